@@ -1,0 +1,23 @@
+#pragma once
+// The toolkit's single source of cell width. The application installs its own
+// width table at start; until then a small built-in table is used.
+
+#include <cstddef>
+#include <string_view>
+
+namespace termui {
+
+// Display columns of one character (0, 1, 2 or more).
+using CharWidthFn = unsigned (*)(char32_t);
+
+void set_char_width_fn(CharWidthFn fn);
+unsigned char_width(char32_t c);
+
+// Sum of the character widths of UTF-8 text (invalid bytes count as U+FFFD).
+std::size_t str_width(std::string_view s);
+
+// Decodes one character at `i`, advancing `i`; invalid or truncated
+// sequences yield U+FFFD and consume one byte.
+char32_t decode_utf8(std::string_view s, std::size_t& i);
+
+}  // namespace termui
