@@ -2,7 +2,9 @@
 // What the chrome keeps of the last full turn outcome.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace model_outcome {
 
@@ -32,5 +34,24 @@ struct LastOutcomeChrome {
 
   friend bool operator==(const LastOutcomeChrome&, const LastOutcomeChrome&) = default;
 };
+
+// ---- Wording of receipts and spines ------------------------------------------
+// Density lines are " · "-joined segments such as '2 files · verify ✓'.
+
+// The density line without verify placeholders and honesty segments.
+std::string sanitize_density_line_for_receipt(std::string_view density);
+// Empty or one of the exact "nothing changed" lines.
+bool density_is_quiet_zero(std::string_view density);
+// The turn only looked around: no change and no passed check.
+bool density_is_explore_only(std::string_view density);
+// What a receipt says was delivered: the cleaned density line, else the edit
+// text, file count and passed checks.
+std::string format_delivery_density_fragment(std::string_view density, std::string_view changes, bool has_changes,
+                                             std::uint32_t change_count, std::string_view verify_status,
+                                             std::optional<std::string_view> edit_text);
+// "● Incomplete · 2m 5s · reason", "● 未完成" ...
+std::string format_incomplete_spine(std::string_view duration, std::string_view fragment, bool zh);
+// "◇ INTERRUPTED · 45s", "◇ 已中断" ...
+std::string format_interrupted_spine(std::string_view duration, bool zh);
 
 }  // namespace model_outcome

@@ -1,0 +1,69 @@
+#include "a2p_outcome.hpp"
+
+#include <charconv>
+
+#include "journal_format_text.hpp"
+#include "model.hpp"
+#include "utf8.hpp"
+
+namespace a2p_outcome {
+namespace {
+
+using journal_format::text::contains;
+using journal_format::text::contains_any;
+using model::BlockKind;
+
+bool should_fold(const model::Block& b) {
+  const bool notice_or_outcome = b.kind == BlockKind::Outcome || b.kind == BlockKind::System;
+  if (contains_any(b.title, {"INTERRUPTED", "已中断", "未验证", "Unverified", "Incomplete", "未完成", "FAILED", "失败",
+                             "stall", "无工具", "无输出"}))
+    return notice_or_outcome;
+  if (contains(b.body, "interrupted")) return notice_or_outcome && b.state == 0;
+  return b.kind == BlockKind::Outcome && b.state == 0;
+}
+
+}  // namespace
+
+void scrub_prior_failure_chrome_for_clean_success(model::AppModel& m) {
+  for (model::Block& b : m.blocks) {
+    if (!should_fold(b)) continue;
+    b.collapsed = true;
+    if (b.tier < 2) b.tier = 2;
+  }
+
+  if (contains_any(utf8::ascii_lower(m.toast), {"incomplete", "未完成", "unverified", "未验证", "turn failed", "失败"})) {
+    m.toast.clear();
+    m.flash_kind.clear();
+    m.flash_until.reset();
+  }
+
+  if (contains_any(utf8::ascii_lower(m.status),
+                   {"incomplete", "未完成", "turn incomplete", "checks incomplete", "本轮未完成"}))
+    m.status.clear();
+}
+
+bool is_transport_or_auth_attention(std::string_view text) {
+  const std::string t = utf8::ascii_lower(utf8::trim(text));
+  if (t.empty() || t == "none") return false;
+  return contains_any(t, {"sign_in", "sign in", "auth failed", "authentication", "unauthorized", "认证", "/login",
+                          "api error", "api_error", "server_error", "upstream", "econnreset", "fetch failed",
+                          "timeout", "silent_first", "rate limit", "429", "检查密钥", "check api key", "401", "403",
+                          "502", "503", "504"});
+}
+
+std::optional<std::uint32_t> parse_open_todo_count(std::string_view text) {
+  const std::string lower = utf8::ascii_lower(text);
+  const std::string_view s = lower;
+  for (std::size_t at = s.find("todo"); at != std::string_view::npos; at = s.find("todo", at + 1)) {
+    const std::string_view before = utf8::trim_end(s.substr(0, at));
+    std::size_t start = before.size();
+    while (start > 0 && before[start - 1] >= '0' && before[start - 1] <= '9') --start;
+    const std::string_view digits = before.substr(start);
+    std::uint32_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size() && n > 0) return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace a2p_outcome

@@ -1,0 +1,77 @@
+#include "a2p_payload.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace a2p_payload {
+
+const Json* member(const Json& payload, std::string_view key) {
+  if (!payload.is_object()) return nullptr;
+  const auto it = payload.find(key);
+  return it == payload.end() ? nullptr : &*it;
+}
+
+bool present(const Json& payload, std::string_view key) { return member(payload, key) != nullptr; }
+
+std::string text(const Json& payload, std::string_view key) {
+  const Json* v = member(payload, key);
+  return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::optional<bool> flag(const Json& payload, std::string_view key) {
+  const Json* v = member(payload, key);
+  if (!v || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+std::optional<std::uint64_t> count(const Json* value) {
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  if (value->is_number_integer()) {
+    const auto v = value->get<std::int64_t>();
+    if (v >= 0) return static_cast<std::uint64_t>(v);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> count(const Json& payload, std::string_view key) { return count(member(payload, key)); }
+
+std::optional<std::uint32_t> count_u32(const Json* value) {
+  const auto v = count(value);
+  if (!v) return std::nullopt;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(*v, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::optional<double> number(const Json* value) {
+  if (!value || !value->is_number()) return std::nullopt;
+  const double v = value->get<double>();
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<std::uint64_t> any_count(const Json* value) {
+  if (auto v = count(value)) return v;
+  const auto d = number(value);
+  if (!d) return std::nullopt;
+  if (*d <= 0) return 0;
+  if (*d >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(*d);
+}
+
+std::string text2(const Json& payload, std::string_view camel, std::string_view snake) {
+  std::string v = text(payload, camel);
+  return v.empty() ? text(payload, snake) : v;
+}
+
+const Json* member2(const Json& payload, std::string_view camel, std::string_view snake) {
+  const Json* v = member(payload, camel);
+  return v ? v : member(payload, snake);
+}
+
+bool present2(const Json& payload, std::string_view camel, std::string_view snake) {
+  return member2(payload, camel, snake) != nullptr;
+}
+
+}  // namespace a2p_payload

@@ -1,0 +1,32 @@
+#pragma once
+// Session and turn events: the engine connection, the current session and
+// working directory, the running turn and its clock, conversation restores,
+// interjections and journal wipes.
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace model {
+struct AppModel;
+}
+
+namespace a2p_session {
+
+using Json = nlohmann::json;
+
+void apply_hello(model::AppModel& m, const Json& payload);
+void apply_session_started(model::AppModel& m, const Json& payload);
+void apply_session_focus(model::AppModel& m, const Json& payload);
+void apply_session_ended(model::AppModel& m, const Json& payload);
+void apply_session_hydrating(model::AppModel& m, const Json& payload);
+void apply_agent_running(model::AppModel& m, const Json& payload);
+void apply_agent_idle(model::AppModel& m, const Json& payload);
+void apply_journal_clear(model::AppModel& m, const Json& payload);
+// "ui.force_session" and "ui.enter_session".
+void apply_force_session(model::AppModel& m, const Json& payload);
+void apply_turn_interject_ack(model::AppModel& m, const Json& payload);
+void apply_interject_boundary(model::AppModel& m, const Json& payload);
+
+// Removes the turn-progress card and keeps the selection inside the journal.
+void remove_turn_progress(model::AppModel& m);
+
+}  // namespace a2p_session

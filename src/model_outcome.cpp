@@ -1,0 +1,114 @@
+#include "model_outcome.hpp"
+
+#include <vector>
+
+#include "journal_format_text.hpp"
+#include "utf8.hpp"
+
+namespace model_outcome {
+namespace {
+
+using journal_format::text::contains;
+using journal_format::text::contains_any;
+using journal_format::text::equals_any;
+
+constexpr std::string_view kSep = " · ";
+
+std::vector<std::string_view> trimmed_segments(std::string_view s) {
+  std::vector<std::string_view> out;
+  while (true) {
+    const std::size_t at = s.find(kSep);
+    out.push_back(utf8::trim(s.substr(0, at)));
+    if (at == std::string_view::npos) break;
+    s.remove_prefix(at + kSep.size());
+  }
+  return out;
+}
+
+void join_part(std::string& out, std::string_view part) {
+  if (part.empty()) return;
+  if (!out.empty()) out += kSep;
+  out += part;
+}
+
+bool is_zero_files_segment(std::string_view segment) {
+  return equals_any(utf8::ascii_lower(segment), {"0 file", "0 files", "no files", "no file edits"}) ||
+         contains(segment, "无文件");
+}
+
+}  // namespace
+
+std::string sanitize_density_line_for_receipt(std::string_view density) {
+  std::string out;
+  for (std::string_view segment : trimmed_segments(density)) {
+    if (segment.empty()) continue;
+    const std::string lower = utf8::ascii_lower(segment);
+    if (equals_any(lower, {"verify", "verify-", "verify -", "verify—", "verify —", "verify –"})) continue;
+    if (lower.starts_with("honesty:")) continue;
+    join_part(out, segment);
+  }
+  return out;
+}
+
+bool density_is_quiet_zero(std::string_view density) {
+  const std::string_view d = utf8::trim(density);
+  return d.empty() || equals_any(d, {"0 file", "0 files", "no files", "no file edits"});
+}
+
+bool density_is_explore_only(std::string_view density) {
+  const std::string_view d = utf8::trim(density);
+  if (density_is_quiet_zero(d)) return true;
+  const std::string l = utf8::ascii_lower(d);
+
+  const bool file_count = contains(l, "file") && !contains_any(l, {"0 file", "no file"}) && !contains(d, "无文件");
+  const bool shows_change =
+      file_count || contains_any(l, {"edit", "changed"}) || contains_any(d, {"文件", "改动", "修改", "编辑"});
+
+  if (contains_any(l, {"check", "passed"}) || contains_any(d, {"验证", "通过"})) return false;
+  if (contains(l, "verify") && !contains_any(l, {"verify —", "not-run", "not asserted"}) && !contains(d, "未运行"))
+    return contains(d, "未断言") && !shows_change;
+  return !shows_change;
+}
+
+std::string format_delivery_density_fragment(std::string_view density, std::string_view changes, bool has_changes,
+                                             std::uint32_t change_count, std::string_view verify_status,
+                                             std::optional<std::string_view> edit_text) {
+  std::string kept;
+  for (std::string_view segment : trimmed_segments(sanitize_density_line_for_receipt(density))) {
+    if (!segment.empty() && !is_zero_files_segment(segment)) join_part(kept, segment);
+  }
+  if (!kept.empty()) return kept;
+
+  const bool changes_usable =
+      !changes.empty() && !equals_any(changes, {"0 files", "see journal", "no file edits", "no files changed"}) &&
+      !contains(changes, "无文件");
+
+  std::string out;
+  if (edit_text) join_part(out, *edit_text);
+  if (has_changes) {
+    if (change_count == 1) join_part(out, "1 file changed");
+    if (change_count > 1) join_part(out, std::to_string(change_count) + " files changed");
+  } else if (changes_usable) {
+    join_part(out, utf8::first_chars(changes, 48));
+  }
+  if (verify_status == "passed") join_part(out, "checks passed");
+  return out;
+}
+
+std::string format_incomplete_spine(std::string_view duration, std::string_view fragment, bool zh) {
+  std::string out = zh ? "● 未完成" : "● Incomplete";
+  const std::string_view d = utf8::trim(duration);
+  const std::string_view f = utf8::trim(fragment);
+  if (!d.empty()) (out += kSep) += d;
+  if (!f.empty()) (out += kSep) += f;
+  return out;
+}
+
+std::string format_interrupted_spine(std::string_view duration, bool zh) {
+  std::string out = zh ? "◇ 已中断" : "◇ INTERRUPTED";
+  const std::string_view d = utf8::trim(duration);
+  if (!d.empty()) (out += kSep) += d;
+  return out;
+}
+
+}  // namespace model_outcome
