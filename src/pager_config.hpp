@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "layout_metrics.hpp"
+
 namespace model {
 struct AppModel;
 }
@@ -85,7 +87,7 @@ void apply_ui_json(UiPrefs& prefs, std::string_view text);
 void apply_env(UiPrefs& prefs);
 
 // Each reads the preferences file, sets its field(s) and saves.
-SaveResult persist_shell_layout(std::uint8_t layout);  // 0 minimal, 1 standard, 2 console
+SaveResult persist_shell_layout(layout_metrics::ShellLayout layout);
 SaveResult persist_show_thinking(bool on);
 SaveResult persist_show_timestamps(bool on);
 SaveResult persist_page_flip_on_send(bool on);

@@ -182,9 +182,10 @@ SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
   return SaveResult{true, *path, {}};
 }
 
-SaveResult persist_shell_layout(std::uint8_t layout) {
-  static constexpr const char* kWords[] = {"minimal", "standard", "console"};
-  return persist([&](UiPrefs& p) { p.shell_layout = kWords[layout < 3 ? layout : 0]; });
+SaveResult persist_shell_layout(layout_metrics::ShellLayout layout) {
+  using layout_metrics::ShellLayout;
+  const char* word = layout == ShellLayout::Standard ? "standard" : layout == ShellLayout::Console ? "console" : "minimal";
+  return persist([&](UiPrefs& p) { p.shell_layout = word; });
 }
 
 SaveResult persist_show_thinking(bool on) {

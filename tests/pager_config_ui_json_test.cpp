@@ -14,6 +14,7 @@ using pager_config_test::read_file;
 using pager_config_test::TempDir;
 using pager_config_test::write_file;
 using json = nlohmann::json;
+using layout_metrics::ShellLayout;
 namespace fs = std::filesystem;
 
 namespace {
@@ -329,9 +330,12 @@ TEST(PagerUiJsonPersist, EachOperationWritesItsCanonicalKeys) {
     std::function<SaveResult()> run;
     json written;
   } cases[] = {
-      {"layout 0", [] { return persist_shell_layout(0); }, {{"shell_layout", "minimal"}, {"shellLayout", "minimal"}}},
-      {"layout 1", [] { return persist_shell_layout(1); }, {{"shell_layout", "standard"}, {"shellLayout", "standard"}}},
-      {"layout 2", [] { return persist_shell_layout(2); }, {{"shell_layout", "console"}, {"shellLayout", "console"}}},
+      {"minimal", [] { return persist_shell_layout(ShellLayout::Minimal); },
+       {{"shell_layout", "minimal"}, {"shellLayout", "minimal"}}},
+      {"standard", [] { return persist_shell_layout(ShellLayout::Standard); },
+       {{"shell_layout", "standard"}, {"shellLayout", "standard"}}},
+      {"console", [] { return persist_shell_layout(ShellLayout::Console); },
+       {{"shell_layout", "console"}, {"shellLayout", "console"}}},
       {"thinking", [] { return persist_show_thinking(false); }, {{"show_thinking", false}, {"showThinking", false}}},
       {"timestamps", [] { return persist_show_timestamps(true); },
        {{"show_timestamps", true}, {"showTimestamps", true}}},
