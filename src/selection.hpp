@@ -11,6 +11,9 @@ namespace selection {
 
 // Columns of one character: 0, 1, 2, or 4 for a tab.
 unsigned char_display_width(char32_t c);
+// Makes char_display_width the toolkit's cell width. Also done during static
+// initialisation; calling it from main keeps it independent of link order.
+void install_width_table();
 
 // Tabs become spaces up to the next multiple of 4 columns.
 std::string expand_tabs(std::string_view s);
