@@ -142,3 +142,21 @@ TEST(TurnRange, StartsAfterTheLastPromptOrAtTheLastOutcome) {
   m.blocks.push_back(block(BlockKind::User, "◇ queued · more"));
   EXPECT_EQ(m.current_turn_begin(), 3u);
 }
+
+TEST(TurnToolUses, CountsToolsOfTheCurrentTurnOnly) {
+  AppModel m = frozen_model();
+  m.blocks.push_back(block(BlockKind::Tool, "Read a.rs"));  // an earlier turn
+  m.blocks.push_back(block(BlockKind::User, "go"));
+  m.blocks.push_back(block(BlockKind::Tool, "Read b.rs"));
+  m.blocks.push_back(block(BlockKind::User, "◇ queued · later"));
+  m.blocks.push_back(block(BlockKind::Tool, "Run make"));
+  m.blocks.push_back(block(BlockKind::Tool, "Todos"));  // todo updates are not tool uses
+  m.blocks.push_back(block(BlockKind::Assistant, "Read c.rs"));
+  Block progress = block(BlockKind::Tool, "⠋ working");
+  progress.id = std::string(model::TURN_PROGRESS_ID);
+  m.blocks.push_back(progress);
+  EXPECT_EQ(m.current_turn_tool_uses(), 2u);
+
+  m.blocks.push_back(block(BlockKind::Outcome, "done"));
+  EXPECT_EQ(m.current_turn_tool_uses(), 0u);
+}
