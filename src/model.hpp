@@ -475,6 +475,10 @@ struct AppModel {
   bool is_density_focused() const;
   void set_show_thinking(bool on);
   std::string more_lines_tip(std::size_t hidden_lines, bool expandable) const;
+
+  // Agent events (a2p_dispatch.cpp): applies one a2p message; a type the
+  // pager does not know leaves the model untouched.
+  void apply_a2p(std::string_view type, const nlohmann::json& payload);
 };
 
 }  // namespace model

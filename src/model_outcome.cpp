@@ -73,8 +73,9 @@ bool density_is_explore_only(std::string_view density) {
 std::string format_delivery_density_fragment(std::string_view density, std::string_view changes, bool has_changes,
                                              std::uint32_t change_count, std::string_view verify_status,
                                              std::optional<std::string_view> edit_text) {
+  const std::string cleaned = sanitize_density_line_for_receipt(density);
   std::string kept;
-  for (std::string_view segment : trimmed_segments(sanitize_density_line_for_receipt(density))) {
+  for (std::string_view segment : trimmed_segments(cleaned)) {
     if (!segment.empty() && !is_zero_files_segment(segment)) join_part(kept, segment);
   }
   if (!kept.empty()) return kept;
