@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "classic_telemetry.hpp"
 #include "env.hpp"
 #include "journal_format.hpp"
 #include "journal_format_text.hpp"
@@ -67,6 +68,8 @@ EditTotals aggregate_edit_stats_from_blocks(std::span<const model::Block> blocks
   }
   return totals;
 }
+
+std::string format_duration_ms(std::uint64_t ms) { return classic_telemetry::format_duration_ms(ms); }
 
 std::string format_token_count(std::uint64_t n) {
   if (n < 1000) return std::to_string(n);
