@@ -1,7 +1,8 @@
 #pragma once
 // Text rules of the journal: label densification, explore and grouping tests,
 // group labels, notice cleaning, visibility, status lines and small
-// formatting utilities. Everything here is pure.
+// formatting utilities. Everything here is pure; only is_nested_terminal
+// reads the environment.
 
 #include <cstdint>
 #include <optional>
@@ -12,10 +13,6 @@
 #include <vector>
 
 #include "model.hpp"
-
-namespace model_route {
-struct RouteStatus;
-}
 
 namespace journal_format {
 
