@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace layout_metrics {
 
 enum class ShellLayout : std::uint8_t { Minimal = 0, Standard = 1, Console = 2 };
+
+// The layout a word names (trimmed, ASCII case folded); none for other words.
+std::optional<ShellLayout> parse_shell_layout(std::string_view word);
 
 // Configured overrides of the layout metrics; none means the width decides.
 struct LayoutOverrides {

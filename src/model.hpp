@@ -460,6 +460,8 @@ struct AppModel {
   std::string elapsed_compact() const;
   // Index of the first block of the current turn.
   std::size_t current_turn_begin() const;
+  // Tool blocks of the current turn, without the progress card and todo updates.
+  std::uint32_t current_turn_tool_uses() const;
   void absorb_turn_usage(std::optional<std::uint64_t> input, std::optional<std::uint64_t> output);
   std::optional<std::uint64_t> current_turn_token_total() const;
 

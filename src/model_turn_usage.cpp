@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "classic_telemetry.hpp"
+#include "journal_format.hpp"
 #include "model.hpp"
 #include "utf8.hpp"
 
@@ -40,6 +41,16 @@ std::size_t AppModel::current_turn_begin() const {
     if (b.kind == BlockKind::User && !b.title.starts_with(kQueuedMarker)) return i + 1;
   }
   return 0;
+}
+
+std::uint32_t AppModel::current_turn_tool_uses() const {
+  std::uint32_t count = 0;
+  for (std::size_t i = current_turn_begin(); i < blocks.size(); ++i) {
+    const Block& b = blocks[i];
+    if (b.kind != BlockKind::Tool || b.id == TURN_PROGRESS_ID || journal_format::is_todos_tool_label(b.title)) continue;
+    if (count < std::numeric_limits<std::uint32_t>::max()) ++count;
+  }
+  return count;
 }
 
 void AppModel::absorb_turn_usage(std::optional<std::uint64_t> input, std::optional<std::uint64_t> output) {

@@ -1,6 +1,5 @@
 #include "theme.hpp"
 
-#include <optional>
 #include <string>
 
 #include "theme_quantize.hpp"
@@ -8,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "child_process.hpp"
 #endif
 
 namespace theme {
@@ -64,55 +65,22 @@ constexpr std::string_view kNames[5] = {"dark", "light", "tokyonight", "rosepine
 
 std::uint8_t active_index() { return ACTIVE_THEME <= 4 ? ACTIVE_THEME : 0; }
 
-#ifdef _WIN32
-// Runs the registry query by the system's absolute path (never a PATH search)
-// and captures its standard output; none when it cannot start.
-std::optional<std::string> query_light_theme_setting() {
-  wchar_t dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::nullopt;
-  std::wstring exe = std::wstring(dir, n) + L"\\reg.exe";
-  std::wstring cmd = L"\"" + exe +
-                     L"\" query \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize\" /v "
-                     L"AppsUseLightTheme";
-  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-  HANDLE read_end = nullptr, write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &sa, 0)) return std::nullopt;
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write_end;
-  si.hStdError = write_end;
-  si.hStdInput = nullptr;
-  PROCESS_INFORMATION pi{};
-  const BOOL started = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                      nullptr, &si, &pi);
-  CloseHandle(write_end);
-  if (!started) {
-    CloseHandle(read_end);
-    return std::nullopt;
-  }
-  std::string out;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(read_end, buf, sizeof(buf), &got, nullptr) && got > 0) out.append(buf, got);
-  CloseHandle(read_end);
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  return out;
-}
-#endif
-
 // "auto"/"system": the operating system's app theme. Only Windows keeps one
-// where it can be asked; elsewhere no child process is started and the
-// answer is dark.
+// where it can be asked (by the system's absolute path, never a PATH search);
+// elsewhere no child process is started and the answer is dark.
 std::uint8_t system_theme() {
 #ifdef _WIN32
-  if (auto out = query_light_theme_setting()) return reg_output_says_light(*out) ? 1 : 0;
-#endif
+  char dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryA(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return 0;
+  const child_process::Result r =
+      child_process::run({std::string(dir, n) + "\\reg.exe", "query",
+                          "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "/v",
+                          "AppsUseLightTheme"});
+  return r.started && reg_output_says_light(r.out) ? 1 : 0;
+#else
   return 0;
+#endif
 }
 
 }  // namespace
