@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace model_outcome {
 
@@ -32,5 +33,12 @@ struct LastOutcomeChrome {
 
   friend bool operator==(const LastOutcomeChrome&, const LastOutcomeChrome&) = default;
 };
+
+// Whether the turn ended interrupted, from its terminal state, blockers,
+// density line and verification text.
+bool is_interrupted_outcome(std::string_view terminal_state, std::string_view blockers, std::string_view density,
+                            std::string_view verify);
+// Whether the outcome asks the user to pick one of the numbered tracks.
+bool outcome_looks_like_track_choice(const LastOutcomeChrome& outcome);
 
 }  // namespace model_outcome
