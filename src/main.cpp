@@ -1,9 +1,98 @@
+// Process entry: informational options, the choice of mode, and the wiring
+// of the agent link for it.
+
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
-#include "version.hpp"
+#include "agent_link.hpp"
+#include "bus.hpp"
+#include "entry.hpp"
+#include "error.hpp"
+#include "protocol.hpp"
 
-int main() {
-  std::printf("%s %s (%s) %s\n", version::PROGRAM.data(), version::VERSION.data(), version::PROTOCOL.data(),
-              version::source_digest().data());
+namespace {
+
+void print(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
+  (void)rx;
+  (void)draw_on_tty;
+  return error::Error("the full-screen interface is not available in this build");
+}
+
+error::Status run_headless_journal() {
+  return protocol::read_envelopes(STDIN_FILENO, [](protocol::Envelope&&) { return true; });
+}
+
+// Reader threads run detached until their stream ends.
+void detach_reader(std::thread (*spawn)(int, BusSender), int fd, BusSender tx) {
+  try {
+    spawn(fd, std::move(tx)).detach();
+  } catch (const std::system_error& e) {
+    print(stderr, "failed to spawn thread: " + e.code().message() + "\n");
+    std::exit(1);
+  }
+}
+
+error::Status run_on_inherited_pipes(int a2p_fd, int p2a_fd) {
+  int p2a = -1;
+  if (auto err = agent_link::open_inherited_fd(p2a_fd, "open inherited p2a protocol pipe", p2a)) return err;
+  P2A_OUT.set(p2a);
+  auto [tx, rx] = bus_channel();
+  register_image_bus_tx(tx);
+  int a2p = -1;
+  if (auto err = agent_link::open_inherited_fd(a2p_fd, "open inherited a2p protocol pipe", a2p)) return err;
+  detach_reader(spawn_fd_reader, a2p, std::move(tx));
+  return run_tui_with_bus(std::move(rx), false);
+}
+
+error::Status run_on_standard_streams() {
+  const bool console = ::isatty(STDIN_FILENO);
+  auto [tx, rx] = bus_channel();
+  register_image_bus_tx(tx);
+  // On a terminal the keyboard reader owns standard input; a second reader
+  // would steal its bytes.
+  if (!console) {
+    detach_reader([](int, BusSender t) { return spawn_stdin_reader(std::move(t)); }, STDIN_FILENO, std::move(tx));
+  }
+  return run_tui_with_bus(std::move(rx), !console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+
+  // A closed engine pipe then fails the write instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const std::vector<std::string> args(argv, argv + argc);
+  switch (entry::informational_option(args)) {
+    case entry::Informational::Version: print(stdout, entry::version_line()); return 0;
+    case entry::Informational::BuildInfo: print(stdout, entry::build_info_line()); return 0;
+    case entry::Informational::Help: print(stderr, entry::usage_text()); return 0;
+    case entry::Informational::None: break;
+  }
+
+  const entry::Mode mode = entry::choose_mode(args, ::isatty(STDIN_FILENO));
+  error::Status result;
+  switch (mode.kind) {
+    case entry::Mode::Kind::InheritedPipes: result = run_on_inherited_pipes(mode.a2p_fd, mode.p2a_fd); break;
+    case entry::Mode::Kind::StandardStreams: result = run_on_standard_streams(); break;
+    case entry::Mode::Kind::Headless: result = run_headless_journal(); break;
+  }
+  if (result) {
+    print(stderr, error::format_chain(*result));
+    return 1;
+  }
   return 0;
 }
