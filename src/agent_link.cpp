@@ -3,18 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 namespace agent_link {
 
-error::Status open_inherited_fd(int fd, std::string_view context, int& duplicate) {
+error::Status open_inherited_fd(int fd, int keep_below, std::string_view context, int& duplicate) {
   const int flags = ::fcntl(fd, F_GETFD);
   if (flags < 0) {
     return error::Error("invalid inherited pager protocol fd " + std::to_string(fd)).context(std::string(context));
   }
-  // Above the standard streams, so a closed one is never reused for the pipe.
-  const int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  // Never below 3, so a closed standard stream is not reused for the pipe;
+  // a limit on descriptors may leave no room above `keep_below`.
+  int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, std::max(3, keep_below));
+  if (dup < 0 && keep_below > 3) dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (dup < 0) {
     return error::Error::from_errno(errno)
         .context("duplicate inherited pager protocol handle")

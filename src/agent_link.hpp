@@ -12,8 +12,10 @@ namespace agent_link {
 
 // A close-on-exec duplicate of an inherited descriptor, which the program
 // then owns; the original is marked close-on-exec too, so no child process
-// inherits the engine's channel. Errors carry `context` as their outer message.
-error::Status open_inherited_fd(int fd, std::string_view context, int& duplicate);
+// inherits the engine's channel. The duplicate lies above `keep_below` when
+// it can, so that it never takes the number of a descriptor not yet checked.
+// Errors carry `context` as their outer message.
+error::Status open_inherited_fd(int fd, int keep_below, std::string_view context, int& duplicate);
 
 // The reader thread body: every envelope of `fd` onto the bus, then exactly
 // one AgentClosed. Closes `fd` at the end when `owns_fd`.

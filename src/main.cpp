@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,13 +47,19 @@ void detach_reader(std::thread (*spawn)(int, BusSender), int fd, BusSender tx) {
 }
 
 error::Status run_on_inherited_pipes(int a2p_fd, int p2a_fd) {
+  const int highest = std::max(a2p_fd, p2a_fd);
+  const int keep_below = highest < INT_MAX ? highest + 1 : highest;
   int p2a = -1;
-  if (auto err = agent_link::open_inherited_fd(p2a_fd, "open inherited p2a protocol pipe", p2a)) return err;
+  if (auto err = agent_link::open_inherited_fd(p2a_fd, keep_below, "open inherited p2a protocol pipe", p2a)) {
+    return err;
+  }
   P2A_OUT.set(p2a);
   auto [tx, rx] = bus_channel();
   register_image_bus_tx(tx);
   int a2p = -1;
-  if (auto err = agent_link::open_inherited_fd(a2p_fd, "open inherited a2p protocol pipe", a2p)) return err;
+  if (auto err = agent_link::open_inherited_fd(a2p_fd, keep_below, "open inherited a2p protocol pipe", a2p)) {
+    return err;
+  }
   detach_reader(spawn_fd_reader, a2p, std::move(tx));
   return run_tui_with_bus(std::move(rx), false);
 }
