@@ -86,7 +86,9 @@ std::optional<std::int32_t> parse_fd(std::string_view text) {
     return std::nullopt;
   }
   // Parsed with its sign so that -2147483648 fits.
-  const std::string signed_digits = (negative ? "-" : "") + std::string(digits);
+  std::string signed_digits;
+  if (negative) signed_digits += '-';
+  signed_digits.append(digits);
   std::int32_t value = 0;
   const auto [end, ec] = std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), value);
   if (ec != std::errc() || end != signed_digits.data() + signed_digits.size()) return std::nullopt;

@@ -426,3 +426,14 @@ TEST(P2aOut, UnsetWritesToStandardOutputUnlessATerminal) {
     ::close(master);
   }
 }
+
+TEST(DemoSession, EveryLineIsAnAcceptedA2pEnvelope) {
+  const int fd = ::open(QUORLE_SOURCE_DIR "/examples/demo-session.jsonl", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string text = test_support::read_all(fd);
+  ::close(fd);
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  const auto envs = frame(text, protocol::READ_CHUNK_BYTES);
+  EXPECT_EQ(static_cast<long>(envs.size()), lines);
+  for (const auto& e : envs) EXPECT_EQ(e.dir, "a2p") << e.type;
+}
