@@ -36,15 +36,21 @@ error::Status run_headless_journal() {
   return protocol::read_envelopes(STDIN_FILENO, [](protocol::Envelope&&) { return true; });
 }
 
-// Reader threads run detached until their stream ends.
-void detach_reader(std::thread (*spawn)(int, BusSender), int fd, BusSender tx) {
+// Starts a reader thread, which then runs detached until its stream ends.
+template <class Spawn>
+void start_reader(Spawn spawn) {
   try {
-    spawn(fd, std::move(tx)).detach();
+    spawn().detach();
   } catch (const std::system_error& e) {
     print(stderr, "failed to spawn thread: " + e.code().message() + "\n");
     std::exit(1);
   }
 }
+
+// Handled rather than ignored: a write to a closed engine pipe then fails
+// instead of ending the process, and child processes still start with the
+// default action, which an ignored signal would pass on to them.
+void on_sigpipe(int) {}
 
 error::Status run_on_inherited_pipes(int a2p_fd, int p2a_fd) {
   const int highest = std::max(a2p_fd, p2a_fd);
@@ -60,7 +66,7 @@ error::Status run_on_inherited_pipes(int a2p_fd, int p2a_fd) {
   if (auto err = agent_link::open_inherited_fd(a2p_fd, keep_below, "open inherited a2p protocol pipe", a2p)) {
     return err;
   }
-  detach_reader(spawn_fd_reader, a2p, std::move(tx));
+  start_reader([&] { return spawn_fd_reader(a2p, std::move(tx)); });
   return run_tui_with_bus(std::move(rx), false);
 }
 
@@ -71,7 +77,7 @@ error::Status run_on_standard_streams() {
   // On a terminal the keyboard reader owns standard input; a second reader
   // would steal its bytes.
   if (!console) {
-    detach_reader([](int, BusSender t) { return spawn_stdin_reader(std::move(t)); }, STDIN_FILENO, std::move(tx));
+    start_reader([&] { return spawn_stdin_reader(std::move(tx)); });
   }
   return run_tui_with_bus(std::move(rx), !console);
 }
@@ -80,8 +86,10 @@ error::Status run_on_standard_streams() {
 
 int main(int argc, char** argv) {
 
-  // A closed engine pipe then fails the write instead of ending the process.
-  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction pipe_action {};
+  pipe_action.sa_handler = on_sigpipe;
+  pipe_action.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &pipe_action, nullptr);
 
   const std::vector<std::string> args(argv, argv + argc);
   switch (entry::informational_option(args)) {

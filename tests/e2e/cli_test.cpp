@@ -93,6 +93,19 @@ TEST(Informational, FirstMatchByPrecedenceWinsAndStartsNothing) {
   }
 }
 
+TEST(Informational, ClosedOutputIsNoFailure) {
+  for (const char* option : {"--version", "--build-info"}) {
+    Pipe closed;
+    closed.close_read();
+    ProcessOptions o;
+    o.args = {option};
+    o.stdout_fd = closed.write;
+    const auto r = run(o);
+    EXPECT_EQ(r.exit_code, 0) << option;  // not ended by the broken pipe
+    EXPECT_EQ(r.err, "") << option;
+  }
+}
+
 TEST(Informational, BuildInfoIsOneJsonLineWithTheSourceDigest) {
   ProcessOptions o;
   o.args = {"--build-info"};

@@ -49,6 +49,7 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
     next = target + 1;
   }
   ::close_range(static_cast<unsigned>(next), UINT_MAX, 0);
+  ::signal(SIGPIPE, SIG_DFL);  // as a normal parent leaves it, not as this test ignores it
   ::execve(program, argv, envp);
   ::_exit(127);
 }
@@ -121,7 +122,7 @@ ProcessResult run_process(const std::string& program, const ProcessOptions& opti
     child_stdin = terminal_slave;
   }
 
-  std::vector<std::pair<int, int>> mapping{{0, child_stdin}, {1, out.write}, {2, err.write}};
+  std::vector<std::pair<int, int>> mapping{{0, child_stdin}, {1, options.stdout_fd.value_or(out.write)}, {2, err.write}};
   for (const auto& [target, source] : options.fds) mapping.emplace_back(target, source);
   std::sort(mapping.begin(), mapping.end());
 
@@ -132,6 +133,7 @@ ProcessResult run_process(const std::string& program, const ProcessOptions& opti
 
   in.close_read();
   out.close_write();
+  if (options.stdout_fd) out.close_read();
   err.close_write();
   close_fd(terminal_slave);
   if (options.stdin_fd || options.stdin_terminal || options.stdin_data.empty()) in.close_write();
