@@ -8,6 +8,7 @@
 #include <string>
 
 #include "env.hpp"
+#include "pager_config.hpp"
 #include "utf8.hpp"
 
 namespace animation {
@@ -36,12 +37,7 @@ std::optional<float> parse_float(std::string_view s) {
 
 }  // namespace
 
-bool parse_bool(std::string_view text, bool fallback) {
-  const std::string v = utf8::ascii_lower(text);
-  if (v == "1" || v == "on" || v == "yes" || v == "true") return true;
-  if (v == "0" || v == "no" || v == "off" || v == "false") return false;
-  return fallback;
-}
+bool parse_bool(std::string_view text, bool fallback) { return pager_config::parse_bool(text, fallback); }
 
 void apply_setting(AnimConfig& cfg, std::string_view section, std::string_view key, std::string_view value) {
   if (section == "scrollback.display") {
@@ -64,6 +60,10 @@ void apply_setting(AnimConfig& cfg, std::string_view section, std::string_view k
 
 AnimConfig AnimConfig::from_env() {
   AnimConfig cfg;
+  if (auto text = pager_config::read_pager_toml())
+    pager_config::for_each_setting(*text, [&](std::string_view section, std::string_view key, std::string_view value) {
+      apply_setting(cfg, section, key, value);
+    });
   static constexpr std::pair<std::string_view, std::string_view> kOverrides[] = {
       {"QUORLE_PAGER_ANIM_FPS", "fps"},
       {"QUORLE_PAGER_WAVE_ROWS", "wave_rows"},

@@ -14,7 +14,7 @@ struct AnimConfig {
   bool title_spinner = true;
   bool progress_bar = true;
 
-  // The defaults, then the QUORLE_PAGER_* animation variables.
+  // The defaults, then the settings file, then the QUORLE_PAGER_* variables.
   static AnimConfig from_env();
 
   friend bool operator==(const AnimConfig&, const AnimConfig&) = default;

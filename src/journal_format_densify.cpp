@@ -161,6 +161,11 @@ bool is_zero_timing(std::string_view seg) {
 // Trailing " · 0.0s" style segments go; a label of a zero timing alone
 // becomes empty.
 void drop_zero_timings(std::string& s) {
+  if (!contains(s, kSep)) {
+    const std::string_view whole = utf8::trim(s);
+    if (!whole.empty() && is_zero_timing(whole)) s.clear();
+    return;
+  }
   std::vector<std::string_view> segs;
   std::string_view rest = s;
   for (;;) {

@@ -476,6 +476,15 @@ struct AppModel {
   void set_show_thinking(bool on);
   std::string more_lines_tip(std::size_t hidden_lines, bool expandable) const;
 
+  // Chrome rebuild (model_chrome.cpp).
+  void rebuild_battlefield_chrome();
+  void rebuild_session_overview();  // the same operation
+  // The line the user must act on first (at most one; the maximum is 1..2).
+  std::vector<std::string> delivery_ribbon_lines(std::size_t max_lines) const;
+
+  // Route line (model_route.cpp).
+  std::string route_line() const;
+
   // Agent events (a2p_dispatch.cpp): applies one a2p message; a type the
   // pager does not know leaves the model untouched.
   void apply_a2p(std::string_view type, const nlohmann::json& payload);

@@ -35,6 +35,13 @@ struct LastOutcomeChrome {
   friend bool operator==(const LastOutcomeChrome&, const LastOutcomeChrome&) = default;
 };
 
+// Whether the turn ended interrupted, from its terminal state, blockers,
+// density line and verification text.
+bool is_interrupted_outcome(std::string_view terminal_state, std::string_view blockers, std::string_view density,
+                            std::string_view verify);
+// Whether the outcome asks the user to pick one of the numbered tracks.
+bool outcome_looks_like_track_choice(const LastOutcomeChrome& outcome);
+
 // ---- Wording of receipts and spines ------------------------------------------
 // Density lines are " · "-joined segments such as '2 files · verify ✓'.
 

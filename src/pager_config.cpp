@@ -160,31 +160,40 @@ std::optional<fs::path> pager_toml_path() { return file_in_config_dir("QUORLE_PA
 
 std::optional<fs::path> pager_ui_json_path() { return file_in_config_dir("QUORLE_PAGER_UI_JSON", "pager-ui.json"); }
 
+namespace detail {
+
+bool parse_setting_line(std::string_view line, std::string& section, std::string_view& key, std::string_view& value) {
+  // A "#" starts a comment wherever it stands, quotes included.
+  line = utf8::trim(line.substr(0, line.find('#')));
+  if (line.empty()) return false;
+  if (line.front() == '[' && line.back() == ']') {
+    std::string_view name = line;
+    while (!name.empty() && name.front() == '[') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ']') name.remove_suffix(1);
+    section = name;
+    return false;
+  }
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = utf8::trim(line.substr(0, eq));
+  value = strip_all(strip_all(utf8::trim(line.substr(eq + 1)), '"'), '\'');
+  return true;
+}
+
+}  // namespace detail
+
+std::optional<std::string> read_pager_toml() {
+  if (auto path = pager_toml_path()) return read_utf8_file(*path);
+  return std::nullopt;
+}
+
 void apply_pager_toml(UiPrefs& prefs, std::string_view text) {
-  std::string section;
-  while (!text.empty()) {
-    const std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    // A "#" starts a comment wherever it stands, quotes included.
-    line = utf8::trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    if (line.front() == '[' && line.back() == ']') {
-      std::string_view name = line;
-      while (!name.empty() && name.front() == '[') name.remove_prefix(1);
-      while (!name.empty() && name.back() == ']') name.remove_suffix(1);
-      section = name;
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view key = utf8::trim(line.substr(0, eq));
-    const std::string_view value = strip_all(strip_all(utf8::trim(line.substr(eq + 1)), '"'), '\'');
+  for_each_setting(text, [&](std::string_view section, std::string_view key, std::string_view value) {
     if (section == "ui")
       apply_ui_key(prefs, key, value);
     else if (section == "scrollback.layout")
       apply_layout_key(prefs, key, value);
-  }
+  });
 }
 
 void apply_env(UiPrefs& prefs) {
@@ -205,8 +214,7 @@ void apply_env(UiPrefs& prefs) {
 
 PagerConfig PagerConfig::load() {
   PagerConfig config;
-  if (auto path = pager_toml_path())
-    if (auto text = read_utf8_file(*path)) apply_pager_toml(config.ui, *text);
+  if (auto text = read_pager_toml()) apply_pager_toml(config.ui, *text);
   if (auto path = pager_ui_json_path())
     if (auto text = read_utf8_file(*path)) apply_ui_json(config.ui, *text);
   apply_env(config.ui);

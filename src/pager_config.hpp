@@ -78,6 +78,12 @@ std::optional<std::filesystem::path> pager_toml_path();
 // QUORLE_PAGER_UI_JSON when set and not blank, else "pager-ui.json" in config_dir().
 std::optional<std::filesystem::path> pager_ui_json_path();
 
+// Walks the line-oriented settings text and calls `fn(section, key, value)`
+// for every key line inside a section.
+template <typename Fn>
+void for_each_setting(std::string_view text, Fn&& fn);
+// The settings file's text, when it exists and reads as UTF-8.
+std::optional<std::string> read_pager_toml();
 // The settings-file layer: sections "ui" and "scrollback.layout" of the
 // line-oriented settings text.
 void apply_pager_toml(UiPrefs& prefs, std::string_view text);
@@ -101,5 +107,22 @@ SaveResult persist_ui_patch(const UiPrefs& patch);
 // overrides are always replaced. Also sets the active theme and mirrors the
 // telemetry preference into QUORLE_TELEMETRY for child processes.
 void apply_to_model(model::AppModel& m, const PagerConfig& config);
+
+namespace detail {
+// One line of the settings text: updates `section`, or yields a key and value.
+bool parse_setting_line(std::string_view line, std::string& section, std::string_view& key, std::string_view& value);
+}  // namespace detail
+
+template <typename Fn>
+void for_each_setting(std::string_view text, Fn&& fn) {
+  std::string section;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    const std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    std::string_view key, value;
+    if (detail::parse_setting_line(line, section, key, value)) fn(std::string_view(section), key, value);
+  }
+}
 
 }  // namespace pager_config
