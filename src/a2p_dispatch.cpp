@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "a2p_notice.hpp"
 #include "a2p_prefs.hpp"
 #include "a2p_route.hpp"
 #include "a2p_session.hpp"
@@ -32,7 +33,7 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"background.task.permission", "a2p_tools::apply_background_permission", nullptr},
     {"background.task.progress", "a2p_tools::apply_background_progress", nullptr},
     {"background.task.started", "a2p_tools::apply_background_started", nullptr},
-    {"error", "a2p_notice::apply_notice", nullptr},
+    {"error", "a2p_notice::apply_notice", a2p_notice::apply_notice},
     {"hello", "a2p_session::apply_hello", payload_only<a2p_session::apply_hello>},
     {"home.meta", "a2p_prefs::apply_home_meta", payload_only<a2p_prefs::apply_home_meta>},
     {"host.attached", "a2p_host::apply_host_attached", nullptr},
@@ -68,8 +69,8 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"session.started", "a2p_session::apply_session_started", payload_only<a2p_session::apply_session_started>},
     {"side_question.result", "a2p_resume::apply_side_question_result", nullptr},
     {"slash.catalog", "a2p_panels::apply_slash_catalog", nullptr},
-    {"slash.result", "a2p_notice::apply_slash_result", nullptr},
-    {"system.notice", "a2p_notice::apply_notice", nullptr},
+    {"slash.result", "a2p_notice::apply_slash_result", payload_only<a2p_notice::apply_slash_result>},
+    {"system.notice", "a2p_notice::apply_notice", a2p_notice::apply_notice},
     {"thinking.delta", "a2p_tools::apply_thinking_delta", nullptr},
     {"thinking.end", "a2p_tools::apply_thinking_end", nullptr},
     {"todos.snapshot", "a2p_plan::apply_plan_snapshot", nullptr},
@@ -81,7 +82,7 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"ui.force_session", "a2p_session::apply_force_session", payload_only<a2p_session::apply_force_session>},
     {"ui.locale", "a2p_prefs::apply_ui_locale", payload_only<a2p_prefs::apply_ui_locale>},
     {"ui.theme", "a2p_prefs::apply_ui_theme", payload_only<a2p_prefs::apply_ui_theme>},
-    {"user.message", "a2p_notice::apply_user_message", nullptr},
+    {"user.message", "a2p_notice::apply_user_message", payload_only<a2p_notice::apply_user_message>},
     {"verify.result", "a2p_tools::apply_verify_result", nullptr},
 });
 

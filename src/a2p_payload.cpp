@@ -1,9 +1,12 @@
 #include "a2p_payload.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
+
+#include "journal_format_json.hpp"
 
 namespace a2p_payload {
 
@@ -15,10 +18,7 @@ const Json* member(const Json& payload, std::string_view key) {
 
 bool present(const Json& payload, std::string_view key) { return member(payload, key) != nullptr; }
 
-std::string text(const Json& payload, std::string_view key) {
-  const Json* v = member(payload, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
-}
+std::string text(const Json& payload, std::string_view key) { return journal_format::str_field(payload, key); }
 
 std::optional<bool> flag(const Json& payload, std::string_view key) {
   const Json* v = member(payload, key);
@@ -49,15 +49,6 @@ std::optional<double> number(const Json* value) {
   const double v = value->get<double>();
   if (!std::isfinite(v)) return std::nullopt;
   return v;
-}
-
-std::optional<std::uint64_t> any_count(const Json* value) {
-  if (auto v = count(value)) return v;
-  const auto d = number(value);
-  if (!d) return std::nullopt;
-  if (*d <= 0) return 0;
-  if (*d >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(*d);
 }
 
 std::string text2(const Json& payload, std::string_view camel, std::string_view snake) {

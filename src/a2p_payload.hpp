@@ -36,9 +36,6 @@ std::optional<std::uint64_t> count(const Json& payload, std::string_view key);
 std::optional<std::uint32_t> count_u32(const Json* value);
 // Any finite JSON number.
 std::optional<double> number(const Json* value);
-// Any finite JSON number as an unsigned integer: the fraction cut, negatives
-// 0, values past the 64-bit range saturated.
-std::optional<std::uint64_t> any_count(const Json* value);
 
 // Twin readers (camel-case key first, snake-case key second).
 std::string text2(const Json& payload, std::string_view camel, std::string_view snake);

@@ -213,6 +213,7 @@ void apply_home_meta(model::AppModel& m, const Json& p) {
     m.screen = Screen::Session;
     m.journal_focus = false;
     m.status = m.home_texts.ready;
+    m.rebuild_battlefield_chrome();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "a2p_payload.hpp"
+#include "journal_format_json.hpp"
 #include "model.hpp"
 #include "theme.hpp"
 #include "utf8.hpp"
@@ -76,6 +77,15 @@ std::string route_health_message(std::string_view health) {
   if (health == "warn") return "Route health · warn";
   if (health == "error") return "Route health · ERROR";
   return "Route health · " + std::string(health);
+}
+
+// Whether the payload carries a field the chrome shows.
+bool shows_in_chrome(const Json& p) {
+  for (std::string_view key : {"computerUseActive", "computer_use_active", "computerUseChip", "computer_use_chip",
+                               "goalStatus", "loopStatus", "checkpointKind", "checkpointBlocker", "routeHealth",
+                               "workersLine", "workersNeedsInput", "mode", "model"})
+    if (present(p, key)) return true;
+  return false;
 }
 
 }  // namespace
@@ -213,8 +223,8 @@ void apply_route_status(model::AppModel& m, const Json& p) {
     r.ctx_pct = v ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(std::clamp(*v, 0.0, 100.0)))
                   : std::nullopt;
   }
-  if (const auto used = a2p_payload::any_count(member(p, "ctxUsed")); used && *used > 0) r.ctx_used = used;
-  if (const auto window = a2p_payload::any_count(member(p, "ctxWindow")); window && *window > 0) r.ctx_window = window;
+  if (const auto used = journal_format::json_u64(member(p, "ctxUsed")); used && *used > 0) r.ctx_used = used;
+  if (const auto window = journal_format::json_u64(member(p, "ctxWindow")); window && *window > 0) r.ctx_window = window;
   if (const auto thinking = a2p_payload::flag(p, "thinking")) r.thinking = *thinking;
   const bool has_input = present(p, "inputTokens");
   const bool has_output = present(p, "outputTokens");
@@ -247,6 +257,8 @@ void apply_route_status(model::AppModel& m, const Json& p) {
   take_count(p, "workersNeedsInput", r.workers_needs_input);
   take_count(p, "workersWorking", r.workers_working);
   take_count(p, "workersDone", r.workers_done);
+
+  if (shows_in_chrome(p)) m.rebuild_battlefield_chrome();
 }
 
 void apply_route_changed(model::AppModel& m, const Json& p) {

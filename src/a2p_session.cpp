@@ -40,6 +40,7 @@ void apply_session_started(model::AppModel& m, const Json& payload) {
   if (!m.session_id.empty() && !is_provisional_session_id(m.session_id)) m.session_starting_since.reset();
   if (m.project_dir.empty() && !m.cwd.empty()) m.project_dir = m.cwd;
   m.refresh_git_branch();
+  m.rebuild_battlefield_chrome();
 }
 
 void apply_session_focus(model::AppModel& m, const Json& payload) {
@@ -101,6 +102,7 @@ void apply_agent_running(model::AppModel& m, const Json& payload) {
   } else {
     m.status = label.empty() ? std::string("running") : label;
   }
+  m.rebuild_battlefield_chrome();
 }
 
 void apply_agent_idle(model::AppModel& m, const Json&) {
@@ -122,6 +124,7 @@ void apply_agent_idle(model::AppModel& m, const Json&) {
     m.status = m.panel_stack.empty() ? std::string("panel")
                                      : "panel · Esc back (" + std::to_string(m.panel_stack.size()) + ")";
   }
+  m.rebuild_battlefield_chrome();
 }
 
 void apply_journal_clear(model::AppModel& m, const Json& payload) {
@@ -145,6 +148,7 @@ void apply_force_session(model::AppModel& m, const Json&) {
   m.screen = Screen::Session;
   m.journal_focus = false;
   m.status = m.home_texts.ready;
+  m.rebuild_battlefield_chrome();
 }
 
 void apply_turn_interject_ack(model::AppModel& m, const Json& payload) {

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "journal_format_text.hpp"
+#include "model_attention.hpp"
+#include "selection.hpp"
 #include "utf8.hpp"
 
 namespace model_outcome {
@@ -30,6 +32,18 @@ void join_part(std::string& out, std::string_view part) {
   if (!out.empty()) out += kSep;
   out += part;
 }
+
+// The first line of the cleaned text that is not blank, trimmed.
+std::string first_shown_line(std::string_view raw) {
+  const std::string clean = model::sanitize_blocker_display(raw);
+  for (std::string_view line : journal_format::text::split_lines(clean)) {
+    line = utf8::trim(line);
+    if (!line.empty()) return std::string(line);
+  }
+  return "";
+}
+
+std::string_view cut_before(std::string_view s, std::string_view marker) { return s.substr(0, s.find(marker)); }
 
 bool is_zero_files_segment(std::string_view segment) {
   return equals_any(utf8::ascii_lower(segment), {"0 file", "0 files", "no files", "no file edits"}) ||
@@ -119,6 +133,16 @@ std::string format_delivery_density_fragment(std::string_view density, std::stri
   }
   if (verify_status == "passed") join_part(out, "checks passed");
   return out;
+}
+
+std::string incomplete_root_cause_fragment(std::string_view blockers, std::optional<std::string_view> failed,
+                                           std::size_t width) {
+  const std::string line = first_shown_line(blockers);
+  const std::string_view cause = utf8::trim(cut_before(cut_before(line, " · kind:"), " · next:"));
+  if (!cause.empty()) return selection::truncate_to_display_width(cause, width);
+  if (!failed) return "";
+  const std::string failed_line = first_shown_line(*failed);
+  return failed_line.empty() ? std::string() : selection::truncate_to_display_width(failed_line, width);
 }
 
 std::string format_incomplete_spine(std::string_view duration, std::string_view fragment, bool zh) {

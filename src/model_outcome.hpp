@@ -1,6 +1,7 @@
 #pragma once
 // What the chrome keeps of the last full turn outcome.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,11 @@ bool density_is_explore_only(std::string_view density);
 std::string format_delivery_density_fragment(std::string_view density, std::string_view changes, bool has_changes,
                                              std::uint32_t change_count, std::string_view verify_status,
                                              std::optional<std::string_view> edit_text);
+// Why an incomplete turn stopped: the first line worth showing of the
+// blockers (without its " · kind:" and " · next:" tails), else of the failed
+// text, cut to `width` display columns; "" when neither says anything.
+std::string incomplete_root_cause_fragment(std::string_view blockers, std::optional<std::string_view> failed,
+                                           std::size_t width);
 // "● Incomplete · 2m 5s · reason", "● 未完成" ...
 std::string format_incomplete_spine(std::string_view duration, std::string_view fragment, bool zh);
 // "◇ INTERRUPTED · 45s", "◇ 已中断" ...

@@ -155,6 +155,11 @@ TEST(A2pDispatch, KnownTypesReachTheirHandler) {
       {"ui.locale", [](const model::AppModel& m) { return m.locale == "en"; }},
       {"ui.theme", [](const model::AppModel& m) { return m.status == "theme · light"; }},
       {"session.prefs", [](const model::AppModel& m) { return !m.show_timestamps; }},
+      {"user.message",
+       [](const model::AppModel& m) { return m.blocks.size() == 1 && m.blocks[0].kind == model::BlockKind::User; }},
+      {"slash.result", [](const model::AppModel& m) { return m.blocks.size() == 1 && m.status == "ready"; }},
+      {"system.notice", [](const model::AppModel& m) { return m.blocks.empty() && m.status == "hello there"; }},
+      {"error", [](const model::AppModel& m) { return m.blocks.size() == 1 && m.blocks[0].state == 0; }},
   };
   for (const auto& [type, effect] : effects) {
     theme::ACTIVE_THEME = 0;
@@ -174,5 +179,41 @@ TEST(A2pDispatch, NullPayloadActsAsAnEmptyObject) {
     with_null.apply_a2p(type, json(nullptr));
     with_empty.apply_a2p(type, json::object());
     EXPECT_EQ(observable(with_null), observable(with_empty)) << type;
+  }
+}
+
+TEST(A2pDispatch, ChromeIsRebuiltAtTheFixedPointsOnly) {
+  env::ScopedFake fake;
+  const struct {
+    const char* type;
+    json payload;
+    bool rebuilt;
+  } cases[] = {
+      {"agent.running", json::object(), true},
+      {"agent.idle", json::object(), true},
+      {"session.started", {{"sessionId", "s"}}, true},
+      {"ui.force_session", json::object(), true},
+      {"ui.enter_session", json::object(), true},
+      {"home.meta", {{"skipHome", true}}, true},
+      {"home.meta", {{"version", "1"}}, false},
+      {"route.status", {{"routeHealth", "ok"}}, true},
+      {"route.status", {{"workersNeedsInput", 1}}, true},
+      {"route.status", {{"computer_use_chip", "x"}}, true},
+      {"route.status", {{"model", "m"}}, true},
+      {"route.status", {{"mode", ""}}, true},
+      {"route.status", {{"effort", "high"}, {"provider", "p"}}, false},
+      {"route.changed", {{"model", "m"}}, false},
+      {"hello", json::object(), false},
+      {"session.hydrating", {{"phase", "start"}}, false},
+      {"system.notice", {{"text", "a\nb"}}, false},
+      {"session.prefs", {{"verbose", true}}, false},
+  };
+  for (const auto& c : cases) {
+    model::AppModel m;
+    m.headless = true;
+    m.chrome_lines = {"stale line"};
+    m.apply_a2p(c.type, c.payload);
+    const bool rebuilt = m.chrome_lines != std::vector<std::string>{"stale line"};
+    EXPECT_EQ(rebuilt, c.rebuilt) << c.type << " " << c.payload.dump();
   }
 }

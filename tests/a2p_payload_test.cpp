@@ -47,30 +47,28 @@ TEST(PayloadReader, MembersOfTheWrongTypeReadAsAbsent) {
   }
 }
 
-TEST(PayloadReader, NumbersReadThreeWays) {
-  // count: integers only; any_count: any finite number cut; number: any finite number.
+TEST(PayloadReader, NumbersReadTwoWays) {
+  // count_u32: integers only, saturated; number: any finite number.
   const struct {
     json value;
     std::optional<std::uint32_t> u32;
-    std::optional<std::uint64_t> any;
     std::optional<double> number;
   } cases[] = {
-      {json(7), 7u, 7u, 7.0},
-      {json(4294967296ull), std::numeric_limits<std::uint32_t>::max(), 4294967296ull, 4294967296.0},
-      {json(-3), std::nullopt, 0u, -3.0},
-      {json(3.9), std::nullopt, 3u, 3.9},
-      {json(-0.0), std::nullopt, 0u, -0.0},
-      {json(1e30), std::nullopt, std::numeric_limits<std::uint64_t>::max(), 1e30},
-      {json("5"), std::nullopt, std::nullopt, std::nullopt},
-      {json(true), std::nullopt, std::nullopt, std::nullopt},
+      {json(7), 7u, 7.0},
+      {json(4294967296ull), std::numeric_limits<std::uint32_t>::max(), 4294967296.0},
+      {json(-3), std::nullopt, -3.0},
+      {json(3.9), std::nullopt, 3.9},
+      {json(1e30), std::nullopt, 1e30},
+      {json("5"), std::nullopt, std::nullopt},
+      {json(true), std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(rd::count_u32(&c.value), c.u32) << c.value.dump();
-    EXPECT_EQ(rd::any_count(&c.value), c.any) << c.value.dump();
     EXPECT_EQ(rd::number(&c.value), c.number) << c.value.dump();
   }
   EXPECT_EQ(rd::count(nullptr), std::nullopt);
-  EXPECT_EQ(rd::any_count(nullptr), std::nullopt);
+  EXPECT_EQ(rd::count_u32(nullptr), std::nullopt);
+  EXPECT_EQ(rd::number(nullptr), std::nullopt);
 }
 
 TEST(PayloadReader, PayloadThatIsNotAnObjectHasNoMembers) {

@@ -145,3 +145,21 @@ TEST(Spines, IncompleteAndInterrupted) {
   EXPECT_EQ(format_interrupted_spine("3s", true), "◇ 已中断 · 3s");
   EXPECT_EQ(format_interrupted_spine("", true), "◇ 已中断");
 }
+
+TEST(RootCause, BlockersFirstThenTheFailedText) {
+  const struct {
+    const char* blockers;
+    std::optional<std::string_view> failed;
+    std::size_t width;
+    const char* out;
+  } cases[] = {
+      {"tests fail in parser · next: fix", std::nullopt, 48, "tests fail in parser"},
+      {"\n  \n  lint errors  \nsecond", std::nullopt, 48, "lint errors"},
+      {"none", "Run make failed", 48, "Run make failed"},
+      {"n/a", std::nullopt, 48, ""},
+      {"", "  ", 48, ""},
+      {"a very long blocker that does not fit the width", std::nullopt, 12, "a very long…"},
+      {"", "a very long failure that does not fit", 12, "a very long…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(incomplete_root_cause_fragment(c.blockers, c.failed, c.width), c.out) << c.blockers;
+}
