@@ -20,7 +20,7 @@ using Handler = void (*)(model::AppModel& m, std::string_view type, const nlohma
 struct Route {
   std::string_view type;
   std::string_view handler;  // qualified name of the function that serves it
-  Handler apply;  // null while the module that handles the type is not built
+  Handler apply;             // null while the module that handles the type is not built
 };
 
 // The route of a type, or null for a type the pager does not know.

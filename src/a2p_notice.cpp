@@ -154,8 +154,8 @@ void apply_user_message(model::AppModel& m, const Json& p) {
   } else if (const std::string n = norm(stripped); !n.empty()) {
     if (Block* b = newest_real_block(m); b && b->kind == BlockKind::User) {
       const std::string nb = norm(b->body);
-      const bool same = nb == n || b->body == stripped ||
-                        (!nb.empty() && (stripped.starts_with(nb) || b->body.starts_with(n)));
+      const bool same =
+          nb == n || b->body == stripped || (!nb.empty() && (stripped.starts_with(nb) || b->body.starts_with(n)));
       if (same) {
         if (b->body == stripped || stripped.size() >= b->body.size()) b->body = stripped;
         b->title = title;
@@ -204,7 +204,8 @@ void apply_notice(model::AppModel& m, std::string_view type, const Json& p) {
   const std::string block_id = text(p, "blockId");
 
   if (flag(p, "dismiss") == true) {
-    remove_blocks_if(m, [&](const Block& b) { return (!block_id.empty() && b.id == block_id) || is_stale_progress(b); });
+    remove_blocks_if(m,
+                     [&](const Block& b) { return (!block_id.empty() && b.id == block_id) || is_stale_progress(b); });
     if (contains_any(m.status, {"等待模型", "Waiting for first", "无工具", "no tools yet", "Compacting", "压缩"}))
       m.status.clear();
     return;
@@ -245,11 +246,10 @@ void apply_notice(model::AppModel& m, std::string_view type, const Json& p) {
   }
 
   const bool progress = is_progress_text(first);
-  const bool as_block =
-      progress ? journal
-               : is_error || (!level.empty() && level != "info") || contains(body, "\n") ||
-                     utf8::char_count(first) >= 121 || contains_any(first, {"FAILED", "fail ·"}) ||
-                     first.starts_with("⚠") || journal;
+  const bool as_block = progress ? journal
+                                 : is_error || (!level.empty() && level != "info") || contains(body, "\n") ||
+                                       utf8::char_count(first) >= 121 || contains_any(first, {"FAILED", "fail ·"}) ||
+                                       first.starts_with("⚠") || journal;
   if (!as_block) {
     m.status = first;
     if (progress) {
@@ -283,7 +283,8 @@ void apply_notice(model::AppModel& m, std::string_view type, const Json& p) {
       if (it->kind != BlockKind::System || it->state != 0) continue;
       if (it->id != kApiFailTurn && !is_api_failure_title(it->title)) continue;
       paint_block(*it, paint, 0);
-      if (it->id.empty() || it->id.starts_with("sys-")) it->id = block_id.empty() ? std::string(kApiFailTurn) : block_id;
+      if (it->id.empty() || it->id.starts_with("sys-"))
+        it->id = block_id.empty() ? std::string(kApiFailTurn) : block_id;
       return;
     }
   }

@@ -31,7 +31,8 @@ void scrub_prior_failure_chrome_for_clean_success(model::AppModel& m) {
     if (b.tier < 2) b.tier = 2;
   }
 
-  if (contains_any(utf8::ascii_lower(m.toast), {"incomplete", "未完成", "unverified", "未验证", "turn failed", "失败"})) {
+  if (contains_any(utf8::ascii_lower(m.toast),
+                   {"incomplete", "未完成", "unverified", "未验证", "turn failed", "失败"})) {
     m.toast.clear();
     m.flash_kind.clear();
     m.flash_until.reset();
@@ -45,10 +46,11 @@ void scrub_prior_failure_chrome_for_clean_success(model::AppModel& m) {
 bool is_transport_or_auth_attention(std::string_view text) {
   const std::string t = utf8::ascii_lower(utf8::trim(text));
   if (t.empty() || t == "none") return false;
-  return contains_any(t, {"sign_in", "sign in", "auth failed", "authentication", "unauthorized", "认证", "/login",
-                          "api error", "api_error", "server_error", "upstream", "econnreset", "fetch failed",
-                          "timeout", "silent_first", "rate limit", "429", "检查密钥", "check api key", "401", "403",
-                          "502", "503", "504"});
+  return contains_any(
+      t, {"sign_in",      "sign in",    "auth failed",  "authentication", "unauthorized",  "认证",         "/login",
+          "api error",    "api_error",  "server_error", "upstream",       "econnreset",    "fetch failed", "timeout",
+          "silent_first", "rate limit", "429",          "检查密钥",       "check api key", "401",          "403",
+          "502",          "503",        "504"});
 }
 
 std::optional<std::uint32_t> parse_open_todo_count(std::string_view text) {

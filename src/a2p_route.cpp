@@ -81,9 +81,9 @@ std::string route_health_message(std::string_view health) {
 
 // Whether the payload carries a field the chrome shows.
 bool shows_in_chrome(const Json& p) {
-  for (std::string_view key : {"computerUseActive", "computer_use_active", "computerUseChip", "computer_use_chip",
-                               "goalStatus", "loopStatus", "checkpointKind", "checkpointBlocker", "routeHealth",
-                               "workersLine", "workersNeedsInput", "mode", "model"})
+  for (std::string_view key :
+       {"computerUseActive", "computer_use_active", "computerUseChip", "computer_use_chip", "goalStatus", "loopStatus",
+        "checkpointKind", "checkpointBlocker", "routeHealth", "workersLine", "workersNeedsInput", "mode", "model"})
     if (present(p, key)) return true;
   return false;
 }
@@ -113,7 +113,8 @@ void apply_route_status(model::AppModel& m, const Json& p) {
   std::string model_name = text(p, "primaryModel");
   if (model_name.empty()) model_name = text(p, "model");
   if (!model_name.empty()) {
-    const bool same = same_ignoring_ascii_case(model_name, old_model) || same_ignoring_ascii_case(model_name, old_primary);
+    const bool same =
+        same_ignoring_ascii_case(model_name, old_model) || same_ignoring_ascii_case(model_name, old_primary);
     r.model = model_name;
     if (!same) {
       m.flash_route("model", "Model → " + model_name);
@@ -146,8 +147,8 @@ void apply_route_status(model::AppModel& m, const Json& p) {
   if (present2(p, "pathTier", "path_tier")) r.path_tier = ascii_upper(text2(p, "pathTier", "path_tier"));
   if (const Json* hops = member2(p, "pathTierHops", "path_tier_hops")) {
     const auto n = a2p_payload::count(hops);
-    r.path_tier_hops = n ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(std::min<std::uint64_t>(*n, 9)))
-                         : std::nullopt;
+    r.path_tier_hops =
+        n ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(std::min<std::uint64_t>(*n, 9))) : std::nullopt;
   }
   if (present2(p, "pathTierReason", "path_tier_reason"))
     r.path_tier_reason = text2(p, "pathTierReason", "path_tier_reason");
@@ -220,11 +221,11 @@ void apply_route_status(model::AppModel& m, const Json& p) {
 
   if (const Json* pct = member(p, "ctxPct")) {
     const auto v = a2p_payload::number(pct);
-    r.ctx_pct = v ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(std::clamp(*v, 0.0, 100.0)))
-                  : std::nullopt;
+    r.ctx_pct = v ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(std::clamp(*v, 0.0, 100.0))) : std::nullopt;
   }
   if (const auto used = journal_format::json_u64(member(p, "ctxUsed")); used && *used > 0) r.ctx_used = used;
-  if (const auto window = journal_format::json_u64(member(p, "ctxWindow")); window && *window > 0) r.ctx_window = window;
+  if (const auto window = journal_format::json_u64(member(p, "ctxWindow")); window && *window > 0)
+    r.ctx_window = window;
   if (const auto thinking = a2p_payload::flag(p, "thinking")) r.thinking = *thinking;
   const bool has_input = present(p, "inputTokens");
   const bool has_output = present(p, "outputTokens");

@@ -47,8 +47,8 @@ void apply_session_focus(model::AppModel& m, const Json& payload) {
   m.screen = Screen::Session;
   m.journal_focus = false;
   const std::string sid = text(payload, "sessionId");
-  m.status = sid.empty() ? std::string("focused current session")
-                         : "focused · " + std::string(utf8::first_chars(sid, 8));
+  m.status =
+      sid.empty() ? std::string("focused current session") : "focused · " + std::string(utf8::first_chars(sid, 8));
 }
 
 void apply_session_ended(model::AppModel& m, const Json& payload) {

@@ -238,7 +238,8 @@ std::pair<std::string, std::string> parse_agent_card(std::string_view card) {
   if (head.starts_with(kStarted)) return {format_agent_head(utf8::trim(head.substr(kStarted.size()))), tally};
   if (head.starts_with(kCompleted)) return {format_agent_head(after_colon(head.substr(kCompleted.size()))), tally};
   if (head.starts_with(kFailed)) return {format_agent_head(after_colon(head.substr(kFailed.size()))), tally};
-  if (const std::size_t dash = head.find(" — "); dash != std::string_view::npos) head = utf8::trim(head.substr(0, dash));
+  if (const std::size_t dash = head.find(" — "); dash != std::string_view::npos)
+    head = utf8::trim(head.substr(0, dash));
   return {std::string(head), tally};
 }
 

@@ -72,8 +72,7 @@ bool outcome_looks_like_track_choice(const LastOutcomeChrome& outcome) {
       contains_any(t, {"which track", "pick a track", "reply with 1", "choose a track", "which option", "safest next"});
   const bool chinese_cue = contains_any(outcome.next, {"哪一", "选 track", "继续哪"}) ||
                            contains(outcome.blockers, "哪一") || contains(outcome.density, "哪一");
-  const bool numbered =
-      contains_any(t, {"1.", "1)", "track 1"}) && contains_any(t, {"2.", "2)", "track 2"});
+  const bool numbered = contains_any(t, {"1.", "1)", "track 1"}) && contains_any(t, {"2.", "2)", "track 2"});
   return english_cue || chinese_cue || (numbered && outcome.clean);
 }
 
@@ -119,9 +118,9 @@ std::string format_delivery_density_fragment(std::string_view density, std::stri
   }
   if (!kept.empty()) return kept;
 
-  const bool changes_usable =
-      !changes.empty() && !equals_any(changes, {"0 files", "see journal", "no file edits", "no files changed"}) &&
-      !contains(changes, "无文件");
+  const bool changes_usable = !changes.empty() &&
+                              !equals_any(changes, {"0 files", "see journal", "no file edits", "no files changed"}) &&
+                              !contains(changes, "无文件");
 
   std::string out;
   if (edit_text) join_part(out, *edit_text);

@@ -82,10 +82,22 @@ auto observable(const model::AppModel& m) {
 
 // A payload that every known handler would act on.
 const json kRichPayload = {
-    {"name", "engine"},      {"sessionId", "s-1"}, {"cwd", "/nonexistent/dir"}, {"phase", "start"},
-    {"label", "busy"},       {"reason", "done"},   {"text", "hello there"},     {"message", "m"},
-    {"provider", "p"},       {"model", "m1"},      {"locale", "en"},            {"theme", "light"},
-    {"showTimestamps", false}, {"version", "9.9"}, {"skipHome", true},          {"boundary", "b"},
+    {"name", "engine"},
+    {"sessionId", "s-1"},
+    {"cwd", "/nonexistent/dir"},
+    {"phase", "start"},
+    {"label", "busy"},
+    {"reason", "done"},
+    {"text", "hello there"},
+    {"message", "m"},
+    {"provider", "p"},
+    {"model", "m1"},
+    {"locale", "en"},
+    {"theme", "light"},
+    {"showTimestamps", false},
+    {"version", "9.9"},
+    {"skipHome", true},
+    {"boundary", "b"},
     {"disposition", "rejected"},
 };
 

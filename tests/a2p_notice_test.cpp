@@ -7,9 +7,9 @@
 #include "env.hpp"
 #include "model.hpp"
 
-using nlohmann::json;
 using model::Block;
 using model::BlockKind;
+using nlohmann::json;
 
 namespace {
 

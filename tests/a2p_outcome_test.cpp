@@ -88,8 +88,10 @@ TEST(TransportAttention, NeedlesAndNone) {
     const char* text;
     bool transport;
   } cases[] = {
-      {"  NONE  ", false}, {"", false},           {"gateway said 503", true}, {"network glitch", false},
-      {"HTTP 4012", true}, {"Please Sign In", true}, {"请检查密钥", true},    {"upstream reset", true},
+      {"  NONE  ", false},        {"", false},
+      {"gateway said 503", true}, {"network glitch", false},
+      {"HTTP 4012", true},        {"Please Sign In", true},
+      {"请检查密钥", true},       {"upstream reset", true},
       {"tests failed", false},
   };
   for (const auto& c : cases) EXPECT_EQ(a2p_outcome::is_transport_or_auth_attention(c.text), c.transport) << c.text;
@@ -100,9 +102,9 @@ TEST(OpenTodoCount, NumberStandsBeforeTheWord) {
     const char* text;
     std::optional<std::uint32_t> count;
   } cases[] = {
-      {"3 todos open", 3},      {"TODO: 2 todo", 2},        {"0 todos", std::nullopt},
-      {"todo list", std::nullopt}, {"12 todos, 0 done", 12}, {"todo 5", std::nullopt},
-      {"x5   TODOS", 5},          {"4294967296 todos", std::nullopt}, {"0 todo · 7 todos", 7},
+      {"3 todos open", 3},      {"TODO: 2 todo", 2},      {"0 todos", std::nullopt}, {"todo list", std::nullopt},
+      {"12 todos, 0 done", 12}, {"todo 5", std::nullopt}, {"x5   TODOS", 5},         {"4294967296 todos", std::nullopt},
+      {"0 todo · 7 todos", 7},
   };
   for (const auto& c : cases) EXPECT_EQ(a2p_outcome::parse_open_todo_count(c.text), c.count) << c.text;
 }

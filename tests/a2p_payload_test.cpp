@@ -82,8 +82,8 @@ TEST(PayloadReader, PayloadThatIsNotAnObjectHasNoMembers) {
 TEST(PayloadReader, SnakeCaseTwins) {
   const struct {
     json payload;
-    const char* text;       // text2: camel value when not empty, else snake value
-    const char* member;     // member2: camel member whenever present
+    const char* text;    // text2: camel value when not empty, else snake value
+    const char* member;  // member2: camel member whenever present
     bool present;
   } cases[] = {
       {json{{"pathTier", "t1"}, {"path_tier", "t2"}}, "t1", "\"t1\"", true},

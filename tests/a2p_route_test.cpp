@@ -8,8 +8,8 @@
 #include "env.hpp"
 #include "model.hpp"
 
-using nlohmann::json;
 using model::BlockKind;
+using nlohmann::json;
 
 namespace {
 
@@ -230,11 +230,24 @@ TEST_F(RouteEvents, ContextAndTokens) {
 }
 
 TEST_F(RouteEvents, GoalLoopCheckpointAndWorkers) {
-  status({{"goalStatus", "active"}, {"goalId", "g1"}, {"goalObjective", "ship"}, {"goalTurns", "3/10"},
-          {"goalEvidence", 2}, {"loopStatus", "running"}, {"loopName", "l"}, {"loopId", "l1"}, {"loopRuns", 4},
-          {"loopMaxRuns", 10}, {"checkpointKind", "review"}, {"checkpointBlocker", "tests"},
-          {"checkpointGoalId", "g1"}, {"routeHealthSummary", "fine"}, {"workersLine", "1ni/2w/0d"},
-          {"workersNeedsInput", 1}, {"workersWorking", 2}, {"workersDone", 0}});
+  status({{"goalStatus", "active"},
+          {"goalId", "g1"},
+          {"goalObjective", "ship"},
+          {"goalTurns", "3/10"},
+          {"goalEvidence", 2},
+          {"loopStatus", "running"},
+          {"loopName", "l"},
+          {"loopId", "l1"},
+          {"loopRuns", 4},
+          {"loopMaxRuns", 10},
+          {"checkpointKind", "review"},
+          {"checkpointBlocker", "tests"},
+          {"checkpointGoalId", "g1"},
+          {"routeHealthSummary", "fine"},
+          {"workersLine", "1ni/2w/0d"},
+          {"workersNeedsInput", 1},
+          {"workersWorking", 2},
+          {"workersDone", 0}});
   const auto& r = m.route;
   EXPECT_EQ(r.goal_status, "active");
   EXPECT_EQ(r.goal_id, "g1");
@@ -254,7 +267,10 @@ TEST_F(RouteEvents, GoalLoopCheckpointAndWorkers) {
   EXPECT_EQ(r.workers_done, 0u);
 
   // Bare counts become decimal text; wrong types reset; big counts saturate.
-  status({{"goalTurns", 7}, {"goalEvidence", "lots"}, {"loopRuns", 4294967296ull}, {"workersDone", -1},
+  status({{"goalTurns", 7},
+          {"goalEvidence", "lots"},
+          {"loopRuns", 4294967296ull},
+          {"workersDone", -1},
           {"goalStatus", nullptr}});
   EXPECT_EQ(r.goal_turns, "7");
   EXPECT_EQ(r.goal_evidence, std::nullopt);
@@ -273,7 +289,7 @@ TEST_F(RouteEvents, RouteHealthFlashes) {
     const char* health;
     const char* toast;
   } cases[] = {
-      {"ok", "Route health · ok"},       {"warn", "Route health · warn"},   {"error", "Route health · ERROR"},
+      {"ok", "Route health · ok"},       {"warn", "Route health · warn"},         {"error", "Route health · ERROR"},
       {"Error", "Route health · Error"}, {"degraded", "Route health · degraded"},
   };
   for (const auto& c : cases) {

@@ -7,9 +7,9 @@
 #include "env.hpp"
 #include "model.hpp"
 
-using nlohmann::json;
 using model::Block;
 using model::BlockKind;
+using nlohmann::json;
 
 namespace {
 
@@ -118,7 +118,9 @@ TEST_F(SessionEvents, HydratingTexts) {
       {"en", {{"phase", "start"}, {"a2pOnly", true}}, true, "Rewinding journal… · Enter queues only"},
       {"zh", {{"phase", "start"}, {"a2p_only", true}}, true, "正在回滚日记… · Enter 仅排队"},
       // A camel-case member of the wrong type hides its snake-case twin.
-      {"en", {{"phase", "start"}, {"a2pOnly", "yes"}, {"a2p_only", true}}, true,
+      {"en",
+       {{"phase", "start"}, {"a2pOnly", "yes"}, {"a2p_only", true}},
+       true,
        "Restoring conversation… · Enter queues · sends when ready"},
       {"en", {{"phase", "done"}}, false, "ready · continue typing"},
       {"zh-TW", {{"phase", "done"}}, false, "已就绪 · 可继续输入"},
