@@ -18,6 +18,8 @@
 #include "entry.hpp"
 #include "error.hpp"
 #include "protocol.hpp"
+#include "selection.hpp"
+#include "theme_quantize.hpp"
 
 namespace {
 
@@ -85,6 +87,8 @@ error::Status run_on_standard_streams() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  theme_quantize::detect_and_store();  // before anything reads a colour
+  selection::install_width_table();
 
   struct sigaction pipe_action {};
   pipe_action.sa_handler = on_sigpipe;

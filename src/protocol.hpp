@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error.hpp"
-#include "json_fwd.hpp"
+#include "json_value.hpp"
 
 namespace protocol {
 
@@ -28,7 +28,7 @@ struct Envelope {
   std::optional<std::string> ts;
   std::string dir;
   std::string type;
-  JsonBox payload;  // null when absent
+  json_value::JsonValue payload;  // null when absent
 
   // The envelope of one line, or none when the line is refused. Never throws
   // on bad input.
