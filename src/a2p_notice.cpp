@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "a2p_blocks.hpp"
 #include "a2p_outcome.hpp"
 #include "a2p_payload.hpp"
-#include "a2p_session.hpp"
 #include "env.hpp"
 #include "journal_format.hpp"
 #include "journal_format_text.hpp"
@@ -49,18 +49,6 @@ Block* newest_real_block(model::AppModel& m) {
   for (auto it = m.blocks.rbegin(); it != m.blocks.rend(); ++it)
     if (it->id != model::TURN_PROGRESS_ID) return &*it;
   return nullptr;
-}
-
-Block* first_block_with_id(model::AppModel& m, std::string_view id) {
-  for (Block& b : m.blocks)
-    if (b.id == id) return &b;
-  return nullptr;
-}
-
-void remove_blocks_if(model::AppModel& m, const auto& pred) {
-  const std::size_t before = m.blocks.size();
-  std::erase_if(m.blocks, pred);
-  if (m.blocks.size() != before) m.selected = m.blocks.empty() ? 0 : std::min(m.selected, m.blocks.size() - 1);
 }
 
 bool is_progress_title(std::string_view title) {
@@ -145,7 +133,7 @@ void apply_user_message(model::AppModel& m, const Json& p) {
   }
 
   if (!id.empty()) {
-    if (Block* b = first_block_with_id(m, id)) {
+    if (Block* b = a2p_blocks::find_block(m, id)) {
       // A shorter echo keeps the longer text typed here.
       if (stripped.size() >= b->body.size()) b->body = stripped;
       b->title = title;
@@ -184,7 +172,7 @@ void apply_slash_result(model::AppModel& m, const Json& p) {
   m.awaiting_slash = false;
   m.turn_started_at.reset();
   m.last_activity_at.reset();
-  a2p_session::remove_turn_progress(m);
+  a2p_blocks::remove_turn_progress(m);
 
   if (!m.panel_open()) {
     m.journal_focus = false;
@@ -204,14 +192,14 @@ void apply_notice(model::AppModel& m, std::string_view type, const Json& p) {
   const std::string block_id = text(p, "blockId");
 
   if (flag(p, "dismiss") == true) {
-    remove_blocks_if(m,
-                     [&](const Block& b) { return (!block_id.empty() && b.id == block_id) || is_stale_progress(b); });
+    a2p_blocks::remove_blocks_if(
+        m, [&](const Block& b) { return (!block_id.empty() && b.id == block_id) || is_stale_progress(b); });
     if (contains_any(m.status, {"等待模型", "Waiting for first", "无工具", "no tools yet", "Compacting", "压缩"}))
       m.status.clear();
     return;
   }
   if (flag(p, "ephemeral") == true && block_id.starts_with("stall-")) {
-    remove_blocks_if(m, [&](const Block& b) { return b.id == block_id || is_stale_progress(b); });
+    a2p_blocks::remove_blocks_if(m, [&](const Block& b) { return b.id == block_id || is_stale_progress(b); });
     if (!body.empty()) m.status = first_line(body);
     return;
   }
@@ -254,7 +242,8 @@ void apply_notice(model::AppModel& m, std::string_view type, const Json& p) {
     m.status = first;
     if (progress) {
       // A new progress notice replaces the earlier ones.
-      remove_blocks_if(m, [](const Block& b) { return b.id.starts_with("stall-") || is_progress_title(b.title); });
+      a2p_blocks::remove_blocks_if(
+          m, [](const Block& b) { return b.id.starts_with("stall-") || is_progress_title(b.title); });
     }
     return;
   }
@@ -272,7 +261,7 @@ void apply_notice(model::AppModel& m, std::string_view type, const Json& p) {
   const std::uint8_t state_and_tier = is_error ? 0 : 2;
 
   if (!block_id.empty()) {
-    if (Block* b = first_block_with_id(m, block_id)) {
+    if (Block* b = a2p_blocks::find_block(m, block_id)) {
       paint_block(*b, paint, state_and_tier);
       return;
     }

@@ -1,9 +1,8 @@
 #include "a2p_session.hpp"
 
-#include <algorithm>
-
 #include <nlohmann/json.hpp>
 
+#include "a2p_blocks.hpp"
 #include "a2p_payload.hpp"
 #include "model.hpp"
 #include "selection.hpp"
@@ -19,13 +18,6 @@ bool is_provisional_session_id(std::string_view id) {
 }
 
 }  // namespace
-
-void remove_turn_progress(model::AppModel& m) {
-  const std::size_t before = m.blocks.size();
-  std::erase_if(m.blocks, [](const model::Block& b) { return b.id == model::TURN_PROGRESS_ID; });
-  if (m.blocks.size() == before) return;
-  m.selected = m.blocks.empty() ? 0 : std::min(m.selected, m.blocks.size() - 1);
-}
 
 void apply_hello(model::AppModel& m, const Json& payload) {
   const Json* name = a2p_payload::member(payload, "name");
@@ -115,7 +107,7 @@ void apply_agent_idle(model::AppModel& m, const Json&) {
     m.flash_kind.clear();
     m.toast.clear();
   }
-  remove_turn_progress(m);
+  a2p_blocks::remove_turn_progress(m);
 
   if (!m.panel_open()) {
     m.journal_focus = false;

@@ -26,7 +26,4 @@ void apply_force_session(model::AppModel& m, const Json& payload);
 void apply_turn_interject_ack(model::AppModel& m, const Json& payload);
 void apply_interject_boundary(model::AppModel& m, const Json& payload);
 
-// Removes the turn-progress card and keeps the selection inside the journal.
-void remove_turn_progress(model::AppModel& m);
-
 }  // namespace a2p_session
