@@ -119,23 +119,34 @@ void install_tstp() {
   sigaction(SIGTSTP, &sa, nullptr);
 }
 
+// Async-signal-safe: the raw settings and the mode sequences once more.
+void reenter_in_signal() {
+  if (!g.live.load()) return;
+  if (g.raw_on.load()) tcsetattr(g.tty_fd.load(), TCSANOW, &g.raw);
+  const Prepared& e = g.enter[g.slot.load()];
+  const int fd = output_fd();
+  if (fd >= 0 && e.len > 0) write_fully(fd, e.bytes.data(), e.len);
+  g.restored_by_signal.store(false);
+}
+
 void on_tstp(int sig) {
   const int saved_errno = errno;
   restore_in_signal();
   set_default_and_raise(sig);  // stops here until SIGCONT
   install_tstp();
+  // The kernel drops the stop in an orphaned process group; then no SIGCONT
+  // comes to enter the modes again.
+  if (g.restored_by_signal.load()) {
+    reenter_in_signal();
+    g_resumes.fetch_add(1);
+    notify('c');
+  }
   errno = saved_errno;
 }
 
 void on_cont(int) {
   const int saved_errno = errno;
-  if (g.live.load()) {
-    if (g.raw_on.load()) tcsetattr(g.tty_fd.load(), TCSANOW, &g.raw);
-    const Prepared& e = g.enter[g.slot.load()];
-    const int fd = output_fd();
-    if (fd >= 0 && e.len > 0) write_fully(fd, e.bytes.data(), e.len);
-    g.restored_by_signal.store(false);
-  }
+  reenter_in_signal();
   g_resumes.fetch_add(1);
   notify('c');
   errno = saved_errno;
