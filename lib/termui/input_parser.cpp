@@ -1,5 +1,6 @@
 #include "termui/input_parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -373,15 +374,16 @@ std::size_t InputParser::parse_csi(std::string_view s, std::vector<Event>& out) 
     }
     return 3;
   }
+  // The cap applies whether or not the rest has arrived, so pieces and the
+  // whole agree.
+  const std::size_t limit = std::min(s.size(), 2 + kMaxSequence);
   std::size_t j = 2;
-  while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3f) ++j;
-  while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x2f) ++j;
-  if (j == s.size()) {
-    if (j > kMaxSequence) {
-      skipping_ = true;
-      return j;
-    }
-    return 0;
+  while (j < limit && s[j] >= 0x30 && s[j] <= 0x3f) ++j;
+  while (j < limit && s[j] >= 0x20 && s[j] <= 0x2f) ++j;
+  if (j == limit) {
+    if (limit < 2 + kMaxSequence) return 0;
+    skipping_ = true;
+    return j;
   }
   const auto f = static_cast<unsigned char>(s[j]);
   // Not a final byte: drop what came so far and read that byte anew.

@@ -170,6 +170,7 @@ TEST(InputParser, PiecesGiveTheSameEventsAsTheWhole) {
                         "\x1b[20", "0~ inside\x1b[201~", "\x1b[97;5:3u", "\x1bOP", "\x1b\xc3\xa9", "\xff", "\x1b[I"}) {
     all += s;
   }
+  all += "\x1b[" + std::string(300, '1') + "!1m";  // past the length cap, broken inside
   const auto whole = parse(all);
   ASSERT_EQ(whole.size(), 12u);  // the second ESC makes Alt+漢
   std::mt19937 rng(5);
