@@ -22,6 +22,7 @@ std::size_t whole_chars(std::string_view s, std::size_t max) {
 void Cell::set_symbol(std::string_view s) {
   len = static_cast<std::uint8_t>(whole_chars(s, kMaxBytes));
   std::memcpy(bytes.data(), s.data(), len);
+  std::memset(bytes.data() + len, 0, kMaxBytes - len);
 }
 
 void Cell::set_style(const Style& s) {
@@ -72,7 +73,9 @@ std::uint16_t Buffer::intern_link(std::string_view target) {
 }
 
 void Buffer::reset() {
-  std::fill(cells_.begin(), cells_.end(), Cell{});
+  // From a constant: a blank built in the loop stalls every store on itself.
+  static const Cell kBlank{};
+  std::fill(cells_.begin(), cells_.end(), kBlank);
   links_.clear();
 }
 
@@ -102,7 +105,7 @@ void Buffer::put(std::size_t idx, std::uint16_t x, std::string_view sym, unsigne
   for (unsigned t = 1; t < w; ++t) {
     Cell& tail = cells_[idx + t];
     tail = head;
-    tail.len = 0;
+    tail.set_symbol("");
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "termui/rect.hpp"
@@ -23,7 +24,7 @@ namespace termui {
 
 struct Cell {
   // Room for a character and the zero-width marks joined to it; more marks are dropped.
-  static constexpr std::size_t kMaxBytes = 15;
+  static constexpr std::size_t kMaxBytes = 16;
 
   std::array<char, kMaxBytes> bytes{' '};
   std::uint8_t len = 1;  // 0 marks the tail of a wide character
@@ -45,6 +46,9 @@ struct Cell {
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+// Without padding, and with the unused symbol bytes kept zero, equal cells
+// are equal bytes: the frame writer compares them that way first.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 class Buffer {
  public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace termui {
@@ -18,50 +20,63 @@ void append_num(std::string& out, unsigned n) {
 
 // ---- Looks: cells compared by what the terminal shows ----
 
+bool same_symbol(const Cell& a, const Cell& b) {
+  return a.len == b.len && std::memcmp(a.bytes.data(), b.bytes.data(), a.len) == 0;
+}
+
 // Two cells look the same when they show the same glyph in the same
 // colours, ignoring what cannot be seen: the foreground and the glyph-only
-// modifiers of a blank.
-bool same_look(const Cell& a, std::string_view link_a, const Cell& b, std::string_view link_b) {
-  if (a.len != b.len || a.symbol() != b.symbol() || a.bg != b.bg || link_a != link_b) return false;
+// modifiers of a blank. Link indices belong to their buffers, so links are
+// compared by target.
+bool same_look(const Buffer& ba, const Cell& a, const Buffer& bb, const Cell& b) {
+  if ((a.link | b.link) == 0 && std::memcmp(&a, &b, sizeof(Cell)) == 0) return true;
+  if (!same_symbol(a, b) || a.bg != b.bg) return false;
+  if ((a.link | b.link) != 0 && ba.link_of(a) != bb.link_of(b)) return false;
   if (!a.is_blank()) return a.fg == b.fg && a.modifier == b.modifier;
   const Modifier va = a.modifier & kVisibleOnBlank;
   if (va != (b.modifier & kVisibleOnBlank)) return false;
   return va == Modifier::None || a.fg == b.fg;
 }
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
-}
-
-std::uint64_t color_key(Color c) {
-  return (std::uint64_t(c.kind) << 24) | (std::uint64_t(c.v0) << 16) | (std::uint64_t(c.g) << 8) | c.b;
-}
-
-// A hash that agrees with same_look.
-std::uint64_t look_hash(const Cell& c, std::string_view link) {
-  std::uint64_t h = c.len;
-  for (std::uint8_t i = 0; i < c.len; ++i) h = h * 131 + static_cast<unsigned char>(c.bytes[i]);
-  h = mix(h, color_key(c.bg));
-  if (!link.empty()) h = mix(h, std::hash<std::string_view>{}(link));
-  const Modifier shown = c.is_blank() ? (c.modifier & kVisibleOnBlank) : c.modifier;
-  h = mix(h, static_cast<std::uint64_t>(shown));
-  if (!c.is_blank() || shown != Modifier::None) h = mix(h, color_key(c.fg));
-  return h;
-}
-
+// A hash of a row's cells as stored, links by target. Rows that only look
+// alike may hash apart; that costs a missed scroll, never a wrong screen.
 std::uint64_t row_hash(const Buffer& b, std::uint16_t y) {
   const Rect a = b.area();
-  std::uint64_t h = 0;
   const Cell* row = &b.cells()[std::size_t{y} * a.width];
-  for (std::uint16_t x = 0; x < a.width; ++x) h = mix(h, look_hash(row[x], b.link_of(row[x])));
-  return h;
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+  for (std::uint16_t x = 0; x < a.width; ++x) {
+    // Read straight from the cell: copying it out first stalls on the stores.
+    static_assert(offsetof(Cell, link) == 26 && sizeof(Cell) == 28);
+    const auto* p = reinterpret_cast<const unsigned char*>(&row[x]);
+    std::uint64_t words[4];
+    std::uint16_t rest;
+    std::memcpy(&words[0], p, 8);
+    std::memcpy(&words[1], p + 8, 8);
+    std::memcpy(&words[2], p + 16, 8);
+    std::memcpy(&rest, p + 24, 2);
+    words[3] = rest;
+    if (row[x].link != 0) words[3] ^= std::hash<std::string_view>{}(b.link_of(row[x]));
+    // Independent products, one dependent step per cell: cheap enough to
+    // hash every row of every frame.
+    const std::uint64_t cell = (words[0] * 0x9e3779b97f4a7c15ULL) ^ (words[1] * 0xc2b2ae3d27d4eb4fULL) ^
+                               (words[2] * 0x165667b19e3779f9ULL) ^ (words[3] * 0xff51afd7ed558ccdULL);
+    h = (h ^ (cell >> 31) ^ cell) * 0x100000001b3ULL;
+  }
+  return h ^ (h >> 29);
 }
 
 // A blank the terminal can produce by erasing with the pen's background.
-bool erasable(const Cell& c, std::string_view link, const EncodeOptions& o) {
-  return c.is_blank() && link.empty() && (c.modifier & kVisibleOnBlank) == Modifier::None &&
+bool erasable(const Cell& c, const EncodeOptions& o) {
+  return c.is_blank() && c.link == 0 && (c.modifier & kVisibleOnBlank) == Modifier::None &&
          (o.background_erase || c.bg.is_reset());
+}
+
+// Cells that a rewrite of the row would have to print: all but blanks.
+std::size_t printed_cells(const Buffer& b, std::uint16_t y) {
+  const Cell* row = &b.cells()[std::size_t{y} * b.area().width];
+  std::size_t n = 0;
+  for (std::uint16_t x = 0; x < b.area().width; ++x) n += !row[x].is_blank();
+  return n;
 }
 
 // ---- SGR ----
@@ -152,17 +167,6 @@ class FrameWriter {
 
  private:
   const Cell& next_at(std::uint16_t x, std::uint16_t y) const { return next_.cells()[std::size_t{y} * w_ + x]; }
-  const Cell& screen_at(std::uint16_t x, std::uint16_t y) const { return screen_.cells()[std::size_t{y} * w_ + x]; }
-  bool changed(std::uint16_t x, std::uint16_t y) const {
-    const Cell& a = screen_at(x, y);
-    const Cell& b = next_at(x, y);
-    return !same_look(a, screen_.link_of(a), b, next_.link_of(b));
-  }
-  unsigned cell_width(std::uint16_t x, std::uint16_t y) const {
-    unsigned w = 1;
-    while (x + w < w_ && next_at(static_cast<std::uint16_t>(x + w), y).is_tail()) ++w;
-    return w;
-  }
 
   void move_to(std::uint16_t x, std::uint16_t y);
   void set_pen(const Pen& pen);
@@ -253,16 +257,14 @@ void FrameWriter::set_erase_pen(Color bg) {
 void FrameWriter::fill_rows(std::uint16_t from, std::uint16_t to, Color bg) {
   Cell blank;
   blank.bg = bg;
-  for (std::uint16_t y = from; y < to; ++y) {
-    for (std::uint16_t x = 0; x < w_; ++x) screen_.at(x, y) = blank;
-  }
+  for (std::uint16_t y = from; y < to; ++y) std::fill_n(&screen_.at(0, y), w_, blank);
 }
 
 void FrameWriter::full_repaint() {
   // Clear with the background most blank cells have, so they need no bytes.
   std::vector<std::pair<Color, std::size_t>> counts;
   for (const Cell& c : next_.cells()) {
-    if (!erasable(c, next_.link_of(c), o_)) continue;
+    if (!erasable(c, o_)) continue;
     auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == c.bg; });
     if (it != counts.end()) {
       ++it->second;
@@ -276,24 +278,31 @@ void FrameWriter::full_repaint() {
     if (n > most) fill = color, most = n;
   }
   screen_.resize(next_.area());
+  st_.row_hashes.clear();
   set_erase_pen(fill);
   out_ += "\x1b[2J";
   fill_rows(0, h_, fill);
 }
 
 void FrameWriter::scroll_if_it_pays() {
+  // The screen's row hashes are the last frame's; the next frame's are kept
+  // for the frame after this one.
+  std::vector<std::uint64_t> old_rows = std::move(st_.row_hashes);
+  st_.row_hashes.assign(h_, 0);
+  for (std::uint16_t y = 0; y < h_; ++y) st_.row_hashes[y] = row_hash(next_, y);
+  const std::vector<std::uint64_t>& new_rows = st_.row_hashes;
   if (h_ < 2 || w_ == 0 || screen_.area() != next_.area()) return;
-  std::vector<std::uint64_t> old_rows(h_), new_rows(h_);
-  std::size_t differing = 0;
-  for (std::uint16_t y = 0; y < h_; ++y) {
-    old_rows[y] = row_hash(screen_, y);
-    new_rows[y] = row_hash(next_, y);
-    differing += old_rows[y] != new_rows[y];
+  if (old_rows.size() != h_) {
+    old_rows.resize(h_);
+    for (std::uint16_t y = 0; y < h_; ++y) old_rows[y] = row_hash(screen_, y);
   }
+  std::size_t differing = 0;
+  for (std::uint16_t y = 0; y < h_; ++y) differing += old_rows[y] != new_rows[y];
   if (differing < 2) return;
 
   // The band of rows [a, b] that shows old rows moved by k (up: from a + k);
-  // its worth is the rows that would otherwise be rewritten.
+  // its worth is the rows that would otherwise be rewritten. Hashes only
+  // choose the band: the cell diff afterwards mends any row that differs.
   struct Candidate {
     unsigned gain = 0;
     std::uint16_t k = 0, a = 0, b = 0;
@@ -323,37 +332,15 @@ void FrameWriter::scroll_if_it_pays() {
   const std::uint16_t k = best.k;
   const std::uint16_t top = best.up ? best.a : static_cast<std::uint16_t>(best.a - k);
   const std::uint16_t bottom = best.up ? static_cast<std::uint16_t>(best.b + k) : best.b;
-  // Hashes can collide: every moved row must really match.
-  for (std::uint16_t y = best.a; y <= best.b; ++y) {
-    const std::uint16_t src = best.up ? static_cast<std::uint16_t>(y + k) : static_cast<std::uint16_t>(y - k);
-    for (std::uint16_t x = 0; x < w_; ++x) {
-      const Cell& a = screen_at(x, src);
-      const Cell& b = next_at(x, y);
-      if (!same_look(a, screen_.link_of(a), b, next_.link_of(b))) return;
-    }
-  }
-  // The rows coming in are erased with the pen's background: take the one
-  // the first of them ends with.
   const std::uint16_t exposed = best.up ? static_cast<std::uint16_t>(bottom - k + 1) : top;
-  const Cell& sample = next_at(static_cast<std::uint16_t>(w_ - 1), exposed);
-  const Color fill = erasable(sample, next_.link_of(sample), o_) ? sample.bg : Color{};
 
-  // Rough byte costs: a changed cell is a byte or more, a row with changes a move.
-  Cell blank;
-  blank.bg = fill;
+  // Rough byte costs: a rewritten row prints its glyphs after a move.
   std::size_t rewrite = 0;
   std::size_t after_scroll = st_.scroll_region == std::pair{top, bottom} ? 4 : 12;
   for (std::uint16_t y = top; y <= bottom; ++y) {
-    const bool incoming = y >= exposed && y < exposed + k;
-    std::size_t old_cells = 0;
-    std::size_t new_cells = 0;
-    for (std::uint16_t x = 0; x < w_; ++x) {
-      old_cells += changed(x, y);
-      const Cell& c = next_at(x, y);
-      if (incoming) new_cells += !same_look(blank, "", c, next_.link_of(c));
-    }
-    rewrite += old_cells + (old_cells > 0 ? 6 : 0);
-    after_scroll += new_cells + (new_cells > 0 ? 6 : 0);
+    const std::size_t cells = printed_cells(next_, y) + 6;
+    if (old_rows[y] != new_rows[y]) rewrite += cells;
+    if (y >= exposed && y < exposed + k) after_scroll += cells;
   }
   if (after_scroll >= rewrite) return;
 
@@ -368,6 +355,10 @@ void FrameWriter::scroll_if_it_pays() {
     st_.scroll_region = std::pair{top, bottom};
     st_.cursor = Position{0, 0};  // setting the region homes the cursor
   }
+  // The rows coming in are erased with the pen's background: take the one
+  // the first of them ends with.
+  const Cell& sample = next_at(static_cast<std::uint16_t>(w_ - 1), exposed);
+  const Color fill = erasable(sample, o_) ? sample.bg : Color{};
   set_erase_pen(fill);
   out_ += "\x1b[";
   if (k > 1) append_num(out_, k);
@@ -375,48 +366,47 @@ void FrameWriter::scroll_if_it_pays() {
 
   if (best.up) {
     for (std::uint16_t y = top; y + k <= bottom; ++y) {
-      for (std::uint16_t x = 0; x < w_; ++x) screen_.at(x, y) = screen_at(x, static_cast<std::uint16_t>(y + k));
+      std::copy_n(&screen_.at(0, static_cast<std::uint16_t>(y + k)), w_, &screen_.at(0, y));
     }
-    fill_rows(static_cast<std::uint16_t>(bottom - k + 1), static_cast<std::uint16_t>(bottom + 1), fill);
   } else {
     for (std::uint16_t y = bottom; y >= top + k; --y) {
-      for (std::uint16_t x = 0; x < w_; ++x) screen_.at(x, y) = screen_at(x, static_cast<std::uint16_t>(y - k));
+      std::copy_n(&screen_.at(0, static_cast<std::uint16_t>(y - k)), w_, &screen_.at(0, y));
     }
-    fill_rows(top, static_cast<std::uint16_t>(top + k), fill);
   }
+  fill_rows(exposed, static_cast<std::uint16_t>(exposed + k), fill);
 }
 
 void FrameWriter::diff_row(std::uint16_t y) {
-  // Where the row ends in blanks of one background: those can be erased.
-  std::uint16_t tail_start = w_;
-  const Cell& last = next_at(static_cast<std::uint16_t>(w_ - 1), y);
-  if (erasable(last, next_.link_of(last), o_)) {
-    while (tail_start > 0) {
-      const Cell& c = next_at(static_cast<std::uint16_t>(tail_start - 1), y);
-      if (!erasable(c, next_.link_of(c), o_) || c.bg != last.bg) break;
-      --tail_start;
-    }
-  }
-
+  const Cell* now = &screen_.cells()[std::size_t{y} * w_];
+  const Cell* want = &next_.cells()[std::size_t{y} * w_];
+  // Where the row ends in blanks of one background, found at the first
+  // change: those can be erased in one go.
+  int tail_start = -1;
   for (std::uint16_t x = 0; x < w_;) {
-    const Cell& cell = next_at(x, y);
+    const Cell& cell = want[x];
     if (cell.is_tail()) {
       ++x;
       continue;
     }
-    const unsigned w = cell_width(x, y);
+    unsigned w = 1;
+    while (x + w < w_ && want[x + w].is_tail()) ++w;
     bool dirty = false;
-    for (unsigned t = 0; t < w && !dirty; ++t) dirty = changed(static_cast<std::uint16_t>(x + t), y);
+    for (unsigned t = 0; t < w && !dirty; ++t) dirty = !same_look(screen_, now[x + t], next_, want[x + t]);
     if (!dirty) {
       x = static_cast<std::uint16_t>(x + w);
       continue;
     }
+    if (tail_start < 0) {
+      tail_start = w_;
+      const Cell& last = want[w_ - 1];
+      while (tail_start > 0 && erasable(want[tail_start - 1], o_) && want[tail_start - 1].bg == last.bg) --tail_start;
+    }
     if (x >= tail_start) {
       unsigned pending = 0;
-      for (std::uint16_t t = x; t < w_; ++t) pending += changed(t, y);
+      for (std::uint16_t t = x; t < w_ && pending <= 3; ++t) pending += !same_look(screen_, now[t], next_, want[t]);
       if (pending > 3) {
         move_to(x, y);
-        set_erase_pen(last.bg);
+        set_erase_pen(want[w_ - 1].bg);
         out_ += "\x1b[K";
         return;
       }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "termui/buffer.hpp"
 #include "termui/rect.hpp"
@@ -31,6 +32,7 @@ struct ScreenState {
   std::string link;                          // the open hyperlink, "" for none
   std::optional<std::pair<std::uint16_t, std::uint16_t>> scroll_region;  // top and bottom row
   std::optional<bool> cursor_visible;
+  std::vector<std::uint64_t> row_hashes;  // of the rows on screen, when known
 
   void forget() { *this = ScreenState{}; }
 };
