@@ -36,7 +36,8 @@ class Terminal {
   Size size() const { return {screen_.area().width, screen_.area().height}; }
 
   // Bytes outside the frame (window title, tab progress, clipboard) through
-  // the same writer, so they never land inside a frame.
+  // the same writer, so they never land inside a frame. They must leave the
+  // cursor and the colours as they were, as OSC sequences do.
   std::error_code write_raw(std::string_view bytes);
 
   // What the terminal shows since the last draw.

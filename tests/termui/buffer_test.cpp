@@ -4,12 +4,12 @@
 
 #include <random>
 
-#include "termui/testing.hpp"
+#include "termui/test_backend.hpp"
 #include "termui/width.hpp"
 #include "width_fixture.hpp"
 
 using namespace termui;
-using termui::testing::rows;
+using termui::test_backend::rows;
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(Buffer, SpansAndLinesLayStylesOverEachOther) {
             Style{}.bold());
   EXPECT_EQ(b.set_line(1, 0, line, 5), 6);
   EXPECT_EQ(row0(b), " abcde    ");
-  EXPECT_EQ(termui::testing::style_dump(b),
+  EXPECT_EQ(termui::test_backend::style_dump(b),
             "0: 0-0 bg=blue; 1-2 fg=red bg=blue bold; 3-4 bg=blue; 5-5 bg=blue bold; 6-9 bg=blue\n");
 
   // Once a wide character is cut, the spans after it stay hidden.

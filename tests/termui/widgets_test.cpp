@@ -3,13 +3,13 @@
 #include "termui/block.hpp"
 #include "termui/clear.hpp"
 #include "termui/paragraph.hpp"
-#include "termui/testing.hpp"
+#include "termui/test_backend.hpp"
 #include "width_fixture.hpp"
 
 using namespace termui;
-using termui::testing::render;
-using termui::testing::rows;
-using termui::testing::style_dump;
+using termui::test_backend::render;
+using termui::test_backend::rows;
+using termui::test_backend::style_dump;
 using Rows = std::vector<std::string>;
 
 TEST(BlockWidget, DrawsTheBordersItIsGiven) {

@@ -10,7 +10,7 @@
 #include "termui/buffer.hpp"
 #include "termui/frame.hpp"
 
-namespace termui::testing {
+namespace termui::test_backend {
 
 struct Rendered {
   Buffer buffer;
@@ -33,4 +33,4 @@ std::string style_dump(const Buffer& buf);
 // The style of one cell in the same words ("fg=red bg=#303030 bold", "-").
 std::string describe_style(const Buffer& buf, std::uint16_t x, std::uint16_t y);
 
-}  // namespace termui::testing
+}  // namespace termui::test_backend

@@ -1,8 +1,8 @@
-#include "termui/testing.hpp"
+#include "termui/test_backend.hpp"
 
 #include <cstdio>
 
-namespace termui::testing {
+namespace termui::test_backend {
 namespace {
 
 std::string color_name(Color c) {
@@ -88,4 +88,4 @@ std::string describe_style(const Buffer& buf, std::uint16_t x, std::uint16_t y) 
   return describe_cell(buf, buf.at(x, y));
 }
 
-}  // namespace termui::testing
+}  // namespace termui::test_backend
