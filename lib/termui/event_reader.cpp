@@ -51,7 +51,7 @@ bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
       char drain[64];
       while (::read(signal_fd_, drain, sizeof drain) > 0) {
       }
-      if (auto size = terminal_size(fd_)) queue_.emplace_back(std::in_place_type<ResizeEvent>, size->width, size->height);
+      if (auto size = terminal_size(fd_)) queue_.emplace_back(std::in_place_type<ResizeEvent>, ResizeEvent{size->width, size->height});
     }
     if (fds[0].revents & POLLIN) {
       char buf[8192];

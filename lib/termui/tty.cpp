@@ -339,6 +339,20 @@ std::error_code TerminalGuard::enable_bracketed_paste() { return enter(Mode::Pas
 std::error_code TerminalGuard::enable_focus_reporting() { return enter(Mode::Focus); }
 std::error_code TerminalGuard::push_keyboard_flags(std::uint8_t flags) { return enter(Mode::Keyboard, flags); }
 
+std::error_code TerminalGuard::suspend() {
+  const std::error_code ec = write_all(output_fd(), build_restore());
+  if (g.have_saved.load() && tcsetattr(g.tty_fd.load(), TCSANOW, &g.saved) != 0) {
+    return {errno, std::system_category()};
+  }
+  return ec;
+}
+
+std::error_code TerminalGuard::resume() {
+  if (g.raw_on.load() && tcsetattr(g.tty_fd.load(), TCSANOW, &g.raw) != 0) return {errno, std::system_category()};
+  g_resumes.fetch_add(1);
+  return write_all(output_fd(), build_enter());
+}
+
 void TerminalGuard::restore() {
   if (!g.live.load()) return;
   if (!g.restored_by_signal.load()) {

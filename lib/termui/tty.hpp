@@ -65,6 +65,12 @@ class TerminalGuard {
   std::error_code enable_focus_reporting();
   std::error_code push_keyboard_flags(std::uint8_t flags);
 
+  // Hands the terminal over for a while (an external editor, a shell):
+  // every mode undone as restore() does, but kept for resume(), which enters
+  // them again and counts a resume so the next frame repaints everything.
+  std::error_code suspend();
+  std::error_code resume();
+
   // Undoes every mode entered, newest first; the signal handlers go back to
   // what they were. Safe to call more than once.
   void restore();

@@ -71,6 +71,37 @@ TEST(TerminalGuard, UndoesEveryModeInReverseOrderAndOnlyOnce) {
   close(slave);
 }
 
+TEST(TerminalGuard, SuspendHandsTheTerminalOverAndResumeTakesItBack) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  TerminalGuard guard(slave);
+  ASSERT_FALSE(guard.enable_raw_mode());
+  ASSERT_FALSE(guard.enter_alternate_screen());
+  ASSERT_FALSE(guard.enable_bracketed_paste());
+  drain(master);
+
+  ASSERT_FALSE(guard.suspend());
+  EXPECT_EQ(drain(master), guard.restore_sequence());
+  termios t{};
+  tcgetattr(slave, &t);
+  EXPECT_EQ(t.c_lflag, before.c_lflag);
+
+  const unsigned resumes = resume_count();
+  ASSERT_FALSE(guard.resume());
+  EXPECT_EQ(drain(master), "\x1b[?1049h\x1b[?2004h");
+  tcgetattr(slave, &t);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(resume_count(), resumes + 1);  // the next frame repaints everything
+
+  guard.restore();
+  tcgetattr(slave, &t);
+  EXPECT_EQ(t.c_lflag, before.c_lflag);
+  close(master);
+  close(slave);
+}
+
 TEST(TerminalGuard, RawModeOnSomethingThatIsNotATerminalFails) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
