@@ -56,17 +56,14 @@ Regex::~Regex() {
   if (regex_) onig_free(static_cast<OnigRegex>(regex_));
 }
 
-SearchResult Regex::search(const Subject& subject, int from, const SearchLimits& limits,
-                           std::vector<CaptureRange>& captures) const {
-  if (!regex_) return SearchResult::NotFound;
+SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits& limits) const {
+  if (!regex_) return {};
   const int size = static_cast<int>(subject.text.size());
-  if (from > size) return SearchResult::NotFound;
+  if (from > size) return {};
 
   if (!anchored_at_start_ && cache_generation_ == subject.generation && cache_from_ >= 0 && cache_from_ <= from &&
       (!cache_found_ || cache_captures_[0].start >= from)) {
-    if (!cache_found_) return SearchResult::NotFound;
-    captures = cache_captures_;
-    return SearchResult::Found;
+    return {cache_found_ ? &cache_captures_ : nullptr, false};
   }
 
   thread_local MatchParam mp;
@@ -78,21 +75,17 @@ SearchResult Regex::search(const Subject& subject, int from, const SearchLimits&
   const OnigUChar* end = str + size;
   int rc = onig_search_with_param(static_cast<OnigRegex>(regex_), str, end, str + from, end, region,
                                   ONIG_OPTION_NONE, mp.param);
-  if (rc == ONIG_MISMATCH) {
-    cache_generation_ = subject.generation;
-    cache_from_ = from;
-    cache_found_ = false;
-    return SearchResult::NotFound;
+  if (rc < 0 && rc != ONIG_MISMATCH) {
+    cache_generation_ = 0;
+    return {nullptr, true};
   }
-  if (rc < 0) return SearchResult::Failed;
-
-  captures.resize(static_cast<std::size_t>(region->num_regs));
-  for (int i = 0; i < region->num_regs; ++i) captures[static_cast<std::size_t>(i)] = {region->beg[i], region->end[i]};
   cache_generation_ = subject.generation;
   cache_from_ = from;
-  cache_found_ = true;
-  cache_captures_ = captures;
-  return SearchResult::Found;
+  cache_found_ = rc != ONIG_MISMATCH;
+  if (!cache_found_) return {};
+  cache_captures_.resize(static_cast<std::size_t>(region->num_regs));
+  for (int i = 0; i < region->num_regs; ++i) cache_captures_[static_cast<std::size_t>(i)] = {region->beg[i], region->end[i]};
+  return {&cache_captures_, false};
 }
 
 std::string escape_regex(std::string_view text) {

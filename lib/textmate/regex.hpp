@@ -18,7 +18,11 @@ struct CaptureRange {
   int length() const { return end - start; }
 };
 
-enum class SearchResult : std::uint8_t { Found, NotFound, Failed };
+// Null when nothing matched; `failed` when a search broke its limits.
+struct SearchOutcome {
+  const std::vector<CaptureRange>* captures = nullptr;
+  bool failed = false;
+};
 
 // Bounds handed to every search; exceeding one makes the search fail.
 struct SearchLimits {
@@ -44,11 +48,11 @@ class Regex {
   bool valid() const { return regex_ != nullptr; }
   const std::string& compile_error() const { return error_; }
 
-  // Leftmost match starting at or after `from`. On Found, `captures` holds one
-  // range per group (group 0 first). Results are cached per subject
-  // generation, so repeated searches of one text from later offsets are cheap.
-  SearchResult search(const Subject& subject, int from, const SearchLimits& limits,
-                      std::vector<CaptureRange>& captures) const;
+  // Leftmost match starting at or after `from`: one range per group, group 0
+  // first, valid until this pattern is searched again. Results are cached per
+  // subject generation, so searching one text again from a later offset is
+  // often free.
+  SearchOutcome search(const Subject& subject, int from, const SearchLimits& limits) const;
 
  private:
   void* regex_ = nullptr;   // OnigRegex

@@ -33,7 +33,7 @@ std::optional<MatchRank> match_path(const ScopePath& path, std::span<const std::
   for (auto atom = path.atoms.rbegin(); atom != path.atoms.rend(); ++atom) {
     while (pos >= 0 && !atom_matches(*atom, scopes[static_cast<std::size_t>(pos)])) --pos;
     if (pos < 0) return std::nullopt;
-    rank.atoms.emplace_back(pos, segments(*atom));
+    if (rank.count < MatchRank::kMaxAtoms) rank.atoms[rank.count++] = {pos, segments(*atom)};
     --pos;
   }
   return rank;
@@ -83,11 +83,11 @@ bool atom_matches(std::string_view atom, std::string_view scope) {
 }
 
 bool operator<(const MatchRank& a, const MatchRank& b) {
-  const std::size_t n = std::min(a.atoms.size(), b.atoms.size());
+  const std::size_t n = std::min(a.count, b.count);
   for (std::size_t i = 0; i < n; ++i) {
     if (a.atoms[i] != b.atoms[i]) return a.atoms[i] < b.atoms[i];
   }
-  return a.atoms.size() < b.atoms.size();
+  return a.count < b.count;
 }
 
 std::optional<MatchRank> match_selector(const Selector& selector, std::span<const std::string_view> scopes) {

@@ -3,6 +3,8 @@
 // "a b" is b inside a, "a.b" is the scope a.b or any scope below it,
 // "x, y" is either, "x - y" is x unless y also matches.
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,8 +34,11 @@ bool atom_matches(std::string_view atom, std::string_view scope);
 // matched, the better; at equal depth the longer atom; then the same for the
 // atoms before it; a selector with more matched atoms wins a tie.
 struct MatchRank {
-  // (depth of the matched scope, dot segments of the atom), deepest first.
-  std::vector<std::pair<int, int>> atoms;
+  // (depth of the matched scope, dot segments of the atom), deepest first;
+  // atoms beyond the deepest few never decide a rank in practice.
+  static constexpr std::size_t kMaxAtoms = 8;
+  std::array<std::pair<int, int>, kMaxAtoms> atoms{};
+  std::size_t count = 0;
 
   friend bool operator<(const MatchRank& a, const MatchRank& b);
   friend bool operator==(const MatchRank&, const MatchRank&) = default;

@@ -143,7 +143,7 @@ Theme::Resolved Theme::resolve(std::span<const std::string_view> scopes, const R
     // Rules that reach the innermost scope outrank every rule that stops above it.
     int best[2] = {-1, -1};
     MatchRank best_rank[2];
-    if (auto it = by_head_.find(std::string(head(scopes.back()))); it != by_head_.end()) {
+    if (auto it = by_head_.find(head(scopes.back())); it != by_head_.end()) {
       for (const auto& [r, s] : it->second) {
         const ThemeRule& rule = rules_[static_cast<std::size_t>(r)];
         if (!atom_matches(rule.selectors[static_cast<std::size_t>(s)].path.atoms.back(), scopes.back())) continue;

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -79,7 +79,7 @@ class Theme {
   Color background_{0, 0, 0, 255};
   std::vector<ThemeRule> rules_;
   // First dot segment of a selector's last atom -> (rule, selector) pairs.
-  std::unordered_map<std::string, std::vector<std::pair<int, int>>> by_head_;
+  std::map<std::string, std::vector<std::pair<int, int>>, std::less<>> by_head_;
 };
 
 }  // namespace textmate

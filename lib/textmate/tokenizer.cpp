@@ -1,6 +1,7 @@
 #include "textmate/tokenizer.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace textmate {
 
@@ -65,8 +66,8 @@ void Tokenizer::compact() {
   for (int s = stack_; s >= 0; s = stack_nodes_[static_cast<std::size_t>(s)].parent) chain.push_back(s);
 
   std::vector<ScopeNode> scopes;
-  std::deque<std::string> owned;
-  std::deque<RegexSource> ends;
+  std::vector<std::unique_ptr<std::string>> owned;
+  std::vector<std::unique_ptr<RegexSource>> ends;
   std::vector<int> scope_map(scopes_.size(), -1);
   auto copy_scope = [&](int old) {
     // Parents first, so each copied node finds its parent's new index.
@@ -78,7 +79,7 @@ void Tokenizer::compact() {
       const ScopeNode& n = scopes_[static_cast<std::size_t>(*it)];
       int parent = n.parent >= 0 ? scope_map[static_cast<std::size_t>(n.parent)] : -1;
       std::string_view text = n.scope;
-      if (n.owned) text = owned.emplace_back(n.scope);
+      if (n.owned) text = *owned.emplace_back(std::make_unique<std::string>(n.scope));
       scope_map[static_cast<std::size_t>(*it)] = static_cast<int>(scopes.size());
       scopes.push_back({parent, text, n.owned});
     }
@@ -92,7 +93,7 @@ void Tokenizer::compact() {
     n.name_scopes = copy_scope(n.name_scopes);
     n.content_scopes = copy_scope(n.content_scopes);
     if (n.end_source >= 0) {
-      ends.push_back(dynamic_ends_[static_cast<std::size_t>(n.end_source)]);
+      ends.push_back(std::move(dynamic_ends_[static_cast<std::size_t>(n.end_source)]));
       n.end_source = static_cast<int>(ends.size()) - 1;
     }
     nodes.push_back(n);
@@ -111,7 +112,7 @@ int Tokenizer::push_stack(const StackNode& node) {
 }
 
 int Tokenizer::push_scope(int parent, std::string_view scope, bool owned) {
-  if (owned) scope = owned_scopes_.emplace_back(scope);
+  if (owned) scope = *owned_scopes_.emplace_back(std::make_unique<std::string>(scope));
   scopes_.push_back({parent, scope, owned});
   return static_cast<int>(scopes_.size()) - 1;
 }
@@ -160,7 +161,7 @@ bool Tokenizer::tokenize_line(std::string_view line, std::vector<Token>& tokens)
   max_steps_ = limits_.steps_per_byte * line.size() + 64;
   Subject subject{line, next_subject_generation()};
   int stack = stack_;
-  bool ok = tokenize_string(subject, first_line_, 0, stack, true, 0);
+  bool ok = tokenize_string(subject, 0, stack, true, 0);
   tokens_ = nullptr;
   if (!ok) {
     tokens.clear();
@@ -172,91 +173,86 @@ bool Tokenizer::tokenize_line(std::string_view line, std::vector<Token>& tokens)
   return true;
 }
 
-bool Tokenizer::check_while_conditions(const Subject& subject, bool& first_line, int& line_pos, int& stack,
-                                       int& anchor, int depth) {
+bool Tokenizer::check_while_conditions(const Subject& subject, int& line_pos, int& stack, int& anchor, int depth) {
   anchor = stack_nodes_[static_cast<std::size_t>(stack)].begin_captured_eol ? 0 : -1;
-  std::vector<int> whiles;
+  whiles_.clear();
   for (int s = stack; s >= 0; s = stack_nodes_[static_cast<std::size_t>(s)].parent) {
-    if (grammar_.rule(stack_nodes_[static_cast<std::size_t>(s)].rule).kind == RuleKind::BeginWhile) whiles.push_back(s);
+    if (grammar_.rule(stack_nodes_[static_cast<std::size_t>(s)].rule).kind == RuleKind::BeginWhile) whiles_.push_back(s);
   }
+  std::vector<CaptureRange> captures;
   // Outermost first: an inner block lives only while the outer ones do.
-  for (auto it = whiles.rbegin(); it != whiles.rend(); ++it) {
+  for (auto it = whiles_.rbegin(); it != whiles_.rend(); ++it) {
     const int node = *it;
     const StackNode n = stack_nodes_[static_cast<std::size_t>(node)];
     const bool allow_g = anchor == line_pos;
     const Regex* re = n.end_source >= 0
-                          ? dynamic_ends_[static_cast<std::size_t>(n.end_source)].compiled(first_line, allow_g,
-                                                                                            grammar_.regexes())
-                          : grammar_.while_regex(n.rule, first_line, allow_g);
-    SearchResult r = re ? re->search(subject, line_pos, limits_.search, scratch_) : SearchResult::NotFound;
-    if (r == SearchResult::Failed) return false;
-    if (r == SearchResult::NotFound) {
+                          ? dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(first_line_, allow_g,
+                                                                                             grammar_.regexes())
+                          : grammar_.while_regex(n.rule, first_line_, allow_g);
+    SearchOutcome r = re ? re->search(subject, line_pos, limits_.search) : SearchOutcome{};
+    if (r.failed) return false;
+    if (!r.captures) {
       stack = n.parent;
       break;
     }
-    std::vector<CaptureRange> captures = scratch_;
+    captures = *r.captures;
     produce(n.content_scopes, captures[0].start);
-    if (!handle_captures(subject, first_line, node, grammar_.rule(n.rule).end_captures, captures, depth)) return false;
+    if (!handle_captures(subject, node, grammar_.rule(n.rule).end_captures, captures, depth)) return false;
     produce(n.content_scopes, captures[0].end);
     anchor = captures[0].end;
-    if (captures[0].end > line_pos) {
-      line_pos = captures[0].end;
-      first_line = false;
-    }
+    line_pos = std::max(line_pos, captures[0].end);
   }
   return true;
 }
 
-bool Tokenizer::match_rule(const Subject& subject, bool first_line, int line_pos, int stack, int anchor, Found& found,
-                           bool& any) {
-  any = false;
+Tokenizer::Scan Tokenizer::match_rule(const Subject& subject, int line_pos, int stack, int anchor, int& rule,
+                                      std::vector<CaptureRange>& captures) {
   const StackNode& n = stack_nodes_[static_cast<std::size_t>(stack)];
   const bool allow_g = line_pos == anchor;
-  const auto& entries = grammar_.scanner(n.rule, first_line, allow_g);
-  int best_start = -1;
+  const auto& entries = grammar_.scanner(n.rule, first_line_, allow_g);
+  const std::vector<CaptureRange>* best = nullptr;
   for (const auto& e : entries) {
     const Regex* re = e.regex;
     if (!re) {
       if (n.end_source < 0) continue;
-      re = dynamic_ends_[static_cast<std::size_t>(n.end_source)].compiled(first_line, allow_g, grammar_.regexes());
+      re = dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(first_line_, allow_g, grammar_.regexes());
       if (!re) continue;
     }
-    SearchResult r = re->search(subject, line_pos, limits_.search, scratch_);
-    if (r == SearchResult::Failed) return false;
-    if (r == SearchResult::NotFound) continue;
-    if (!any || scratch_[0].start < best_start) {
-      any = true;
-      best_start = scratch_[0].start;
-      found.rule = e.rule;
-      found.captures.swap(scratch_);
-      if (best_start == line_pos) break;  // nothing later in the list can start earlier
+    SearchOutcome r = re->search(subject, line_pos, limits_.search);
+    if (r.failed) return Scan::Failed;
+    if (!r.captures) continue;
+    if (!best || (*r.captures)[0].start < (*best)[0].start) {
+      // A pattern listed twice is one Regex: copy before it could be searched again.
+      captures = *r.captures;
+      best = &captures;
+      rule = e.rule;
+      if (captures[0].start == line_pos) break;  // nothing later in the list can start earlier
     }
   }
-  return true;
+  return best ? Scan::Found : Scan::None;
 }
 
-bool Tokenizer::handle_captures(const Subject& subject, bool first_line, int stack, const std::vector<int>& rules,
+bool Tokenizer::handle_captures(const Subject& subject, int stack, const std::vector<int>& rules,
                                 const std::vector<CaptureRange>& captures, int depth) {
   if (rules.empty()) return true;
   const std::size_t count = std::min(rules.size(), captures.size());
-  struct Open {
-    int scopes;
-    int end;
-  };
-  std::vector<Open> open;
+  const std::size_t base = open_.size();
   const int max_end = captures[0].end;
   const int content = stack_nodes_[static_cast<std::size_t>(stack)].content_scopes;
+  auto close_until = [&](int pos) {
+    while (open_.size() > base && open_.back().end <= pos) {
+      produce(open_.back().scopes, open_.back().end);
+      open_.pop_back();
+    }
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const int id = rules[i];
     if (id < 0) continue;
     const CaptureRange& c = captures[i];
     if (!c.matched() || c.length() == 0) continue;
     if (c.start > max_end) break;
-    while (!open.empty() && open.back().end <= c.start) {
-      produce(open.back().scopes, open.back().end);
-      open.pop_back();
-    }
-    produce(open.empty() ? content : open.back().scopes, c.start);
+    close_until(c.start);
+    produce(open_.size() > base ? open_.back().scopes : content, c.start);
 
     const Rule& rule = grammar_.rule(id);
     if (rule.retokenize >= 0) {
@@ -265,43 +261,39 @@ bool Tokenizer::handle_captures(const Subject& subject, bool first_line, int sta
       int content_scopes = push_scopes(name_scopes, rule.content_name, subject.text, captures);
       int inner = push_stack({stack, rule.retokenize, c.start, -1, false, -1, name_scopes, content_scopes});
       Subject part{subject.text.substr(0, static_cast<std::size_t>(c.end)), next_subject_generation()};
-      if (!tokenize_string(part, first_line && c.start == 0, c.start, inner, false, depth + 1)) return false;
+      if (!tokenize_string(part, c.start, inner, false, depth + 1)) return false;
       continue;
     }
     if (rule.name.present()) {
-      int base = open.empty() ? content : open.back().scopes;
-      open.push_back({push_scopes(base, rule.name, subject.text, captures), c.end});
+      int parent = open_.size() > base ? open_.back().scopes : content;
+      open_.push_back({push_scopes(parent, rule.name, subject.text, captures), c.end});
     }
   }
-  while (!open.empty()) {
-    produce(open.back().scopes, open.back().end);
-    open.pop_back();
-  }
+  close_until(std::numeric_limits<int>::max());
   return true;
 }
 
-bool Tokenizer::tokenize_string(const Subject& subject, bool first_line, int line_pos, int& stack, bool check_while,
+bool Tokenizer::tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while,
                                 int depth) {
   const int line_length = static_cast<int>(subject.text.size());
   int anchor = -1;
-  if (check_while && !check_while_conditions(subject, first_line, line_pos, stack, anchor, depth)) return false;
+  if (check_while && !check_while_conditions(subject, line_pos, stack, anchor, depth)) return false;
 
-  Found found;
   std::vector<CaptureRange> captures;
+  int matched = 0;
   while (true) {
     if (++steps_ > max_steps_) return false;
-    bool any = false;
-    if (!match_rule(subject, first_line, line_pos, stack, anchor, found, any)) return false;
-    if (!any) {
+    Scan scan = match_rule(subject, line_pos, stack, anchor, matched, captures);
+    if (scan == Scan::Failed) return false;
+    if (scan == Scan::None) {
       produce(stack_nodes_[static_cast<std::size_t>(stack)].content_scopes, line_length);
       return true;
     }
-    captures.assign(found.captures.begin(), found.captures.end());
     const int match_start = captures[0].start;
     const int match_end = captures[0].end;
     const bool advanced = match_end > line_pos;
 
-    if (found.rule == kEndRule) {
+    if (matched == kEndRule) {
       const int popped = stack;
       const StackNode p = stack_nodes_[static_cast<std::size_t>(popped)];
       produce(p.content_scopes, match_start);
@@ -309,7 +301,7 @@ bool Tokenizer::tokenize_string(const Subject& subject, bool first_line, int lin
       StackNode closing = p;
       closing.content_scopes = p.name_scopes;
       stack = push_stack(closing);
-      if (!handle_captures(subject, first_line, stack, grammar_.rule(p.rule).end_captures, captures, depth)) {
+      if (!handle_captures(subject, stack, grammar_.rule(p.rule).end_captures, captures, depth)) {
         return false;
       }
       produce(p.name_scopes, match_end);
@@ -322,21 +314,22 @@ bool Tokenizer::tokenize_string(const Subject& subject, bool first_line, int lin
         return true;
       }
     } else {
-      const Rule& rule = grammar_.rule(found.rule);
+      const Rule& rule = grammar_.rule(matched);
       const StackNode& top = stack_nodes_[static_cast<std::size_t>(stack)];
       produce(top.content_scopes, match_start);
       const int before = stack;
       const int name_scopes = push_scopes(top.content_scopes, rule.name, subject.text, captures);
-      stack = push_stack({before, found.rule, line_pos, anchor, match_end == line_length, -1, name_scopes, name_scopes});
+      stack = push_stack({before, matched, line_pos, anchor, match_end == line_length, -1, name_scopes, name_scopes});
 
       if (rule.kind == RuleKind::BeginEnd || rule.kind == RuleKind::BeginWhile) {
-        if (!handle_captures(subject, first_line, stack, rule.captures, captures, depth)) return false;
+        if (!handle_captures(subject, stack, rule.captures, captures, depth)) return false;
         produce(name_scopes, match_end);
         anchor = match_end;
         const int content_scopes = push_scopes(name_scopes, rule.content_name, subject.text, captures);
         stack_nodes_[static_cast<std::size_t>(stack)].content_scopes = content_scopes;
         if (rule.end.has_back_references()) {
-          dynamic_ends_.emplace_back(rule.end.resolve_back_references(subject.text, captures), /*dynamic=*/true);
+          dynamic_ends_.push_back(std::make_unique<RegexSource>(
+              rule.end.resolve_back_references(subject.text, captures), /*dynamic=*/true));
           stack_nodes_[static_cast<std::size_t>(stack)].end_source = static_cast<int>(dynamic_ends_.size()) - 1;
         }
         if (!advanced && same_rule_on_stack(before, stack)) {
@@ -346,7 +339,7 @@ bool Tokenizer::tokenize_string(const Subject& subject, bool first_line, int lin
           return true;
         }
       } else {
-        if (!handle_captures(subject, first_line, stack, rule.captures, captures, depth)) return false;
+        if (!handle_captures(subject, stack, rule.captures, captures, depth)) return false;
         produce(name_scopes, match_end);
         stack = before;
         if (!advanced) {
@@ -358,10 +351,7 @@ bool Tokenizer::tokenize_string(const Subject& subject, bool first_line, int lin
         }
       }
     }
-    if (match_end > line_pos) {
-      line_pos = match_end;
-      first_line = false;
-    }
+    line_pos = std::max(line_pos, match_end);
   }
 }
 

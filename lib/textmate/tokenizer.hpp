@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +65,10 @@ class Tokenizer {
     int name_scopes;
     int content_scopes;
   };
-  struct Found {
-    int rule;
-    std::vector<CaptureRange> captures;
+  enum class Scan : std::uint8_t { Found, None, Failed };
+  struct Open {  // a capture's scopes, open until `end`
+    int scopes;
+    int end;
   };
 
   void reset();
@@ -79,21 +80,25 @@ class Tokenizer {
   void produce(int scopes, int end);
 
   // False when a search failed or a limit was hit.
-  bool tokenize_string(const Subject& subject, bool first_line, int line_pos, int& stack, bool check_while, int depth);
-  bool check_while_conditions(const Subject& subject, bool& first_line, int& line_pos, int& stack, int& anchor,
+  bool tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while, int depth);
+  bool check_while_conditions(const Subject& subject, int& line_pos, int& stack, int& anchor,
                               int depth);
-  bool match_rule(const Subject& subject, bool first_line, int line_pos, int stack, int anchor, Found& found,
-                  bool& any);
-  bool handle_captures(const Subject& subject, bool first_line, int stack, const std::vector<int>& rules,
+  // The earliest match of the patterns in force; its rule and groups go to
+  // `rule` and `captures`.
+  Scan match_rule(const Subject& subject, int line_pos, int stack, int anchor, int& rule,
+                  std::vector<CaptureRange>& captures);
+  bool handle_captures(const Subject& subject, int stack, const std::vector<int>& rules,
                        const std::vector<CaptureRange>& captures, int depth);
 
   const CompiledGrammar& grammar_;
   const Limits& limits_;
   std::vector<StackNode> stack_nodes_;
   std::vector<ScopeNode> scopes_;
-  std::deque<std::string> owned_scopes_;
-  std::deque<RegexSource> dynamic_ends_;
+  std::vector<std::unique_ptr<std::string>> owned_scopes_;
+  std::vector<std::unique_ptr<RegexSource>> dynamic_ends_;
   int stack_ = -1;
+  // \A may match only on the text's first line; it can only match at offset
+  // 0, so one pattern variant serves the whole line.
   bool first_line_ = true;
   std::uint64_t scope_epoch_ = 0;
 
@@ -102,7 +107,8 @@ class Tokenizer {
   int last_end_ = 0;
   std::size_t steps_ = 0;
   std::size_t max_steps_ = 0;
-  std::vector<CaptureRange> scratch_;
+  std::vector<Open> open_;     // shared by nested capture handling, each above its base
+  std::vector<int> whiles_;
 };
 
 }  // namespace textmate
