@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "termui/width.hpp"
 #include "utf8.hpp"
 
 namespace selection {
@@ -35,7 +36,13 @@ std::size_t width_in_place(std::string_view s) {
   return w;
 }
 
+// Any program that measures text links this file, so the toolkit never paints
+// with a width table other than the one the painters measure with.
+const bool kWidthTableInstalled = (install_width_table(), true);
+
 }  // namespace
+
+void install_width_table() { termui::set_char_width_fn(&char_display_width); }
 
 unsigned char_display_width(char32_t c) {
   if (c == 0) return 0;

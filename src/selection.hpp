@@ -11,6 +11,9 @@ namespace selection {
 
 // Columns of one character: 0, 1, 2, or 4 for a tab.
 unsigned char_display_width(char32_t c);
+// Makes char_display_width the toolkit's cell width. Also done during static
+// initialisation; calling it from main keeps it independent of link order.
+void install_width_table();
 
 // Tabs become spaces up to the next multiple of 4 columns.
 std::string expand_tabs(std::string_view s);
@@ -25,5 +28,40 @@ std::string pad_to_display_width(std::string_view s, std::size_t target);
 std::pair<std::string, std::size_t> take_by_display_width(std::string_view s, std::size_t max);
 // Character index of display column `col` within one line.
 std::size_t display_col_to_char_index(std::string_view line, std::size_t col);
+
+}  // namespace selection
+
+// ---------------------------------------------------------------------------
+// Mouse selection records kept in the model.
+
+#include <cstdint>
+
+namespace selection {
+
+// A text selection: for the journal, lines are rendered-row indexes and
+// columns character indexes into a row; for the prompt, the line is 0 and
+// the column a character index into the draft. Cleared means all zero.
+struct TextSelection {
+  std::uint64_t anchor_line = 0;
+  std::uint64_t anchor_col = 0;
+  std::uint64_t head_line = 0;
+  std::uint64_t head_col = 0;
+  bool dragging = false;  // a button is held for this selection
+  bool finished = false;  // covers at least one position after the drag
+
+  friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
+// The journal body of the last frame.
+struct JournalViewport {
+  std::uint64_t first_line = 0;  // rendered row shown at the top
+  std::uint64_t line_count = 0;  // rendered rows in all
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+
+  friend bool operator==(const JournalViewport&, const JournalViewport&) = default;
+};
 
 }  // namespace selection

@@ -1,0 +1,33 @@
+#pragma once
+// Short child processes run to completion: an argument vector (never a
+// shell), standard input from /dev/null, standard error discarded, standard
+// output captured, and a time-out after which the child is killed.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace child_process {
+
+struct Options {
+  // Set in the child's environment on top of the inherited one.
+  std::vector<std::pair<std::string, std::string>> extra_env;
+  std::chrono::milliseconds timeout{1000};
+  std::size_t max_output = 1 << 20;  // output beyond this is read and dropped
+};
+
+struct Result {
+  bool started = false;
+  bool timed_out = false;  // killed at the time-out
+  int exit_code = -1;      // -1 unless it exited normally
+  std::string out;
+
+  bool succeeded() const { return started && !timed_out && exit_code == 0; }
+};
+
+// argv[0] is looked up in PATH.
+Result run(const std::vector<std::string>& argv, const Options& options = {});
+
+}  // namespace child_process

@@ -1,0 +1,65 @@
+#include "journal_format_text.hpp"
+
+#include "utf8.hpp"
+
+namespace journal_format::text {
+
+std::vector<std::string_view> split_white_space(std::string_view s) {
+  std::vector<std::string_view> words;
+  std::size_t word_start = std::string_view::npos;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t at = i;
+    const bool space = utf8::is_white_space(utf8::decode(s, i));
+    if (space && word_start != std::string_view::npos) {
+      words.push_back(s.substr(word_start, at - word_start));
+      word_start = std::string_view::npos;
+    } else if (!space && word_start == std::string_view::npos) {
+      word_start = at;
+    }
+  }
+  if (word_start != std::string_view::npos) words.push_back(s.substr(word_start));
+  return words;
+}
+
+std::vector<std::string_view> split_lines(std::string_view s) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t end = s.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(s.substr(start));
+      break;
+    }
+    std::string_view line = s.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+SplitOnce split_once(std::string_view s, std::string_view sep) {
+  const std::size_t at = s.find(sep);
+  if (at == std::string_view::npos) return {s, {}, false};
+  return {s.substr(0, at), s.substr(at + sep.size()), true};
+}
+
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t start = 0;
+  for (std::size_t at; (at = s.find(from, start)) != std::string_view::npos; start = at + from.size()) {
+    out.append(s.substr(start, at - start));
+    out.append(to);
+  }
+  out.append(s.substr(start));
+  return out;
+}
+
+std::string_view strip_prefix_run(std::string_view s, std::string_view p) {
+  if (p.empty()) return s;
+  while (s.starts_with(p)) s.remove_prefix(p.size());
+  return s;
+}
+
+}  // namespace journal_format::text

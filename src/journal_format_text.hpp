@@ -1,0 +1,48 @@
+#pragma once
+// Small byte-exact text tests shared by the journal text rules.
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace journal_format::text {
+
+inline bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
+
+inline bool contains_any(std::string_view s, std::initializer_list<std::string_view> needles) {
+  return std::any_of(needles.begin(), needles.end(), [s](std::string_view n) { return contains(s, n); });
+}
+
+inline bool starts_with_any(std::string_view s, std::initializer_list<std::string_view> prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(), [s](std::string_view p) { return s.starts_with(p); });
+}
+
+inline bool equals_any(std::string_view s, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [s](std::string_view w) { return s == w; });
+}
+
+// Words separated by runs of Unicode white space.
+std::vector<std::string_view> split_white_space(std::string_view s);
+
+// Lines split at line feeds, one carriage return before each feed dropped;
+// a final line feed leaves no empty last line.
+std::vector<std::string_view> split_lines(std::string_view s);
+
+// Splits at the first `sep` into the text before and after it; without `sep`
+// the whole text and an empty rest (`found` tells the two apart).
+struct SplitOnce {
+  std::string_view head;
+  std::string_view rest;
+  bool found = false;
+};
+SplitOnce split_once(std::string_view s, std::string_view sep);
+
+// Every occurrence of `from` replaced by `to`.
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+
+// Removes the repeated prefix `p` from the front.
+std::string_view strip_prefix_run(std::string_view s, std::string_view p);
+
+}  // namespace journal_format::text

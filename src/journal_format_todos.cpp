@@ -1,0 +1,90 @@
+// Todo board rows and progress fractions of todo and plan summaries.
+
+#include <charconv>
+
+#include "journal_format.hpp"
+#include "journal_format_text.hpp"
+#include "utf8.hpp"
+
+namespace journal_format {
+namespace {
+
+using text::starts_with_any;
+
+std::string_view strip_runs(std::string_view s, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view p : prefixes) s = text::strip_prefix_run(s, p);
+  return s;
+}
+
+// Removes a leading run of any of `glyphs` mixed with spaces.
+std::string_view strip_glyph_run(std::string_view s, std::initializer_list<std::string_view> glyphs) {
+  for (bool again = true; again;) {
+    again = false;
+    if (s.starts_with(' ')) {
+      s.remove_prefix(1);
+      again = true;
+    }
+    for (std::string_view g : glyphs) {
+      if (s.starts_with(g)) {
+        s.remove_prefix(g.size());
+        again = true;
+      }
+    }
+  }
+  return s;
+}
+
+std::string marked(std::string_view marker, std::string_view rest) {
+  return std::string(marker) + " " + std::string(rest);
+}
+
+// ASCII digits, optionally after one "+", without overflow.
+std::optional<std::uint32_t> parse_count(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  for (char c : s)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::uint32_t n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+std::string format_todo_board_line(std::string_view line) {
+  const std::string_view trimmed = utf8::trim(line);
+  if (trimmed.empty()) return {};
+  if (starts_with_any(trimmed, {"■", "──", "Todos", "待办"})) return std::string(trimmed);
+  const std::string_view item = strip_glyph_run(trimmed, {"▸", "›"});
+
+  if (starts_with_any(item, {"◼ ", "☑ ", "[x] ", "[X] ", "✓ "}))
+    return marked("✓", strip_runs(text::strip_prefix_run(item, "◼ "), {"☑ ", "[x] ", "[X] ", "✓ "}));
+  if (starts_with_any(item, {"▶ ", "● ", "→ ", "working"}) || text::contains(item, " in_progress"))
+    return marked("▶", strip_runs(item, {"▶ ", "● ", "→ "}));
+  if (starts_with_any(item, {"◻ ", "☐ ", "□ ", "[ ] ", "- [ ] "}))
+    return marked("□", strip_runs(item, {"◻ ", "☐ ", "□ ", "[ ] ", "- [ ] "}));
+  if (item.size() >= 3) {
+    if (starts_with_any(item, {"◼", "☑", "✓"})) return marked("✓", strip_glyph_run(item, {"◼", "☑", "✓"}));
+    if (starts_with_any(item, {"▶", "●"})) return marked("▶", strip_glyph_run(item, {"▶", "●"}));
+    if (starts_with_any(item, {"◻", "☐", "□"})) return marked("□", strip_glyph_run(item, {"◻", "☐", "□"}));
+  }
+  return std::string(trimmed);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_todo_fraction(std::string_view summary) {
+  for (std::string_view word : text::split_white_space(utf8::trim(summary))) {
+    const std::size_t slash = word.find('/');
+    if (slash == std::string_view::npos) continue;
+    std::string_view total_part = word.substr(slash + 1);
+    while (!total_part.empty() && (total_part.back() < '0' || total_part.back() > '9')) total_part.remove_suffix(1);
+    const auto done = parse_count(word.substr(0, slash));
+    const auto total = parse_count(total_part);
+    if (!done || !total) return std::nullopt;
+    if (*total == 0 || *done > *total) continue;
+    return std::pair{*done, *total};
+  }
+  return std::nullopt;
+}
+
+}  // namespace journal_format

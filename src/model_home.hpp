@@ -1,0 +1,51 @@
+#pragma once
+// Texts of the screens before a session, replaceable by the engine's "i18n"
+// object. The defaults are Chinese whatever the locale.
+
+#include <string>
+
+namespace model_home {
+
+// Fields in the fixed order of the engine's keys ("homeTitle" … "ready").
+struct HomeI18n {
+  std::string home_title = "阔尔勒 · 会自证交付的编码智能体";
+  std::string home_question = "从哪里开始？";
+  std::string home_question_setup = "先配置线路，再开始写代码";
+  std::string setup_banner = "尚未配置线路 · 推荐「官方 Cloud」登录即用，或「第三方密钥」";
+  std::string work_section = "② 开始工作";
+  std::string enter_hint_setup = "Enter 确认  ·  o 官方(推荐)  ·  t 三方  ·  a 登录  ·  /tutorial";
+  std::string enter_hint_ready = "Enter 确认  ·  n 新建  ·  o/t 切线路";
+  std::string new_session = "新建会话";
+  std::string new_session_hint = "读仓库 · 改代码 · 跑验证 · 诚实交付";
+  std::string open_project = "打开项目";
+  std::string open_project_hint = "选工作目录 · 最近项目";
+  std::string resume = "恢复会话";
+  std::string resume_hint = "继续未完成的工程上下文 · 多源 resume";
+  std::string worktree = "新建 worktree";
+  std::string worktree_hint = "隔离分支上的真实改动";
+  std::string changelog = "更新日志";
+  std::string changelog_hint = "版本变化 · 升级默认后台安装";
+  std::string dashboard = "Agent Dashboard";
+  std::string dashboard_hint = "工人/后台/goal · Ctrl+\\";
+  std::string route_official = "官方 Quorle Cloud";
+  std::string route_official_hint = "推荐新手 · 登录即用 Auto · 低价高效 · 写入全局+本会话";
+  std::string route_third = "第三方密钥";
+  std::string route_third_hint = "自带 API Key · 多模型组合 · 质量优先";
+  std::string account = "登录 Quorle";
+  std::string account_hint = "浏览器登录官方 · 也可下方用第三方密钥";
+  std::string account_logged_in = "账号 · 重新登录";
+  std::string account_logged_in_hint = "浏览器重新登录 · 线路用官方/三方切换";
+  std::string setup_section = "① 线路（先选官方或第三方）";
+  std::string language = "语言 / Language";
+  std::string language_hint = "中文 · English · 日本語";
+  std::string quit = "退出";
+  std::string quit_hint = "离开 · 若已自动安装将在下次启动生效";
+  std::string footer = "↑↓ 选择 · Enter";
+  std::string lang_title = "选择界面与对话语言";
+  std::string lang_hint = "↑↓ 选择 · Enter 确认 · 下一步在主页配置线路";
+  std::string ready = "就绪 · 阔尔勒随时待命";  // the status set on entering the session
+
+  friend bool operator==(const HomeI18n&, const HomeI18n&) = default;
+};
+
+}  // namespace model_home

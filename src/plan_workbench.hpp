@@ -1,0 +1,51 @@
+#pragma once
+// The plan review workbench: read a presented plan, comment on its lines,
+// then approve, ask for changes or quit plan mode.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plan_workbench {
+
+enum class PlanFocus : std::uint8_t { Lines = 0, Decision = 1, ReviseNotes = 2, Comment = 3 };
+
+enum class PlanDecision : std::uint8_t { Approve = 0, Revise = 1, Quit = 2 };
+
+struct PlanLineComment {
+  std::string text;
+  std::size_t id = 0;
+  std::uint32_t line_start = 0;  // 1-based
+  std::uint32_t line_end = 0;    // >= line_start
+
+  friend bool operator==(const PlanLineComment&, const PlanLineComment&) = default;
+};
+
+struct PlanWorkbenchState {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> comment_anchor;  // 1-based line range
+  std::string tool_call_id = "plan-present";
+  std::string content;  // markdown
+  std::string path;
+  std::string source = "inline";
+  std::vector<PlanLineComment> comments;
+  std::string feedback;  // the comment or revision notes being typed
+  std::string status_label;
+  std::size_t scroll = 0;
+  std::size_t selected = 0;
+  PlanDecision decision = PlanDecision::Approve;
+  std::size_t next_comment_id = 1;
+  std::size_t drag_scroll_origin = 0;
+  std::uint32_t step_count = 0;
+  bool dragging = false;
+  std::uint16_t drag_row_origin = 0;
+  bool open = false;
+  bool has_plan = false;
+  PlanFocus focus = PlanFocus::Lines;
+
+  friend bool operator==(const PlanWorkbenchState&, const PlanWorkbenchState&) = default;
+};
+
+}  // namespace plan_workbench
