@@ -1,5 +1,6 @@
 #include "scrollback/code_paint.hpp"
 
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -32,6 +33,17 @@ Span colored(std::string text, Color fg, Color bg, Modifier add = Modifier::None
   style.bg = bg;
   style.add_modifier = add;
   return Span(std::move(text), style);
+}
+
+// Moves `spans` onto the end of the line (a tokenized line can hold a span
+// per byte, so no copying).
+void append_spans(termui::Line& line, std::vector<Span> spans) {
+  if (line.spans.empty()) {
+    line.spans = std::move(spans);
+    return;
+  }
+  line.spans.reserve(line.spans.size() + spans.size());
+  std::move(spans.begin(), spans.end(), std::back_inserter(line.spans));
 }
 
 bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -244,8 +256,12 @@ const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::opt
 std::optional<std::vector<Span>> highlight(std::string_view text, std::optional<std::string_view> token,
                                            Color background) {
   const std::uint8_t level = theme_quantize::color_level();
-  const std::string key = cache_key(text, token, background, level);
   std::lock_guard lock(highlight_mutex());
+  // Text past the highlighter's line cap fails at once; it is not worth a cache entry.
+  if (text.size() > ENGINE.get().syntaxes->limits().max_line_bytes) {
+    return highlight_uncached(text, token, background, level);
+  }
+  const std::string key = cache_key(text, token, background, level);
   static HighlightCache cache;
   if (const auto* hit = cache.find(key)) return *hit;
   return cache.insert(key, highlight_uncached(text, token, background, level));
@@ -285,7 +301,7 @@ termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& the
     out.spans.push_back(colored(std::string(rest.substr(0, gutter)), theme.slot(kDimText), bg));
     rest.remove_prefix(gutter);
   }
-  for (auto& s : highlight_code_spans(rest, theme, bg, token)) out.spans.push_back(std::move(s));
+  append_spans(out, highlight_code_spans(rest, theme, bg, token));
   return out;
 }
 
@@ -295,9 +311,6 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
   auto [indent, rest] = split_indent(line);
   if (!indent.empty()) out.spans.push_back(colored(std::move(indent), theme.slot(kDimText), bg));
 
-  auto append = [&](std::vector<Span> spans) {
-    for (auto& s : spans) out.spans.push_back(std::move(s));
-  };
   if (rest.size() >= 2 && (starts_with(rest, "$ ") || starts_with(rest, "! "))) {
     out.spans.push_back(colored(std::string(rest.substr(0, 2)), theme.slot(kWarning), bg, Modifier::Bold));
     rest.remove_prefix(2);
@@ -312,7 +325,7 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
     if (word > 0) {
       out.spans.push_back(colored(std::string(after_space.substr(0, word)), theme.slot(kWarning), bg, Modifier::Bold));
     }
-    append(highlight_code_spans(after_space.substr(word), theme, bg, "bash"));
+    append_spans(out, highlight_code_spans(after_space.substr(word), theme, bg, "bash"));
     return out;
   }
 
@@ -323,7 +336,7 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
       return out;
     }
   }
-  append(highlight_code_spans(rest, theme, bg, "bash"));
+  append_spans(out, highlight_code_spans(rest, theme, bg, "bash"));
   return out;
 }
 
