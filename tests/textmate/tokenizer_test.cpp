@@ -132,6 +132,25 @@ TEST(Tokenizer, BeginEndWithBackReferenceEndsOnlyAtTheSameDelimiter) {
   EXPECT_EQ(lines[3], (Tokens{{"y\n", ""}}));
 }
 
+TEST(Tokenizer, StateSurvivesManyLines) {
+  // Enough lines for the tokenizer to rebuild its arenas several times while
+  // a block with a captured delimiter stays open.
+  Tokenize t({R"j({"scopeName": "source.t", "patterns": [
+    {"begin": "<<(\\w+)", "end": "^\\1$", "name": "heredoc.$1", "patterns": [
+      {"match": "(\\w)(\\w*)", "name": "word.$1", "captures": {"2": {"name": "rest.$2"}}}]}]})j"});
+  std::vector<std::string> lines = {"<<EOF\n"};
+  for (int i = 0; i < 3000; ++i) lines.push_back("ab cd ef\n");
+  lines.push_back("EOF\n");
+  lines.push_back("ab\n");
+  auto out = t.lines(lines);
+  EXPECT_EQ(out[1], (Tokens{{"a", "heredoc.EOF word.a"}, {"b", "heredoc.EOF word.a rest.b"}, {" ", "heredoc.EOF"},
+                            {"c", "heredoc.EOF word.c"}, {"d", "heredoc.EOF word.c rest.d"}, {" ", "heredoc.EOF"},
+                            {"e", "heredoc.EOF word.e"}, {"f", "heredoc.EOF word.e rest.f"}, {"\n", "heredoc.EOF"}}));
+  EXPECT_EQ(out[3000], out[1]);
+  EXPECT_EQ(out[3001], (Tokens{{"EOF", "heredoc.EOF"}, {"\n", ""}}));
+  EXPECT_EQ(out[3002], (Tokens{{"ab\n", ""}}));
+}
+
 TEST(Tokenizer, ContentNameCoversOnlyWhatLiesBetweenBeginAndEnd) {
   Tokenize t({R"j({"scopeName": "source.t", "patterns": [
     {"begin": "\"", "end": "\"", "name": "string", "contentName": "inner",
