@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "textmate/required_literal.hpp"
+
 namespace textmate {
 
 namespace {
@@ -34,7 +36,8 @@ struct MatchParam {
 
 }  // namespace
 
-Regex::Regex(std::string_view pattern) : anchored_at_start_(uses_start_anchor(pattern)) {
+Regex::Regex(std::string_view pattern, bool quick_reject)
+    : anchored_at_start_(uses_start_anchor(pattern)), required_(quick_reject ? required_literal(pattern) : "") {
   initialize_oniguruma();
   OnigRegex reg = nullptr;
   OnigErrorInfo info;
@@ -64,6 +67,16 @@ SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits
   if (!anchored_at_start_ && cache_generation_ == subject.generation && cache_from_ >= 0 && cache_from_ <= from &&
       (!cache_found_ || cache_captures_[0].start >= from)) {
     return {cache_found_ ? &cache_captures_ : nullptr, false};
+  }
+
+  if (!required_.empty() && checked_generation_ != subject.generation) {
+    if (subject.text.find(required_) == std::string_view::npos) {
+      cache_generation_ = subject.generation;
+      cache_from_ = 0;
+      cache_found_ = false;
+      return {};
+    }
+    checked_generation_ = subject.generation;
   }
 
   thread_local MatchParam mp;

@@ -40,7 +40,9 @@ struct Subject {
 class Regex {
  public:
   // A pattern that fails to compile never matches (compile_error() says why).
-  explicit Regex(std::string_view pattern);
+  // With `quick_reject`, a subject lacking text that every match needs is
+  // turned down without running the pattern.
+  explicit Regex(std::string_view pattern, bool quick_reject = true);
   ~Regex();
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
@@ -58,6 +60,7 @@ class Regex {
   void* regex_ = nullptr;   // OnigRegex
   void* region_ = nullptr;  // OnigRegion, reused between searches
   bool anchored_at_start_ = false;  // uses \G: results depend on the start offset
+  std::string required_;            // text every match needs in the subject
   std::string error_;
 
   // Last search on a subject: valid for a later `from` when the match it found
@@ -66,6 +69,7 @@ class Regex {
   mutable int cache_from_ = -1;
   mutable bool cache_found_ = false;
   mutable std::vector<CaptureRange> cache_captures_;
+  mutable std::uint64_t checked_generation_ = 0;  // the subject holds `required_`
 };
 
 // Escapes every character that has a meaning in a pattern.
