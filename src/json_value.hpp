@@ -6,11 +6,13 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 
+using Json = nlohmann::json;
+
 namespace json_value {
 
 class JsonValue {
  public:
-  JsonValue();  // null
+  JsonValue() noexcept;  // null, nothing allocated
   JsonValue(const nlohmann::json& v);
   JsonValue(nlohmann::json&& v);
   JsonValue(const JsonValue& other);
@@ -29,7 +31,7 @@ class JsonValue {
   friend bool operator==(const JsonValue& a, const JsonValue& b);
 
  private:
-  // Null only after a move; reads then see JSON null.
+  // None stands for null (default-constructed or moved-from).
   std::unique_ptr<nlohmann::json> v_;
 };
 

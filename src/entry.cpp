@@ -1,0 +1,110 @@
+#include "entry.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "env.hpp"
+#include "utf8.hpp"
+#include "version.hpp"
+
+bool env_flag_on(std::string_view name) {
+  const auto value = env::var(name);
+  if (!value) return false;
+  const std::string v = utf8::ascii_lower(utf8::trim(*value));
+  return v == "1" || v == "on" || v == "yes" || v == "true";
+}
+
+namespace entry {
+namespace {
+
+bool any_of(const std::vector<std::string>& args, std::initializer_list<std::string_view> wanted) {
+  return std::any_of(args.begin(), args.end(), [&](const std::string& a) {
+    return std::find(wanted.begin(), wanted.end(), a) != wanted.end();
+  });
+}
+
+std::optional<std::int32_t> fd_var(std::string_view name) {
+  const auto text = env::var(name);
+  if (!text) return std::nullopt;
+  return parse_fd(*text);
+}
+
+}  // namespace
+
+Informational informational_option(const std::vector<std::string>& args) {
+  if (any_of(args, {"-V", "--version"})) return Informational::Version;
+  if (any_of(args, {"--build-info"})) return Informational::BuildInfo;
+  if (any_of(args, {"-h", "--help"})) return Informational::Help;
+  return Informational::None;
+}
+
+std::string version_line() {
+  return std::string(version::PROGRAM) + " " + std::string(version::VERSION) + " (" +
+         std::string(version::PROTOCOL) + ")\n";
+}
+
+std::string build_info_line() {
+  return R"({"version":")" + std::string(version::VERSION) + R"(","protocol":")" + std::string(version::PROTOCOL) +
+         R"(","sourceDigest":")" + std::string(version::source_digest()) + "\"}\n";
+}
+
+std::string_view usage_text() {
+  return "quorle-pager — Quorle native TUI (protocol ui/v1)\n"
+         "\n"
+         "USAGE:\n"
+         "  quorle-pager                 # TUI; agent on side-channel FDs or stdio\n"
+         "  quorle-pager --minimal       # minimal, ultra-dense chrome\n"
+         "  mock | quorle-pager          # headless journal print\n"
+         "  QUORLE_PAGER_A2P_FD=3 QUORLE_PAGER_P2A_FD=4 quorle-pager --agent\n"
+         "\n"
+         "ENV:\n"
+         "  QUORLE_PAGER_MINIMAL=1       same as --minimal\n"
+         "  QUORLE_PAGER_MOUSE=0         disable mouse capture\n"
+         "  QUORLE_PAGER_KEYBOARD_ENHANCEMENT=1  opt-in CSI-u (can break CJK IME)\n"
+         "\n"
+         "KEYS (home):\n"
+         "  ↑/↓ or j/k       move menu\n"
+         "  Enter            activate selection\n"
+         "  n/r/w/c/q        New / Resume / Worktree / Changelog / Quit\n"
+         "\n"
+         "KEYS (session) — run /keys inside session for the full map.\n"
+         "  Contract: docs/quorle-pager-interaction-contract.md\n"
+         "  Esc×2 clear/rewind · Ctrl+C clear→cancel→quit · ↑ history · Ctrl+R search\n"
+         "  y/Y copy block · Shift+↑↓ user turns · Ctrl+S resume · Ctrl+, settings\n"
+         "  Ctrl+P palette · Ctrl+M multiline/model · Ctrl+O always-approve · F2 settings\n"
+         "\n";
+}
+
+std::optional<std::int32_t> parse_fd(std::string_view text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  // Parsed with its sign so that -2147483648 fits.
+  std::string signed_digits;
+  if (negative) signed_digits += '-';
+  signed_digits.append(digits);
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), value);
+  if (ec != std::errc() || end != signed_digits.data() + signed_digits.size()) return std::nullopt;
+  return value;
+}
+
+Mode choose_mode(const std::vector<std::string>& args, bool stdin_is_console) {
+  // The p2a number is read only once the a2p number parsed.
+  const auto a2p = fd_var("QUORLE_PAGER_A2P_FD");
+  const auto p2a = a2p ? fd_var("QUORLE_PAGER_P2A_FD") : std::nullopt;
+  if (a2p && p2a && *a2p >= 0 && *p2a >= 0) return Mode{Mode::Kind::InheritedPipes, *a2p, *p2a};
+  if (env::present("QUORLE_PAGER_AGENT") || env::present("QUORLE_PAGER_FORCE_TUI")) {
+    return Mode{Mode::Kind::StandardStreams};
+  }
+  if (stdin_is_console || any_of(args, {"--live", "--agent"})) return Mode{Mode::Kind::StandardStreams};
+  return Mode{};
+}
+
+}  // namespace entry
