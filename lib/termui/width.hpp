@@ -3,6 +3,7 @@
 // width table at start; until then a small built-in table is used.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace termui {
@@ -19,5 +20,12 @@ std::size_t str_width(std::string_view s);
 // Decodes one character at `i`, advancing `i`; invalid or truncated
 // sequences yield U+FFFD and consume one byte.
 char32_t decode_utf8(std::string_view s, std::size_t& i);
+
+// Appends the UTF-8 form of `c` (U+FFFD for surrogates and values past U+10FFFF).
+void append_utf8(std::string& out, char32_t c);
+
+// C0 controls, DEL and C1 controls: characters that start or shape terminal
+// sequences and never reach a cell.
+constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
 
 }  // namespace termui

@@ -1,0 +1,233 @@
+// Highlighting throughput on real files of this machine, next to batcat on
+// the same files.
+//
+//   Cold        engine built in every iteration, then every line highlighted
+//               with a fresh highlighter, as the journal paints file reads
+//   WholeFile   engine built, then one highlighter over the file (state
+//               carried from line to line, as batcat works)
+//   Batcat      batcat --color=always --paging=never --style=plain
+//   Reject      the engine refusing a pathological line
+//
+// Each reports lines per second ("lines/s").
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "textmate/registry.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sample {
+  std::string name;
+  std::string token;  // the language token the journal would use
+  fs::path path;
+  std::vector<std::string> lines;  // each with its line break
+};
+
+std::vector<std::string> read_lines(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = text.find('\n', i);
+    j = j == std::string::npos ? text.size() : j + 1;
+    lines.push_back(text.substr(i, j - i));
+    if (lines.back().back() != '\n') lines.back() += '\n';
+    i = j;
+  }
+  return lines;
+}
+
+// The largest file under `dir` whose name ends in `suffix`.
+fs::path largest(const fs::path& dir, const std::string& suffix) {
+  fs::path best;
+  std::uintmax_t best_size = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const auto& p = it->path();
+    const std::string name = p.filename().string();
+    if (!it->is_regular_file(ec) || name.size() < suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    if (auto size = it->file_size(ec); !ec && size > best_size) {
+      best = p;
+      best_size = size;
+    }
+  }
+  return best;
+}
+
+fs::path first_existing(std::initializer_list<const char*> globs_dirs, const std::string& suffix) {
+  for (const char* d : globs_dirs) {
+    std::error_code ec;
+    if (fs::is_directory(d, ec)) {
+      fs::path p = largest(d, suffix);
+      if (!p.empty()) return p;
+    }
+  }
+  return {};
+}
+
+// A TypeScript module of about 6,000 lines: declarations, generics, classes,
+// template strings, comments and control flow, varied by a fixed seed.
+fs::path generate_typescript() {
+  fs::path path = fs::temp_directory_path() / "quorle-textmate-bench.ts";
+  std::ofstream out(path);
+  std::mt19937 rng(7);
+  auto pick = [&](std::initializer_list<const char*> words) {
+    return *(words.begin() + static_cast<long>(rng() % words.size()));
+  };
+  out << "// Generated for the highlighting benchmark.\nimport { readFile } from \"node:fs/promises\";\n\n";
+  for (int i = 0; out.tellp() < 200'000; ++i) {
+    const char* type = pick({"string", "number", "boolean", "Date", "Map<string, number>", "unknown"});
+    out << "/**\n * Record " << i << " keeps a " << type << " and its history.\n * @param value the first value\n */\n";
+    out << "export interface Record" << i << "<T extends " << type << " = " << type << "> {\n";
+    out << "  readonly id: `rec-${number}`;\n  value: T;\n  history?: Array<[Date, T]>;\n}\n\n";
+    out << "export enum State" << i << " { Idle = \"idle\", Busy = 1 << " << (i % 8) << ", Done }\n\n";
+    out << "@" << pick({"sealed", "logged", "cached"}) << "\nexport class Store" << i << "<T> implements Iterable<T> {\n";
+    out << "  private readonly items = new Map<string, T>();\n  static #count = 0;\n\n";
+    out << "  constructor(private readonly name: string, public limit = " << (rng() % 1000) << ") {}\n\n";
+    out << "  async load(path: string): Promise<void> {\n    const text = await readFile(path, \"utf8\");\n";
+    out << "    for (const [key, raw] of Object.entries(JSON.parse(text) as Record<string, T>)) {\n";
+    out << "      if (this.items.size >= this.limit) break; // full\n      this.items.set(key, raw);\n    }\n  }\n\n";
+    out << "  get(key: string): T | undefined {\n    return this.items.get(key) ?? undefined;\n  }\n\n";
+    out << "  *[Symbol.iterator](): Iterator<T> {\n    yield* this.items.values();\n  }\n\n";
+    out << "  describe = (): string => `${this.name}: ${this.items.size}/${this.limit} (${Store" << i
+        << ".#count++})`;\n}\n\n";
+    out << "export function pick" << i << "<K extends keyof Record" << i << ">(r: Record" << i
+        << ", k: K): Record" << i << "[K] {\n  const re = /^(rec)-(\\d+)$/g;\n";
+    out << "  switch (typeof r[k]) {\n    case \"string\": return re.test(String(r[k])) ? r[k] : r[k];\n";
+    out << "    default: return r[k];\n  }\n}\n\n";
+  }
+  return path;
+}
+
+struct Samples {
+  std::vector<Sample> list;
+  fs::path generated;
+
+  Samples() {
+    if (fs::path p = first_existing({"/usr/include/c++"}, ".h"); !p.empty()) {
+      auto lines = read_lines(p);
+      // ".h" is C to the journal; batcat reads it as C++, so both grammars run.
+      list.push_back({"cxx_header_as_c", "c", p, lines});
+      list.push_back({"cxx_header_as_cpp", "cpp", p, lines});
+    }
+    if (fs::path p = first_existing({"/usr/lib/python3.13", "/usr/lib/python3.12", "/usr/lib/python3.11", "/usr/lib/python3"},
+                                    ".py");
+        !p.empty()) {
+      list.push_back({"python", "py", p, read_lines(p)});
+    }
+    generated = generate_typescript();
+    list.push_back({"typescript", "ts", generated, read_lines(generated)});
+  }
+  ~Samples() {
+    std::error_code ec;
+    fs::remove(generated, ec);
+  }
+};
+
+const Samples& samples() {
+  static const Samples s;
+  return s;
+}
+
+void set_rate(benchmark::State& state, std::size_t lines) {
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+void Cold(benchmark::State& state, const Sample& s) {
+  for (auto _ : state) {
+    auto registry = textmate::Registry::load_defaults();
+    auto themes = textmate::ThemeSet::load_defaults();
+    const textmate::Theme& theme = *themes.get("base16-ocean.dark");
+    const textmate::Syntax& syntax = *registry->find_syntax_by_extension(s.token);
+    std::size_t failed = 0;
+    for (const auto& line : s.lines) {
+      textmate::LineHighlighter h(*registry, syntax, theme);
+      auto pieces = h.highlight_line(line);
+      failed += pieces ? 0 : 1;
+      benchmark::DoNotOptimize(pieces);
+    }
+    state.counters["failed"] = static_cast<double>(failed);
+  }
+  set_rate(state, s.lines.size());
+}
+
+void WholeFile(benchmark::State& state, const Sample& s) {
+  for (auto _ : state) {
+    auto registry = textmate::Registry::load_defaults();
+    auto themes = textmate::ThemeSet::load_defaults();
+    textmate::LineHighlighter h(*registry, *registry->find_syntax_by_extension(s.token), *themes.get("base16-ocean.dark"));
+    for (const auto& line : s.lines) benchmark::DoNotOptimize(h.highlight_line(line));
+  }
+  set_rate(state, s.lines.size());
+}
+
+void Batcat(benchmark::State& state, const Sample& s) {
+  if (std::system("batcat --version > /dev/null 2>&1") != 0) {
+    state.SkipWithError("batcat is not installed");
+    return;
+  }
+  const std::string cmd =
+      "batcat --color=always --paging=never --style=plain '" + s.path.string() + "' > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) {
+      state.SkipWithError("batcat failed");
+      return;
+    }
+  }
+  set_rate(state, s.lines.size());
+}
+
+void Reject(benchmark::State& state, const std::string& line) {
+  auto registry = textmate::Registry::load_defaults();
+  auto themes = textmate::ThemeSet::load_defaults();
+  const auto& syntax = *registry->find_syntax_by_extension("ts");
+  for (auto _ : state) {
+    textmate::LineHighlighter h(*registry, syntax, *themes.get("base16-ocean.dark"));
+    auto pieces = h.highlight_line(line);
+    if (pieces) state.SkipWithError("a pathological line was highlighted");
+    benchmark::DoNotOptimize(pieces);
+  }
+}
+
+const bool registered = [] {
+  for (const auto& s : samples().list) {
+    benchmark::RegisterBenchmark(("Cold/" + s.name).c_str(), Cold, s)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("WholeFile/" + s.name).c_str(), WholeFile, s)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    if (s.token != "cpp") {  // one batcat run per file
+      benchmark::RegisterBenchmark(("Batcat/" + s.path.filename().string()).c_str(), Batcat, s)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  benchmark::RegisterBenchmark("Reject/1MB_line", Reject, std::string(1 << 20, 'x') + "\n");
+  benchmark::RegisterBenchmark("Reject/100000_brackets", Reject, std::string(100'000, '[') + "\n");
+  benchmark::RegisterBenchmark("Reject/4096_nested_parens", Reject,
+                               std::string(4096, '(') + std::string(4096, ')') + "\n");
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

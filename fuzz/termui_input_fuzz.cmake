@@ -1,0 +1,1 @@
+quorle_fuzz_target(termui_input_fuzz LIBS termui)

@@ -1,0 +1,1 @@
+quorle_fuzz_target(textmate_fuzz LIBS textmate)

@@ -1,0 +1,87 @@
+#include "termui/event_reader.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "termui/tty.hpp"
+
+namespace termui {
+
+using Clock = std::chrono::steady_clock;
+
+EventReader::EventReader(int tty_fd) : fd_(tty_fd), signal_fd_(signal_pipe()) {}
+
+void EventReader::take(std::vector<Event>& events) {
+  for (auto& e : events) queue_.push_back(std::move(e));
+  events.clear();
+}
+
+bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
+  ec.clear();
+  const auto deadline = Clock::now() + timeout;
+  std::vector<Event> events;
+  bool polled = false;
+  for (;;) {
+    if (!queue_.empty()) return true;
+    const auto now = Clock::now();
+    const auto decide_at = last_input_ + escape_delay_;
+    if (parser_.has_pending() && now >= decide_at) {
+      parser_.flush(events);
+      take(events);
+      continue;
+    }
+    if (polled && now >= deadline) return false;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    if (parser_.has_pending()) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(decide_at - now));
+    wait = std::clamp(wait, std::chrono::milliseconds(0), std::chrono::milliseconds(1 << 30));
+
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
+    const int n = ::poll(fds, signal_fd_ >= 0 ? 2 : 1, static_cast<int>(wait.count()));
+    polled = true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec = {errno, std::system_category()};
+      return false;
+    }
+    if (n == 0) continue;
+    if (signal_fd_ >= 0 && (fds[1].revents & POLLIN)) {
+      char drain[64];
+      while (::read(signal_fd_, drain, sizeof drain) > 0) {
+      }
+      if (auto size = terminal_size(fd_)) queue_.emplace_back(std::in_place_type<ResizeEvent>, ResizeEvent{size->width, size->height});
+    }
+    if (fds[0].revents & POLLIN) {
+      char buf[8192];
+      const ssize_t got = ::read(fd_, buf, sizeof buf);
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        ec = {errno, std::system_category()};
+        return false;
+      }
+      if (got == 0) {
+        ec = std::make_error_code(std::errc::io_error);  // the terminal went away
+        return false;
+      }
+      parser_.feed(std::string_view(buf, static_cast<std::size_t>(got)), events);
+      take(events);
+      last_input_ = Clock::now();
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      ec = std::make_error_code(std::errc::io_error);
+      return false;
+    }
+  }
+}
+
+std::optional<Event> EventReader::read(std::error_code& ec) {
+  while (!poll(std::chrono::hours(1), ec)) {
+    if (ec) return std::nullopt;
+  }
+  Event e = std::move(queue_.front());
+  queue_.pop_front();
+  return e;
+}
+
+}  // namespace termui

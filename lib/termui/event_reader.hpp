@@ -1,0 +1,41 @@
+#pragma once
+// Events from a tty: waits with a time-out, reads, parses, and turns
+// SIGWINCH and SIGCONT into resize events.
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "termui/events.hpp"
+#include "termui/input_parser.hpp"
+
+namespace termui {
+
+class EventReader {
+ public:
+  // Reads from `tty_fd`; resize events carry the size of that terminal.
+  explicit EventReader(int tty_fd);
+
+  // Waits up to `timeout` for an event; true when read() has one at once.
+  // An ESC held by the parser becomes the Esc key once no byte has come for
+  // the escape delay.
+  bool poll(std::chrono::milliseconds timeout, std::error_code& ec);
+  // The next event, waiting as long as it takes; none on error.
+  std::optional<Event> read(std::error_code& ec);
+
+  void set_escape_delay(std::chrono::milliseconds d) { escape_delay_ = d; }
+
+ private:
+  void take(std::vector<Event>& events);
+
+  int fd_;
+  int signal_fd_;
+  InputParser parser_;
+  std::deque<Event> queue_;
+  std::chrono::steady_clock::time_point last_input_;
+  std::chrono::milliseconds escape_delay_{50};
+};
+
+}  // namespace termui

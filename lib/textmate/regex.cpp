@@ -1,0 +1,126 @@
+#include "textmate/regex.hpp"
+
+#include <oniguruma.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "textmate/required_literal.hpp"
+
+namespace textmate {
+
+namespace {
+
+void initialize_oniguruma() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+    onig_initialize(encodings, 1);
+  });
+}
+
+// Whether the pattern holds an unescaped \G.
+bool uses_start_anchor(std::string_view pattern) {
+  for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] != '\\') continue;
+    if (pattern[i + 1] == 'G') return true;
+    ++i;  // skip the escaped character
+  }
+  return false;
+}
+
+struct MatchParam {
+  OnigMatchParam* param = onig_new_match_param();
+  ~MatchParam() { onig_free_match_param(param); }
+};
+
+}  // namespace
+
+Regex::Regex(std::string_view pattern, bool quick_reject)
+    : anchored_at_start_(uses_start_anchor(pattern)), required_(quick_reject ? required_literal(pattern) : "") {
+  initialize_oniguruma();
+  OnigRegex reg = nullptr;
+  OnigErrorInfo info;
+  const auto* begin = reinterpret_cast<const OnigUChar*>(pattern.data());
+  int rc = onig_new(&reg, begin, begin + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                    ONIG_SYNTAX_RUBY, &info);
+  if (rc != ONIG_NORMAL) {
+    OnigUChar buf[ONIG_MAX_ERROR_MESSAGE_LEN];
+    onig_error_code_to_str(buf, rc, &info);
+    error_ = reinterpret_cast<const char*>(buf);
+    return;
+  }
+  regex_ = reg;
+  region_ = onig_region_new();
+}
+
+Regex::~Regex() {
+  if (region_) onig_region_free(static_cast<OnigRegion*>(region_), 1);
+  if (regex_) onig_free(static_cast<OnigRegex>(regex_));
+}
+
+SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits& limits) const {
+  if (!regex_) return {};
+  const int size = static_cast<int>(subject.text.size());
+  if (from > size) return {};
+
+  if (!anchored_at_start_ && cache_generation_ == subject.generation && cache_from_ >= 0 && cache_from_ <= from &&
+      (!cache_found_ || cache_captures_[0].start >= from)) {
+    return {cache_found_ ? &cache_captures_ : nullptr, false};
+  }
+
+  if (!required_.empty() && checked_generation_ != subject.generation) {
+    if (subject.text.find(required_) == std::string_view::npos) {
+      cache_generation_ = subject.generation;
+      cache_from_ = 0;
+      cache_found_ = false;
+      return {};
+    }
+    checked_generation_ = subject.generation;
+  }
+
+  thread_local MatchParam mp;
+  onig_set_retry_limit_in_match_of_match_param(mp.param, limits.retry_limit_in_match);
+  onig_set_retry_limit_in_search_of_match_param(mp.param, limits.retry_limit_in_search);
+
+  auto* region = static_cast<OnigRegion*>(region_);
+  const auto* str = reinterpret_cast<const OnigUChar*>(subject.text.data());
+  const OnigUChar* end = str + size;
+  int rc = onig_search_with_param(static_cast<OnigRegex>(regex_), str, end, str + from, end, region,
+                                  ONIG_OPTION_NONE, mp.param);
+  if (rc < 0 && rc != ONIG_MISMATCH) {
+    cache_generation_ = 0;
+    return {nullptr, true};
+  }
+  cache_generation_ = subject.generation;
+  cache_from_ = from;
+  cache_found_ = rc != ONIG_MISMATCH;
+  if (!cache_found_) return {};
+  cache_captures_.resize(static_cast<std::size_t>(region->num_regs));
+  for (int i = 0; i < region->num_regs; ++i) cache_captures_[static_cast<std::size_t>(i)] = {region->beg[i], region->end[i]};
+  return {&cache_captures_, false};
+}
+
+std::string escape_regex(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': case '|': case '-': case '*': case '+': case '?': case '.': case ',': case '^': case '$':
+      case '(': case ')': case '[': case ']': case '{': case '}': case '#': case ' ': case '\t':
+        out += '\\';
+        break;
+      default:
+        break;
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::uint64_t next_subject_generation() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
+}  // namespace textmate

@@ -1,0 +1,318 @@
+#include "textmate/required_literal.hpp"
+
+#include <cctype>
+#include <optional>
+#include <utility>
+
+namespace textmate {
+
+namespace {
+
+// One pass over the pattern. Each sequence keeps the run of literal
+// characters that must appear back to back and the best literal seen; an
+// alternation keeps nothing (no literal is shared for sure).
+class Analysis {
+ public:
+  explicit Analysis(std::string_view p) : p_(p) {}
+
+  std::string run() {
+    auto best = alternation();
+    if (!best || i_ != p_.size()) return {};
+    return *best;
+  }
+
+ private:
+  struct Atom {
+    enum Kind { Literal, Other, ZeroWidth } kind = Other;
+    std::string text;      // Literal: the character's bytes
+    std::string required;  // a literal the atom needs inside (groups)
+  };
+
+  bool at_end() const { return i_ >= p_.size(); }
+  char peek(std::size_t k = 0) const { return i_ + k < p_.size() ? p_[i_ + k] : '\0'; }
+  bool starts(std::string_view s) const { return p_.substr(i_, s.size()) == s; }
+
+  static void keep_longer(std::string& best, const std::string& candidate) {
+    if (candidate.size() > best.size()) best = candidate;
+  }
+
+  // Until ')' or the end; nothing when the pattern is beyond the analysis.
+  std::optional<std::string> alternation() {
+    std::string best;
+    bool alternatives = false;
+    while (true) {
+      auto seq = sequence();
+      if (!seq) return std::nullopt;
+      if (!alternatives) best = *seq;
+      if (peek() != '|') break;
+      alternatives = true;
+      ++i_;
+    }
+    return alternatives ? std::string() : best;
+  }
+
+  std::optional<std::string> sequence() {
+    std::string best;
+    std::string run;
+    auto end_run = [&] {
+      keep_longer(best, run);
+      run.clear();
+    };
+    while (!at_end() && peek() != '|' && peek() != ')') {
+      auto atom = this->atom();
+      if (!atom) return std::nullopt;
+      const auto [min, max_one] = quantifier();
+      if (min > 0) keep_longer(best, atom->required);
+      switch (atom->kind) {
+        case Atom::ZeroWidth:
+          break;  // consumes nothing: the characters around it stay adjacent
+        case Atom::Literal:
+          if (min == 0) {
+            end_run();
+          } else {
+            run += atom->text;
+            if (!max_one) end_run();
+          }
+          break;
+        case Atom::Other:
+          end_run();
+          break;
+      }
+    }
+    end_run();
+    return best;
+  }
+
+  // (minimum count, at most one) of the quantifier after an atom.
+  std::pair<int, bool> quantifier() {
+    std::pair<int, bool> q{1, true};
+    switch (peek()) {
+      case '?': q = {0, true}; ++i_; break;
+      case '*': q = {0, false}; ++i_; break;
+      case '+': q = {1, false}; ++i_; break;
+      case '{':
+        if (auto interval = this->interval()) {
+          q = *interval;
+          break;
+        }
+        return q;  // a literal brace, read as the next atom
+      default:
+        return q;
+    }
+    if (peek() == '?' || peek() == '+') ++i_;  // lazy or possessive
+    return q;
+  }
+
+  // "{n}", "{n,}", "{n,m}" or "{,m}" at the position, consumed; else nothing.
+  std::optional<std::pair<int, bool>> interval() {
+    std::size_t j = i_ + 1;
+    auto number = [&](int& value) {
+      const std::size_t start = j;
+      value = 0;
+      while (j < p_.size() && p_[j] >= '0' && p_[j] <= '9' && j - start < 6) value = value * 10 + (p_[j++] - '0');
+      return j > start;
+    };
+    int lo = 0;
+    int hi = 0;
+    const bool has_lo = number(lo);
+    const bool comma = j < p_.size() && p_[j] == ',';
+    if (comma) ++j;
+    const bool has_hi = comma && number(hi);
+    if (j >= p_.size() || p_[j] != '}' || !(has_lo || has_hi)) return std::nullopt;
+    i_ = j + 1;
+    const bool at_most_one = comma ? has_hi && hi <= 1 : lo <= 1;
+    return std::pair<int, bool>{has_lo ? lo : 0, at_most_one};
+  }
+
+  std::optional<Atom> atom() {
+    const char c = peek();
+    Atom a;
+    switch (c) {
+      case '^':
+      case '$':
+        ++i_;
+        a.kind = Atom::ZeroWidth;
+        return a;
+      case '.':
+        ++i_;
+        return a;
+      case '[':
+        return skip_class() ? std::optional<Atom>(a) : std::nullopt;
+      case '(':
+        return group();
+      case '\\':
+        return escape();
+      case '*':
+      case '+':
+      case '?':
+        return std::nullopt;  // a quantifier with nothing before it
+      case '{': {
+        const std::size_t at = i_;
+        if (interval()) return std::nullopt;  // likewise
+        i_ = at;
+        [[fallthrough]];
+      }
+      default: {
+        // One character, all its UTF-8 bytes.
+        std::size_t len = 1;
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0xF0) len = 4;
+        else if (u >= 0xE0) len = 3;
+        else if (u >= 0xC0) len = 2;
+        a.kind = Atom::Literal;
+        a.text = std::string(p_.substr(i_, len));
+        i_ += len;
+        return a;
+      }
+    }
+  }
+
+  std::optional<Atom> escape() {
+    Atom a;
+    const char c = peek(1);
+    if (c == '\0') return std::nullopt;
+    i_ += 2;
+    switch (c) {
+      case 't': a.kind = Atom::Literal, a.text = "\t"; return a;
+      case 'n': a.kind = Atom::Literal, a.text = "\n"; return a;
+      case 'r': a.kind = Atom::Literal, a.text = "\r"; return a;
+      case 'f': a.kind = Atom::Literal, a.text = "\f"; return a;
+      case 'v': a.kind = Atom::Literal, a.text = "\v"; return a;
+      case 'b': case 'B': case 'A': case 'z': case 'Z': case 'G': case 'K': case 'y': case 'Y':
+        a.kind = Atom::ZeroWidth;
+        return a;
+      case 'w': case 'W': case 'd': case 'D': case 's': case 'S': case 'h': case 'H': case 'R': case 'X':
+      case 'N': case 'O':
+        return a;
+      case 'p': case 'P':
+        if (peek() == '{') return skip_to('}') ? std::optional<Atom>(a) : std::nullopt;
+        if (peek() == '^') ++i_;
+        if (!at_end()) ++i_;
+        return a;
+      case 'x':
+        if (peek() == '{') return skip_to('}') ? std::optional<Atom>(a) : std::nullopt;
+        for (int k = 0; k < 2 && std::isxdigit(static_cast<unsigned char>(peek())); ++k) ++i_;
+        return a;
+      case 'u':
+        for (int k = 0; k < 4 && std::isxdigit(static_cast<unsigned char>(peek())); ++k) ++i_;
+        return a;
+      case 'k': case 'g':
+        if (peek() == '<') return skip_to('>') ? std::optional<Atom>(a) : std::nullopt;
+        if (peek() == '\'') {
+          ++i_;
+          return skip_to('\'') ? std::optional<Atom>(a) : std::nullopt;
+        }
+        return std::nullopt;
+      default:
+        break;
+    }
+    if (c >= '0' && c <= '9') {  // a back-reference or an octal code: some text
+      while (peek() >= '0' && peek() <= '9') ++i_;
+      return a;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80 && !std::isalnum(u)) {
+      a.kind = Atom::Literal;
+      a.text = std::string(1, c);
+      return a;
+    }
+    return std::nullopt;  // control and meta escapes, \Q, ...
+  }
+
+  // Past the next `close` (escapes honoured).
+  bool skip_to(char close) {
+    while (!at_end()) {
+      if (peek() == '\\') {
+        i_ += 2;
+        continue;
+      }
+      if (peek() == close) {
+        ++i_;
+        return true;
+      }
+      ++i_;
+    }
+    return false;
+  }
+
+  bool skip_class() {
+    int depth = 0;
+    while (!at_end()) {
+      const char c = peek();
+      if (c == '[') {
+        if (starts("[:") || starts("[=") || starts("[.")) {
+          // A POSIX bracket, "[:alpha:]": to its closing ":]".
+          auto end = p_.find(std::string(1, p_[i_ + 1]) + "]", i_ + 2);
+          if (depth > 0 && end != std::string_view::npos) {
+            i_ = end + 2;
+            continue;
+          }
+        }
+        ++depth;
+        ++i_;
+        if (peek() == '^') ++i_;
+        if (peek() == ']') ++i_;  // a leading "]" is literal
+        continue;
+      }
+      if (c == '\\') {
+        if (peek(1) == 'p' || peek(1) == 'P' || peek(1) == 'x') {
+          i_ += 2;
+          if (peek() == '{' && !skip_to('}')) return false;
+          continue;
+        }
+        i_ += 2;
+        continue;
+      }
+      ++i_;
+      if (c == ']' && --depth == 0) return true;
+    }
+    return false;
+  }
+
+  std::optional<Atom> group() {
+    Atom a;
+    ++i_;  // '('
+    bool positive_look = false;
+    bool negative_look = false;
+    if (peek() == '?') {
+      const char k = peek(1);
+      if (k == '#') return skip_to(')') ? std::optional<Atom>(Atom{Atom::ZeroWidth, {}, {}}) : std::nullopt;
+      if (k == ':' || k == '>') {
+        i_ += 2;
+      } else if (k == '=') {
+        i_ += 2, positive_look = true;
+      } else if (k == '!') {
+        i_ += 2, negative_look = true;
+      } else if (k == '<' && peek(2) == '=') {
+        i_ += 3, positive_look = true;
+      } else if (k == '<' && peek(2) == '!') {
+        i_ += 3, negative_look = true;
+      } else if (k == '<' || k == '\'') {
+        const char close = k == '<' ? '>' : '\'';
+        i_ += 2;
+        if (!skip_to(close)) return std::nullopt;
+      } else {
+        return std::nullopt;  // options, conditionals, absent operator
+      }
+    }
+    auto inner = alternation();
+    if (!inner || peek() != ')') return std::nullopt;
+    ++i_;
+    if (negative_look) {
+      a.kind = Atom::ZeroWidth;
+      return a;
+    }
+    a.required = *inner;
+    if (positive_look) a.kind = Atom::ZeroWidth;
+    return a;
+  }
+
+  std::string_view p_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::string required_literal(std::string_view pattern) { return Analysis(pattern).run(); }
+
+}  // namespace textmate

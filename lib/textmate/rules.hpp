@@ -1,0 +1,139 @@
+#pragma once
+// The rules of one top-level grammar, compiled: includes resolved to rule ids
+// (other grammars' rules join the same table), patterns compiled on first use
+// into scanners that stay cached.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "textmate/raw_grammar.hpp"
+#include "textmate/regex.hpp"
+
+namespace textmate {
+
+// Compiled patterns shared by every grammar of a registry. Patterns that
+// depend on matched text (end patterns with back-references) go to a bounded
+// second table.
+class RegexCache {
+ public:
+  const Regex& get(const std::string& pattern);
+  std::shared_ptr<const Regex> get_dynamic(const std::string& pattern);
+  std::size_t size() const { return fixed_.size(); }
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<Regex>> fixed_;
+  std::unordered_map<std::string, std::shared_ptr<const Regex>> dynamic_;
+};
+
+// A pattern as the grammar writes it, compiled once per anchor variant:
+// \A may only match on the first line and \G only at the anchor position, so
+// where they may not, they become a character that never occurs.
+class RegexSource {
+ public:
+  RegexSource() = default;  // no pattern: never matches
+  explicit RegexSource(std::string_view pattern, bool dynamic = false);
+
+  bool present() const { return present_; }
+  bool has_back_references() const { return has_back_references_; }
+  // \N replaced by the escaped text of group N of the begin match.
+  std::string resolve_back_references(std::string_view line, const std::vector<CaptureRange>& captures) const;
+  const Regex* compiled(bool allow_a, bool allow_g, RegexCache& cache) const;
+
+ private:
+  std::string pattern_;
+  bool present_ = false;
+  bool dynamic_ = false;
+  bool has_anchor_ = false;
+  bool has_back_references_ = false;
+  mutable std::array<const Regex*, 4> variants_{};
+  mutable std::array<std::shared_ptr<const Regex>, 4> owned_{};
+};
+
+// A scope name as written, possibly with $N / ${N:/downcase} / ${N:/upcase}
+// references to capture groups; a space separates several scopes.
+class ScopeName {
+ public:
+  ScopeName() = default;
+  explicit ScopeName(std::string_view text);
+  bool present() const { return present_; }
+  bool has_captures() const { return has_captures_; }
+  // The scopes when the name refers to no capture.
+  const std::vector<std::string>& parts() const { return parts_; }
+  std::vector<std::string> resolve(std::string_view line, const std::vector<CaptureRange>& captures) const;
+
+ private:
+  std::string text_;
+  std::vector<std::string> parts_;
+  bool present_ = false;
+  bool has_captures_ = false;
+};
+
+enum class RuleKind : std::uint8_t { Match, Patterns, BeginEnd, BeginWhile, Capture };
+
+// Scanner entries point at a rule, or at the end pattern of the rule on top
+// of the stack.
+inline constexpr int kEndRule = -1;
+
+struct ScanEntry {
+  const Regex* regex;  // null: the stack's own end pattern (resolved back-references)
+  int rule;
+};
+
+struct Rule {
+  RuleKind kind = RuleKind::Patterns;
+  ScopeName name;
+  ScopeName content_name;
+  RegexSource match;  // match, or begin
+  RegexSource end;    // end, or while
+  bool end_last = false;
+  std::vector<int> captures;      // match or begin; group -> capture rule id, -1 none
+  std::vector<int> end_captures;  // end or while
+  std::vector<int> patterns;
+  int retokenize = -1;  // a capture rule with patterns of its own
+  bool missing_patterns = false;  // some pattern resolved to nothing
+  mutable std::array<std::optional<std::vector<ScanEntry>>, 4> scanners;
+};
+
+using GrammarLookup = std::function<const RawGrammar*(std::string_view scope)>;
+
+class CompiledGrammar {
+ public:
+  // `lookup` finds other grammars for includes; one that is not found
+  // resolves to nothing.
+  CompiledGrammar(const RawGrammar& base, const GrammarLookup& lookup, RegexCache& regexes);
+
+  const std::string& scope_name() const { return scope_name_; }
+  int root() const { return root_; }
+  const Rule& rule(int id) const { return *rules_[static_cast<std::size_t>(id)]; }
+  std::size_t rule_count() const { return rules_.size(); }
+  RegexCache& regexes() const { return regexes_; }
+
+  // Patterns to search while `rule` is on top of the stack.
+  const std::vector<ScanEntry>& scanner(int rule, bool allow_a, bool allow_g) const;
+  // The while pattern of a begin/while rule (without back-references).
+  const Regex* while_regex(int rule, bool allow_a, bool allow_g) const;
+
+ private:
+  struct RepoScope;
+  int compile(const RawRule& raw, const RepoScope& scope);
+  std::vector<int> compile_captures(const RawCaptures& captures, const RepoScope& scope);
+  std::vector<int> compile_patterns(const std::vector<RawRulePtr>& patterns, const RepoScope& scope);
+  int compile_include(const std::string& include, const RepoScope& scope);
+  void collect(int rule, std::vector<std::pair<const RegexSource*, int>>& out, std::vector<bool>& seen) const;
+
+  std::string scope_name_;
+  const RawGrammar& base_;
+  const GrammarLookup* lookup_ = nullptr;  // only while compiling
+  RegexCache& regexes_;
+  std::vector<std::unique_ptr<Rule>> rules_;
+  std::unordered_map<const RawRule*, int> ids_;
+  int root_ = 0;
+};
+
+}  // namespace textmate

@@ -1,0 +1,114 @@
+#pragma once
+// Splits lines into tokens the way TextMate does: at each position the
+// earliest match of the patterns in force wins (ties go to the pattern listed
+// first); begin/end and begin/while rules nest and carry over to the next
+// line; every token carries the stack of scopes that applies to it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textmate/regex.hpp"
+#include "textmate/rules.hpp"
+
+namespace textmate {
+
+// Bounds on the work one line may cost; past any of them the line fails and
+// the caller paints it some other way.
+struct Limits {
+  std::size_t max_line_bytes = 4096;
+  SearchLimits search;
+  // Scan steps allowed per byte of the line (plus a fixed allowance).
+  std::size_t steps_per_byte = 8;
+  // Captures whose patterns run inside other captures, nested at most this deep.
+  int max_capture_depth = 32;
+};
+
+// One scope of a scope stack; `parent` is -1 at the bottom.
+struct ScopeNode {
+  int parent;
+  std::string_view scope;
+  bool owned;  // text held by the tokenizer, not by a rule
+};
+
+// A token ends at byte `end` (it starts where the previous one ended) and
+// carries the scope stack `scopes`.
+struct Token {
+  int end;
+  int scopes;
+};
+
+class Tokenizer {
+ public:
+  Tokenizer(const CompiledGrammar& grammar, const Limits& limits);
+
+  // Tokens of one line (with its line break), continuing the state the
+  // previous line left. False when the line broke a limit or is not UTF-8;
+  // the state then starts over.
+  bool tokenize_line(std::string_view line, std::vector<Token>& tokens);
+
+  const ScopeNode& scope(int index) const { return scopes_[static_cast<std::size_t>(index)]; }
+  // Changes whenever scope indexes from earlier lines stop being valid.
+  std::uint64_t scope_epoch() const { return scope_epoch_; }
+
+ private:
+  struct StackNode {
+    int parent;
+    int rule;
+    int enter_pos;
+    int anchor_pos;
+    bool begin_captured_eol;
+    int end_source;  // index into dynamic_ends_, -1 for the rule's own
+    int name_scopes;
+    int content_scopes;
+  };
+  enum class Scan : std::uint8_t { Found, None, Failed };
+  struct Open {  // a capture's scopes, open until `end`
+    int scopes;
+    int end;
+  };
+
+  void reset();
+  void compact();
+  int push_stack(const StackNode& node);
+  int push_scopes(int base, const ScopeName& name, std::string_view line, const std::vector<CaptureRange>& captures);
+  int push_scope(int parent, std::string_view scope, bool owned);
+  bool same_rule_on_stack(int before, int pushed) const;
+  void produce(int scopes, int end);
+
+  // False when a search failed or a limit was hit.
+  bool tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while, int depth);
+  bool check_while_conditions(const Subject& subject, int& line_pos, int& stack, int& anchor,
+                              int depth);
+  // The earliest match of the patterns in force; its rule and groups go to
+  // `rule` and `captures`.
+  Scan match_rule(const Subject& subject, int line_pos, int stack, int anchor, int& rule,
+                  std::vector<CaptureRange>& captures);
+  bool handle_captures(const Subject& subject, int stack, const std::vector<int>& rules,
+                       const std::vector<CaptureRange>& captures, int depth);
+
+  const CompiledGrammar& grammar_;
+  const Limits& limits_;
+  std::vector<StackNode> stack_nodes_;
+  std::vector<ScopeNode> scopes_;
+  std::vector<std::unique_ptr<std::string>> owned_scopes_;
+  std::vector<std::unique_ptr<RegexSource>> dynamic_ends_;
+  int stack_ = -1;
+  // \A may match only on the text's first line; it can only match at offset
+  // 0, so one pattern variant serves the whole line.
+  bool first_line_ = true;
+  std::uint64_t scope_epoch_ = 0;
+
+  // Per line.
+  std::vector<Token>* tokens_ = nullptr;
+  int last_end_ = 0;
+  std::size_t steps_ = 0;
+  std::size_t max_steps_ = 0;
+  std::vector<Open> open_;     // shared by nested capture handling, each above its base
+  std::vector<int> whiles_;
+};
+
+}  // namespace textmate

@@ -1,0 +1,396 @@
+#include "scrollback/code_paint.hpp"
+
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+
+#include "textmate/registry.hpp"
+#include "theme_quantize.hpp"
+#include "utf8.hpp"
+
+namespace scrollback::code_paint {
+
+namespace {
+
+using termui::Color;
+using termui::Modifier;
+using termui::Span;
+using termui::Style;
+
+// Palette entries this painter uses.
+constexpr std::size_t kCodeBackground = 1;
+constexpr std::size_t kMutedText = 7;   // whitespace, plain words
+constexpr std::size_t kDimText = 8;     // indents, gutters, comments, punctuation
+constexpr std::size_t kLiveAccent = 10; // keywords
+constexpr std::size_t kSuccess = 12;    // numbers
+constexpr std::size_t kWarning = 13;    // strings, shell prompts and commands
+constexpr std::size_t kError = 14;      // failing output lines
+constexpr std::size_t kCodeAccent = 17; // type names, paths
+
+Span colored(std::string text, Color fg, Color bg, Modifier add = Modifier::None) {
+  Style style;
+  style.fg = fg;
+  style.bg = bg;
+  style.add_modifier = add;
+  return Span(std::move(text), style);
+}
+
+// Moves `spans` onto the end of the line (a tokenized line can hold a span
+// per byte, so no copying).
+void append_spans(termui::Line& line, std::vector<Span> spans) {
+  if (line.spans.empty()) {
+    line.spans = std::move(spans);
+    return;
+  }
+  line.spans.reserve(line.spans.size() + spans.size());
+  std::move(spans.begin(), spans.end(), std::back_inserter(line.spans));
+}
+
+bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool is_comment_line(std::string_view text) {
+  std::string_view t = utf8::trim_start(text);
+  for (std::string_view p : {"//", "#", "*", "/*"}) {
+    if (starts_with(t, p)) return true;
+  }
+  return starts_with(t, "-- ") || starts_with(t, ";;;");
+}
+
+}  // namespace
+
+std::vector<Span> builtin_tokenize(std::string_view text, const theme::Theme& theme, Color bg) {
+  std::vector<Span> out;
+  if (text.empty()) {
+    out.push_back(colored("", theme.slot(kMutedText), bg));
+    return out;
+  }
+  if (is_comment_line(text)) {
+    out.push_back(colored(std::string(text), theme.slot(kDimText), bg));
+    return out;
+  }
+  auto char_at = [&](std::size_t i, std::size_t& next) {
+    next = i;
+    return utf8::decode(text, next);
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t next = 0;
+    const char32_t c = char_at(i, next);
+    std::size_t end = next;
+    std::size_t slot = kDimText;
+    if (utf8::is_white_space(c)) {
+      while (end < text.size()) {
+        std::size_t n = 0;
+        if (!utf8::is_white_space(char_at(end, n))) break;
+        end = n;
+      }
+      slot = kMutedText;
+    } else if (c == '"' || c == '\'' || c == '`') {
+      // To the same quote, inclusive; a backslash skips the character after it.
+      bool closed = false;
+      while (end < text.size() && !closed) {
+        std::size_t n = 0;
+        const char32_t d = char_at(end, n);
+        if (d == '\\' && n < text.size()) {
+          char_at(n, n);
+        } else if (d == c) {
+          closed = true;
+        }
+        end = n;
+      }
+      slot = kWarning;
+    } else if (ascii_digit(c)) {
+      while (end < text.size() && (ascii_letter(static_cast<unsigned char>(text[end])) ||
+                                   ascii_digit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                                   text[end] == '_')) {
+        ++end;
+      }
+      slot = kSuccess;
+    } else if (ascii_letter(c) || c == '$' || c == '_') {
+      while (end < text.size() && (ascii_letter(static_cast<unsigned char>(text[end])) ||
+                                   ascii_digit(static_cast<unsigned char>(text[end])) || text[end] == '$' ||
+                                   text[end] == '_')) {
+        ++end;
+      }
+      std::string_view word = text.substr(i, end - i);
+      slot = is_keyword(word) ? kLiveAccent : is_type_word(word) ? kCodeAccent : kMutedText;
+    } else if (c == '/' || (c == '.' && next < text.size() && (text[next] == '.' || text[next] == '/'))) {
+      while (end < text.size()) {
+        std::size_t n = 0;
+        const char32_t d = char_at(end, n);
+        if (utf8::is_white_space(d) || d == '"' || d == '\'' || d == '(' || d == ')' || d == ',') break;
+        end = n;
+      }
+      slot = kCodeAccent;
+    }
+    out.push_back(colored(std::string(text.substr(i, end - i)), theme.slot(slot), bg));
+    i = end;
+  }
+  return out;
+}
+
+namespace {
+
+// Highlighted lines by (token, background, colour level, text). Two
+// generations bound the memory: a full current one becomes the previous one,
+// and a hit in the previous one moves back.
+class HighlightCache {
+ public:
+  using Value = std::optional<std::vector<Span>>;
+
+  const Value* find(const std::string& key) {
+    if (auto it = current_.find(key); it != current_.end()) return &it->second;
+    auto it = previous_.find(key);
+    if (it == previous_.end()) return nullptr;
+    Value v = std::move(it->second);
+    previous_.erase(it);
+    return &insert(key, std::move(v));
+  }
+  const Value& insert(const std::string& key, Value value) {
+    if (current_.size() >= kGeneration) {
+      previous_ = std::move(current_);
+      current_.clear();
+    }
+    return current_.insert_or_assign(key, std::move(value)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kGeneration = 4096;
+  std::unordered_map<std::string, Value> current_;
+  std::unordered_map<std::string, Value> previous_;
+};
+
+std::string cache_key(std::string_view text, std::optional<std::string_view> token, Color bg, std::uint8_t level) {
+  std::string key;
+  key.reserve(text.size() + 16 + (token ? token->size() : 0));
+  key += token ? '1' : '0';
+  if (token) key += *token;
+  key += '\0';
+  key += static_cast<char>(bg.kind);
+  key += static_cast<char>(bg.v0);
+  key += static_cast<char>(bg.g);
+  key += static_cast<char>(bg.b);
+  key += static_cast<char>(level);
+  key += text;
+  return key;
+}
+
+std::optional<std::vector<Span>> highlight_uncached(std::string_view text, std::optional<std::string_view> token,
+                                                    Color bg, std::uint8_t level) {
+  const syn::Engine& engine = syn::ENGINE.get();
+  if (!engine.theme) return std::nullopt;
+  const textmate::Syntax& syntax = syn::pick_syntax(*engine.syntaxes, token);
+  textmate::LineHighlighter highlighter(*engine.syntaxes, syntax, *engine.theme);
+
+  std::string owned;
+  if (text.empty() || text.back() != '\n') {
+    owned.reserve(text.size() + 1);
+    owned.append(text).push_back('\n');
+    text = owned;
+  }
+  std::vector<Span> spans;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::string_view line = text.substr(start, nl - start + 1);
+    start = nl + 1;
+    auto pieces = highlighter.highlight_line(line);
+    if (!pieces) return std::nullopt;
+    for (const auto& piece : *pieces) {
+      std::string_view t = piece.text;
+      while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
+      if (t.empty()) continue;
+      const auto& fg = piece.style.foreground;
+      Modifier add = Modifier::None;
+      if (piece.style.font_style & textmate::font_style::bold) add |= Modifier::Bold;
+      if (piece.style.font_style & textmate::font_style::italic) add |= Modifier::Italic;
+      spans.push_back(colored(std::string(t), theme_quantize::quantize_to(Color::rgb(fg.r, fg.g, fg.b), level), bg, add));
+    }
+  }
+  if (spans.empty()) return std::nullopt;
+  return spans;
+}
+
+std::mutex& highlight_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+namespace syn {
+
+const LazyEngine ENGINE;
+
+Engine::Engine()
+    : syntaxes(textmate::Registry::load_defaults()),
+      themes(std::make_unique<textmate::ThemeSet>(textmate::ThemeSet::load_defaults())),
+      theme(pick_theme(*themes)) {}
+
+Engine::~Engine() = default;
+
+const Engine& LazyEngine::get() const {
+  static const Engine engine;  // initialised once, even under concurrent first use
+  return engine;
+}
+
+const textmate::Theme* pick_theme(const textmate::ThemeSet& themes) {
+  for (std::string_view name : {"base16-ocean.dark", "InspiredGitHub"}) {
+    if (const textmate::Theme* t = themes.get(name)) return t;
+  }
+  return themes.themes().empty() ? nullptr : &themes.themes().front();
+}
+
+const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::optional<std::string_view> token) {
+  if (token) {
+    if (const auto* s = syntaxes.find_syntax_by_extension(*token)) return *s;
+    if (const auto* s = syntaxes.find_syntax_by_token(*token)) return *s;
+  }
+  if (const auto* s = syntaxes.find_syntax_by_extension("rs")) return *s;
+  return syntaxes.plain_text();
+}
+
+std::optional<std::vector<Span>> highlight(std::string_view text, std::optional<std::string_view> token,
+                                           Color background) {
+  const std::uint8_t level = theme_quantize::color_level();
+  std::lock_guard lock(highlight_mutex());
+  // Text past the highlighter's line cap fails at once; it is not worth a cache entry.
+  if (text.size() > ENGINE.get().syntaxes->limits().max_line_bytes) {
+    return highlight_uncached(text, token, background, level);
+  }
+  const std::string key = cache_key(text, token, background, level);
+  static HighlightCache cache;
+  if (const auto* hit = cache.find(key)) return *hit;
+  return cache.insert(key, highlight_uncached(text, token, background, level));
+}
+
+}  // namespace syn
+
+std::vector<Span> highlight_code_spans(std::string_view text, const theme::Theme& theme, Color background,
+                                       std::optional<std::string_view> token) {
+  if (!utf8::trim(text).empty()) {
+    if (auto spans = syn::highlight(text, token, background)) return std::move(*spans);
+  }
+  return builtin_tokenize(text, theme, background);
+}
+
+termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& theme,
+                                  std::optional<std::string_view> token) {
+  const Color bg = theme.slot(kCodeBackground);
+  termui::Line out;
+  auto [indent, rest] = split_indent(line);
+  if (!indent.empty()) out.spans.push_back(colored(std::move(indent), theme.slot(kDimText), bg));
+
+  std::size_t gutter = 0;
+  if (rest.size() >= 4 && starts_with(rest, "│ ")) {
+    gutter = std::string_view("│ ").size();
+  } else if (starts_with(rest, "│")) {
+    gutter = std::string_view("│").size();
+  } else {
+    std::size_t digits = 0;
+    while (digits < rest.size() && ascii_digit(static_cast<unsigned char>(rest[digits]))) ++digits;
+    if (digits > 0 && digits < rest.size() && rest[digits] == '|') {
+      gutter = digits + 1;
+      if (gutter < rest.size() && rest[gutter] == ' ') ++gutter;
+    }
+  }
+  if (gutter > 0) {
+    out.spans.push_back(colored(std::string(rest.substr(0, gutter)), theme.slot(kDimText), bg));
+    rest.remove_prefix(gutter);
+  }
+  append_spans(out, highlight_code_spans(rest, theme, bg, token));
+  return out;
+}
+
+termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) {
+  const Color bg = theme.slot(kCodeBackground);
+  termui::Line out;
+  auto [indent, rest] = split_indent(line);
+  if (!indent.empty()) out.spans.push_back(colored(std::move(indent), theme.slot(kDimText), bg));
+
+  if (rest.size() >= 2 && (starts_with(rest, "$ ") || starts_with(rest, "! "))) {
+    out.spans.push_back(colored(std::string(rest.substr(0, 2)), theme.slot(kWarning), bg, Modifier::Bold));
+    rest.remove_prefix(2);
+    auto [space, after_space] = split_indent(rest);
+    if (!space.empty()) out.spans.push_back(colored(std::move(space), theme.slot(kDimText), bg));
+    std::size_t word = 0;
+    while (word < after_space.size()) {
+      std::size_t next = word;
+      if (utf8::is_white_space(utf8::decode(after_space, next))) break;
+      word = next;
+    }
+    if (word > 0) {
+      out.spans.push_back(colored(std::string(after_space.substr(0, word)), theme.slot(kWarning), bg, Modifier::Bold));
+    }
+    append_spans(out, highlight_code_spans(after_space.substr(word), theme, bg, "bash"));
+    return out;
+  }
+
+  const std::string lower = utf8::ascii_lower(rest);
+  for (std::string_view needle : {"error:", "error ", "failed", "panic", "denied", "fatal"}) {
+    if (lower.find(needle) != std::string::npos) {
+      out.spans.push_back(colored(std::string(rest), theme.slot(kError), bg));
+      return out;
+    }
+  }
+  append_spans(out, highlight_code_spans(rest, theme, bg, "bash"));
+  return out;
+}
+
+std::pair<std::string, std::string_view> split_indent(std::string_view line) {
+  std::size_t end = 0;
+  while (end < line.size()) {
+    std::size_t next = end;
+    if (!utf8::is_white_space(utf8::decode(line, next))) break;
+    end = next;
+  }
+  return {std::string(line.substr(0, end)), line.substr(end)};
+}
+
+bool is_keyword(std::string_view word) {
+  static constexpr std::string_view kKeywords[] = {
+      "fn",     "if",       "Ok",       "go",        "in",     "as",     "is",     "or",     "let",    "mut",
+      "pub",    "use",      "mod",      "for",       "Err",    "def",    "var",    "try",    "new",    "and",
+      "not",    "enum",     "impl",     "else",      "loop",   "self",   "Self",   "true",   "null",   "None",
+      "Some",   "from",     "type",     "this",      "func",   "chan",   "case",   "with",   "const",  "trait",
+      "match",  "while",    "async",    "await",     "false",  "class",  "catch",  "throw",  "defer",  "break",
+      "yield",  "struct",   "return",   "import",    "export", "select", "switch", "extends", "package",
+      "function", "continue", "interface",
+  };
+  for (std::string_view k : kKeywords) {
+    if (k == word) return true;
+  }
+  return false;
+}
+
+bool is_type_word(std::string_view word) {
+  if (word.size() < 2 || word[0] < 'A' || word[0] > 'Z') return false;
+  for (char c : word) {
+    if (!ascii_letter(static_cast<unsigned char>(c)) && !ascii_digit(static_cast<unsigned char>(c)) && c != '_') {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string_view> lang_from_path_or_spine(std::string_view text) {
+  // Longer needles come before the shorter ones they contain.
+  static constexpr std::pair<std::string_view, std::string_view> kNeedles[] = {
+      {".rs", "rs"},       {".tsx", "tsx"},   {".ts", "ts"},     {".jsx", "jsx"},   {".json", "json"},
+      {".js", "js"},       {".py", "py"},     {".go", "go"},     {".java", "java"}, {".kt", "kt"},
+      {".swift", "swift"}, {".rb", "rb"},     {".php", "php"},   {".cpp", "cpp"},   {".cc", "cpp"},
+      {".css", "css"},     {".cs", "cs"},     {".c", "c"},       {".hpp", "cpp"},   {".html", "html"},
+      {".h", "c"},         {".md", "md"},     {".toml", "toml"}, {".yaml", "yaml"}, {".yml", "yaml"},
+      {".sh", "sh"},       {".bash", "bash"}, {".zsh", "bash"},  {".sql", "sql"},   {".scss", "scss"},
+  };
+  const std::string lower = utf8::ascii_lower(text);
+  for (const auto& [needle, token] : kNeedles) {
+    if (lower.find(needle) != std::string::npos) return token;
+  }
+  return std::nullopt;
+}
+
+}  // namespace scrollback::code_paint

@@ -1,0 +1,89 @@
+#pragma once
+// Painting raw program text from tool results: file-read lines (indent,
+// line-number gutter, highlighted code) and shell transcripts (prompts,
+// commands, error lines). Every span of a painted line carries the code
+// background, so a tool body reads as one shaded block.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "termui/style.hpp"
+#include "termui/text.hpp"
+#include "theme.hpp"
+
+namespace textmate {
+class Registry;
+class ThemeSet;
+class Theme;
+struct Syntax;
+}  // namespace textmate
+
+namespace scrollback::code_paint {
+
+namespace syn {
+
+// The highlighter's default syntax set and the one theme lines are painted with.
+struct Engine {
+  std::unique_ptr<textmate::Registry> syntaxes;
+  std::unique_ptr<textmate::ThemeSet> themes;
+  const textmate::Theme* theme = nullptr;  // null only when the set holds no theme
+
+  Engine();
+  ~Engine();
+};
+
+// Built on the first highlighting call behind a once-only initialiser and
+// never changed afterwards.
+struct LazyEngine {
+  const Engine& get() const;
+};
+extern const LazyEngine ENGINE;
+
+// "base16-ocean.dark" when the set has it, else "InspiredGitHub", else the
+// first theme by name.
+const textmate::Theme* pick_theme(const textmate::ThemeSet& themes);
+// The syntax for a language token: by file extension, else by name; without a
+// token or a find, the syntax of the extension "rs", else plain text.
+const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::optional<std::string_view> token);
+
+// The text highlighted line by line with a fresh highlighter, one span per
+// styled piece (line breaks removed), or nothing when highlighting fails or
+// gives no span. Results are cached, so painting a line again costs a lookup.
+std::optional<std::vector<termui::Span>> highlight(std::string_view text, std::optional<std::string_view> token,
+                                                   termui::Color background);
+
+}  // namespace syn
+
+// The fallback when highlighting is not possible: one pass over the
+// characters (strings, numbers, keywords, type words, paths, punctuation),
+// every span on `background`.
+std::vector<termui::Span> builtin_tokenize(std::string_view text, const theme::Theme& theme,
+                                           termui::Color background);
+
+// The highlighted spans of `text`, or the built-in tokenizer's when the text
+// is blank or highlighting fails.
+std::vector<termui::Span> highlight_code_spans(std::string_view text, const theme::Theme& theme,
+                                               termui::Color background, std::optional<std::string_view> token);
+
+// One line of a file-read result: indent, gutter ("│ ", "│", "12| "), code.
+termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& theme,
+                                  std::optional<std::string_view> token);
+// One line of a shell transcript: a "$ " or "! " prompt line, an error line,
+// or other output.
+termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme);
+
+// The leading run of Unicode white space (copied) and the rest.
+std::pair<std::string, std::string_view> split_indent(std::string_view line);
+
+bool is_keyword(std::string_view word);
+// Two or more ASCII letters, digits or "_", the first a capital.
+bool is_type_word(std::string_view word);
+
+// The language token a path or one-line summary implies ("rs", "tsx", ...).
+std::optional<std::string_view> lang_from_path_or_spine(std::string_view text);
+
+}  // namespace scrollback::code_paint

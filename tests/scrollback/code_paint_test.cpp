@@ -1,0 +1,282 @@
+#include "scrollback/code_paint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textmate/registry.hpp"
+#include "theme_quantize.hpp"
+
+using namespace scrollback::code_paint;
+using termui::Color;
+using termui::Modifier;
+using termui::Span;
+
+namespace {
+
+// Dark palette at true colour; the process-wide state is put back afterwards.
+class CodePaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    theme::ACTIVE_THEME = 0;
+    theme_quantize::DETECTED = 3;
+  }
+  void TearDown() override {
+    theme::ACTIVE_THEME = theme_;
+    theme_quantize::DETECTED = level_;
+  }
+  theme::Theme t() const { return theme::theme(); }
+  Color slot(std::size_t i) const { return t().slot(i); }
+
+  // (text, palette entry) per span, with every span's background checked.
+  std::vector<std::pair<std::string, int>> entries(const std::vector<Span>& spans, Color bg) const {
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& s : spans) {
+      EXPECT_EQ(s.style.bg, bg) << s.content;
+      int entry = -1;
+      for (int i : {7, 8, 10, 12, 13, 14, 17}) {
+        if (s.style.fg == slot(static_cast<std::size_t>(i))) entry = i;
+      }
+      out.emplace_back(s.content, entry);
+    }
+    return out;
+  }
+
+ private:
+  std::uint8_t theme_ = theme::ACTIVE_THEME;
+  std::uint8_t level_ = theme_quantize::DETECTED;
+};
+
+using Entries = std::vector<std::pair<std::string, int>>;
+
+std::string text_of(const std::vector<Span>& spans, std::size_t from = 0) {
+  std::string out;
+  for (std::size_t i = from; i < spans.size(); ++i) out += spans[i].content;
+  return out;
+}
+
+const Color kTestBg = Color::rgb(1, 2, 3);
+
+}  // namespace
+
+TEST_F(CodePaint, BuiltinTokenizerReadsTokensLeftToRight) {
+  struct Case {
+    const char* text;
+    Entries expected;
+  } cases[] = {
+      {"", {{"", 7}}},
+      {"x = 'a' // c", {{"x", 7}, {" ", 7}, {"=", 8}, {" ", 7}, {"'a'", 13}, {" ", 7}, {"//", 17}, {" ", 7}, {"c", 7}}},
+      {"let Vec_2 X Ok", {{"let", 10}, {" ", 7}, {"Vec_2", 17}, {" ", 7}, {"X", 7}, {" ", 7}, {"Ok", 10}}},
+      {"UTF8-X", {{"UTF8", 17}, {"-", 8}, {"X", 7}}},
+      {"# heading", {{"# heading", 8}}},
+      {"  -- note", {{"  -- note", 8}}},
+      {"\t;;; x", {{"\t;;; x", 8}}},
+      {" * item", {{" * item", 8}}},
+      {"--x", {{"-", 8}, {"-", 8}, {"x", 7}}},
+      {"0x1F.5_a+1", {{"0x1F.5_a", 12}, {"+", 8}, {"1", 12}}},
+      {"\"a\\\"b\" c", {{"\"a\\\"b\"", 13}, {" ", 7}, {"c", 7}}},
+      {"'open \\' to end", {{"'open \\' to end", 13}}},
+      {"`t` $v _w", {{"`t`", 13}, {" ", 7}, {"$v", 7}, {" ", 7}, {"_w", 7}}},
+      {"../a/b(c)", {{"../a/b", 17}, {"(", 8}, {"c", 7}, {")", 8}}},
+      {"./x,y .5", {{"./x", 17}, {",", 8}, {"y", 7}, {" ", 7}, {".", 8}, {"5", 12}}},
+      {"é\u3000\u00a0z", {{"é", 8}, {"\u3000\u00a0", 7}, {"z", 7}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entries(builtin_tokenize(c.text, t(), kTestBg), kTestBg), c.expected) << c.text;
+}
+
+TEST_F(CodePaint, KeywordsAndTypeWords) {
+  for (const char* k : {"fn", "Ok", "Err", "Self", "None", "Some", "interface", "continue", "yield", "select"}) {
+    EXPECT_TRUE(is_keyword(k)) << k;
+  }
+  for (const char* w : {"", "Fn", "SELF", "elif", "def ", "nil", "public"}) EXPECT_FALSE(is_keyword(w)) << w;
+  for (const char* w : {"Vec_2", "UTF8", "AB", "Ok"}) EXPECT_TRUE(is_type_word(w)) << w;
+  for (const char* w : {"X", "vec", "_A", "A-B", "Aé", "1A"}) EXPECT_FALSE(is_type_word(w)) << w;
+}
+
+TEST_F(CodePaint, SplitIndentTakesUnicodeWhiteSpace) {
+  EXPECT_EQ(split_indent("\t \u00a0\u3000x y"), (std::pair<std::string, std::string_view>{"\t \u00a0\u3000", "x y"}));
+  EXPECT_EQ(split_indent("x"), (std::pair<std::string, std::string_view>{"", "x"}));
+  EXPECT_EQ(split_indent("  "), (std::pair<std::string, std::string_view>{"  ", ""}));
+}
+
+TEST_F(CodePaint, HighlightPicksTheSyntaxFromTheToken) {
+  const Color keyword = Color::rgb(0xb4, 0x8e, 0xad);  // the theme's keyword colour
+  auto fg_of = [](const std::vector<Span>& spans, std::string_view piece) {
+    for (const auto& s : spans) {
+      if (s.content == piece) return *s.style.fg;
+    }
+    return Color::reset();
+  };
+  auto py = syn::highlight("def f():", "py", kTestBg);
+  auto by_name = syn::highlight("def f():", "Python", kTestBg);
+  auto none = syn::highlight("def f():", std::nullopt, kTestBg);
+  auto unknown = syn::highlight("def f():", "nope", kTestBg);
+  ASSERT_TRUE(py && by_name && none && unknown);
+  EXPECT_EQ(fg_of(*py, "def"), keyword);
+  EXPECT_EQ(fg_of(*by_name, "def"), keyword) << "a name when no extension matches";
+  EXPECT_NE(fg_of(*none, "def"), keyword) << "no token: the grammar of \"rs\", where def is no keyword";
+  EXPECT_EQ(*none, *unknown);
+  EXPECT_EQ(fg_of(*syn::highlight("fn f() {}", std::nullopt, kTestBg), "fn"), keyword);
+}
+
+TEST_F(CodePaint, HighlightSpansCarryTheBackgroundAndNoLineBreaks) {
+  auto spans = syn::highlight("let x = 1; // c\r", "rs", kTestBg);
+  ASSERT_TRUE(spans);
+  EXPECT_EQ(text_of(*spans), "let x = 1; // c");
+  for (const auto& s : *spans) {
+    EXPECT_EQ(s.style.bg, kTestBg);
+    EXPECT_FALSE(s.content.empty());
+  }
+  // Constructs spanning lines carry across the lines of one call only.
+  auto two = syn::highlight("/* a\nb */ x", "c", kTestBg);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(text_of(*two), "/* ab */ x");
+  auto comment = Color::rgb(0x65, 0x73, 0x7e);
+  EXPECT_EQ(*(*two)[1].style.fg, comment);
+  EXPECT_EQ((*two)[1].content, "b */");
+  auto alone = syn::highlight("b */ x", "c", kTestBg);
+  ASSERT_TRUE(alone);
+  EXPECT_NE(*alone->front().style.fg, comment);
+}
+
+TEST_F(CodePaint, HighlightQuantisesAndKeepsFontStyles) {
+  auto heading = syn::highlight("# Title *em*", "md", kTestBg);
+  ASSERT_TRUE(heading);
+  bool bold = false;
+  for (const auto& s : *heading) bold = bold || termui::has(s.style.add_modifier, Modifier::Bold);
+  EXPECT_TRUE(bold);
+
+  theme_quantize::DETECTED = 1;  // sixteen colours: a different cache entry, quantised colours
+  auto sixteen = syn::highlight("# Title *em*", "md", kTestBg);
+  ASSERT_TRUE(sixteen);
+  for (const auto& s : *sixteen) EXPECT_NE(s.style.fg->kind, Color::Kind::Rgb) << s.content;
+  EXPECT_EQ(text_of(*sixteen), text_of(*heading));
+
+  auto other_bg = syn::highlight("# Title *em*", "md", Color::rgb(9, 9, 9));
+  ASSERT_TRUE(other_bg);
+  EXPECT_EQ(other_bg->front().style.bg, Color::rgb(9, 9, 9));
+}
+
+TEST_F(CodePaint, FailedHighlightingFallsBackToTheTokenizer) {
+  const std::string long_line = "let " + std::string(5000, 'a') + " = 1;";
+  EXPECT_FALSE(syn::highlight(long_line, "rs", kTestBg));
+  EXPECT_FALSE(syn::highlight("let x = \"\xff\";", "rs", kTestBg));
+  auto spans = highlight_code_spans(long_line, t(), kTestBg, "rs");
+  EXPECT_EQ(entries(spans, kTestBg).front(), (std::pair<std::string, int>{"let", 10}));
+  EXPECT_EQ(text_of(spans), long_line);
+  EXPECT_EQ(entries(highlight_code_spans("  \t", t(), kTestBg, "rs"), kTestBg), (Entries{{"  \t", 7}}))
+      << "blank text is never highlighted";
+}
+
+TEST_F(CodePaint, PathologicalLinesFinishThroughTheFallback) {
+  for (const std::string& line : {std::string(1 << 20, 'x'), std::string(100'000, '['),
+                                  std::string(4096, '(') + std::string(4096, ')')}) {
+    auto spans = highlight_code_spans(line, t(), kTestBg, "ts");
+    EXPECT_EQ(text_of(spans), line);
+  }
+}
+
+TEST_F(CodePaint, ReadLinesKeepIndentAndGutter) {
+  const Color bg = slot(1);
+  struct Case {
+    const char* line;
+    Entries head;  // indent and gutter spans
+    const char* code;
+  } cases[] = {
+      {"   42| let x = 1;", {{"   ", 8}, {"42| ", 8}}, "let x = 1;"},
+      {"12|x", {{"12|", 8}}, "x"},
+      {"│ foo", {{"│ ", 8}}, "foo"},
+      {"│x", {{"│", 8}}, "x"},
+      {"│", {{"│", 8}}, ""},
+      {"12 |x", {}, "12 |x"},
+      {"|x", {}, "|x"},
+      {"\t  ", {{"\t  ", 8}}, ""},
+  };
+  for (const auto& c : cases) {
+    auto line = paint_read_line_lang(c.line, t(), "rs");
+    auto got = entries(line.spans, bg);
+    ASSERT_GE(got.size(), c.head.size() + 1) << c.line;
+    EXPECT_EQ(Entries(got.begin(), got.begin() + static_cast<long>(c.head.size())), c.head) << c.line;
+    EXPECT_EQ(text_of(line.spans, c.head.size()), c.code) << c.line;
+  }
+  // An empty rest is one empty span in the plain-word colour.
+  EXPECT_EQ(entries(paint_read_line_lang("", t(), "rs").spans, bg), (Entries{{"", 7}}));
+}
+
+TEST_F(CodePaint, ShellPromptLines) {
+  const Color bg = slot(1);
+  auto line = paint_shell_line("$ cargo build --release", t());
+  ASSERT_GE(line.spans.size(), 3u);
+  EXPECT_EQ(line.spans[0].content, "$ ");
+  EXPECT_EQ(line.spans[1].content, "cargo");
+  for (int i : {0, 1}) {
+    EXPECT_EQ(line.spans[static_cast<std::size_t>(i)].style.fg, slot(13));
+    EXPECT_TRUE(termui::has(line.spans[static_cast<std::size_t>(i)].style.add_modifier, Modifier::Bold));
+  }
+  EXPECT_EQ(text_of(line.spans, 2), " build --release");
+  entries(line.spans, bg);
+
+  auto spaced = paint_shell_line("  !   ls", t());
+  auto spaced_entries = entries(spaced.spans, bg);
+  ASSERT_GE(spaced_entries.size(), 4u);
+  EXPECT_EQ(Entries(spaced_entries.begin(), spaced_entries.begin() + 4),
+            (Entries{{"  ", 8}, {"! ", 13}, {"  ", 8}, {"ls", 13}}));
+  EXPECT_EQ(text_of(spaced.spans), "  !   ls");
+
+  // "$" alone is output, not a prompt.
+  EXPECT_EQ(text_of(paint_shell_line("$", t()).spans), "$");
+  EXPECT_FALSE(termui::has(paint_shell_line("$", t()).spans.front().style.add_modifier, Modifier::Bold));
+}
+
+TEST_F(CodePaint, ShellOutputLinesInErrorColourWhenTheySayFailure) {
+  const Color bg = slot(1);
+  for (const char* line : {"Error: file not found", "build FAILED", "thread panicked", "Permission Denied",
+                           "FATAL ERROR", "error in x"}) {
+    EXPECT_EQ(entries(paint_shell_line(line, t()).spans, bg), (Entries{{line, 14}})) << line;
+  }
+  auto indented = entries(paint_shell_line("  error: x", t()).spans, bg);
+  EXPECT_EQ(indented, (Entries{{"  ", 8}, {"error: x", 14}}));
+  for (const char* line : {"0 errors", "errors=0", "all good"}) {
+    auto spans = paint_shell_line(line, t()).spans;
+    EXPECT_EQ(text_of(spans), line);
+    for (const auto& s : spans) EXPECT_NE(s.style.fg, slot(14)) << line;
+  }
+}
+
+TEST_F(CodePaint, LanguageFromPathOrSummary) {
+  struct Case {
+    const char* text;
+    const char* token;  // null: none
+  } cases[] = {
+      {"Read src/Main.RS", "rs"}, {"app.tsx", "tsx"},   {"x.ts", "ts"},          {"a.jsx", "jsx"},
+      {"package.json", "json"},   {"a.js", "js"},       {"a.hpp", "cpp"},        {"a.cc", "cpp"},
+      {"index.html", "html"},     {"x.zsh", "bash"},    {"x.bash", "bash"},      {"a.scss", "scss"},
+      {"a.css", "css"},           {"a.h", "c"},         {"vite.config", "c"},    {"a.yml", "yaml"},
+      {"Makefile", nullptr},      {"", nullptr},        {"notes.md", "md"},      {"q.sql", "sql"},       {"a.cs", "cs"},
+  };
+  for (const auto& c : cases) {
+    auto got = lang_from_path_or_spine(c.text);
+    if (c.token) {
+      EXPECT_EQ(got, std::optional<std::string_view>(c.token)) << c.text;
+    } else {
+      EXPECT_FALSE(got) << c.text;
+    }
+  }
+}
+
+TEST_F(CodePaint, EngineThemeAndSyntaxFallbacks) {
+  EXPECT_EQ(syn::pick_theme(*syn::ENGINE.get().themes)->name(), "base16-ocean.dark");
+  auto theme = [](const char* name) { return *textmate::Theme::parse(std::string("{\"name\": \"") + name + "\"}"); };
+  EXPECT_EQ(syn::pick_theme(textmate::ThemeSet({theme("zz"), theme("InspiredGitHub")}))->name(), "InspiredGitHub");
+  EXPECT_EQ(syn::pick_theme(textmate::ThemeSet({theme("zz"), theme("mm")}))->name(), "mm");
+  EXPECT_EQ(syn::pick_theme(textmate::ThemeSet({})), nullptr);
+
+  const char* c_like = R"j({"scopeName": "source.x", "patterns": []})j";
+  textmate::Registry without_rs({{c_like, "", "X", {"x"}, {}}});
+  EXPECT_EQ(syn::pick_syntax(without_rs, "x").scope, "source.x");
+  EXPECT_EQ(syn::pick_syntax(without_rs, "X").scope, "source.x");
+  EXPECT_EQ(syn::pick_syntax(without_rs, std::nullopt).scope, "text.plain");
+  textmate::Registry with_rs({{c_like, "", "X", {"x", "rs"}, {}}});
+  EXPECT_EQ(syn::pick_syntax(with_rs, "nope").scope, "source.x");
+}
