@@ -39,6 +39,8 @@ std::optional<std::string> nonempty_text(const Json& p, std::string_view key) {
 
 }  // namespace
 
+// The headless journal replays a recorded session: it applies the
+// preferences but never writes the user's preferences file.
 void apply_session_prefs(model::AppModel& m, const Json& p) {
   if (const auto preset = member(p, "densityPreset"); preset && preset->is_string()) {
     m.apply_density_preset(preset->get<std::string>());
@@ -48,23 +50,23 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
     m.compact = *compact;
     m.tier_filter = *compact;
     m.compact_user_set = true;
-    if (flag(p, "compactPersist") == true) pager_config::persist_compact_toggle(*compact);
+    if (flag(p, "compactPersist") == true && !m.headless) pager_config::persist_compact_toggle(*compact);
   }
   if (const auto thinking = flag(p, "showThinking")) {
     if (*thinking != m.show_thinking) m.set_show_thinking(*thinking);
-    pager_config::persist_show_thinking(*thinking);
+    if (!m.headless) pager_config::persist_show_thinking(*thinking);
   }
   if (const auto on = flag2(p, "showTimestamps", "show_timestamps")) {
     m.show_timestamps = *on;
-    pager_config::persist_show_timestamps(*on);
+    if (!m.headless) pager_config::persist_show_timestamps(*on);
   }
   if (const auto on = flag2(p, "pageFlipOnSend", "page_flip_on_send")) {
     m.page_flip_on_send = *on;
-    pager_config::persist_page_flip_on_send(*on);
+    if (!m.headless) pager_config::persist_page_flip_on_send(*on);
   }
   if (const auto on = flag2(p, "showTimeline", "show_timeline")) {
     m.show_timeline = *on;
-    pager_config::persist_show_timeline(*on);
+    if (!m.headless) pager_config::persist_show_timeline(*on);
   }
   if (const auto on = flag(p, "verbose")) m.density_verbose = *on;
   if (const auto on = flag(p, "vimMode")) m.vim_mode = *on;
@@ -73,7 +75,7 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
   if (const std::string word = a2p_payload::text2(p, "shellLayout", "shell_layout"); !word.empty()) {
     if (const auto layout = layout_metrics::parse_shell_layout(word)) {
       m.shell_layout = *layout;
-      pager_config::persist_shell_layout(*layout);
+      if (!m.headless) pager_config::persist_shell_layout(*layout);
     }
   }
   if (const auto name = nonempty_text(p, "theme")) theme::set_theme_name(*name);
@@ -81,7 +83,7 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
     m.scroll_speed = clamp_count<std::uint8_t>(*speed, 1, 100);
     pager_config::UiPrefs patch;
     patch.scroll_speed = m.scroll_speed;
-    pager_config::persist_ui_patch(patch);
+    if (!m.headless) pager_config::persist_ui_patch(patch);
   }
   if (const auto mode = member(p, "scrollMode"); mode && mode->is_string()) {
     const std::string word = utf8::ascii_lower(utf8::trim(mode->get<std::string>()));
@@ -89,26 +91,26 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
       m.scroll_mode = word;
       pager_config::UiPrefs patch;
       patch.scroll_mode = word;
-      pager_config::persist_ui_patch(patch);
+      if (!m.headless) pager_config::persist_ui_patch(patch);
     }
   }
   if (const auto lines = a2p_payload::count(p, "scrollLines")) {
     m.scroll_lines = clamp_count<std::uint8_t>(*lines, 1, 10);
     pager_config::UiPrefs patch;
     patch.scroll_lines = m.scroll_lines;
-    pager_config::persist_ui_patch(patch);
+    if (!m.headless) pager_config::persist_ui_patch(patch);
   }
   if (const auto on = flag(p, "invertScroll")) {
     m.invert_scroll = *on;
     pager_config::UiPrefs patch;
     patch.invert_scroll = *on;
-    pager_config::persist_ui_patch(patch);
+    if (!m.headless) pager_config::persist_ui_patch(patch);
   }
   if (const auto width = a2p_payload::count(p, "maxThoughtsWidth")) {
     m.max_thoughts_width = clamp_count<std::uint16_t>(*width, 40, 240);
     pager_config::UiPrefs patch;
     patch.max_thoughts_width = m.max_thoughts_width;
-    pager_config::persist_ui_patch(patch);
+    if (!m.headless) pager_config::persist_ui_patch(patch);
   }
   if (const auto on = flag(p, "telemetry")) {
     m.telemetry = *on;
@@ -120,13 +122,13 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
     }
     pager_config::UiPrefs patch;
     patch.telemetry = *on;
-    pager_config::persist_ui_patch(patch);
+    if (!m.headless) pager_config::persist_ui_patch(patch);
   }
   if (const auto on = flag(p, "feedback")) {
     m.feedback = *on;
     pager_config::UiPrefs patch;
     patch.feedback = *on;
-    pager_config::persist_ui_patch(patch);
+    if (!m.headless) pager_config::persist_ui_patch(patch);
   }
 }
 

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "agent_link.hpp"
+#include "app/dispatch.hpp"
 #include "bus.hpp"
 #include "entry.hpp"
 #include "error.hpp"
+#include "model.hpp"
 #include "protocol.hpp"
 #include "selection.hpp"
 #include "theme_quantize.hpp"
@@ -34,8 +36,15 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   return error::Error("the full-screen interface is not available in this build");
 }
 
+// Applies every a2p envelope of standard input to a fresh model. The
+// printout of the finished journal comes with the journal renderer.
 error::Status run_headless_journal() {
-  return protocol::read_envelopes(STDIN_FILENO, [](protocol::Envelope&&) { return true; });
+  model::AppModel m;
+  m.headless = true;
+  return protocol::read_envelopes(STDIN_FILENO, [&m](protocol::Envelope&& envelope) {
+    app::dispatch::dispatch(m, envelope);
+    return true;
+  });
 }
 
 // Starts a reader thread, which then runs detached until its stream ends.

@@ -315,3 +315,11 @@ TEST_F(PrefsEvents, HomeMetaSkipHome) {
   EXPECT_FALSE(m.session_starting_since.has_value());
   EXPECT_EQ(m.status, "ready!");
 }
+
+TEST_F(PrefsEvents, HeadlessReplayAppliesButNeverWritesTheFile) {
+  m.headless = true;
+  m.apply_a2p("session.prefs", {{"showTimeline", true}, {"showThinking", false}, {"shellLayout", "console"}});
+  EXPECT_TRUE(m.show_timeline);
+  EXPECT_FALSE(m.show_thinking);
+  EXPECT_FALSE(persisted());
+}
