@@ -8,7 +8,7 @@
 #include "env.hpp"
 #include "model.hpp"
 #include "pager_config.hpp"
-#include "pager_config_fixture.hpp"
+#include "support/files.hpp"
 #include "theme.hpp"
 
 using nlohmann::json;
@@ -31,11 +31,11 @@ class PrefsEvents : public ::testing::Test {
   std::optional<UiPrefs> persisted() const {
     if (!std::filesystem::exists(prefs_file())) return std::nullopt;
     UiPrefs p;
-    pager_config::apply_ui_json(p, pager_config_test::read_file(prefs_file()));
+    pager_config::apply_ui_json(p, test_support::read_file(prefs_file()));
     return p;
   }
 
-  pager_config_test::TempDir dir;
+  test_support::TempDir dir;
   env::ScopedFake fake;
   model::AppModel m;
 };
@@ -132,9 +132,9 @@ TEST_F(PrefsEvents, EachPreferenceIsAppliedAndWrittenBackOrNot) {
 }
 
 TEST_F(PrefsEvents, WrittenPreferencesKeepTheFileOtherKeys) {
-  pager_config_test::write_file(prefs_file(), R"({"myOwnKey": 7, "scroll_speed": 20})");
+  test_support::write_file(prefs_file(), R"({"myOwnKey": 7, "scroll_speed": 20})");
   m.apply_a2p("session.prefs", {{"invertScroll", true}, {"showTimeline", true}});
-  const json doc = json::parse(pager_config_test::read_file(prefs_file()));
+  const json doc = json::parse(test_support::read_file(prefs_file()));
   EXPECT_EQ(doc.value("myOwnKey", 0), 7);
   const auto saved = persisted();
   ASSERT_TRUE(saved);

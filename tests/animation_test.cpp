@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "env.hpp"
-#include "pager_config_fixture.hpp"
+#include "support/files.hpp"
 
 using animation::AnimConfig;
-using pager_config_test::TempDir;
-using pager_config_test::write_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 TEST(AnimConfig, SettingsFileThenEnvironment) {
   TempDir dir;

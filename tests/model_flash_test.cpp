@@ -2,20 +2,10 @@
 
 #include "env.hpp"
 #include "model.hpp"
+#include "model_fixture.hpp"
 
 using model::AppModel;
 using std::chrono::milliseconds;
-
-namespace {
-
-AppModel frozen_model() {
-  env::ScopedFake fake;
-  AppModel m;
-  m.clock.freeze();
-  return m;
-}
-
-}  // namespace
 
 TEST(Flash, RouteFlashLengthsByKind) {
   struct Case {

@@ -6,24 +6,14 @@
 #include "child_process.hpp"
 #include "env.hpp"
 #include "model.hpp"
+#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 using model::AppModel;
 
 namespace {
 
-// A temporary directory removed at the end of the test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "quorle-model-XXXXXX").string();
-    path = ::mkdtemp(templ.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using test_support::TempDir;
 
 // Runs git for the test's own set-up, isolated from any user configuration.
 void git(const fs::path& dir, std::vector<std::string> args) {
@@ -53,8 +43,8 @@ AppModel model_in(const fs::path& dir) {
 
 TEST(GitBranch, NamesTheCheckedOutBranch) {
   TempDir repo;
-  make_repo(repo.path);
-  AppModel m = model_in(repo.path);
+  make_repo(repo.root);
+  AppModel m = model_in(repo.root);
   m.refresh_git_branch();
   EXPECT_EQ(m.git_branch, "main");
   EXPECT_EQ(m.git_checked_at, m.clock.now());
@@ -62,9 +52,9 @@ TEST(GitBranch, NamesTheCheckedOutBranch) {
 
 TEST(GitBranch, DetachedHeadShowsTheShortCommit) {
   TempDir repo;
-  make_repo(repo.path);
-  git(repo.path, {"checkout", "-q", "--detach"});
-  AppModel m = model_in(repo.path);
+  make_repo(repo.root);
+  git(repo.root, {"checkout", "-q", "--detach"});
+  AppModel m = model_in(repo.root);
   m.refresh_git_branch();
   ASSERT_GE(m.git_branch.size(), 5u);
   EXPECT_EQ(m.git_branch[0], '@');
@@ -75,7 +65,7 @@ TEST(GitBranch, EmptyOutsideARepositoryOrAnExistingDirectory) {
   TempDir plain;
   struct Case {
     std::string cwd;
-  } cases[] = {{plain.path.string()}, {(plain.path / "missing").string()}, {""}, {"--version"}};
+  } cases[] = {{plain.root.string()}, {(plain.root / "missing").string()}, {""}, {"--version"}};
   for (const auto& c : cases) {
     AppModel m = model_in(c.cwd);
     m.git_branch = "stale";
@@ -86,12 +76,12 @@ TEST(GitBranch, EmptyOutsideARepositoryOrAnExistingDirectory) {
 
 TEST(GitBranch, QueriesAtMostEveryEightSeconds) {
   TempDir repo;
-  make_repo(repo.path);
-  AppModel m = model_in(repo.path);
+  make_repo(repo.root);
+  AppModel m = model_in(repo.root);
   m.refresh_git_branch();
   ASSERT_EQ(m.git_branch, "main");
 
-  git(repo.path, {"checkout", "-q", "-b", "feature"});
+  git(repo.root, {"checkout", "-q", "-b", "feature"});
   m.clock.advance(std::chrono::milliseconds(7999));
   m.refresh_git_branch();
   EXPECT_EQ(m.git_branch, "main");  // no query ran
@@ -101,7 +91,7 @@ TEST(GitBranch, QueriesAtMostEveryEightSeconds) {
   EXPECT_EQ(m.git_branch, "feature");
 
   // Clearing the instant (a new working directory) queries at once.
-  git(repo.path, {"checkout", "-q", "main"});
+  git(repo.root, {"checkout", "-q", "main"});
   m.git_checked_at.reset();
   m.refresh_git_branch();
   EXPECT_EQ(m.git_branch, "main");
@@ -109,8 +99,8 @@ TEST(GitBranch, QueriesAtMostEveryEightSeconds) {
 
 TEST(GitBranch, NeverRunsHeadless) {
   TempDir repo;
-  make_repo(repo.path);
-  AppModel m = model_in(repo.path);
+  make_repo(repo.root);
+  AppModel m = model_in(repo.root);
   m.headless = true;
   m.refresh_git_branch();
   EXPECT_EQ(m.git_branch, "");

@@ -3,19 +3,13 @@
 #include "classic_telemetry.hpp"
 #include "env.hpp"
 #include "model.hpp"
+#include "model_fixture.hpp"
 
 using model::AppModel;
 using model::Block;
 using model::BlockKind;
 
 namespace {
-
-AppModel frozen_model() {
-  env::ScopedFake fake;
-  AppModel m;
-  m.clock.freeze();
-  return m;
-}
 
 Block block(BlockKind kind, std::string title = "", std::string body = "", std::uint8_t state = 1) {
   Block b;

@@ -7,7 +7,7 @@
 #include "env.hpp"
 #include "model.hpp"
 #include "pager_config.hpp"
-#include "pager_config_fixture.hpp"
+#include "support/files.hpp"
 #include "theme.hpp"
 
 using layout_metrics::LayoutOverrides;
@@ -180,11 +180,11 @@ TEST_F(ApplyConfig, ThemeNameSelectsTheActiveTheme) {
 }
 
 TEST_F(ApplyConfig, FromFilesAndEnvironmentToTheModel) {
-  pager_config_test::TempDir t;
-  pager_config_test::write_file(t.root / ".quorle/pager.toml",
+  test_support::TempDir t;
+  test_support::write_file(t.root / ".quorle/pager.toml",
                                 "[ui]\ndensity = verbose\ncompact = on\nscroll_speed = 80\n"
                                 "[scrollback.layout]\nouter_vpad = 2\nouter_hpad = 12\n");
-  pager_config_test::write_file(t.root / ".quorle/pager-ui.json",
+  test_support::write_file(t.root / ".quorle/pager-ui.json",
                                 R"({"shellLayout": "jobs", "scrollLines": 3, "theme": "oscura"})");
   env::ScopedFake fake({{"HOME", t.str()}, {"QUORLE_PAGER_HPAD", "5"}});
   AppModel m;

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "env.hpp"
-#include "pager_config_fixture.hpp"
+#include "support/files.hpp"
 
 using namespace pager_config;
-using pager_config_test::TempDir;
-using pager_config_test::write_file;
+using test_support::TempDir;
+using test_support::write_file;
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include "env.hpp"
 #include "pager_config.hpp"
-#include "pager_config_fixture.hpp"
+#include "support/files.hpp"
 
 using namespace pager_config;
-using pager_config_test::read_file;
-using pager_config_test::TempDir;
-using pager_config_test::write_file;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 using json = nlohmann::json;
 using layout_metrics::ShellLayout;
 namespace fs = std::filesystem;

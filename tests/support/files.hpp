@@ -1,6 +1,7 @@
 #pragma once
-// A temporary directory standing in for the home and configuration
-// directories, removed afterwards; the real home is never touched.
+// Temporary directories and small file helpers for tests; a temporary
+// directory stands in for the home and configuration directories, so the
+// real home is never touched.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-namespace pager_config_test {
+namespace test_support {
 
 struct TempDir {
   std::filesystem::path root;
 
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quorle-config-XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quorle-test-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
     root = tmpl;
   }
@@ -41,4 +42,4 @@ inline std::string read_file(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace pager_config_test
+}  // namespace test_support
