@@ -26,6 +26,22 @@ Lines rebuilt(AppModel& m) {
   return m.chrome_lines;
 }
 
+// One row of a chrome table: how to set the model up, and the lines expected.
+struct ChromeCase {
+  std::function<void(AppModel&)> set;
+  Lines lines;
+  const char* why;
+};
+
+template <std::size_t N>
+void expect_chrome(const ChromeCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    AppModel m = fresh_model();
+    c.set(m);
+    EXPECT_EQ(rebuilt(m), c.lines) << c.why;
+  }
+}
+
 model_outcome::LastOutcomeChrome outcome(std::string attention = "", bool ok = true) {
   model_outcome::LastOutcomeChrome o;
   o.needs_you = std::move(attention);
@@ -50,11 +66,7 @@ void ask_question(AppModel& m) {
 }
 
 TEST(DeliveryRibbon, PicksTheOneLineToActOn) {
-  struct Case {
-    std::function<void(AppModel&)> set;
-    Lines lines;
-    const char* why;
-  } cases[] = {
+  const ChromeCase cases[] = {
       {[](AppModel&) {}, {}, "nothing pending"},
       {ask_question, {"◇ Your move · ↑↓ choose · Enter confirm · Esc skip"}, "question"},
       {[](AppModel& m) { ask_question(m); m.locale = "zh-CN"; }, {"◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过"},
@@ -104,11 +116,7 @@ TEST(DeliveryRibbon, PicksTheOneLineToActOn) {
 }
 
 TEST(ChromeRebuild, NeedsInputLines) {
-  struct Case {
-    std::function<void(AppModel&)> set;
-    Lines lines;
-    const char* why;
-  } cases[] = {
+  const ChromeCase cases[] = {
       {[](AppModel& m) { m.route.workers_needs_input = 2; },
        {"⚠ Jobs · needs input · 2 · Enter panel · Ctrl+B jobs · or type",
         "◆ parallel 0/2 done · 2 needs input · /parallel"},
@@ -147,19 +155,11 @@ TEST(ChromeRebuild, NeedsInputLines) {
        },
        {"◇ Needs attention · Approve the deploy"}, "no second line for an interrupted turn"},
   };
-  for (const auto& c : cases) {
-    AppModel m = fresh_model();
-    c.set(m);
-    EXPECT_EQ(rebuilt(m), c.lines) << c.why;
-  }
+  expect_chrome(cases);
 }
 
 TEST(ChromeRebuild, RouteOverviewAndModes) {
-  struct Case {
-    std::function<void(AppModel&)> set;
-    Lines lines;
-    const char* why;
-  } cases[] = {
+  const ChromeCase cases[] = {
       {[](AppModel& m) { m.route.route_health = "error"; }, {"× route error"}, "error without a summary"},
       {[](AppModel& m) {
          m.width = 30;  // W = 26, the summary gets 12 columns
@@ -191,19 +191,11 @@ TEST(ChromeRebuild, RouteOverviewAndModes) {
        },
        {}, "minimal flag hides the modes"},
   };
-  for (const auto& c : cases) {
-    AppModel m = fresh_model();
-    c.set(m);
-    EXPECT_EQ(rebuilt(m), c.lines) << c.why;
-  }
+  expect_chrome(cases);
 }
 
 TEST(ChromeRebuild, ParallelWorkers) {
-  struct Case {
-    std::function<void(AppModel&)> set;
-    Lines lines;
-    const char* why;
-  } cases[] = {
+  const ChromeCase cases[] = {
       {[](AppModel& m) {
          m.route.workers_working = 2;
          m.route.workers_done = 1;
@@ -246,19 +238,11 @@ TEST(ChromeRebuild, ParallelWorkers) {
        {"· live  ◇ b · x"}, "a stalled worker ranks before a queued one"},
       {[](AppModel& m) { m.worker_rows = {worker("a", "thinking", "hmm")}; }, {}, "unknown phase is no activity"},
   };
-  for (const auto& c : cases) {
-    AppModel m = fresh_model();
-    c.set(m);
-    EXPECT_EQ(rebuilt(m), c.lines) << c.why;
-  }
+  expect_chrome(cases);
 }
 
 TEST(ChromeRebuild, OutcomeAndTodoLines) {
-  struct Case {
-    std::function<void(AppModel&)> set;
-    Lines lines;
-    const char* why;
-  } cases[] = {
+  const ChromeCase cases[] = {
       {[](AppModel& m) {
          m.last_outcome = outcome();
          m.last_outcome->agents_finished = 3;
@@ -314,11 +298,7 @@ TEST(ChromeRebuild, OutcomeAndTodoLines) {
       {[](AppModel& m) { m.todo_lines = {"x", "   ■ Todos 1/2", "◻ b"}; }, {"   ■ Todos 1/2", "◻ b"}, "own head line"},
       {[](AppModel& m) { m.todo_lines = {"plan: Todos 1/2"}; }, {"plan: Todos 1/2"}, "Todos and a slash"},
   };
-  for (const auto& c : cases) {
-    AppModel m = fresh_model();
-    c.set(m);
-    EXPECT_EQ(rebuilt(m), c.lines) << c.why;
-  }
+  expect_chrome(cases);
 }
 
 TEST(ChromeRebuild, LineLimits) {
