@@ -1,6 +1,10 @@
 #include "child_process.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
 
 using child_process::run;
 
@@ -58,4 +62,23 @@ TEST(ChildProcess, OutputIsCappedButDrained) {
   const auto r = run({"sh", "-c", "head -c 200000 /dev/zero | tr '\\0' a"}, o);
   EXPECT_TRUE(r.succeeded());
   EXPECT_EQ(r.out, std::string(10, 'a'));
+}
+
+TEST(ChildProcess, StartsWithNoBlockedOrIgnoredSignals) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &previous);
+  // SigBlk and SigIgn of the child itself, as hexadecimal masks.
+  const auto r = run({"sh", "-c", "grep -E '^Sig(Blk|Ign)' /proc/self/status"});
+  sigaction(SIGINT, &previous, nullptr);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ASSERT_TRUE(r.succeeded());
+  unsigned long long blocked = 0, ignored = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx", &blocked, &ignored), 2) << r.out;
+  EXPECT_EQ(blocked, 0u);
+  EXPECT_EQ(ignored & 0x7fffffffu, 0u);  // the C library keeps its own real-time signals
 }
