@@ -35,6 +35,7 @@
 #include "project_pick.hpp"
 #include "scroll_input.hpp"
 #include "selection.hpp"
+#include "termui/rect.hpp"
 #include "time_source.hpp"
 
 // Which full screen is shown.
@@ -87,14 +88,7 @@ struct Block {
 };
 
 // A cell rectangle recorded by the last frame for mouse hits.
-struct Rect {
-  std::uint16_t x = 0;
-  std::uint16_t y = 0;
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using Rect = termui::Rect;
 
 // An image attached to the draft, named there by token().
 struct PendingImage {
