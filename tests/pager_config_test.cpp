@@ -7,22 +7,17 @@
 #include <string>
 
 #include "env.hpp"
+#include "pager_config_fixture.hpp"
 #include "support/files.hpp"
 
 using namespace pager_config;
 using test_support::TempDir;
 using test_support::write_file;
 namespace fs = std::filesystem;
+using pager_config_test::Expect;
+using pager_config_test::expected;
 
 namespace {
-
-using Expect = std::function<void(UiPrefs&)>;
-
-UiPrefs expected(const Expect& set) {
-  UiPrefs p;
-  if (set) set(p);
-  return p;
-}
 
 UiPrefs from_toml(std::string_view text) {
   UiPrefs p;

@@ -7,6 +7,7 @@
 
 #include "env.hpp"
 #include "pager_config.hpp"
+#include "pager_config_fixture.hpp"
 #include "support/files.hpp"
 
 using namespace pager_config;
@@ -16,16 +17,10 @@ using test_support::write_file;
 using json = nlohmann::json;
 using layout_metrics::ShellLayout;
 namespace fs = std::filesystem;
+using pager_config_test::Expect;
+using pager_config_test::expected;
 
 namespace {
-
-using Expect = std::function<void(UiPrefs&)>;
-
-UiPrefs expected(const Expect& set) {
-  UiPrefs p;
-  if (set) set(p);
-  return p;
-}
 
 UiPrefs from_json(std::string_view text) {
   UiPrefs p;
