@@ -1,5 +1,6 @@
 #include "scrollback/code_paint.hpp"
 
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -141,7 +142,7 @@ class HighlightCache {
  public:
   using Value = std::optional<std::vector<Span>>;
 
-  const Value* find(const std::string& key) {
+  const Value* find(std::string_view key) {
     if (auto it = current_.find(key); it != current_.end()) return &it->second;
     auto it = previous_.find(key);
     if (it == previous_.end()) return nullptr;
@@ -149,23 +150,30 @@ class HighlightCache {
     previous_.erase(it);
     return &insert(key, std::move(v));
   }
-  const Value& insert(const std::string& key, Value value) {
+  const Value& insert(std::string_view key, Value value) {
     if (current_.size() >= kGeneration) {
-      previous_ = std::move(current_);
+      // The cleared map keeps its buckets for the next generation.
+      std::swap(previous_, current_);
       current_.clear();
     }
-    return current_.insert_or_assign(key, std::move(value)).first->second;
+    return current_.insert_or_assign(std::string(key), std::move(value)).first->second;
   }
 
  private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
   static constexpr std::size_t kGeneration = 4096;
-  std::unordered_map<std::string, Value> current_;
-  std::unordered_map<std::string, Value> previous_;
+  Map current_;
+  Map previous_;
 };
 
-std::string cache_key(std::string_view text, std::optional<std::string_view> token, Color bg, std::uint8_t level) {
-  std::string key;
-  key.reserve(text.size() + 16 + (token ? token->size() : 0));
+// Writes the cache key into `key`, reusing its storage from call to call.
+void cache_key(std::string& key, std::string_view text, std::optional<std::string_view> token, Color bg,
+               std::uint8_t level) {
+  key.clear();
   key += token ? '1' : '0';
   if (token) key += *token;
   key += '\0';
@@ -175,7 +183,6 @@ std::string cache_key(std::string_view text, std::optional<std::string_view> tok
   key += static_cast<char>(bg.b);
   key += static_cast<char>(level);
   key += text;
-  return key;
 }
 
 std::optional<std::vector<Span>> highlight_uncached(std::string_view text, std::optional<std::string_view> token,
@@ -261,7 +268,8 @@ std::optional<std::vector<Span>> highlight(std::string_view text, std::optional<
   if (text.size() > ENGINE.get().syntaxes->limits().max_line_bytes) {
     return highlight_uncached(text, token, background, level);
   }
-  const std::string key = cache_key(text, token, background, level);
+  static std::string key;  // guarded by the lock
+  cache_key(key, text, token, background, level);
   static HighlightCache cache;
   if (const auto* hit = cache.find(key)) return *hit;
   return cache.insert(key, highlight_uncached(text, token, background, level));
