@@ -36,15 +36,15 @@ Span colored(std::string text, Color fg, Color bg, Modifier add = Modifier::None
   return Span(std::move(text), style);
 }
 
-// Moves `spans` onto the end of the line (a tokenized line can hold a span
-// per byte, so no copying).
-void append_spans(termui::Line& line, std::vector<Span> spans) {
-  if (line.spans.empty()) {
-    line.spans = std::move(spans);
+// Moves `spans` onto the end of `out` (a tokenized line can hold a span per
+// byte, so no copying).
+void append_spans(std::vector<Span>& out, std::vector<Span> spans) {
+  if (out.empty()) {
+    out = std::move(spans);
     return;
   }
-  line.spans.reserve(line.spans.size() + spans.size());
-  std::move(spans.begin(), spans.end(), std::back_inserter(line.spans));
+  out.reserve(out.size() + spans.size());
+  std::move(spans.begin(), spans.end(), std::back_inserter(out));
 }
 
 bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -226,6 +226,38 @@ std::mutex& highlight_mutex() {
   return m;
 }
 
+// Appends the highlighted spans of `text` to `out`, copied straight from the
+// cache into the painted line; false, leaving `out` as it was, when
+// highlighting fails.
+bool append_highlighted(std::vector<Span>& out, std::string_view text, std::optional<std::string_view> token,
+                        Color bg) {
+  const std::uint8_t level = theme_quantize::color_level();
+  std::lock_guard lock(highlight_mutex());
+  // Text past the highlighter's line cap fails at once; it is not worth a cache entry.
+  if (text.size() > syn::ENGINE.get().syntaxes->limits().max_line_bytes) {
+    auto spans = highlight_uncached(text, token, bg, level);
+    if (!spans) return false;
+    append_spans(out, std::move(*spans));
+    return true;
+  }
+  static std::string key;  // guarded by the lock
+  cache_key(key, text, token, bg, level);
+  static HighlightCache cache;
+  const HighlightCache::Value* spans = cache.find(key);
+  if (!spans) spans = &cache.insert(key, highlight_uncached(text, token, bg, level));
+  if (!*spans) return false;
+  out.insert(out.end(), (*spans)->begin(), (*spans)->end());
+  return true;
+}
+
+// The highlighted spans of `text`, or the built-in tokenizer's when the text
+// is blank or highlighting fails, appended to `out`.
+void append_code_spans(std::vector<Span>& out, std::string_view text, const theme::Theme& theme, Color bg,
+                       std::optional<std::string_view> token) {
+  if (!utf8::trim(text).empty() && append_highlighted(out, text, token, bg)) return;
+  append_spans(out, builtin_tokenize(text, theme, bg));
+}
+
 }  // namespace
 
 namespace syn {
@@ -262,27 +294,18 @@ const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::opt
 
 std::optional<std::vector<Span>> highlight(std::string_view text, std::optional<std::string_view> token,
                                            Color background) {
-  const std::uint8_t level = theme_quantize::color_level();
-  std::lock_guard lock(highlight_mutex());
-  // Text past the highlighter's line cap fails at once; it is not worth a cache entry.
-  if (text.size() > ENGINE.get().syntaxes->limits().max_line_bytes) {
-    return highlight_uncached(text, token, background, level);
-  }
-  static std::string key;  // guarded by the lock
-  cache_key(key, text, token, background, level);
-  static HighlightCache cache;
-  if (const auto* hit = cache.find(key)) return *hit;
-  return cache.insert(key, highlight_uncached(text, token, background, level));
+  std::vector<Span> spans;
+  if (!append_highlighted(spans, text, token, background)) return std::nullopt;
+  return spans;
 }
 
 }  // namespace syn
 
 std::vector<Span> highlight_code_spans(std::string_view text, const theme::Theme& theme, Color background,
                                        std::optional<std::string_view> token) {
-  if (!utf8::trim(text).empty()) {
-    if (auto spans = syn::highlight(text, token, background)) return std::move(*spans);
-  }
-  return builtin_tokenize(text, theme, background);
+  std::vector<Span> spans;
+  append_code_spans(spans, text, theme, background, token);
+  return spans;
 }
 
 termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& theme,
@@ -309,7 +332,7 @@ termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& the
     out.spans.push_back(colored(std::string(rest.substr(0, gutter)), theme.slot(kDimText), bg));
     rest.remove_prefix(gutter);
   }
-  append_spans(out, highlight_code_spans(rest, theme, bg, token));
+  append_code_spans(out.spans, rest, theme, bg, token);
   return out;
 }
 
@@ -333,7 +356,7 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
     if (word > 0) {
       out.spans.push_back(colored(std::string(after_space.substr(0, word)), theme.slot(kWarning), bg, Modifier::Bold));
     }
-    append_spans(out, highlight_code_spans(after_space.substr(word), theme, bg, "bash"));
+    append_code_spans(out.spans, after_space.substr(word), theme, bg, "bash");
     return out;
   }
 
@@ -344,7 +367,7 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
       return out;
     }
   }
-  append_spans(out, highlight_code_spans(rest, theme, bg, "bash"));
+  append_code_spans(out.spans, rest, theme, bg, "bash");
   return out;
 }
 
