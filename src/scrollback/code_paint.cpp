@@ -83,11 +83,7 @@ std::vector<Span> builtin_tokenize(std::string_view text, const theme::Theme& th
     std::size_t end = next;
     std::size_t slot = kDimText;
     if (utf8::is_white_space(c)) {
-      while (end < text.size()) {
-        std::size_t n = 0;
-        if (!utf8::is_white_space(char_at(end, n))) break;
-        end = n;
-      }
+      end = text.size() - utf8::trim_start(text.substr(i)).size();
       slot = kMutedText;
     } else if (c == '"' || c == '\'' || c == '`') {
       // To the same quote, inclusive; a backslash skips the character after it.
@@ -372,13 +368,8 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
 }
 
 std::pair<std::string, std::string_view> split_indent(std::string_view line) {
-  std::size_t end = 0;
-  while (end < line.size()) {
-    std::size_t next = end;
-    if (!utf8::is_white_space(utf8::decode(line, next))) break;
-    end = next;
-  }
-  return {std::string(line.substr(0, end)), line.substr(end)};
+  const std::string_view rest = utf8::trim_start(line);
+  return {std::string(line.substr(0, line.size() - rest.size())), rest};
 }
 
 bool is_keyword(std::string_view word) {
