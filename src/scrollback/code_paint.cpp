@@ -50,14 +50,12 @@ void append_spans(std::vector<Span>& out, std::vector<Span> spans) {
 bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 bool is_comment_line(std::string_view text) {
   std::string_view t = utf8::trim_start(text);
   for (std::string_view p : {"//", "#", "*", "/*"}) {
-    if (starts_with(t, p)) return true;
+    if (t.starts_with(p)) return true;
   }
-  return starts_with(t, "-- ") || starts_with(t, ";;;");
+  return t.starts_with("-- ") || t.starts_with(";;;");
 }
 
 }  // namespace
@@ -312,9 +310,9 @@ termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& the
   if (!indent.empty()) out.spans.push_back(colored(std::move(indent), theme.slot(kDimText), bg));
 
   std::size_t gutter = 0;
-  if (rest.size() >= 4 && starts_with(rest, "│ ")) {
+  if (rest.starts_with("│ ")) {
     gutter = std::string_view("│ ").size();
-  } else if (starts_with(rest, "│")) {
+  } else if (rest.starts_with("│")) {
     gutter = std::string_view("│").size();
   } else {
     std::size_t digits = 0;
@@ -338,7 +336,7 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
   auto [indent, rest] = split_indent(line);
   if (!indent.empty()) out.spans.push_back(colored(std::move(indent), theme.slot(kDimText), bg));
 
-  if (rest.size() >= 2 && (starts_with(rest, "$ ") || starts_with(rest, "! "))) {
+  if (rest.starts_with("$ ") || rest.starts_with("! ")) {
     out.spans.push_back(colored(std::string(rest.substr(0, 2)), theme.slot(kWarning), bg, Modifier::Bold));
     rest.remove_prefix(2);
     auto [space, after_space] = split_indent(rest);
