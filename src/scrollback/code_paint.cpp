@@ -278,8 +278,8 @@ const textmate::Theme* pick_theme(const textmate::ThemeSet& themes) {
 }
 
 const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::optional<std::string_view> token) {
+  // By token: a file extension first, then a name or alias.
   if (token) {
-    if (const auto* s = syntaxes.find_syntax_by_extension(*token)) return *s;
     if (const auto* s = syntaxes.find_syntax_by_token(*token)) return *s;
   }
   if (const auto* s = syntaxes.find_syntax_by_extension("rs")) return *s;
