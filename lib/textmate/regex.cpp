@@ -44,12 +44,7 @@ Regex::Regex(std::string_view pattern, bool quick_reject)
   const auto* begin = reinterpret_cast<const OnigUChar*>(pattern.data());
   int rc = onig_new(&reg, begin, begin + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
                     ONIG_SYNTAX_RUBY, &info);
-  if (rc != ONIG_NORMAL) {
-    OnigUChar buf[ONIG_MAX_ERROR_MESSAGE_LEN];
-    onig_error_code_to_str(buf, rc, &info);
-    error_ = reinterpret_cast<const char*>(buf);
-    return;
-  }
+  if (rc != ONIG_NORMAL) return;
   regex_ = reg;
   region_ = onig_region_new();
 }

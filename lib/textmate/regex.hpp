@@ -39,16 +39,13 @@ struct Subject {
 
 class Regex {
  public:
-  // A pattern that fails to compile never matches (compile_error() says why).
+  // A pattern that fails to compile never matches.
   // With `quick_reject`, a subject lacking text that every match needs is
   // turned down without running the pattern.
   explicit Regex(std::string_view pattern, bool quick_reject = true);
   ~Regex();
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
-
-  bool valid() const { return regex_ != nullptr; }
-  const std::string& compile_error() const { return error_; }
 
   // Leftmost match starting at or after `from`: one range per group, group 0
   // first, valid until this pattern is searched again. Results are cached per
@@ -61,7 +58,6 @@ class Regex {
   void* region_ = nullptr;  // OnigRegion, reused between searches
   bool anchored_at_start_ = false;  // uses \G: results depend on the start offset
   std::string required_;            // text every match needs in the subject
-  std::string error_;
 
   // Last search on a subject: valid for a later `from` when the match it found
   // starts at or after it (or nothing was found).

@@ -158,15 +158,15 @@ const Theme::Resolved& LineHighlighter::resolved(int scope) {
   if (resolved_[static_cast<std::size_t>(scope)]) return *resolved_[static_cast<std::size_t>(scope)];
 
   // The scope's stack, outermost first, and which of its nodes still need a style.
-  std::vector<int> nodes;
-  for (int s = scope; s >= 0; s = tokenizer_->scope(s).parent) nodes.push_back(s);
-  std::reverse(nodes.begin(), nodes.end());
+  nodes_.clear();
+  for (int s = scope; s >= 0; s = tokenizer_->scope(s).parent) nodes_.push_back(s);
+  std::reverse(nodes_.begin(), nodes_.end());
   path_.clear();
-  for (int n : nodes) path_.push_back(tokenizer_->scope(n).scope);
+  for (int n : nodes_) path_.push_back(tokenizer_->scope(n).scope);
 
   const Theme::Resolved* parent = nullptr;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    auto& slot = resolved_[static_cast<std::size_t>(nodes[i])];
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    auto& slot = resolved_[static_cast<std::size_t>(nodes_[i])];
     if (!slot) slot = theme_.resolve(std::span(path_).first(i + 1), parent);
     parent = &*slot;
   }

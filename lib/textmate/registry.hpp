@@ -113,6 +113,8 @@ class LineHighlighter {
   // Per scope node of the tokenizer: its resolved style, if computed.
   std::vector<std::optional<Theme::Resolved>> resolved_;
   std::uint64_t epoch_ = 0;
+  // Reused by resolved(): a scope's stack as node indexes and as names.
+  std::vector<int> nodes_;
   std::vector<std::string_view> path_;
 };
 

@@ -15,6 +15,19 @@ constexpr std::size_t kMaxDynamic = 2048;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The scopes of a name: a space separates them.
+std::vector<std::string> split_scopes(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = text.find(' ', i);
+    if (j == std::string_view::npos) j = text.size();
+    if (j > i) out.emplace_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 const Regex& RegexCache::get(const std::string& pattern) {
@@ -116,16 +129,8 @@ const Regex* RegexSource::compiled(bool allow_a, bool allow_g, RegexCache& cache
   return variants_[v];
 }
 
-ScopeName::ScopeName(std::string_view text) : text_(text), present_(true) {
-  has_captures_ = text.find('$') != std::string_view::npos;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = text.find(' ', i);
-    if (j == std::string_view::npos) j = text.size();
-    if (j > i) parts_.emplace_back(text.substr(i, j - i));
-    i = j + 1;
-  }
-}
+ScopeName::ScopeName(std::string_view text)
+    : text_(text), parts_(split_scopes(text)), present_(true), has_captures_(text.find('$') != std::string_view::npos) {}
 
 std::vector<std::string> ScopeName::resolve(std::string_view line, const std::vector<CaptureRange>& captures) const {
   if (!has_captures_) return parts_;
@@ -171,15 +176,7 @@ std::vector<std::string> ScopeName::resolve(std::string_view line, const std::ve
     }
     out += s[i];
   }
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i < out.size()) {
-    std::size_t j = out.find(' ', i);
-    if (j == std::string::npos) j = out.size();
-    if (j > i) parts.push_back(out.substr(i, j - i));
-    i = j + 1;
-  }
-  return parts;
+  return split_scopes(out);
 }
 
 // The repositories visible from a rule: its own, then the enclosing ones,

@@ -24,7 +24,6 @@ class RegexCache {
  public:
   const Regex& get(const std::string& pattern);
   std::shared_ptr<const Regex> get_dynamic(const std::string& pattern);
-  std::size_t size() const { return fixed_.size(); }
 
  private:
   std::unordered_map<std::string, std::unique_ptr<Regex>> fixed_;
@@ -111,7 +110,6 @@ class CompiledGrammar {
   const std::string& scope_name() const { return scope_name_; }
   int root() const { return root_; }
   const Rule& rule(int id) const { return *rules_[static_cast<std::size_t>(id)]; }
-  std::size_t rule_count() const { return rules_.size(); }
   RegexCache& regexes() const { return regexes_; }
 
   // Patterns to search while `rule` is on top of the stack.

@@ -1,5 +1,6 @@
 #include "scrollback/code_paint.hpp"
 
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -35,28 +36,26 @@ Span colored(std::string text, Color fg, Color bg, Modifier add = Modifier::None
   return Span(std::move(text), style);
 }
 
-// Moves `spans` onto the end of the line (a tokenized line can hold a span
-// per byte, so no copying).
-void append_spans(termui::Line& line, std::vector<Span> spans) {
-  if (line.spans.empty()) {
-    line.spans = std::move(spans);
+// Moves `spans` onto the end of `out` (a tokenized line can hold a span per
+// byte, so no copying).
+void append_spans(std::vector<Span>& out, std::vector<Span> spans) {
+  if (out.empty()) {
+    out = std::move(spans);
     return;
   }
-  line.spans.reserve(line.spans.size() + spans.size());
-  std::move(spans.begin(), spans.end(), std::back_inserter(line.spans));
+  out.reserve(out.size() + spans.size());
+  std::move(spans.begin(), spans.end(), std::back_inserter(out));
 }
 
 bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 bool is_comment_line(std::string_view text) {
   std::string_view t = utf8::trim_start(text);
   for (std::string_view p : {"//", "#", "*", "/*"}) {
-    if (starts_with(t, p)) return true;
+    if (t.starts_with(p)) return true;
   }
-  return starts_with(t, "-- ") || starts_with(t, ";;;");
+  return t.starts_with("-- ") || t.starts_with(";;;");
 }
 
 }  // namespace
@@ -82,11 +81,7 @@ std::vector<Span> builtin_tokenize(std::string_view text, const theme::Theme& th
     std::size_t end = next;
     std::size_t slot = kDimText;
     if (utf8::is_white_space(c)) {
-      while (end < text.size()) {
-        std::size_t n = 0;
-        if (!utf8::is_white_space(char_at(end, n))) break;
-        end = n;
-      }
+      end = text.size() - utf8::trim_start(text.substr(i)).size();
       slot = kMutedText;
     } else if (c == '"' || c == '\'' || c == '`') {
       // To the same quote, inclusive; a backslash skips the character after it.
@@ -141,7 +136,7 @@ class HighlightCache {
  public:
   using Value = std::optional<std::vector<Span>>;
 
-  const Value* find(const std::string& key) {
+  const Value* find(std::string_view key) {
     if (auto it = current_.find(key); it != current_.end()) return &it->second;
     auto it = previous_.find(key);
     if (it == previous_.end()) return nullptr;
@@ -149,23 +144,30 @@ class HighlightCache {
     previous_.erase(it);
     return &insert(key, std::move(v));
   }
-  const Value& insert(const std::string& key, Value value) {
+  const Value& insert(std::string_view key, Value value) {
     if (current_.size() >= kGeneration) {
-      previous_ = std::move(current_);
+      // The cleared map keeps its buckets for the next generation.
+      std::swap(previous_, current_);
       current_.clear();
     }
-    return current_.insert_or_assign(key, std::move(value)).first->second;
+    return current_.insert_or_assign(std::string(key), std::move(value)).first->second;
   }
 
  private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
   static constexpr std::size_t kGeneration = 4096;
-  std::unordered_map<std::string, Value> current_;
-  std::unordered_map<std::string, Value> previous_;
+  Map current_;
+  Map previous_;
 };
 
-std::string cache_key(std::string_view text, std::optional<std::string_view> token, Color bg, std::uint8_t level) {
-  std::string key;
-  key.reserve(text.size() + 16 + (token ? token->size() : 0));
+// Writes the cache key into `key`, reusing its storage from call to call.
+void cache_key(std::string& key, std::string_view text, std::optional<std::string_view> token, Color bg,
+               std::uint8_t level) {
+  key.clear();
   key += token ? '1' : '0';
   if (token) key += *token;
   key += '\0';
@@ -175,7 +177,6 @@ std::string cache_key(std::string_view text, std::optional<std::string_view> tok
   key += static_cast<char>(bg.b);
   key += static_cast<char>(level);
   key += text;
-  return key;
 }
 
 std::optional<std::vector<Span>> highlight_uncached(std::string_view text, std::optional<std::string_view> token,
@@ -219,6 +220,38 @@ std::mutex& highlight_mutex() {
   return m;
 }
 
+// Appends the highlighted spans of `text` to `out`, copied straight from the
+// cache into the painted line; false, leaving `out` as it was, when
+// highlighting fails.
+bool append_highlighted(std::vector<Span>& out, std::string_view text, std::optional<std::string_view> token,
+                        Color bg) {
+  const std::uint8_t level = theme_quantize::color_level();
+  std::lock_guard lock(highlight_mutex());
+  // Text past the highlighter's line cap fails at once; it is not worth a cache entry.
+  if (text.size() > syn::ENGINE.get().syntaxes->limits().max_line_bytes) {
+    auto spans = highlight_uncached(text, token, bg, level);
+    if (!spans) return false;
+    append_spans(out, std::move(*spans));
+    return true;
+  }
+  static std::string key;  // guarded by the lock
+  cache_key(key, text, token, bg, level);
+  static HighlightCache cache;
+  const HighlightCache::Value* spans = cache.find(key);
+  if (!spans) spans = &cache.insert(key, highlight_uncached(text, token, bg, level));
+  if (!*spans) return false;
+  out.insert(out.end(), (*spans)->begin(), (*spans)->end());
+  return true;
+}
+
+// The highlighted spans of `text`, or the built-in tokenizer's when the text
+// is blank or highlighting fails, appended to `out`.
+void append_code_spans(std::vector<Span>& out, std::string_view text, const theme::Theme& theme, Color bg,
+                       std::optional<std::string_view> token) {
+  if (!utf8::trim(text).empty() && append_highlighted(out, text, token, bg)) return;
+  append_spans(out, builtin_tokenize(text, theme, bg));
+}
+
 }  // namespace
 
 namespace syn {
@@ -245,8 +278,8 @@ const textmate::Theme* pick_theme(const textmate::ThemeSet& themes) {
 }
 
 const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::optional<std::string_view> token) {
+  // By token: a file extension first, then a name or alias.
   if (token) {
-    if (const auto* s = syntaxes.find_syntax_by_extension(*token)) return *s;
     if (const auto* s = syntaxes.find_syntax_by_token(*token)) return *s;
   }
   if (const auto* s = syntaxes.find_syntax_by_extension("rs")) return *s;
@@ -255,26 +288,18 @@ const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::opt
 
 std::optional<std::vector<Span>> highlight(std::string_view text, std::optional<std::string_view> token,
                                            Color background) {
-  const std::uint8_t level = theme_quantize::color_level();
-  std::lock_guard lock(highlight_mutex());
-  // Text past the highlighter's line cap fails at once; it is not worth a cache entry.
-  if (text.size() > ENGINE.get().syntaxes->limits().max_line_bytes) {
-    return highlight_uncached(text, token, background, level);
-  }
-  const std::string key = cache_key(text, token, background, level);
-  static HighlightCache cache;
-  if (const auto* hit = cache.find(key)) return *hit;
-  return cache.insert(key, highlight_uncached(text, token, background, level));
+  std::vector<Span> spans;
+  if (!append_highlighted(spans, text, token, background)) return std::nullopt;
+  return spans;
 }
 
 }  // namespace syn
 
 std::vector<Span> highlight_code_spans(std::string_view text, const theme::Theme& theme, Color background,
                                        std::optional<std::string_view> token) {
-  if (!utf8::trim(text).empty()) {
-    if (auto spans = syn::highlight(text, token, background)) return std::move(*spans);
-  }
-  return builtin_tokenize(text, theme, background);
+  std::vector<Span> spans;
+  append_code_spans(spans, text, theme, background, token);
+  return spans;
 }
 
 termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& theme,
@@ -285,9 +310,9 @@ termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& the
   if (!indent.empty()) out.spans.push_back(colored(std::move(indent), theme.slot(kDimText), bg));
 
   std::size_t gutter = 0;
-  if (rest.size() >= 4 && starts_with(rest, "│ ")) {
+  if (rest.starts_with("│ ")) {
     gutter = std::string_view("│ ").size();
-  } else if (starts_with(rest, "│")) {
+  } else if (rest.starts_with("│")) {
     gutter = std::string_view("│").size();
   } else {
     std::size_t digits = 0;
@@ -301,7 +326,7 @@ termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& the
     out.spans.push_back(colored(std::string(rest.substr(0, gutter)), theme.slot(kDimText), bg));
     rest.remove_prefix(gutter);
   }
-  append_spans(out, highlight_code_spans(rest, theme, bg, token));
+  append_code_spans(out.spans, rest, theme, bg, token);
   return out;
 }
 
@@ -311,7 +336,7 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
   auto [indent, rest] = split_indent(line);
   if (!indent.empty()) out.spans.push_back(colored(std::move(indent), theme.slot(kDimText), bg));
 
-  if (rest.size() >= 2 && (starts_with(rest, "$ ") || starts_with(rest, "! "))) {
+  if (rest.starts_with("$ ") || rest.starts_with("! ")) {
     out.spans.push_back(colored(std::string(rest.substr(0, 2)), theme.slot(kWarning), bg, Modifier::Bold));
     rest.remove_prefix(2);
     auto [space, after_space] = split_indent(rest);
@@ -325,7 +350,7 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
     if (word > 0) {
       out.spans.push_back(colored(std::string(after_space.substr(0, word)), theme.slot(kWarning), bg, Modifier::Bold));
     }
-    append_spans(out, highlight_code_spans(after_space.substr(word), theme, bg, "bash"));
+    append_code_spans(out.spans, after_space.substr(word), theme, bg, "bash");
     return out;
   }
 
@@ -336,18 +361,13 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme) 
       return out;
     }
   }
-  append_spans(out, highlight_code_spans(rest, theme, bg, "bash"));
+  append_code_spans(out.spans, rest, theme, bg, "bash");
   return out;
 }
 
 std::pair<std::string, std::string_view> split_indent(std::string_view line) {
-  std::size_t end = 0;
-  while (end < line.size()) {
-    std::size_t next = end;
-    if (!utf8::is_white_space(utf8::decode(line, next))) break;
-    end = next;
-  }
-  return {std::string(line.substr(0, end)), line.substr(end)};
+  const std::string_view rest = utf8::trim_start(line);
+  return {std::string(line.substr(0, line.size() - rest.size())), rest};
 }
 
 bool is_keyword(std::string_view word) {
