@@ -4,14 +4,13 @@
 #include <charconv>
 
 #include "env.hpp"
+#include "pager_config.hpp"
 #include "utf8.hpp"
 #include "version.hpp"
 
 bool env_flag_on(std::string_view name) {
   const auto value = env::var(name);
-  if (!value) return false;
-  const std::string v = utf8::ascii_lower(utf8::trim(*value));
-  return v == "1" || v == "on" || v == "yes" || v == "true";
+  return value && pager_config::parse_bool(utf8::trim(*value), false);
 }
 
 namespace entry {
