@@ -30,12 +30,6 @@ bool in(const Range* begin, const Range* end, char32_t c) {
   return false;
 }
 
-std::size_t width_in_place(std::string_view s) {
-  std::size_t w = 0;
-  for (std::size_t i = 0; i < s.size();) w += char_display_width(utf8::decode(s, i));
-  return w;
-}
-
 // Any program that measures text links this file, so the toolkit never paints
 // with a width table other than the one the painters measure with.
 const bool kWidthTableInstalled = (install_width_table(), true);
@@ -78,8 +72,16 @@ std::string expand_tabs(std::string_view s) {
 }
 
 std::size_t str_display_width(std::string_view s) {
-  if (s.find('\t') == std::string_view::npos) return width_in_place(s);
-  return width_in_place(expand_tabs(s));
+  // Measures the text as expand_tabs lays it out, without building it.
+  std::size_t w = 0;
+  std::size_t col = 0;  // within the current line, for the tab stops
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = utf8::decode(s, i);
+    const std::size_t cw = c == '\t' ? 4 - col % 4 : char_display_width(c);
+    w += cw;
+    col = c == '\n' ? 0 : col + cw;
+  }
+  return w;
 }
 
 std::string truncate_to_display_width(std::string_view s, std::size_t max) {
