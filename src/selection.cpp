@@ -1,7 +1,5 @@
 #include "selection.hpp"
 
-#include <vector>
-
 #include "termui/width.hpp"
 #include "utf8.hpp"
 
@@ -106,20 +104,12 @@ std::string truncate_head_to_display_width(std::string_view s, std::size_t max) 
   if (max == 0) return {};
   if (str_display_width(s) <= max) return std::string(s);
   if (max == 1) return std::string(kEllipsis);
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < s.size();) {
-    starts.push_back(i);
-    utf8::decode(s, i);
-  }
-  std::size_t w = 0;
-  std::size_t keep_from = s.size();
-  for (std::size_t k = starts.size(); k-- > 0;) {
-    std::size_t probe = starts[k];
-    const unsigned cw = char_display_width(utf8::decode(s, probe));
-    if (w + cw > max - 1) break;
-    w += cw;
-    keep_from = starts[k];
-  }
+  // The longest tail that fits beside the ellipsis: drop characters from
+  // the front until the rest is narrow enough.
+  std::size_t rest = 0;
+  for (std::size_t i = 0; i < s.size();) rest += char_display_width(utf8::decode(s, i));
+  std::size_t keep_from = 0;
+  while (rest > max - 1) rest -= char_display_width(utf8::decode(s, keep_from));
   std::string out(kEllipsis);
   out += s.substr(keep_from);
   return out;
