@@ -50,12 +50,6 @@ std::string_view strip_all(std::string_view s, char c) {
   return s;
 }
 
-std::optional<std::string> scroll_mode_word(std::string_view s) {
-  std::string w = utf8::ascii_lower(s);
-  if (w == "auto" || w == "wheel" || w == "trackpad") return w;
-  return std::nullopt;
-}
-
 template <typename T>
 void set_number(std::optional<T>& field, std::string_view value, unsigned width_max, unsigned lo, unsigned hi) {
   if (auto v = parse_unsigned(value, width_max)) field = static_cast<T>(std::clamp(*v, lo, hi));
@@ -108,7 +102,7 @@ void apply_ui_key(UiPrefs& p, std::string_view key, std::string_view value) {
   } else if (one_of(key, {"max_thoughts_width", "maxThoughtsWidth"})) {
     set_number(p.max_thoughts_width, value, 0xffff, 40, 240);
   } else if (one_of(key, {"scroll_mode", "scrollMode"})) {
-    if (auto w = scroll_mode_word(value)) p.scroll_mode = std::move(*w);
+    if (auto w = detail::scroll_mode_word(value)) p.scroll_mode = std::move(*w);
   }
 }
 
@@ -178,6 +172,12 @@ bool parse_setting_line(std::string_view line, std::string& section, std::string
   key = utf8::trim(line.substr(0, eq));
   value = strip_all(strip_all(utf8::trim(line.substr(eq + 1)), '"'), '\'');
   return true;
+}
+
+std::optional<std::string> scroll_mode_word(std::string_view s) {
+  std::string w = utf8::ascii_lower(s);
+  if (w == "auto" || w == "wheel" || w == "trackpad") return w;
+  return std::nullopt;
 }
 
 }  // namespace detail

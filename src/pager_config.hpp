@@ -111,6 +111,8 @@ void apply_to_model(model::AppModel& m, const PagerConfig& config);
 namespace detail {
 // One line of the settings text: updates `section`, or yields a key and value.
 bool parse_setting_line(std::string_view line, std::string& section, std::string_view& key, std::string_view& value);
+// "auto", "wheel" or "trackpad" in any ASCII case, lower-cased; none otherwise.
+std::optional<std::string> scroll_mode_word(std::string_view s);
 }  // namespace detail
 
 template <typename Fn>
