@@ -34,16 +34,6 @@ std::optional<fs::path> file_in_config_dir(std::string_view override_var, std::s
   return std::nullopt;
 }
 
-// An optional single "+" and decimal digits only, at most `max`.
-std::optional<unsigned> parse_unsigned(std::string_view s, unsigned max) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  unsigned long long v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v > max) return std::nullopt;
-  return static_cast<unsigned>(v);
-}
-
 std::string_view strip_all(std::string_view s, char c) {
   while (!s.empty() && s.front() == c) s.remove_prefix(1);
   while (!s.empty() && s.back() == c) s.remove_suffix(1);
@@ -141,6 +131,15 @@ bool parse_bool(std::string_view text, bool fallback) {
   if (w == "1" || w == "on" || w == "yes" || w == "true") return true;
   if (w == "0" || w == "no" || w == "off" || w == "false") return false;
   return fallback;
+}
+
+std::optional<unsigned> parse_unsigned(std::string_view s, unsigned max) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  unsigned long long v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v > max) return std::nullopt;
+  return static_cast<unsigned>(v);
 }
 
 std::optional<fs::path> config_dir() {

@@ -68,6 +68,8 @@ struct PagerConfig {
 // "1", "on", "yes", "true" / "0", "no", "off", "false" in any ASCII case;
 // anything else (not trimmed here) gives `fallback`.
 bool parse_bool(std::string_view text, bool fallback);
+// An optional single "+" and decimal digits only, at most `max`.
+std::optional<unsigned> parse_unsigned(std::string_view text, unsigned max);
 
 // The directory of both files: the trimmed QUORLE_CONFIG_DIR, else ".quorle"
 // under the home directory; none without a home (HOME, else USERPROFILE),
