@@ -1,9 +1,9 @@
 #include "animation.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -13,18 +13,6 @@
 
 namespace animation {
 namespace {
-
-// Unsigned 32-bit decimal with an optional "+", digits only.
-std::optional<std::uint32_t> parse_u32(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint32_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
 
 std::optional<float> parse_float(std::string_view s) {
   if (s.empty()) return std::nullopt;
@@ -45,10 +33,12 @@ void apply_setting(AnimConfig& cfg, std::string_view section, std::string_view k
   } else if (section != "animation") {
     return;
   }
+  // Numbers past 32 bits are refused rather than clamped.
+  constexpr unsigned kU32Max = std::numeric_limits<std::uint32_t>::max();
   if (key == "fps") {
-    if (auto v = parse_u32(value)) cfg.fps = *v == 0 ? 1 : std::min<std::uint32_t>(*v, 60);
+    if (auto v = pager_config::parse_unsigned(value, kU32Max)) cfg.fps = *v == 0 ? 1 : std::min(*v, 60u);
   } else if (key == "wave_rows") {
-    if (auto v = parse_u32(value)) cfg.wave_rows = std::clamp<std::uint32_t>(*v, 4, 128);
+    if (auto v = pager_config::parse_unsigned(value, kU32Max)) cfg.wave_rows = std::clamp(*v, 4u, 128u);
   } else if (key == "dim_accent") {
     if (auto v = parse_float(value)) cfg.dim_accent = std::clamp(*v, 0.0f, 1.0f);
   } else if (key == "title_spinner" || key == "title_bar") {

@@ -4,14 +4,13 @@
 #include <charconv>
 
 #include "env.hpp"
+#include "pager_config.hpp"
 #include "utf8.hpp"
 #include "version.hpp"
 
 bool env_flag_on(std::string_view name) {
   const auto value = env::var(name);
-  if (!value) return false;
-  const std::string v = utf8::ascii_lower(utf8::trim(*value));
-  return v == "1" || v == "on" || v == "yes" || v == "true";
+  return value && pager_config::parse_bool(utf8::trim(*value), false);
 }
 
 namespace entry {
@@ -77,21 +76,14 @@ std::string_view usage_text() {
 
 std::optional<std::int32_t> parse_fd(std::string_view text) {
   std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
   if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
-  // Parsed with its sign so that -2147483648 fits.
-  std::string signed_digits;
-  if (negative) signed_digits += '-';
-  signed_digits.append(digits);
+  // Parsed with its "-" so that -2147483648 fits; from_chars takes no "+".
+  if (text.front() == '+') text.remove_prefix(1);
   std::int32_t value = 0;
-  const auto [end, ec] = std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), value);
-  if (ec != std::errc() || end != signed_digits.data() + signed_digits.size()) return std::nullopt;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) return std::nullopt;
   return value;
 }
 

@@ -20,8 +20,6 @@ bool present(std::string_view name);
 void set(std::string_view name, std::string_view value);
 void unset(std::string_view name);
 
-bool valid_utf8(std::string_view s);
-
 // Test seam: while alive, reads see exactly `vars` instead of the process
 // environment, and set/unset change `vars`. Not thread-safe; tests only.
 class ScopedFake {

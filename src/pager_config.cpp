@@ -34,26 +34,10 @@ std::optional<fs::path> file_in_config_dir(std::string_view override_var, std::s
   return std::nullopt;
 }
 
-// An optional single "+" and decimal digits only, at most `max`.
-std::optional<unsigned> parse_unsigned(std::string_view s, unsigned max) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  unsigned long long v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v > max) return std::nullopt;
-  return static_cast<unsigned>(v);
-}
-
 std::string_view strip_all(std::string_view s, char c) {
   while (!s.empty() && s.front() == c) s.remove_prefix(1);
   while (!s.empty() && s.back() == c) s.remove_suffix(1);
   return s;
-}
-
-std::optional<std::string> scroll_mode_word(std::string_view s) {
-  std::string w = utf8::ascii_lower(s);
-  if (w == "auto" || w == "wheel" || w == "trackpad") return w;
-  return std::nullopt;
 }
 
 template <typename T>
@@ -108,7 +92,7 @@ void apply_ui_key(UiPrefs& p, std::string_view key, std::string_view value) {
   } else if (one_of(key, {"max_thoughts_width", "maxThoughtsWidth"})) {
     set_number(p.max_thoughts_width, value, 0xffff, 40, 240);
   } else if (one_of(key, {"scroll_mode", "scrollMode"})) {
-    if (auto w = scroll_mode_word(value)) p.scroll_mode = std::move(*w);
+    if (auto w = detail::scroll_mode_word(value)) p.scroll_mode = std::move(*w);
   }
 }
 
@@ -149,6 +133,15 @@ bool parse_bool(std::string_view text, bool fallback) {
   return fallback;
 }
 
+std::optional<unsigned> parse_unsigned(std::string_view s, unsigned max) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  unsigned long long v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v > max) return std::nullopt;
+  return static_cast<unsigned>(v);
+}
+
 std::optional<fs::path> config_dir() {
   auto home = home_dir();
   if (!home) return std::nullopt;
@@ -178,6 +171,12 @@ bool parse_setting_line(std::string_view line, std::string& section, std::string
   key = utf8::trim(line.substr(0, eq));
   value = strip_all(strip_all(utf8::trim(line.substr(eq + 1)), '"'), '\'');
   return true;
+}
+
+std::optional<std::string> scroll_mode_word(std::string_view s) {
+  std::string w = utf8::ascii_lower(s);
+  if (w == "auto" || w == "wheel" || w == "trackpad") return w;
+  return std::nullopt;
 }
 
 }  // namespace detail

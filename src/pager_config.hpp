@@ -68,6 +68,8 @@ struct PagerConfig {
 // "1", "on", "yes", "true" / "0", "no", "off", "false" in any ASCII case;
 // anything else (not trimmed here) gives `fallback`.
 bool parse_bool(std::string_view text, bool fallback);
+// An optional single "+" and decimal digits only, at most `max`.
+std::optional<unsigned> parse_unsigned(std::string_view text, unsigned max);
 
 // The directory of both files: the trimmed QUORLE_CONFIG_DIR, else ".quorle"
 // under the home directory; none without a home (HOME, else USERPROFILE),
@@ -111,6 +113,8 @@ void apply_to_model(model::AppModel& m, const PagerConfig& config);
 namespace detail {
 // One line of the settings text: updates `section`, or yields a key and value.
 bool parse_setting_line(std::string_view line, std::string& section, std::string_view& key, std::string_view& value);
+// "auto", "wheel" or "trackpad" in any ASCII case, lower-cased; none otherwise.
+std::optional<std::string> scroll_mode_word(std::string_view s);
 }  // namespace detail
 
 template <typename Fn>

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "env.hpp"
+#include "utf8.hpp"
 
 namespace pager_config {
 
@@ -22,7 +22,7 @@ std::optional<std::string> read_utf8_file(const fs::path& path) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed || !env::valid_utf8(text)) return std::nullopt;
+  if (failed || !utf8::valid(text)) return std::nullopt;
   return text;
 }
 

@@ -39,9 +39,7 @@ std::optional<std::uint64_t> unsigned_at(const json& doc, const char* key) {
 std::optional<std::string> scroll_mode_at(const json& doc, const char* key) {
   auto it = doc.find(key);
   if (it == doc.end() || !it->is_string()) return std::nullopt;
-  std::string w = utf8::ascii_lower(utf8::trim(it->get_ref<const std::string&>()));
-  if (w == "auto" || w == "wheel" || w == "trackpad") return w;
-  return std::nullopt;
+  return detail::scroll_mode_word(utf8::trim(it->get_ref<const std::string&>()));
 }
 
 // Every present key is applied in turn: the last one wins.

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "env.hpp"
 #include "protocol.hpp"
+#include "utf8.hpp"
 
 namespace protocol {
 namespace {
@@ -61,7 +61,7 @@ std::vector<Envelope> LineBuffer::push_bytes(std::string_view chunk) {
       line = line_;
     }
     if (ends_cr) line.remove_suffix(1);
-    if (env::valid_utf8(line)) {
+    if (utf8::valid(line)) {
       if (auto e = Envelope::parse_line(line)) out.push_back(std::move(*e));
     }
     line_.clear();
@@ -74,7 +74,7 @@ std::optional<Envelope> LineBuffer::finish() {
   discarding_ = false;
   std::string line;
   line.swap(line_);
-  if (skipped || line.size() > MAX_LINE_BYTES || !env::valid_utf8(line)) return std::nullopt;
+  if (skipped || line.size() > MAX_LINE_BYTES || !utf8::valid(line)) return std::nullopt;
   return Envelope::parse_line(line);
 }
 

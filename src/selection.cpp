@@ -1,7 +1,5 @@
 #include "selection.hpp"
 
-#include <vector>
-
 #include "termui/width.hpp"
 #include "utf8.hpp"
 
@@ -28,12 +26,6 @@ bool in(const Range* begin, const Range* end, char32_t c) {
   for (const Range* r = begin; r != end; ++r)
     if (c >= r->lo && c <= r->hi) return true;
   return false;
-}
-
-std::size_t width_in_place(std::string_view s) {
-  std::size_t w = 0;
-  for (std::size_t i = 0; i < s.size();) w += char_display_width(utf8::decode(s, i));
-  return w;
 }
 
 // Any program that measures text links this file, so the toolkit never paints
@@ -78,8 +70,16 @@ std::string expand_tabs(std::string_view s) {
 }
 
 std::size_t str_display_width(std::string_view s) {
-  if (s.find('\t') == std::string_view::npos) return width_in_place(s);
-  return width_in_place(expand_tabs(s));
+  // Measures the text as expand_tabs lays it out, without building it.
+  std::size_t w = 0;
+  std::size_t col = 0;  // within the current line, for the tab stops
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = utf8::decode(s, i);
+    const std::size_t cw = c == '\t' ? 4 - col % 4 : char_display_width(c);
+    w += cw;
+    col = c == '\n' ? 0 : col + cw;
+  }
+  return w;
 }
 
 std::string truncate_to_display_width(std::string_view s, std::size_t max) {
@@ -104,20 +104,12 @@ std::string truncate_head_to_display_width(std::string_view s, std::size_t max) 
   if (max == 0) return {};
   if (str_display_width(s) <= max) return std::string(s);
   if (max == 1) return std::string(kEllipsis);
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < s.size();) {
-    starts.push_back(i);
-    utf8::decode(s, i);
-  }
-  std::size_t w = 0;
-  std::size_t keep_from = s.size();
-  for (std::size_t k = starts.size(); k-- > 0;) {
-    std::size_t probe = starts[k];
-    const unsigned cw = char_display_width(utf8::decode(s, probe));
-    if (w + cw > max - 1) break;
-    w += cw;
-    keep_from = starts[k];
-  }
+  // The longest tail that fits beside the ellipsis: drop characters from
+  // the front until the rest is narrow enough.
+  std::size_t rest = 0;
+  for (std::size_t i = 0; i < s.size();) rest += char_display_width(utf8::decode(s, i));
+  std::size_t keep_from = 0;
+  while (rest > max - 1) rest -= char_display_width(utf8::decode(s, keep_from));
   std::string out(kEllipsis);
   out += s.substr(keep_from);
   return out;

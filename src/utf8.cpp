@@ -1,27 +1,38 @@
 #include "utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "termui/width.hpp"
 
 namespace utf8 {
 
 char32_t decode(std::string_view s, std::size_t& i) { return termui::decode_utf8(s, i); }
 
-void append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+void append(std::string& out, char32_t c) { termui::append_utf8(out, c); }
+
+bool valid(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // ASCII needs no decoding; every a2p line is checked, so skip it eight
+    // bytes at a time.
+    std::uint64_t word;
+    if (s.size() - i >= sizeof word) {
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    // A real U+FFFD takes three bytes; a replacement takes one.
+    if (decode(s, i) == 0xfffd && i == start + 1) return false;
   }
+  return true;
 }
 
 std::size_t char_count(std::string_view s) {

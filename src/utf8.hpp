@@ -12,6 +12,8 @@ namespace utf8 {
 // truncated sequences give U+FFFD and advance by one byte.
 char32_t decode(std::string_view s, std::size_t& i);
 void append(std::string& out, char32_t c);
+// Well-formed UTF-8: no byte that decode() has to replace on its own.
+bool valid(std::string_view s);
 
 std::size_t char_count(std::string_view s);
 // Byte offset of character `index`; the text's size when index >= count.
