@@ -197,6 +197,9 @@ std::optional<Envelope> Envelope::parse_line(std::string_view line) {
   if (line.size() > MAX_LINE_BYTES) return std::nullopt;
   line = utf8::trim(line);
   if (line.empty()) return std::nullopt;
+  // JSON never holds a raw NUL, and the parser would take one for the end of
+  // its input and never look at what follows.
+  if (line.find('\0') != std::string_view::npos) return std::nullopt;
 
   EnvelopeReader reader;
   if (!Json::sax_parse(line.begin(), line.end(), &reader) || !reader.complete()) return std::nullopt;

@@ -80,6 +80,7 @@ TEST(ParseLine, AcceptsAndRefusesByTheEnvelopeRules) {
       {"duplicate id, once null", R"({"v":"ui/v1","id":null,"id":"a","dir":"a2p","type":"t"})", false},
       {"text after the object", MINIMAL + " x", false},
       {"second object", MINIMAL + "{}", false},
+      {"text after a NUL after the object", MINIMAL + std::string("\0 x", 3), false},
       {"white space after the object", MINIMAL + " \t ", true},
       {"array of five", R"(["ui/v1",null,null,"a2p","t"])", true},
       {"array of six", R"(["ui/v1","id-1","2026-01-01T00:00:00Z","a2p","t",{"a":1}])", true},
