@@ -122,8 +122,8 @@ std::uint16_t Buffer::write(std::uint16_t x, std::uint16_t y, std::string_view t
   const std::size_t limit = std::min<std::size_t>(area_.right(), std::size_t{x} + std::min<std::size_t>(max_width, 0xffff));
   std::size_t col = x;
   std::size_t last_head = SIZE_MAX;
-  std::string sym;
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
     const char32_t c = decode_utf8(text, i);
     if (c == U'\t') {
       for (unsigned k = char_width(c); k > 0; --k) {
@@ -139,8 +139,9 @@ std::uint16_t Buffer::write(std::uint16_t x, std::uint16_t y, std::string_view t
     }
     if (is_control(c)) continue;
     unsigned w = char_width(c);
-    sym.clear();
-    append_utf8(sym, c);
+    // A decoded character's own bytes are its UTF-8 form; only an invalid
+    // sequence needs the replacement character in its place.
+    const std::string_view sym = c == 0xfffd ? std::string_view("\xef\xbf\xbd") : text.substr(start, i - start);
     if (w == 0) {
       if (last_head == SIZE_MAX) continue;
       Cell& head = cells_[last_head];
