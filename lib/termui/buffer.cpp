@@ -21,8 +21,9 @@ std::size_t whole_chars(std::string_view s, std::size_t max) {
 
 void Cell::set_symbol(std::string_view s) {
   len = static_cast<std::uint8_t>(whole_chars(s, kMaxBytes));
+  // Clearing all of it is one fixed-size store; a memset of the rest is not.
+  bytes = {};
   std::memcpy(bytes.data(), s.data(), len);
-  std::memset(bytes.data() + len, 0, kMaxBytes - len);
 }
 
 void Cell::set_style(const Style& s) {
