@@ -379,6 +379,12 @@ void FrameWriter::scroll_if_it_pays() {
 void FrameWriter::diff_row(std::uint16_t y) {
   const Cell* now = &screen_.cells()[std::size_t{y} * w_];
   const Cell* want = &next_.cells()[std::size_t{y} * w_];
+  // Most rows of a frame are unchanged: equal bytes look the same unless a
+  // link index stands for different targets in the two buffers.
+  if (std::memcmp(now, want, std::size_t{w_} * sizeof(Cell)) == 0 &&
+      std::none_of(want, want + w_, [](const Cell& c) { return c.link != 0; })) {
+    return;
+  }
   // Where the row ends in blanks of one background, found at the first
   // change: those can be erased in one go.
   int tail_start = -1;
