@@ -187,6 +187,8 @@ std::uint16_t Buffer::set_line(std::uint16_t x, std::uint16_t y, const Line& lin
 }
 
 void Buffer::set_style(Rect area, const Style& style) {
+  // Widgets pass their default, empty style over whole areas every frame.
+  if (style == Style{}) return;
   const Rect r = area.intersection(area_);
   for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
     for (std::uint16_t x = r.x; x < r.right(); ++x) cells_[index_of(x, y)].set_style(style);
