@@ -21,8 +21,9 @@ std::size_t whole_chars(std::string_view s, std::size_t max) {
 
 void Cell::set_symbol(std::string_view s) {
   len = static_cast<std::uint8_t>(whole_chars(s, kMaxBytes));
+  // Clearing all of it is one fixed-size store; a memset of the rest is not.
+  bytes = {};
   std::memcpy(bytes.data(), s.data(), len);
-  std::memset(bytes.data() + len, 0, kMaxBytes - len);
 }
 
 void Cell::set_style(const Style& s) {
@@ -122,8 +123,8 @@ std::uint16_t Buffer::write(std::uint16_t x, std::uint16_t y, std::string_view t
   const std::size_t limit = std::min<std::size_t>(area_.right(), std::size_t{x} + std::min<std::size_t>(max_width, 0xffff));
   std::size_t col = x;
   std::size_t last_head = SIZE_MAX;
-  std::string sym;
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
     const char32_t c = decode_utf8(text, i);
     if (c == U'\t') {
       for (unsigned k = char_width(c); k > 0; --k) {
@@ -139,8 +140,9 @@ std::uint16_t Buffer::write(std::uint16_t x, std::uint16_t y, std::string_view t
     }
     if (is_control(c)) continue;
     unsigned w = char_width(c);
-    sym.clear();
-    append_utf8(sym, c);
+    // A decoded character's own bytes are its UTF-8 form; only an invalid
+    // sequence needs the replacement character in its place.
+    const std::string_view sym = c == 0xfffd ? std::string_view("\xef\xbf\xbd") : text.substr(start, i - start);
     if (w == 0) {
       if (last_head == SIZE_MAX) continue;
       Cell& head = cells_[last_head];
@@ -185,6 +187,8 @@ std::uint16_t Buffer::set_line(std::uint16_t x, std::uint16_t y, const Line& lin
 }
 
 void Buffer::set_style(Rect area, const Style& style) {
+  // Widgets pass their default, empty style over whole areas every frame.
+  if (style == Style{}) return;
   const Rect r = area.intersection(area_);
   for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
     for (std::uint16_t x = r.x; x < r.right(); ++x) cells_[index_of(x, y)].set_style(style);

@@ -167,6 +167,8 @@ class FrameWriter {
 
  private:
   const Cell& next_at(std::uint16_t x, std::uint16_t y) const { return next_.cells()[std::size_t{y} * w_ + x]; }
+  // Row y holds the same bytes on screen as in the next frame, with no links.
+  bool unchanged_row(std::uint16_t y) const;
 
   void move_to(std::uint16_t x, std::uint16_t y);
   void set_pen(const Pen& pen);
@@ -184,6 +186,15 @@ class FrameWriter {
   std::uint16_t w_;
   std::uint16_t h_;
 };
+
+bool FrameWriter::unchanged_row(std::uint16_t y) const {
+  const Cell* now = &screen_.cells()[std::size_t{y} * w_];
+  const Cell* want = &next_.cells()[std::size_t{y} * w_];
+  // Equal bytes look the same unless a link index stands for different
+  // targets in the two buffers.
+  return std::memcmp(now, want, std::size_t{w_} * sizeof(Cell)) == 0 &&
+         std::none_of(want, want + w_, [](const Cell& c) { return c.link != 0; });
+}
 
 void FrameWriter::move_to(std::uint16_t x, std::uint16_t y) {
   if (st_.cursor && st_.cursor->x == x && st_.cursor->y == y) return;
@@ -288,11 +299,15 @@ void FrameWriter::scroll_if_it_pays() {
   // The screen's row hashes are the last frame's; the next frame's are kept
   // for the frame after this one.
   std::vector<std::uint64_t> old_rows = std::move(st_.row_hashes);
+  const bool known = old_rows.size() == h_ && w_ > 0 && screen_.area() == next_.area();
   st_.row_hashes.assign(h_, 0);
-  for (std::uint16_t y = 0; y < h_; ++y) st_.row_hashes[y] = row_hash(next_, y);
+  // A row left as it was keeps its hash: most rows of a frame are.
+  for (std::uint16_t y = 0; y < h_; ++y) {
+    st_.row_hashes[y] = known && unchanged_row(y) ? old_rows[y] : row_hash(next_, y);
+  }
   const std::vector<std::uint64_t>& new_rows = st_.row_hashes;
   if (h_ < 2 || w_ == 0 || screen_.area() != next_.area()) return;
-  if (old_rows.size() != h_) {
+  if (!known) {
     old_rows.resize(h_);
     for (std::uint16_t y = 0; y < h_; ++y) old_rows[y] = row_hash(screen_, y);
   }
@@ -379,6 +394,7 @@ void FrameWriter::scroll_if_it_pays() {
 void FrameWriter::diff_row(std::uint16_t y) {
   const Cell* now = &screen_.cells()[std::size_t{y} * w_];
   const Cell* want = &next_.cells()[std::size_t{y} * w_];
+  if (unchanged_row(y)) return;
   // Where the row ends in blanks of one background, found at the first
   // change: those can be erased in one go.
   int tail_start = -1;

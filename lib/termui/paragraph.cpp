@@ -18,12 +18,12 @@ void Paragraph::render(Rect area, Buffer& buf) const {
     const std::size_t index = std::size_t{scroll} + row;
     if (index >= text.lines.size()) break;
     const Line& line = text.lines[index];
-    const std::size_t width = line.width();
+    // Only a centred or right-aligned line needs its width measured.
+    const Alignment a = line.alignment.value_or(fallback);
     std::size_t offset = 0;
-    if (width < inner.width) {
-      const Alignment a = line.alignment.value_or(fallback);
-      if (a == Alignment::Center) offset = (inner.width - width) / 2;
-      if (a == Alignment::Right) offset = inner.width - width;
+    if (a != Alignment::Left) {
+      const std::size_t width = line.width();
+      if (width < inner.width) offset = a == Alignment::Center ? (inner.width - width) / 2 : inner.width - width;
     }
     buf.set_line(static_cast<std::uint16_t>(inner.x + offset), static_cast<std::uint16_t>(inner.y + row), line,
                  inner.width - offset, text.style);
