@@ -31,9 +31,6 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return utf8::ascii_lower(a) == utf8::ascii_lower(b);
 }
 
-// A JSON bool's value; any other present value is false.
-bool bool_or_false(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
-
 std::string normalize_scheme_track(std::string track) {
   if (track == "self" || track == "third_party" || track == "third-party") return "byok";
   if (track == "official" || track == "official_cloud") return "cloud";
@@ -168,14 +165,14 @@ void apply_route_status(model::AppModel& m, const Json& p) {
     r.official_mcp = utf8::ascii_lower(text2(p, "officialMcp", "official_mcp"));
 
   if (const Json* active = member2(p, "officialMcpActive", "official_mcp_active"))
-    r.official_mcp_active = bool_or_false(active);
+    r.official_mcp_active = a2p_payload::flag(active).value_or(false);
   if (present2(p, "officialMcpChip", "official_mcp_chip")) {
     r.official_mcp_chip = text2(p, "officialMcpChip", "official_mcp_chip");
   } else if (r.official_mcp_active && r.official_mcp_chip.empty()) {
     r.official_mcp_chip = "mcp";
   }
   if (const Json* active = member2(p, "computerUseActive", "computer_use_active"))
-    r.computer_use_active = bool_or_false(active);
+    r.computer_use_active = a2p_payload::flag(active).value_or(false);
   if (present2(p, "computerUseChip", "computer_use_chip")) {
     r.computer_use_chip = text2(p, "computerUseChip", "computer_use_chip");
   } else if (r.computer_use_active && r.computer_use_chip.empty()) {
