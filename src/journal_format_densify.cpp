@@ -17,14 +17,12 @@ using text::starts_with_any;
 
 constexpr std::string_view kSep = " · ";
 
-constexpr std::string_view kSpinnerFrames[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
-
 std::string_view strip_decorations(std::string_view s) {
   s = utf8::trim(s);
   for (std::string_view glyph : {"◆", "◇", "●", "│", "▸", "|"}) s = text::strip_prefix_run(s, glyph);
   for (bool again = true; again;) {
     again = false;
-    for (std::string_view frame : kSpinnerFrames) {
+    for (std::string_view frame : model::SPINNER_FRAMES) {
       if (s.starts_with(frame)) {
         s.remove_prefix(frame.size());
         again = true;
