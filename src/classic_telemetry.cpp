@@ -90,18 +90,7 @@ std::optional<std::uint64_t> word_token_count(std::string_view word) {
 
 // Leading glyphs the engine puts before sub-agent labels.
 std::string_view skip_card_glyphs(std::string_view s) {
-  static constexpr std::string_view kGlyphs[] = {"▸", "◆", "◇", "●", "│", " "};
-  bool more = true;
-  while (more) {
-    more = false;
-    for (std::string_view g : kGlyphs) {
-      if (s.starts_with(g)) {
-        s.remove_prefix(g.size());
-        more = true;
-      }
-    }
-  }
-  return s;
+  return journal_format::text::strip_leading_any(s, {"▸", "◆", "◇", "●", "│", " "});
 }
 
 // The trimmed text after the first ":" of `rest`, or "" without one.

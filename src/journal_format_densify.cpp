@@ -20,16 +20,7 @@ constexpr std::string_view kSep = " · ";
 std::string_view strip_decorations(std::string_view s) {
   s = utf8::trim(s);
   for (std::string_view glyph : {"◆", "◇", "●", "│", "▸", "|"}) s = text::strip_prefix_run(s, glyph);
-  for (bool again = true; again;) {
-    again = false;
-    for (std::string_view frame : model::SPINNER_FRAMES) {
-      if (s.starts_with(frame)) {
-        s.remove_prefix(frame.size());
-        again = true;
-      }
-    }
-  }
-  s = utf8::trim(s);
+  s = utf8::trim(text::strip_leading_any(s, model::SPINNER_FRAMES));
   while (s.ends_with("…")) s.remove_suffix(std::string_view("…").size());
   while (s.ends_with("...")) s.remove_suffix(3);
   return utf8::trim(s);

@@ -62,4 +62,17 @@ std::string_view strip_prefix_run(std::string_view s, std::string_view p) {
   return s;
 }
 
+std::string_view strip_leading_any(std::string_view s, std::span<const std::string_view> prefixes) {
+  for (bool again = true; again;) {
+    again = false;
+    for (std::string_view p : prefixes) {
+      if (!p.empty() && s.starts_with(p)) {
+        s.remove_prefix(p.size());
+        again = true;
+      }
+    }
+  }
+  return s;
+}
+
 }  // namespace journal_format::text

@@ -1,8 +1,9 @@
 #pragma once
-// Small byte-exact text tests shared by the journal text rules.
+// Small byte-exact text tests and helpers shared by the journal text rules.
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,12 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 
 // Removes the repeated prefix `p` from the front.
 std::string_view strip_prefix_run(std::string_view s, std::string_view p);
+
+// Removes a leading run of `prefixes` mixed in any order; none of them may
+// begin another, so the result does not depend on their order.
+std::string_view strip_leading_any(std::string_view s, std::span<const std::string_view> prefixes);
+inline std::string_view strip_leading_any(std::string_view s, std::initializer_list<std::string_view> prefixes) {
+  return strip_leading_any(s, std::span(prefixes.begin(), prefixes.size()));
+}
 
 }  // namespace journal_format::text

@@ -10,27 +10,10 @@ namespace journal_format {
 namespace {
 
 using text::starts_with_any;
+using text::strip_leading_any;
 
 std::string_view strip_runs(std::string_view s, std::initializer_list<std::string_view> prefixes) {
   for (std::string_view p : prefixes) s = text::strip_prefix_run(s, p);
-  return s;
-}
-
-// Removes a leading run of any of `glyphs` mixed with spaces.
-std::string_view strip_glyph_run(std::string_view s, std::initializer_list<std::string_view> glyphs) {
-  for (bool again = true; again;) {
-    again = false;
-    if (s.starts_with(' ')) {
-      s.remove_prefix(1);
-      again = true;
-    }
-    for (std::string_view g : glyphs) {
-      if (s.starts_with(g)) {
-        s.remove_prefix(g.size());
-        again = true;
-      }
-    }
-  }
   return s;
 }
 
@@ -56,7 +39,7 @@ std::string format_todo_board_line(std::string_view line) {
   const std::string_view trimmed = utf8::trim(line);
   if (trimmed.empty()) return {};
   if (starts_with_any(trimmed, {"■", "──", "Todos", "待办"})) return std::string(trimmed);
-  const std::string_view item = strip_glyph_run(trimmed, {"▸", "›"});
+  const std::string_view item = strip_leading_any(trimmed, {" ", "▸", "›"});
 
   if (starts_with_any(item, {"◼ ", "☑ ", "[x] ", "[X] ", "✓ "}))
     return marked("✓", strip_runs(text::strip_prefix_run(item, "◼ "), {"☑ ", "[x] ", "[X] ", "✓ "}));
@@ -65,9 +48,11 @@ std::string format_todo_board_line(std::string_view line) {
   if (starts_with_any(item, {"◻ ", "☐ ", "□ ", "[ ] ", "- [ ] "}))
     return marked("□", strip_runs(item, {"◻ ", "☐ ", "□ ", "[ ] ", "- [ ] "}));
   if (item.size() >= 3) {
-    if (starts_with_any(item, {"◼", "☑", "✓"})) return marked("✓", strip_glyph_run(item, {"◼", "☑", "✓"}));
-    if (starts_with_any(item, {"▶", "●"})) return marked("▶", strip_glyph_run(item, {"▶", "●"}));
-    if (starts_with_any(item, {"◻", "☐", "□"})) return marked("□", strip_glyph_run(item, {"◻", "☐", "□"}));
+    if (starts_with_any(item, {"◼", "☑", "✓"}))
+      return marked("✓", strip_leading_any(item, {" ", "◼", "☑", "✓"}));
+    if (starts_with_any(item, {"▶", "●"})) return marked("▶", strip_leading_any(item, {" ", "▶", "●"}));
+    if (starts_with_any(item, {"◻", "☐", "□"}))
+      return marked("□", strip_leading_any(item, {" ", "◻", "☐", "□"}));
   }
   return std::string(trimmed);
 }
