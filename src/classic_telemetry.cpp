@@ -13,6 +13,7 @@
 namespace classic_telemetry {
 namespace {
 
+using journal_format::text::append_segment;
 using journal_format::text::contains;
 using journal_format::text::contains_any;
 
@@ -24,23 +25,6 @@ std::string one_decimal(double value) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.1f", value);
   return buf;
-}
-
-void join_part(std::string& out, std::string_view part) {
-  if (part.empty()) return;
-  if (!out.empty()) out += kSep;
-  out += part;
-}
-
-std::vector<std::string_view> split_segments(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (true) {
-    const std::size_t at = s.find(kSep);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) break;
-    s.remove_prefix(at + kSep.size());
-  }
-  return out;
 }
 
 // Decimal digits with an optional leading "+", no overflow.
@@ -172,15 +156,15 @@ std::string format_turn_tally(std::uint32_t tool_uses, bool show_tokens, std::ui
   if (tool_uses > 0) {
     const std::string n = std::to_string(tool_uses);
     if (model::locale_is_zh(locale)) {
-      join_part(out, n + " 次工具");
+      append_segment(out, n + " 次工具");
     } else if (model::locale_is_ja(locale)) {
-      join_part(out, n + " ツール");
+      append_segment(out, n + " ツール");
     } else {
-      join_part(out, tool_uses == 1 ? std::string("1 tool use") : n + " tool uses");
+      append_segment(out, tool_uses == 1 ? std::string("1 tool use") : n + " tool uses");
     }
   }
-  if (show_tokens && tokens > 0) join_part(out, format_token_count(tokens) + " " + std::string(token_unit(locale)));
-  join_part(out, utf8::trim(extra));
+  if (show_tokens && tokens > 0) append_segment(out, format_token_count(tokens) + " " + std::string(token_unit(locale)));
+  append_segment(out, utf8::trim(extra));
   return out;
 }
 
@@ -201,15 +185,15 @@ std::string format_tasks_strip_right(std::string_view label, std::optional<std::
                                      std::optional<std::uint32_t> count, std::optional<std::uint32_t> total,
                                      std::string_view locale) {
   std::string out;
-  join_part(out, utf8::trim(label));
+  append_segment(out, utf8::trim(label));
   const bool has_tokens = output_tokens && *output_tokens > 0;
-  if (has_tokens) join_part(out, format_output_tokens(*output_tokens, locale));
+  if (has_tokens) append_segment(out, format_output_tokens(*output_tokens, locale));
   if (!has_tokens && count) {
     if (total) {
-      if (*total > 0) join_part(out, std::to_string(*count) + "/" + std::to_string(*total));
+      if (*total > 0) append_segment(out, std::to_string(*count) + "/" + std::to_string(*total));
     } else if (*count > 0) {
       const bool cjk = model::locale_is_zh(locale) || model::locale_is_ja(locale);
-      join_part(out, std::to_string(*count) + (cjk ? " 行" : " lines"));
+      append_segment(out, std::to_string(*count) + (cjk ? " 行" : " lines"));
     }
   }
   return out;
@@ -245,7 +229,7 @@ std::string format_agent_head(std::string_view detail) {
 
 TallyBits parse_tally_bits(std::string_view tally) {
   TallyBits bits;
-  for (std::string_view raw : split_segments(tally)) {
+  for (std::string_view raw : journal_format::text::split_segments(tally)) {
     const std::string_view seg = utf8::trim(raw);
     if (seg.empty()) continue;
     const std::string lower = utf8::ascii_lower(seg);

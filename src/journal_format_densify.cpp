@@ -155,14 +155,7 @@ void drop_zero_timings(std::string& s) {
     if (!whole.empty() && is_zero_timing(whole)) s.clear();
     return;
   }
-  std::vector<std::string_view> segs;
-  std::string_view rest = s;
-  for (;;) {
-    const auto part = text::split_once(rest, kSep);
-    segs.push_back(part.head);
-    if (!part.found) break;
-    rest = part.rest;
-  }
+  std::vector<std::string_view> segs = text::split_segments(s);
   const std::size_t total = segs.size();
   while (!segs.empty()) {
     const std::string_view last = utf8::trim(segs.back());

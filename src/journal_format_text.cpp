@@ -44,6 +44,26 @@ SplitOnce split_once(std::string_view s, std::string_view sep) {
   return {s.substr(0, at), s.substr(at + sep.size()), true};
 }
 
+namespace {
+constexpr std::string_view kSegmentSep = " · ";
+}  // namespace
+
+std::vector<std::string_view> split_segments(std::string_view s) {
+  std::vector<std::string_view> out;
+  for (;;) {
+    const std::size_t at = s.find(kSegmentSep);
+    out.push_back(s.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    s.remove_prefix(at + kSegmentSep.size());
+  }
+}
+
+void append_segment(std::string& out, std::string_view segment) {
+  if (segment.empty()) return;
+  if (!out.empty()) out += kSegmentSep;
+  out += segment;
+}
+
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
   std::string out;
   out.reserve(s.size());

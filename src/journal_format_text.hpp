@@ -40,6 +40,11 @@ struct SplitOnce {
 };
 SplitOnce split_once(std::string_view s, std::string_view sep);
 
+// The segments of a " · "-joined text, untrimmed; at least one.
+std::vector<std::string_view> split_segments(std::string_view s);
+// Appends a segment, after " · " unless `out` is empty; an empty segment adds nothing.
+void append_segment(std::string& out, std::string_view segment);
+
 // Every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 
