@@ -217,11 +217,7 @@ std::pair<std::string, std::string> parse_agent_card(std::string_view card) {
 }
 
 std::string format_agent_head(std::string_view detail) {
-  std::string collapsed;
-  for (std::string_view word : journal_format::text::split_white_space(detail)) {
-    if (!collapsed.empty()) collapsed += ' ';
-    collapsed += word;
-  }
+  std::string collapsed = journal_format::text::collapse_white_space(detail);
   if (collapsed.empty() || collapsed == "Task") return "Task";
   if (utf8::char_count(collapsed) > 56) collapsed = std::string(utf8::first_chars(collapsed, 55)) + "…";
   return "Task(" + collapsed + ")";

@@ -21,6 +21,15 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
   return words;
 }
 
+std::string collapse_white_space(std::string_view s) {
+  std::string out;
+  for (std::string_view word : split_white_space(s)) {
+    if (!out.empty()) out.push_back(' ');
+    out.append(word);
+  }
+  return out;
+}
+
 std::vector<std::string_view> split_lines(std::string_view s) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;

@@ -26,6 +26,8 @@ inline bool equals_any(std::string_view s, std::initializer_list<std::string_vie
 
 // Words separated by runs of Unicode white space.
 std::vector<std::string_view> split_white_space(std::string_view s);
+// The words joined by single spaces.
+std::string collapse_white_space(std::string_view s);
 
 // Lines split at line feeds, one carriage return before each feed dropped;
 // a final line feed leaves no empty last line.
