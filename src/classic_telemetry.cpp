@@ -16,6 +16,7 @@ namespace {
 using journal_format::text::append_segment;
 using journal_format::text::contains;
 using journal_format::text::contains_any;
+using journal_format::text::parse_unsigned;
 
 constexpr std::string_view kSep = " · ";
 
@@ -25,17 +26,6 @@ std::string one_decimal(double value) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.1f", value);
   return buf;
-}
-
-// Decimal digits with an optional leading "+", no overflow.
-template <typename T>
-std::optional<T> parse_unsigned(std::string_view word) {
-  if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.empty()) return std::nullopt;
-  T v{};
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return v;
 }
 
 std::optional<double> parse_decimal(std::string_view word) {

@@ -2,7 +2,9 @@
 // Small byte-exact text tests and helpers shared by the journal text rules.
 
 #include <algorithm>
+#include <charconv>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +24,17 @@ inline bool starts_with_any(std::string_view s, std::initializer_list<std::strin
 
 inline bool equals_any(std::string_view s, std::initializer_list<std::string_view> words) {
   return std::any_of(words.begin(), words.end(), [s](std::string_view w) { return s == w; });
+}
+
+// ASCII digits after at most one "+", the whole text, within T's range.
+template <typename T>
+std::optional<T> parse_unsigned(std::string_view word) {
+  if (word.starts_with('+')) word.remove_prefix(1);
+  if (word.empty()) return std::nullopt;
+  T v{};
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return v;
 }
 
 // Words separated by runs of Unicode white space.

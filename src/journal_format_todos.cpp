@@ -1,7 +1,5 @@
 // Todo board rows and progress fractions of todo and plan summaries.
 
-#include <charconv>
-
 #include "journal_format.hpp"
 #include "journal_format_text.hpp"
 #include "utf8.hpp"
@@ -19,18 +17,6 @@ std::string_view strip_runs(std::string_view s, std::initializer_list<std::strin
 
 std::string marked(std::string_view marker, std::string_view rest) {
   return std::string(marker) + " " + std::string(rest);
-}
-
-// ASCII digits, optionally after one "+", without overflow.
-std::optional<std::uint32_t> parse_count(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint32_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return n;
 }
 
 }  // namespace
@@ -63,8 +49,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_todo_fraction(std::
     if (slash == std::string_view::npos) continue;
     std::string_view total_part = word.substr(slash + 1);
     while (!total_part.empty() && (total_part.back() < '0' || total_part.back() > '9')) total_part.remove_suffix(1);
-    const auto done = parse_count(word.substr(0, slash));
-    const auto total = parse_count(total_part);
+    const auto done = text::parse_unsigned<std::uint32_t>(word.substr(0, slash));
+    const auto total = text::parse_unsigned<std::uint32_t>(total_part);
     if (!done || !total) return std::nullopt;
     if (*total == 0 || *done > *total) continue;
     return std::pair{*done, *total};
