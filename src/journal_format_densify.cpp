@@ -87,11 +87,9 @@ void shorten_ssh_command(std::string& s) {
 }
 
 bool is_secret_key(std::string_view key) {
-  std::string upper(key);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text::contains_any(upper, {"TOKEN", "SECRET", "PASSWORD", "PASSWD", "API_KEY", "APIKEY", "AUTH"}) ||
-         upper.ends_with("_KEY");
+  const std::string lower = utf8::ascii_lower(key);
+  return text::contains_any(lower, {"token", "secret", "password", "passwd", "api_key", "apikey", "auth"}) ||
+         lower.ends_with("_key");
 }
 
 // KEY=value words with a secret-looking key show "***" as their value.
