@@ -1,6 +1,7 @@
 #include "a2p_prefs.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,16 @@ using a2p_payload::text;
 template <typename T>
 T clamp_count(std::uint64_t v, T lo, T hi) {
   return static_cast<T>(std::clamp<std::uint64_t>(v, lo, hi));
+}
+
+// Saves one preference, except in the headless journal.
+template <typename T>
+void persist_ui(const model::AppModel& m, std::optional<T> pager_config::UiPrefs::*field,
+                std::type_identity_t<T> value) {
+  if (m.headless) return;
+  pager_config::UiPrefs patch;
+  patch.*field = std::move(value);
+  pager_config::persist_ui_patch(patch);
 }
 
 // A non-empty string member.
@@ -76,36 +87,26 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
   if (const auto name = nonempty_text(p, "theme")) theme::set_theme_name(*name);
   if (const auto speed = a2p_payload::count(p, "scrollSpeed")) {
     m.scroll_speed = clamp_count<std::uint8_t>(*speed, 1, 100);
-    pager_config::UiPrefs patch;
-    patch.scroll_speed = m.scroll_speed;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::scroll_speed, m.scroll_speed);
   }
   if (const auto mode = string_member(p, "scrollMode")) {
     const std::string word = utf8::ascii_lower(utf8::trim(*mode));
     if (word == "auto" || word == "wheel" || word == "trackpad") {
       m.scroll_mode = word;
-      pager_config::UiPrefs patch;
-      patch.scroll_mode = word;
-      if (!m.headless) pager_config::persist_ui_patch(patch);
+      persist_ui(m, &pager_config::UiPrefs::scroll_mode, word);
     }
   }
   if (const auto lines = a2p_payload::count(p, "scrollLines")) {
     m.scroll_lines = clamp_count<std::uint8_t>(*lines, 1, 10);
-    pager_config::UiPrefs patch;
-    patch.scroll_lines = m.scroll_lines;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::scroll_lines, *m.scroll_lines);
   }
   if (const auto on = flag(p, "invertScroll")) {
     m.invert_scroll = *on;
-    pager_config::UiPrefs patch;
-    patch.invert_scroll = *on;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::invert_scroll, *on);
   }
   if (const auto width = a2p_payload::count(p, "maxThoughtsWidth")) {
     m.max_thoughts_width = clamp_count<std::uint16_t>(*width, 40, 240);
-    pager_config::UiPrefs patch;
-    patch.max_thoughts_width = m.max_thoughts_width;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::max_thoughts_width, m.max_thoughts_width);
   }
   if (const auto on = flag(p, "telemetry")) {
     m.telemetry = *on;
@@ -115,15 +116,11 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
     } else {
       env::unset("QUORLE_TELEMETRY");
     }
-    pager_config::UiPrefs patch;
-    patch.telemetry = *on;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::telemetry, *on);
   }
   if (const auto on = flag(p, "feedback")) {
     m.feedback = *on;
-    pager_config::UiPrefs patch;
-    patch.feedback = *on;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::feedback, *on);
   }
 }
 
