@@ -32,9 +32,7 @@ constexpr std::string_view kApiFailTurn = "api-fail-turn";
 // First line, trimmed, without the ")" and ">" a pasted transcript leaves in front.
 std::string norm(std::string_view text) {
   const std::string first = first_line(text);
-  std::string_view line = utf8::trim(first);
-  while (!line.empty() && (line.front() == ')' || line.front() == '>')) line.remove_prefix(1);
-  return std::string(utf8::trim(line));
+  return std::string(utf8::trim(journal_format::text::strip_leading_any(utf8::trim(first), {")", ">"})));
 }
 
 std::string user_title(std::string_view summary, std::string_view stripped) {
