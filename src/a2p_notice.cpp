@@ -176,8 +176,7 @@ void apply_slash_result(model::AppModel& m, const Json& p) {
     m.journal_focus = false;
     m.status = "ready";
   } else if (!answer.empty()) {
-    const std::string line = first_line(answer);
-    m.status = utf8::char_count(line) > 60 ? std::string(utf8::first_chars(line, 58)) + "…" : line;
+    m.status = journal_format::text::cut_chars(first_line(answer), 60, 58);
   }
 }
 

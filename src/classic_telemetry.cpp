@@ -207,10 +207,9 @@ std::pair<std::string, std::string> parse_agent_card(std::string_view card) {
 }
 
 std::string format_agent_head(std::string_view detail) {
-  std::string collapsed = journal_format::text::collapse_white_space(detail);
+  const std::string collapsed = journal_format::text::collapse_white_space(detail);
   if (collapsed.empty() || collapsed == "Task") return "Task";
-  if (utf8::char_count(collapsed) > 56) collapsed = std::string(utf8::first_chars(collapsed, 55)) + "…";
-  return "Task(" + collapsed + ")";
+  return "Task(" + journal_format::text::cut_chars(collapsed, 56, 55) + ")";
 }
 
 TallyBits parse_tally_bits(std::string_view tally) {

@@ -73,6 +73,11 @@ void append_segment(std::string& out, std::string_view segment) {
   out += segment;
 }
 
+std::string cut_chars(std::string_view s, std::size_t limit, std::size_t keep) {
+  if (utf8::char_count(s) <= limit) return std::string(s);
+  return std::string(utf8::first_chars(s, keep)) + "…";
+}
+
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
   std::string out;
   out.reserve(s.size());

@@ -60,6 +60,9 @@ std::vector<std::string_view> split_segments(std::string_view s);
 // Appends a segment, after " · " unless `out` is empty; an empty segment adds nothing.
 void append_segment(std::string& out, std::string_view segment);
 
+// A text longer than `limit` characters cut to its first `keep` and "…".
+std::string cut_chars(std::string_view s, std::size_t limit, std::size_t keep);
+
 // Every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 
