@@ -28,9 +28,7 @@ void AppModel::note_activity_start() {
 
 std::string AppModel::elapsed_compact() const {
   if (!turn_started_at) return "";
-  const auto elapsed = std::max(clock.now() - *turn_started_at, Instant::duration::zero());
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  return classic_telemetry::format_duration_ms(static_cast<std::uint64_t>(ms));
+  return classic_telemetry::format_duration_instant(*turn_started_at, clock.now());
 }
 
 std::size_t AppModel::current_turn_begin() const {
