@@ -32,9 +32,7 @@ constexpr std::string_view kApiFailTurn = "api-fail-turn";
 // First line, trimmed, without the ")" and ">" a pasted transcript leaves in front.
 std::string norm(std::string_view text) {
   const std::string first = first_line(text);
-  std::string_view line = utf8::trim(first);
-  while (!line.empty() && (line.front() == ')' || line.front() == '>')) line.remove_prefix(1);
-  return std::string(utf8::trim(line));
+  return std::string(utf8::trim(journal_format::text::strip_leading_any(utf8::trim(first), {")", ">"})));
 }
 
 std::string user_title(std::string_view summary, std::string_view stripped) {
@@ -178,8 +176,7 @@ void apply_slash_result(model::AppModel& m, const Json& p) {
     m.journal_focus = false;
     m.status = "ready";
   } else if (!answer.empty()) {
-    const std::string line = first_line(answer);
-    m.status = utf8::char_count(line) > 60 ? std::string(utf8::first_chars(line, 58)) + "…" : line;
+    m.status = journal_format::text::cut_chars(first_line(answer), 60, 58);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "journal_format_text.hpp"
 #include "model.hpp"
+#include "model_attention.hpp"
 #include "utf8.hpp"
 
 namespace a2p_outcome {
@@ -43,14 +44,11 @@ void scrub_prior_failure_chrome_for_clean_success(model::AppModel& m) {
     m.status.clear();
 }
 
+// The chrome's test plus the two connection failures it does not list.
 bool is_transport_or_auth_attention(std::string_view text) {
+  if (model::attention_looks_like_transport_auth(text)) return true;
   const std::string t = utf8::ascii_lower(utf8::trim(text));
-  if (t.empty() || t == "none") return false;
-  return contains_any(
-      t, {"sign_in",      "sign in",    "auth failed",  "authentication", "unauthorized",  "认证",         "/login",
-          "api error",    "api_error",  "server_error", "upstream",       "econnreset",    "fetch failed", "timeout",
-          "silent_first", "rate limit", "429",          "检查密钥",       "check api key", "401",          "403",
-          "502",          "503",        "504"});
+  return contains_any(t, {"econnreset", "fetch failed"});
 }
 
 std::optional<std::uint32_t> parse_open_todo_count(std::string_view text) {

@@ -20,11 +20,18 @@ bool present(const Json& payload, std::string_view key) { return member(payload,
 
 std::string text(const Json& payload, std::string_view key) { return journal_format::str_field(payload, key); }
 
-std::optional<bool> flag(const Json& payload, std::string_view key) {
+std::optional<std::string> string_member(const Json& payload, std::string_view key) {
   const Json* v = member(payload, key);
-  if (!v || !v->is_boolean()) return std::nullopt;
-  return v->get<bool>();
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
 }
+
+std::optional<bool> flag(const Json* value) {
+  if (!value || !value->is_boolean()) return std::nullopt;
+  return value->get<bool>();
+}
+
+std::optional<bool> flag(const Json& payload, std::string_view key) { return flag(member(payload, key)); }
 
 std::optional<std::uint64_t> count(const Json* value) {
   if (!value) return std::nullopt;
@@ -59,6 +66,10 @@ std::string text2(const Json& payload, std::string_view camel, std::string_view 
 const Json* member2(const Json& payload, std::string_view camel, std::string_view snake) {
   const Json* v = member(payload, camel);
   return v ? v : member(payload, snake);
+}
+
+std::optional<bool> flag2(const Json& payload, std::string_view camel, std::string_view snake) {
+  return flag(member2(payload, camel, snake));
 }
 
 bool present2(const Json& payload, std::string_view camel, std::string_view snake) {

@@ -26,7 +26,10 @@ bool present(const Json& payload, std::string_view key);
 
 // The member's string, or "" for any other type and when absent.
 std::string text(const Json& payload, std::string_view key);
+// The member's string when it is a JSON string, the empty one included.
+std::optional<std::string> string_member(const Json& payload, std::string_view key);
 // The value when it is a JSON bool.
+std::optional<bool> flag(const Json* value);
 std::optional<bool> flag(const Json& payload, std::string_view key);
 // A non-negative integer written without a fraction; negative, fractional
 // and non-number values read as absent.
@@ -40,6 +43,7 @@ std::optional<double> number(const Json* value);
 // Twin readers (camel-case key first, snake-case key second).
 std::string text2(const Json& payload, std::string_view camel, std::string_view snake);
 const Json* member2(const Json& payload, std::string_view camel, std::string_view snake);
+std::optional<bool> flag2(const Json& payload, std::string_view camel, std::string_view snake);
 bool present2(const Json& payload, std::string_view camel, std::string_view snake);
 
 }  // namespace a2p_payload

@@ -1,6 +1,7 @@
 #include "a2p_prefs.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -15,19 +16,24 @@ namespace a2p_prefs {
 namespace {
 
 using a2p_payload::flag;
+using a2p_payload::flag2;
 using a2p_payload::member;
+using a2p_payload::string_member;
 using a2p_payload::text;
-
-// A flag whose snake-case twin is read only when the camel-case key is absent.
-std::optional<bool> flag2(const Json& p, std::string_view camel, std::string_view snake) {
-  const Json* v = a2p_payload::member2(p, camel, snake);
-  if (!v || !v->is_boolean()) return std::nullopt;
-  return v->get<bool>();
-}
 
 template <typename T>
 T clamp_count(std::uint64_t v, T lo, T hi) {
   return static_cast<T>(std::clamp<std::uint64_t>(v, lo, hi));
+}
+
+// Saves one preference, except in the headless journal.
+template <typename T>
+void persist_ui(const model::AppModel& m, std::optional<T> pager_config::UiPrefs::*field,
+                std::type_identity_t<T> value) {
+  if (m.headless) return;
+  pager_config::UiPrefs patch;
+  patch.*field = std::move(value);
+  pager_config::persist_ui_patch(patch);
 }
 
 // A non-empty string member.
@@ -42,8 +48,8 @@ std::optional<std::string> nonempty_text(const Json& p, std::string_view key) {
 // The headless journal replays a recorded session: it applies the
 // preferences but never writes the user's preferences file.
 void apply_session_prefs(model::AppModel& m, const Json& p) {
-  if (const auto preset = member(p, "densityPreset"); preset && preset->is_string()) {
-    m.apply_density_preset(preset->get<std::string>());
+  if (const auto preset = string_member(p, "densityPreset")) {
+    m.apply_density_preset(*preset);
     m.status = "density · " + m.density_product_label() + " (" + m.density_preset + ")";
   }
   if (const auto compact = flag(p, "compact")) {
@@ -81,36 +87,26 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
   if (const auto name = nonempty_text(p, "theme")) theme::set_theme_name(*name);
   if (const auto speed = a2p_payload::count(p, "scrollSpeed")) {
     m.scroll_speed = clamp_count<std::uint8_t>(*speed, 1, 100);
-    pager_config::UiPrefs patch;
-    patch.scroll_speed = m.scroll_speed;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::scroll_speed, m.scroll_speed);
   }
-  if (const auto mode = member(p, "scrollMode"); mode && mode->is_string()) {
-    const std::string word = utf8::ascii_lower(utf8::trim(mode->get<std::string>()));
+  if (const auto mode = string_member(p, "scrollMode")) {
+    const std::string word = utf8::ascii_lower(utf8::trim(*mode));
     if (word == "auto" || word == "wheel" || word == "trackpad") {
       m.scroll_mode = word;
-      pager_config::UiPrefs patch;
-      patch.scroll_mode = word;
-      if (!m.headless) pager_config::persist_ui_patch(patch);
+      persist_ui(m, &pager_config::UiPrefs::scroll_mode, word);
     }
   }
   if (const auto lines = a2p_payload::count(p, "scrollLines")) {
     m.scroll_lines = clamp_count<std::uint8_t>(*lines, 1, 10);
-    pager_config::UiPrefs patch;
-    patch.scroll_lines = m.scroll_lines;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::scroll_lines, *m.scroll_lines);
   }
   if (const auto on = flag(p, "invertScroll")) {
     m.invert_scroll = *on;
-    pager_config::UiPrefs patch;
-    patch.invert_scroll = *on;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::invert_scroll, *on);
   }
   if (const auto width = a2p_payload::count(p, "maxThoughtsWidth")) {
     m.max_thoughts_width = clamp_count<std::uint16_t>(*width, 40, 240);
-    pager_config::UiPrefs patch;
-    patch.max_thoughts_width = m.max_thoughts_width;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::max_thoughts_width, m.max_thoughts_width);
   }
   if (const auto on = flag(p, "telemetry")) {
     m.telemetry = *on;
@@ -120,15 +116,11 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
     } else {
       env::unset("QUORLE_TELEMETRY");
     }
-    pager_config::UiPrefs patch;
-    patch.telemetry = *on;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::telemetry, *on);
   }
   if (const auto on = flag(p, "feedback")) {
     m.feedback = *on;
-    pager_config::UiPrefs patch;
-    patch.feedback = *on;
-    if (!m.headless) pager_config::persist_ui_patch(patch);
+    persist_ui(m, &pager_config::UiPrefs::feedback, *on);
   }
 }
 
@@ -174,13 +166,13 @@ void apply_home_meta(model::AppModel& m, const Json& p) {
 
   if (const Json* account = member(p, "account"); account && account->is_object() && !account->empty()) {
     if (const auto logged_in = flag(*account, "loggedIn")) m.account_logged_in = *logged_in;
-    if (const Json* d = member(*account, "display"); d && d->is_string()) m.account_display = d->get<std::string>();
-    if (const Json* id = member(*account, "planId"); id && id->is_string()) m.account_plan_id = id->get<std::string>();
+    if (auto display = string_member(*account, "display")) m.account_display = std::move(*display);
+    if (auto plan = string_member(*account, "planId")) m.account_plan_id = std::move(*plan);
   }
 
   if (const Json* track = member(p, "routeTrack"); track && track->is_object()) {
     const auto take = [&](std::string_view key, std::string& field) {
-      if (const Json* v = member(*track, key); v && v->is_string()) field = v->get<std::string>();
+      if (auto v = string_member(*track, key)) field = std::move(*v);
     };
     take("active", m.route_track);
     take("officialLabel", m.official_label);
@@ -190,8 +182,8 @@ void apply_home_meta(model::AppModel& m, const Json& p) {
 
     const bool ready = flag(*track, "officialReady").value_or(false) || flag(*track, "thirdPartyReady").value_or(false);
     m.home_setup_first = !ready;
-    if (const Json* banner = member(*track, "setupBanner"); banner && banner->is_string()) {
-      m.setup_banner_text = banner->get<std::string>();
+    if (auto banner = string_member(*track, "setupBanner")) {
+      m.setup_banner_text = std::move(*banner);
     } else if (m.home_setup_first) {
       m.setup_banner_text = !m.home_texts.setup_banner.empty()
                                 ? m.home_texts.setup_banner

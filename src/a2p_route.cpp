@@ -31,9 +31,6 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return utf8::ascii_lower(a) == utf8::ascii_lower(b);
 }
 
-// A JSON bool's value; any other present value is false.
-bool bool_or_false(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
-
 std::string normalize_scheme_track(std::string track) {
   if (track == "self" || track == "third_party" || track == "third-party") return "byok";
   if (track == "official" || track == "official_cloud") return "cloud";
@@ -50,6 +47,12 @@ std::string combo_for_path_tier(std::string_view tier) {
 // A present text key replaces its field, a wrong type with the empty text.
 void take_text(const Json& p, std::string_view key, std::string& field) {
   if (present(p, key)) field = text(p, key);
+}
+
+// A twin text when either key is present, else none.
+std::optional<std::string> given_text2(const Json& p, std::string_view camel, std::string_view snake) {
+  if (!present2(p, camel, snake)) return std::nullopt;
+  return text2(p, camel, snake);
 }
 
 // A present count key replaces its field; anything but a non-negative
@@ -110,8 +113,8 @@ void apply_route_status(model::AppModel& m, const Json& p) {
   // The first profile name ever reported is not a switch.
   if (!r.profile_name.empty() && r.profile_name != old_profile && !old_profile.empty()) changed = true;
 
-  std::string model_name = text(p, "primaryModel");
-  if (model_name.empty()) model_name = text(p, "model");
+  std::string primary = text(p, "primaryModel");
+  const std::string model_name = primary.empty() ? text(p, "model") : primary;
   if (!model_name.empty()) {
     const bool same =
         same_ignoring_ascii_case(model_name, old_model) || same_ignoring_ascii_case(model_name, old_primary);
@@ -130,7 +133,7 @@ void apply_route_status(model::AppModel& m, const Json& p) {
   } else if (r.models_line.empty() && !r.model.empty()) {
     r.models_line = r.model;
   }
-  if (std::string primary = text(p, "primaryModel"); !primary.empty()) {
+  if (!primary.empty()) {
     r.primary_model = std::move(primary);
   } else if (r.primary_model.empty() && !r.model.empty()) {
     r.primary_model = r.model;
@@ -144,45 +147,41 @@ void apply_route_status(model::AppModel& m, const Json& p) {
   take_text(p, "difficulty", r.difficulty);
   take_text(p, "speedMode", r.speed_mode);
 
-  if (present2(p, "pathTier", "path_tier")) r.path_tier = ascii_upper(text2(p, "pathTier", "path_tier"));
+  if (const auto tier = given_text2(p, "pathTier", "path_tier")) r.path_tier = ascii_upper(*tier);
   if (const Json* hops = member2(p, "pathTierHops", "path_tier_hops")) {
     const auto n = a2p_payload::count(hops);
     r.path_tier_hops =
         n ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(std::min<std::uint64_t>(*n, 9))) : std::nullopt;
   }
-  if (present2(p, "pathTierReason", "path_tier_reason"))
-    r.path_tier_reason = text2(p, "pathTierReason", "path_tier_reason");
-  if (present2(p, "pathTierExplain", "path_tier_explain"))
-    r.path_tier_explain = text2(p, "pathTierExplain", "path_tier_explain");
-  if (present2(p, "comboMode", "combo_mode")) {
-    r.combo_mode = utf8::ascii_lower(text2(p, "comboMode", "combo_mode"));
+  if (auto reason = given_text2(p, "pathTierReason", "path_tier_reason")) r.path_tier_reason = std::move(*reason);
+  if (auto explain = given_text2(p, "pathTierExplain", "path_tier_explain")) r.path_tier_explain = std::move(*explain);
+  if (const auto combo = given_text2(p, "comboMode", "combo_mode")) {
+    r.combo_mode = utf8::ascii_lower(*combo);
   } else if (!r.path_tier.empty() && r.combo_mode.empty()) {
     r.combo_mode = combo_for_path_tier(r.path_tier);
   }
 
-  if (present2(p, "schemeTrack", "scheme_track"))
-    r.scheme_track = normalize_scheme_track(utf8::ascii_lower(text2(p, "schemeTrack", "scheme_track")));
-  if (present2(p, "schemeTrackLabel", "scheme_track_label"))
-    r.scheme_track_label = text2(p, "schemeTrackLabel", "scheme_track_label");
-  if (present2(p, "officialMcp", "official_mcp"))
-    r.official_mcp = utf8::ascii_lower(text2(p, "officialMcp", "official_mcp"));
+  if (const auto track = given_text2(p, "schemeTrack", "scheme_track"))
+    r.scheme_track = normalize_scheme_track(utf8::ascii_lower(*track));
+  if (auto label = given_text2(p, "schemeTrackLabel", "scheme_track_label")) r.scheme_track_label = std::move(*label);
+  if (const auto mcp = given_text2(p, "officialMcp", "official_mcp")) r.official_mcp = utf8::ascii_lower(*mcp);
 
   if (const Json* active = member2(p, "officialMcpActive", "official_mcp_active"))
-    r.official_mcp_active = bool_or_false(active);
-  if (present2(p, "officialMcpChip", "official_mcp_chip")) {
-    r.official_mcp_chip = text2(p, "officialMcpChip", "official_mcp_chip");
+    r.official_mcp_active = a2p_payload::flag(active).value_or(false);
+  if (auto chip = given_text2(p, "officialMcpChip", "official_mcp_chip")) {
+    r.official_mcp_chip = std::move(*chip);
   } else if (r.official_mcp_active && r.official_mcp_chip.empty()) {
     r.official_mcp_chip = "mcp";
   }
   if (const Json* active = member2(p, "computerUseActive", "computer_use_active"))
-    r.computer_use_active = bool_or_false(active);
-  if (present2(p, "computerUseChip", "computer_use_chip")) {
-    r.computer_use_chip = text2(p, "computerUseChip", "computer_use_chip");
+    r.computer_use_active = a2p_payload::flag(active).value_or(false);
+  if (auto chip = given_text2(p, "computerUseChip", "computer_use_chip")) {
+    r.computer_use_chip = std::move(*chip);
   } else if (r.computer_use_active && r.computer_use_chip.empty()) {
     r.computer_use_chip = "CU";
   }
-  if (present2(p, "computerUseLabel", "computer_use_label")) {
-    r.computer_use_label = text2(p, "computerUseLabel", "computer_use_label");
+  if (auto label = given_text2(p, "computerUseLabel", "computer_use_label")) {
+    r.computer_use_label = std::move(*label);
   } else if (r.computer_use_active && r.computer_use_label.empty()) {
     r.computer_use_label = "Computer Use active";
   }
@@ -192,7 +191,6 @@ void apply_route_status(model::AppModel& m, const Json& p) {
   }
 
   take_text(p, "roleEffortSummary", r.role_effort_summary);
-  if (std::string profile = text(p, "profileName"); !profile.empty()) r.profile_name = std::move(profile);
   if (std::string tier = text(p, "qualityTier"); !tier.empty()) r.quality_tier = std::move(tier);
 
   if (std::string mode = text(p, "mode"); !mode.empty()) {

@@ -20,8 +20,7 @@ bool is_provisional_session_id(std::string_view id) {
 }  // namespace
 
 void apply_hello(model::AppModel& m, const Json& payload) {
-  const Json* name = a2p_payload::member(payload, "name");
-  m.status = "connected · " + (name && name->is_string() ? name->get<std::string>() : std::string("agent"));
+  m.status = "connected · " + a2p_payload::string_member(payload, "name").value_or("agent");
 }
 
 void apply_session_started(model::AppModel& m, const Json& payload) {
@@ -51,8 +50,7 @@ void apply_session_ended(model::AppModel& m, const Json& payload) {
 
 void apply_session_hydrating(model::AppModel& m, const Json& payload) {
   const std::string phase = text(payload, "phase");
-  const Json* only = a2p_payload::member2(payload, "a2pOnly", "a2p_only");
-  const bool a2p_only = only && only->is_boolean() && only->get<bool>();
+  const bool a2p_only = a2p_payload::flag2(payload, "a2pOnly", "a2p_only").value_or(false);
   const bool zh = model::locale_is_zh(m.locale);  // Japanese gets the English texts
 
   if (phase == "start") {

@@ -13,8 +13,10 @@
 namespace classic_telemetry {
 namespace {
 
+using journal_format::text::append_segment;
 using journal_format::text::contains;
 using journal_format::text::contains_any;
+using journal_format::text::parse_unsigned;
 
 constexpr std::string_view kSep = " · ";
 
@@ -24,34 +26,6 @@ std::string one_decimal(double value) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.1f", value);
   return buf;
-}
-
-void join_part(std::string& out, std::string_view part) {
-  if (part.empty()) return;
-  if (!out.empty()) out += kSep;
-  out += part;
-}
-
-std::vector<std::string_view> split_segments(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (true) {
-    const std::size_t at = s.find(kSep);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) break;
-    s.remove_prefix(at + kSep.size());
-  }
-  return out;
-}
-
-// Decimal digits with an optional leading "+", no overflow.
-template <typename T>
-std::optional<T> parse_unsigned(std::string_view word) {
-  if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.empty()) return std::nullopt;
-  T v{};
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return v;
 }
 
 std::optional<double> parse_decimal(std::string_view word) {
@@ -90,18 +64,7 @@ std::optional<std::uint64_t> word_token_count(std::string_view word) {
 
 // Leading glyphs the engine puts before sub-agent labels.
 std::string_view skip_card_glyphs(std::string_view s) {
-  static constexpr std::string_view kGlyphs[] = {"▸", "◆", "◇", "●", "│", " "};
-  bool more = true;
-  while (more) {
-    more = false;
-    for (std::string_view g : kGlyphs) {
-      if (s.starts_with(g)) {
-        s.remove_prefix(g.size());
-        more = true;
-      }
-    }
-  }
-  return s;
+  return journal_format::text::strip_leading_any(s, {"▸", "◆", "◇", "●", "│", " "});
 }
 
 // The trimmed text after the first ":" of `rest`, or "" without one.
@@ -183,15 +146,15 @@ std::string format_turn_tally(std::uint32_t tool_uses, bool show_tokens, std::ui
   if (tool_uses > 0) {
     const std::string n = std::to_string(tool_uses);
     if (model::locale_is_zh(locale)) {
-      join_part(out, n + " 次工具");
+      append_segment(out, n + " 次工具");
     } else if (model::locale_is_ja(locale)) {
-      join_part(out, n + " ツール");
+      append_segment(out, n + " ツール");
     } else {
-      join_part(out, tool_uses == 1 ? std::string("1 tool use") : n + " tool uses");
+      append_segment(out, tool_uses == 1 ? std::string("1 tool use") : n + " tool uses");
     }
   }
-  if (show_tokens && tokens > 0) join_part(out, format_token_count(tokens) + " " + std::string(token_unit(locale)));
-  join_part(out, utf8::trim(extra));
+  if (show_tokens && tokens > 0) append_segment(out, format_token_count(tokens) + " " + std::string(token_unit(locale)));
+  append_segment(out, utf8::trim(extra));
   return out;
 }
 
@@ -212,15 +175,15 @@ std::string format_tasks_strip_right(std::string_view label, std::optional<std::
                                      std::optional<std::uint32_t> count, std::optional<std::uint32_t> total,
                                      std::string_view locale) {
   std::string out;
-  join_part(out, utf8::trim(label));
+  append_segment(out, utf8::trim(label));
   const bool has_tokens = output_tokens && *output_tokens > 0;
-  if (has_tokens) join_part(out, format_output_tokens(*output_tokens, locale));
+  if (has_tokens) append_segment(out, format_output_tokens(*output_tokens, locale));
   if (!has_tokens && count) {
     if (total) {
-      if (*total > 0) join_part(out, std::to_string(*count) + "/" + std::to_string(*total));
+      if (*total > 0) append_segment(out, std::to_string(*count) + "/" + std::to_string(*total));
     } else if (*count > 0) {
       const bool cjk = model::locale_is_zh(locale) || model::locale_is_ja(locale);
-      join_part(out, std::to_string(*count) + (cjk ? " 行" : " lines"));
+      append_segment(out, std::to_string(*count) + (cjk ? " 行" : " lines"));
     }
   }
   return out;
@@ -244,19 +207,14 @@ std::pair<std::string, std::string> parse_agent_card(std::string_view card) {
 }
 
 std::string format_agent_head(std::string_view detail) {
-  std::string collapsed;
-  for (std::string_view word : journal_format::text::split_white_space(detail)) {
-    if (!collapsed.empty()) collapsed += ' ';
-    collapsed += word;
-  }
+  const std::string collapsed = journal_format::text::collapse_white_space(detail);
   if (collapsed.empty() || collapsed == "Task") return "Task";
-  if (utf8::char_count(collapsed) > 56) collapsed = std::string(utf8::first_chars(collapsed, 55)) + "…";
-  return "Task(" + collapsed + ")";
+  return "Task(" + journal_format::text::cut_chars(collapsed, 56, 55) + ")";
 }
 
 TallyBits parse_tally_bits(std::string_view tally) {
   TallyBits bits;
-  for (std::string_view raw : split_segments(tally)) {
+  for (std::string_view raw : journal_format::text::split_segments(tally)) {
     const std::string_view seg = utf8::trim(raw);
     if (seg.empty()) continue;
     const std::string lower = utf8::ascii_lower(seg);

@@ -71,6 +71,16 @@ bool is_groupable_explore_live(const model::Block& block);
 std::string explore_group_label(std::span<const model::Block* const> members);
 std::string explore_group_label_live(std::span<const model::Block* const> members);
 
+// The label tests on a label that densify_tool_label already returned, so
+// that a rule testing one label several ways densifies it once.
+namespace dense {
+bool is_todos(std::string_view dense);
+bool is_task(std::string_view dense);
+bool is_run(std::string_view dense);
+bool is_edit(std::string_view dense);
+std::optional<ExploreKind> explore_kind(std::string_view dense);
+}  // namespace dense
+
 // Call form of one explore call: head "Read(src/a.rs)", detail "Read 12 lines".
 struct ExploreCallParts {
   std::string head;

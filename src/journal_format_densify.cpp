@@ -17,21 +17,10 @@ using text::starts_with_any;
 
 constexpr std::string_view kSep = " · ";
 
-constexpr std::string_view kSpinnerFrames[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
-
 std::string_view strip_decorations(std::string_view s) {
   s = utf8::trim(s);
   for (std::string_view glyph : {"◆", "◇", "●", "│", "▸", "|"}) s = text::strip_prefix_run(s, glyph);
-  for (bool again = true; again;) {
-    again = false;
-    for (std::string_view frame : kSpinnerFrames) {
-      if (s.starts_with(frame)) {
-        s.remove_prefix(frame.size());
-        again = true;
-      }
-    }
-  }
-  s = utf8::trim(s);
+  s = utf8::trim(text::strip_leading_any(s, model::SPINNER_FRAMES));
   while (s.ends_with("…")) s.remove_suffix(std::string_view("…").size());
   while (s.ends_with("...")) s.remove_suffix(3);
   return utf8::trim(s);
@@ -98,11 +87,9 @@ void shorten_ssh_command(std::string& s) {
 }
 
 bool is_secret_key(std::string_view key) {
-  std::string upper(key);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text::contains_any(upper, {"TOKEN", "SECRET", "PASSWORD", "PASSWD", "API_KEY", "APIKEY", "AUTH"}) ||
-         upper.ends_with("_KEY");
+  const std::string lower = utf8::ascii_lower(key);
+  return text::contains_any(lower, {"token", "secret", "password", "passwd", "api_key", "apikey", "auth"}) ||
+         lower.ends_with("_key");
 }
 
 // KEY=value words with a secret-looking key show "***" as their value.
@@ -166,14 +153,7 @@ void drop_zero_timings(std::string& s) {
     if (!whole.empty() && is_zero_timing(whole)) s.clear();
     return;
   }
-  std::vector<std::string_view> segs;
-  std::string_view rest = s;
-  for (;;) {
-    const auto part = text::split_once(rest, kSep);
-    segs.push_back(part.head);
-    if (!part.found) break;
-    rest = part.rest;
-  }
+  std::vector<std::string_view> segs = text::split_segments(s);
   const std::size_t total = segs.size();
   while (!segs.empty()) {
     const std::string_view last = utf8::trim(segs.back());

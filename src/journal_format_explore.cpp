@@ -14,9 +14,9 @@ using text::contains;
 using text::starts_with_any;
 
 bool is_groupable_explore_in_state(const model::Block& b, std::uint8_t state) {
-  return b.kind == model::BlockKind::Tool && b.state == state && !is_tier0_visible(b) &&
-         !is_task_tool_label(b.title) && !is_todos_tool_label(b.title) && !is_edit_tool_label(b.title) &&
-         classify_explore_kind(b.title).has_value();
+  if (b.kind != model::BlockKind::Tool || b.state != state || is_tier0_visible(b)) return false;
+  const std::string d = densify_tool_label(b.title);
+  return !dense::is_task(d) && !dense::is_todos(d) && !dense::is_edit(d) && dense::explore_kind(d).has_value();
 }
 
 std::string quoted_pattern(std::string_view pattern) {
@@ -28,8 +28,8 @@ std::string quoted_pattern(std::string_view pattern) {
 
 }  // namespace
 
-std::optional<ExploreKind> classify_explore_kind(std::string_view label) {
-  const std::string lower = utf8::ascii_lower(densify_tool_label(label));
+std::optional<ExploreKind> dense::explore_kind(std::string_view d) {
+  const std::string lower = utf8::ascii_lower(d);
   const std::string_view head = utf8::trim(text::split_once(lower, " · ").head);
   const bool mcp = head.size() >= 5 && head.starts_with("mcp__");
   if (head == "read" || starts_with_any(head, {"read ", "read(", "reading ", "reading("})) return ExploreKind::Read;
@@ -42,6 +42,10 @@ std::optional<ExploreKind> classify_explore_kind(std::string_view label) {
   if (starts_with_any(head, {"fetch ", "fetch(", "fetched ", "webfetch"}) || (mcp && contains(head, "fetch")))
     return ExploreKind::Fetch;
   return std::nullopt;
+}
+
+std::optional<ExploreKind> classify_explore_kind(std::string_view label) {
+  return dense::explore_kind(densify_tool_label(label));
 }
 
 bool is_explore_verb_label(std::string_view label) { return classify_explore_kind(label).has_value(); }

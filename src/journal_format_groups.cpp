@@ -38,7 +38,9 @@ bool is_groupable_agent(const model::Block& b) {
 bool is_groupable_edit(const model::Block& b) { return settled_tool(b) && is_edit_tool_label(b.title); }
 
 bool is_groupable_process(const model::Block& b) {
-  return settled_tool(b) && is_process_label(densify_tool_label(b.title)) && !is_task_tool_label(b.title);
+  if (!settled_tool(b)) return false;
+  const std::string d = densify_tool_label(b.title);
+  return is_process_label(d) && !dense::is_task(d);
 }
 
 bool is_groupable_verify(const model::Block& b) {
@@ -53,11 +55,13 @@ bool is_groupable_soft_fail(const model::Block& b) {
   return b.kind == BlockKind::Tool && b.state == 0 && is_soft_fail_label(b.title);
 }
 
+// A groupable explore call needs an explore kind and a live or settled
+// state, so the explore test alone covers it.
 bool is_edit_rollup_skippable(const model::Block& b) {
   if (b.kind == BlockKind::Thinking) return true;
-  if (b.kind != BlockKind::Tool) return false;
-  if (is_groupable_explore(b) || is_groupable_explore_live(b)) return true;
-  return (b.state == 2 || b.state == 1) && (is_run_tool_label(b.title) || is_explore_verb_label(b.title));
+  if (b.kind != BlockKind::Tool || (b.state != 2 && b.state != 1)) return false;
+  const std::string d = densify_tool_label(b.title);
+  return dense::is_run(d) || dense::explore_kind(d).has_value();
 }
 
 bool is_spine_only_block(const model::Block& b) {

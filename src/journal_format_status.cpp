@@ -8,15 +8,7 @@
 #include "utf8.hpp"
 
 namespace journal_format {
-namespace {
-
-// Texts longer than `limit` characters keep their first `keep` and "…".
-std::string cut_chars(std::string_view s, std::size_t limit, std::size_t keep) {
-  if (utf8::char_count(s) <= limit) return std::string(s);
-  return std::string(utf8::first_chars(s, keep)) + "…";
-}
-
-}  // namespace
+using text::cut_chars;
 
 std::optional<std::string> format_goal_line(const model_route::RouteStatus& route) {
   const std::string& status = route.goal_status;

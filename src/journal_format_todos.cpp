@@ -1,7 +1,5 @@
 // Todo board rows and progress fractions of todo and plan summaries.
 
-#include <charconv>
-
 #include "journal_format.hpp"
 #include "journal_format_text.hpp"
 #include "utf8.hpp"
@@ -10,44 +8,15 @@ namespace journal_format {
 namespace {
 
 using text::starts_with_any;
+using text::strip_leading_any;
 
 std::string_view strip_runs(std::string_view s, std::initializer_list<std::string_view> prefixes) {
   for (std::string_view p : prefixes) s = text::strip_prefix_run(s, p);
   return s;
 }
 
-// Removes a leading run of any of `glyphs` mixed with spaces.
-std::string_view strip_glyph_run(std::string_view s, std::initializer_list<std::string_view> glyphs) {
-  for (bool again = true; again;) {
-    again = false;
-    if (s.starts_with(' ')) {
-      s.remove_prefix(1);
-      again = true;
-    }
-    for (std::string_view g : glyphs) {
-      if (s.starts_with(g)) {
-        s.remove_prefix(g.size());
-        again = true;
-      }
-    }
-  }
-  return s;
-}
-
 std::string marked(std::string_view marker, std::string_view rest) {
   return std::string(marker) + " " + std::string(rest);
-}
-
-// ASCII digits, optionally after one "+", without overflow.
-std::optional<std::uint32_t> parse_count(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint32_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return n;
 }
 
 }  // namespace
@@ -56,7 +25,7 @@ std::string format_todo_board_line(std::string_view line) {
   const std::string_view trimmed = utf8::trim(line);
   if (trimmed.empty()) return {};
   if (starts_with_any(trimmed, {"■", "──", "Todos", "待办"})) return std::string(trimmed);
-  const std::string_view item = strip_glyph_run(trimmed, {"▸", "›"});
+  const std::string_view item = strip_leading_any(trimmed, {" ", "▸", "›"});
 
   if (starts_with_any(item, {"◼ ", "☑ ", "[x] ", "[X] ", "✓ "}))
     return marked("✓", strip_runs(text::strip_prefix_run(item, "◼ "), {"☑ ", "[x] ", "[X] ", "✓ "}));
@@ -65,9 +34,11 @@ std::string format_todo_board_line(std::string_view line) {
   if (starts_with_any(item, {"◻ ", "☐ ", "□ ", "[ ] ", "- [ ] "}))
     return marked("□", strip_runs(item, {"◻ ", "☐ ", "□ ", "[ ] ", "- [ ] "}));
   if (item.size() >= 3) {
-    if (starts_with_any(item, {"◼", "☑", "✓"})) return marked("✓", strip_glyph_run(item, {"◼", "☑", "✓"}));
-    if (starts_with_any(item, {"▶", "●"})) return marked("▶", strip_glyph_run(item, {"▶", "●"}));
-    if (starts_with_any(item, {"◻", "☐", "□"})) return marked("□", strip_glyph_run(item, {"◻", "☐", "□"}));
+    if (starts_with_any(item, {"◼", "☑", "✓"}))
+      return marked("✓", strip_leading_any(item, {" ", "◼", "☑", "✓"}));
+    if (starts_with_any(item, {"▶", "●"})) return marked("▶", strip_leading_any(item, {" ", "▶", "●"}));
+    if (starts_with_any(item, {"◻", "☐", "□"}))
+      return marked("□", strip_leading_any(item, {" ", "◻", "☐", "□"}));
   }
   return std::string(trimmed);
 }
@@ -78,8 +49,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_todo_fraction(std::
     if (slash == std::string_view::npos) continue;
     std::string_view total_part = word.substr(slash + 1);
     while (!total_part.empty() && (total_part.back() < '0' || total_part.back() > '9')) total_part.remove_suffix(1);
-    const auto done = parse_count(word.substr(0, slash));
-    const auto total = parse_count(total_part);
+    const auto done = text::parse_unsigned<std::uint32_t>(word.substr(0, slash));
+    const auto total = text::parse_unsigned<std::uint32_t>(total_part);
     if (!done || !total) return std::nullopt;
     if (*total == 0 || *done > *total) continue;
     return std::pair{*done, *total};

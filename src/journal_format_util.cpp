@@ -107,8 +107,8 @@ std::string first_line(std::string_view text) {
 
 bool tool_default_expanded(std::string_view tool_name, std::string_view label) {
   if (text::equals_any(utf8::trim(tool_name), {"Edit", "Write", "FileEdit", "MultiEdit", "FileWrite"})) return true;
-  return starts_with_any(densify_tool_label(label), {"Edit ", "Write ", "Write(", "Update(", "Create(", "pending edit",
-                                                     "pending overwrite", "pending create"});
+  const std::string d = densify_tool_label(label);
+  return dense::is_edit(d) || starts_with_any(d, {"pending edit", "pending overwrite", "pending create"});
 }
 
 std::string tool_receipt_summary(std::string_view label, bool ok, bool soft) {

@@ -41,7 +41,7 @@ bool block_is_navigable(const model::Block& b) {
       starts_with_any(t, {"New session", "Resumed ", "新会话", "Session restored", "会话已恢复", "◇ interrupted",
                           "Worked for", "Turn cancelled", "Turn completed"}))
     return false;
-  if (b.id == "__turn_progress__" || b.id.starts_with("stall-")) return false;
+  if (b.id == model::TURN_PROGRESS_ID || b.id.starts_with("stall-")) return false;
   if (b.kind != BlockKind::System) return true;
   if ((b.state == 2 || b.state == 1) && b.tier >= 2) return is_tier0_visible(b);
   return !utf8::trim(b.body).empty() || utf8::char_count(t) >= 4;

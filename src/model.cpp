@@ -67,8 +67,7 @@ std::vector<std::pair<std::size_t, std::size_t>> image_token_char_ranges(std::st
 }
 
 std::string_view spinner_glyph(std::uint64_t frame) {
-  static constexpr std::string_view kFrames[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
-  return kFrames[frame % std::size(kFrames)];
+  return SPINNER_FRAMES[frame % std::size(SPINNER_FRAMES)];
 }
 
 }  // namespace model

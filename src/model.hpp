@@ -145,6 +145,8 @@ bool locale_is_ja(std::string_view locale);
 // Character ranges [start, end) of every "[Image #N]" token, in order.
 std::vector<std::pair<std::size_t, std::size_t>> image_token_char_ranges(std::string_view text);
 
+// Braille spinner frames, in drawing order.
+inline constexpr std::string_view SPINNER_FRAMES[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
 // Braille spinner frame for a frame counter.
 std::string_view spinner_glyph(std::uint64_t frame);
 

@@ -74,12 +74,7 @@ bool attention_restates_receipt_blocker(std::string_view attention, std::string_
 }
 
 bool is_low_value_next_step(std::string_view next) {
-  std::string joined;
-  for (std::string_view word : journal_format::text::split_white_space(next)) {
-    if (!joined.empty()) joined.push_back(' ');
-    joined.append(word);
-  }
-  const std::string s = utf8::ascii_lower(joined);
+  const std::string s = utf8::ascii_lower(journal_format::text::collapse_white_space(next));
   if (s.empty()) return true;
   const bool concrete = contains_any(s, {"bash", "npm ", "exit ", "/review", "typecheck", "`", "展开", "测试"});
   if (equals_any(s, {"continue", "continue.", "继续", "继续。", "fix and retry", "continue in pager",

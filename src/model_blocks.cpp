@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "journal_format.hpp"
 #include "model.hpp"
 #include "utf8.hpp"
 
@@ -62,13 +63,7 @@ std::uint64_t AppModel::next_notice_number() {
 void AppModel::push_system(std::string_view text) {
   Block b;
   b.id = "sys-" + std::to_string(next_notice_number());
-  if (text.empty()) {
-    b.title = "note";
-  } else {
-    std::string_view first = text.substr(0, text.find('\n'));
-    if (first.size() < text.size() && !first.empty() && first.back() == '\r') first.remove_suffix(1);
-    b.title = std::string(first);
-  }
+  b.title = text.empty() ? std::string("note") : journal_format::first_line(text);
   b.body = std::string(text);
   b.collapsed = false;
   b.state = 2;

@@ -10,28 +10,10 @@
 namespace model_outcome {
 namespace {
 
+using journal_format::text::append_segment;
 using journal_format::text::contains;
 using journal_format::text::contains_any;
 using journal_format::text::equals_any;
-
-constexpr std::string_view kSep = " · ";
-
-std::vector<std::string_view> trimmed_segments(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (true) {
-    const std::size_t at = s.find(kSep);
-    out.push_back(utf8::trim(s.substr(0, at)));
-    if (at == std::string_view::npos) break;
-    s.remove_prefix(at + kSep.size());
-  }
-  return out;
-}
-
-void join_part(std::string& out, std::string_view part) {
-  if (part.empty()) return;
-  if (!out.empty()) out += kSep;
-  out += part;
-}
 
 // The first line of the cleaned text that is not blank, trimmed.
 std::string first_shown_line(std::string_view raw) {
@@ -78,12 +60,13 @@ bool outcome_looks_like_track_choice(const LastOutcomeChrome& outcome) {
 
 std::string sanitize_density_line_for_receipt(std::string_view density) {
   std::string out;
-  for (std::string_view segment : trimmed_segments(density)) {
+  for (std::string_view raw : journal_format::text::split_segments(density)) {
+    const std::string_view segment = utf8::trim(raw);
     if (segment.empty()) continue;
     const std::string lower = utf8::ascii_lower(segment);
     if (equals_any(lower, {"verify", "verify-", "verify -", "verify—", "verify —", "verify –"})) continue;
     if (lower.starts_with("honesty:")) continue;
-    join_part(out, segment);
+    append_segment(out, segment);
   }
   return out;
 }
@@ -113,8 +96,9 @@ std::string format_delivery_density_fragment(std::string_view density, std::stri
                                              std::optional<std::string_view> edit_text) {
   const std::string cleaned = sanitize_density_line_for_receipt(density);
   std::string kept;
-  for (std::string_view segment : trimmed_segments(cleaned)) {
-    if (!segment.empty() && !is_zero_files_segment(segment)) join_part(kept, segment);
+  for (std::string_view raw : journal_format::text::split_segments(cleaned)) {
+    const std::string_view segment = utf8::trim(raw);
+    if (!is_zero_files_segment(segment)) append_segment(kept, segment);
   }
   if (!kept.empty()) return kept;
 
@@ -123,14 +107,14 @@ std::string format_delivery_density_fragment(std::string_view density, std::stri
                               !contains(changes, "无文件");
 
   std::string out;
-  if (edit_text) join_part(out, *edit_text);
+  if (edit_text) append_segment(out, *edit_text);
   if (has_changes) {
-    if (change_count == 1) join_part(out, "1 file changed");
-    if (change_count > 1) join_part(out, std::to_string(change_count) + " files changed");
+    if (change_count == 1) append_segment(out, "1 file changed");
+    if (change_count > 1) append_segment(out, std::to_string(change_count) + " files changed");
   } else if (changes_usable) {
-    join_part(out, utf8::first_chars(changes, 48));
+    append_segment(out, utf8::first_chars(changes, 48));
   }
-  if (verify_status == "passed") join_part(out, "checks passed");
+  if (verify_status == "passed") append_segment(out, "checks passed");
   return out;
 }
 
@@ -148,15 +132,15 @@ std::string format_incomplete_spine(std::string_view duration, std::string_view 
   std::string out = zh ? "● 未完成" : "● Incomplete";
   const std::string_view d = utf8::trim(duration);
   const std::string_view f = utf8::trim(fragment);
-  if (!d.empty()) (out += kSep) += d;
-  if (!f.empty()) (out += kSep) += f;
+  append_segment(out, d);
+  append_segment(out, f);
   return out;
 }
 
 std::string format_interrupted_spine(std::string_view duration, bool zh) {
   std::string out = zh ? "◇ 已中断" : "◇ INTERRUPTED";
   const std::string_view d = utf8::trim(duration);
-  if (!d.empty()) (out += kSep) += d;
+  append_segment(out, d);
   return out;
 }
 

@@ -28,9 +28,7 @@ void AppModel::note_activity_start() {
 
 std::string AppModel::elapsed_compact() const {
   if (!turn_started_at) return "";
-  const auto elapsed = std::max(clock.now() - *turn_started_at, Instant::duration::zero());
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  return classic_telemetry::format_duration_ms(static_cast<std::uint64_t>(ms));
+  return classic_telemetry::format_duration_instant(*turn_started_at, clock.now());
 }
 
 std::size_t AppModel::current_turn_begin() const {
@@ -81,7 +79,7 @@ std::optional<std::uint64_t> AppModel::current_turn_token_total() const {
     if (b.state == 2 && (b.kind == BlockKind::Assistant || b.kind == BlockKind::Thinking))
       live = sat_add(live, utf8::char_count(b.body));
   }
-  const std::uint64_t estimate = live == 0 ? out : std::max<std::uint64_t>({out, live / 4, 1});
+  const std::uint64_t estimate = std::max(out, classic_telemetry::estimate_tokens_from_chars(live));
 
   const std::uint64_t total = sat_add(sat_add(in, carried_turn_tokens), estimate);
   if (total == 0) return std::nullopt;

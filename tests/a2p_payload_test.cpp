@@ -100,3 +100,16 @@ TEST(PayloadReader, SnakeCaseTwins) {
     EXPECT_EQ(rd::present2(c.payload, "pathTier", "path_tier"), c.present) << c.payload.dump();
   }
 }
+
+TEST(PayloadReader, StringMembersAndTwinFlags) {
+  EXPECT_EQ(rd::string_member(kPayload, "s"), "text");
+  EXPECT_EQ(rd::string_member(kPayload, "empty"), "");  // present, unlike a missing one
+  EXPECT_EQ(rd::string_member(kPayload, "n"), std::nullopt);
+  EXPECT_EQ(rd::string_member(kPayload, "missing"), std::nullopt);
+
+  // The camel-case member wins whenever present, even with the wrong type.
+  EXPECT_EQ(rd::flag2(json{{"a2pOnly", true}, {"a2p_only", false}}, "a2pOnly", "a2p_only"), true);
+  EXPECT_EQ(rd::flag2(json{{"a2p_only", true}}, "a2pOnly", "a2p_only"), true);
+  EXPECT_EQ(rd::flag2(json{{"a2pOnly", 1}, {"a2p_only", true}}, "a2pOnly", "a2p_only"), std::nullopt);
+  EXPECT_EQ(rd::flag(nullptr), std::nullopt);
+}

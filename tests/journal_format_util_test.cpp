@@ -1,5 +1,5 @@
-// Edit deltas and totals, compact numbers, widths, JSON readers, receipts
-// and head/tail folding.
+// Edit deltas and totals, compact numbers, widths, JSON readers, receipts,
+// head/tail folding and the shared text helpers.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "env.hpp"
 #include "journal_format.hpp"
 #include "journal_format_json.hpp"
+#include "journal_format_text.hpp"
 
 using namespace journal_format;
 using model::BlockKind;
@@ -203,6 +204,24 @@ TEST(HeadTailBody, FoldsTheMiddle) {
   EXPECT_EQ(head_tail_body_lines(body, SIZE_MAX, 5).size(), 12u);
   EXPECT_EQ(head_tail_body_lines("a\r\nb\r\nc", 1, 0), (V{"a", "… +2 more ›"}));
   EXPECT_EQ(head_tail_body_lines("", 1, 1), V{});
+}
+
+TEST(TextHelpers, SegmentsGlyphRunsCutsAndCounts) {
+  using namespace journal_format::text;
+  EXPECT_EQ(split_segments("a ·  · b"), (std::vector<std::string_view>{"a", "", "b"}));
+  EXPECT_EQ(split_segments(""), (std::vector<std::string_view>{""}));
+  std::string joined;
+  for (std::string_view part : {"", "a", "", "b"}) append_segment(joined, part);
+  EXPECT_EQ(joined, "a · b");
+
+  EXPECT_EQ(strip_leading_any(" ▸› ▸x ▸", {" ", "▸", "›"}), "x ▸");
+  EXPECT_EQ(collapse_white_space("\t a \u3000 b\n"), "a b");
+  EXPECT_EQ(cut_chars("ééé", 3, 2), "ééé");
+  EXPECT_EQ(cut_chars("éééé", 3, 2), "éé…");
+
+  EXPECT_EQ(parse_unsigned<std::uint32_t>("+42"), 42u);
+  for (const char* bad : {"", "+", "++1", "-1", "+-1", "4294967296", "1 ", "0x1"})
+    EXPECT_EQ(parse_unsigned<std::uint32_t>(bad), std::nullopt) << bad;
 }
 
 }  // namespace

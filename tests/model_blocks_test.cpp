@@ -1,20 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "env.hpp"
 #include "model.hpp"
+#include "model_fixture.hpp"
 
 using model::AppModel;
 using model::Block;
 using model::BlockKind;
 
 namespace {
-
-AppModel quiet_model() {
-  env::ScopedFake fake;
-  AppModel m;
-  m.clock.freeze();
-  return m;
-}
 
 Block tool(std::string id) {
   Block b;
@@ -31,14 +24,14 @@ void fill(AppModel& m, std::size_t n) {
 }  // namespace
 
 TEST(BlockList, ThousandBlocksAreKeptWhole) {
-  AppModel m = quiet_model();
+  AppModel m = frozen_model();
   fill(m, 1000);
   ASSERT_EQ(m.blocks.size(), 1000u);
   EXPECT_EQ(m.blocks.front().id, "b0");
 }
 
 TEST(BlockList, PruningRemovesTheOldestAndPutsANoticeOnTop) {
-  AppModel m = quiet_model();
+  AppModel m = frozen_model();
   fill(m, 1001);
   ASSERT_EQ(m.blocks.size(), 1000u);
   const Block& notice = m.blocks.front();
@@ -59,7 +52,7 @@ TEST(BlockList, PruningRemovesTheOldestAndPutsANoticeOnTop) {
 }
 
 TEST(BlockList, ProgressCardSurvivesPruning) {
-  AppModel m = quiet_model();
+  AppModel m = frozen_model();
   m.push_block(tool(std::string(model::TURN_PROGRESS_ID)));
   fill(m, 1000);
   ASSERT_EQ(m.blocks.size(), 1000u);
@@ -78,7 +71,7 @@ TEST(BlockList, SelectionFollowsTheSameBlockAcrossPruning) {
       {0, 1},
   };
   for (const auto& c : cases) {
-    AppModel m = quiet_model();
+    AppModel m = frozen_model();
     fill(m, 1000);
     m.follow_tail = false;
     m.selected = c.selected_before;
@@ -90,7 +83,7 @@ TEST(BlockList, SelectionFollowsTheSameBlockAcrossPruning) {
 }
 
 TEST(BlockList, FollowingTheTailSelectsEveryNewBlock) {
-  AppModel m = quiet_model();
+  AppModel m = frozen_model();
   m.journal_scroll = 12;
   fill(m, 3);
   EXPECT_EQ(m.selected, 2u);
@@ -100,7 +93,7 @@ TEST(BlockList, FollowingTheTailSelectsEveryNewBlock) {
 }
 
 TEST(BlockList, FirstSeenTimeIsKeptForARepeatedId) {
-  AppModel m = quiet_model();
+  AppModel m = frozen_model();
   const auto first = m.clock.wall_now();
   m.push_block(tool("t1"));
   m.clock.advance(std::chrono::minutes(5));
@@ -123,7 +116,7 @@ TEST(SystemNotices, TitleIsTheFirstLine) {
       {"ends in cr\r", "ends in cr\r"},  // only a carriage return before a line feed goes
   };
   for (const auto& c : cases) {
-    AppModel m = quiet_model();
+    AppModel m = frozen_model();
     m.push_system(c.text);
     ASSERT_EQ(m.blocks.size(), 1u);
     const Block& b = m.blocks[0];
@@ -137,7 +130,7 @@ TEST(SystemNotices, TitleIsTheFirstLine) {
 }
 
 TEST(SystemNotices, IdsCountBlocksAndNeverRepeat) {
-  AppModel m = quiet_model();
+  AppModel m = frozen_model();
   m.push_system("a");
   m.push_block(tool("x"));
   m.push_system("b");
@@ -160,7 +153,7 @@ TEST(SystemNotices, IdsCountBlocksAndNeverRepeat) {
 }
 
 TEST(RouteAnchor, PushesOneMarkerPerChange) {
-  AppModel m = quiet_model();
+  AppModel m = frozen_model();
   m.push_route_journal_anchor();
   EXPECT_TRUE(m.blocks.empty());  // nothing known yet
 
@@ -196,7 +189,7 @@ TEST(RouteAnchor, ProfileBeforeProviderAndSingleParts) {
       {"", "", "m1", "◆ Route · m1"},
   };
   for (const auto& c : cases) {
-    AppModel m = quiet_model();
+    AppModel m = frozen_model();
     m.route.profile_name = c.profile;
     m.route.provider = c.provider;
     m.route.model = c.model_name;
@@ -207,7 +200,7 @@ TEST(RouteAnchor, ProfileBeforeProviderAndSingleParts) {
 }
 
 TEST(RouteAnchor, OnlySystemBlocksCountAsMarkers) {
-  AppModel m = quiet_model();
+  AppModel m = frozen_model();
   m.route.provider = "acme";
   Block user;
   user.kind = BlockKind::User;

@@ -1,20 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "env.hpp"
 #include "model.hpp"
+#include "model_fixture.hpp"
 
 using model::AppModel;
 using model::Block;
 using model::BlockKind;
-
-namespace {
-
-AppModel fresh_model() {
-  env::ScopedFake fake;
-  return AppModel();
-}
-
-}  // namespace
 
 TEST(Density, WordsAndAliasesMapToThreePresets) {
   struct Case {
@@ -36,7 +27,7 @@ TEST(Density, WordsAndAliasesMapToThreePresets) {
       {"dense", "balanced", false, true, false, false},
   };
   for (const auto& c : cases) {
-    AppModel m = fresh_model();
+    AppModel m = frozen_model();
     m.apply_density_preset(c.word);
     EXPECT_EQ(m.density_preset, c.stored) << c.word;
     EXPECT_EQ(m.density_verbose, c.verbose) << c.word;
@@ -47,7 +38,7 @@ TEST(Density, WordsAndAliasesMapToThreePresets) {
 }
 
 TEST(Density, CycleReturnsToBalancedAfterThree) {
-  AppModel m = fresh_model();
+  AppModel m = frozen_model();
   EXPECT_EQ(m.cycle_density_preset(), "verbose");
   EXPECT_TRUE(m.density_verbose);
   EXPECT_EQ(m.cycle_density_preset(), "opencode");
@@ -66,7 +57,7 @@ TEST(Density, LabelsByLocale) {
       {"opencode", "en-US", "Focused"}, {"opencode", "zh", "聚焦"},
   };
   for (const auto& c : cases) {
-    AppModel m = fresh_model();
+    AppModel m = frozen_model();
     m.apply_density_preset(c.preset);
     m.locale = c.locale;
     EXPECT_EQ(m.density_product_label(), c.label) << c.preset << " " << c.locale;
@@ -75,7 +66,7 @@ TEST(Density, LabelsByLocale) {
 
 TEST(ShowThinking, FoldsEveryThinkingBlockEitherWay) {
   for (bool on : {true, false}) {
-    AppModel m = fresh_model();
+    AppModel m = frozen_model();
     m.locale = "en";
     Block think;
     think.kind = BlockKind::Thinking;
@@ -99,7 +90,7 @@ TEST(ShowThinking, FoldsEveryThinkingBlockEitherWay) {
 }
 
 TEST(ShowThinking, SharedIdFoldsTheFirstBlockWithIt) {
-  AppModel m = fresh_model();
+  AppModel m = frozen_model();
   Block user;
   user.kind = BlockKind::User;
   user.id = "dup";
@@ -128,7 +119,7 @@ TEST(MoreLinesTip, ByFlagAndLocale) {
       {"ja", 40, false, "  … あと 40 行 · y で全文コピー"},
   };
   for (const auto& c : cases) {
-    AppModel m = fresh_model();
+    AppModel m = frozen_model();
     m.locale = c.locale;
     EXPECT_EQ(m.more_lines_tip(c.n, c.expandable), c.tip);
   }

@@ -4,19 +4,14 @@
 
 #include <functional>
 
-#include "env.hpp"
 #include "model.hpp"
+#include "model_fixture.hpp"
 
 using model::AppModel;
 
 namespace {
 
-AppModel fresh_model() {
-  env::ScopedFake fake;
-  return AppModel();
-}
-
-TEST(RouteLine, FreshModel) { EXPECT_EQ(fresh_model().route_line(), "○ ready · provider:? · model:? · zh-CN"); }
+TEST(RouteLine, FreshModel) { EXPECT_EQ(frozen_model().route_line(), "○ ready · provider:? · model:? · zh-CN"); }
 
 TEST(RouteLine, PartsUnderTheirConditions) {
   struct Case {
@@ -51,7 +46,7 @@ TEST(RouteLine, PartsUnderTheirConditions) {
        "○ ready · provider:? · model:? · zh-CN · goal:running 3/10 · loop:paused · health:ok", "goal, loop, health"},
   };
   for (const auto& c : cases) {
-    AppModel m = fresh_model();
+    AppModel m = frozen_model();
     c.set(m);
     EXPECT_EQ(m.route_line(), c.line) << c.why;
   }
