@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "env.hpp"
+#include "journal_format_text.hpp"
 #include "pager_config_files.hpp"
 #include "utf8.hpp"
 
@@ -134,12 +135,9 @@ bool parse_bool(std::string_view text, bool fallback) {
 }
 
 std::optional<unsigned> parse_unsigned(std::string_view s, unsigned max) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  unsigned long long v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v > max) return std::nullopt;
-  return static_cast<unsigned>(v);
+  const auto v = journal_format::text::parse_unsigned<unsigned long long>(s);
+  if (!v || *v > max) return std::nullopt;
+  return static_cast<unsigned>(*v);
 }
 
 std::optional<fs::path> config_dir() {
