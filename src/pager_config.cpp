@@ -1,7 +1,6 @@
 #include "pager_config.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "env.hpp"
 #include "journal_format_text.hpp"
