@@ -42,8 +42,10 @@ std::optional<std::string> format_loop_line(const model_route::RouteStatus& rout
   if (status == "running" && route.loop_name.empty()) return std::nullopt;
   std::string runs;
   if (route.loop_runs) {
-    runs = " · " + std::to_string(*route.loop_runs);
-    if (route.loop_max_runs && *route.loop_max_runs != 0) runs += "/" + std::to_string(*route.loop_max_runs);
+    // Appended piece by piece: g++ 12 flags "literal" + to_string(...) with a false -Wrestrict.
+    runs = " · ";
+    runs += std::to_string(*route.loop_runs);
+    if (route.loop_max_runs && *route.loop_max_runs != 0) (runs += '/') += std::to_string(*route.loop_max_runs);
   }
   if (status == "degraded") return "◇ loop degraded" + runs + " · /loop run";
   std::string line = "◇ loop " + status;

@@ -27,7 +27,11 @@ std::string AppModel::route_line() const {
     append_segment(line, ctx);
   }
   if (route.thinking) append_segment(line, "think");
-  if (turn_count > 0) append_segment(line, "T" + std::to_string(turn_count));
+  if (turn_count > 0) {
+    // Appended rather than "T" + to_string(...), which g++ 12 flags with a false -Wrestrict.
+    std::string turns = "T";
+    append_segment(line, turns += std::to_string(turn_count));
+  }
   if (!route.goal_status.empty()) {
     std::string goal = "goal:" + route.goal_status;
     if (!route.goal_turns.empty()) goal += " " + route.goal_turns;
