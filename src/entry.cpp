@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <charconv>
 
-#include "env.hpp"
-#include "pager_config.hpp"
-#include "utf8.hpp"
+#include "base/env.hpp"
+#include "config/pager_config.hpp"
+#include "base/utf8.hpp"
 #include "version.hpp"
+
+namespace entry {
 
 bool env_flag_on(std::string_view name) {
   const auto value = env::var(name);
   return value && pager_config::parse_bool(utf8::trim(*value), false);
 }
-
-namespace entry {
 namespace {
 
 bool any_of(const std::vector<std::string>& args, std::initializer_list<std::string_view> wanted) {

@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "agent_link.hpp"
+#include "link/agent_link.hpp"
 #include "app/dispatch.hpp"
-#include "bus.hpp"
+#include "link/bus.hpp"
 #include "entry.hpp"
-#include "error.hpp"
-#include "model.hpp"
-#include "protocol.hpp"
-#include "selection.hpp"
-#include "theme_quantize.hpp"
+#include "base/error.hpp"
+#include "model/model.hpp"
+#include "link/protocol.hpp"
+#include "base/display_width.hpp"
+#include "config/theme_quantize.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "agent_link.hpp"
-#include "env.hpp"
-#include "error.hpp"
+#include "link/agent_link.hpp"
+#include "base/env.hpp"
+#include "base/error.hpp"
 #include "support/process.hpp"
 
 using entry::Mode;
@@ -27,7 +27,7 @@ TEST(EnvFlagOn, OnlyTheFourOnWords) {
     std::map<std::string, std::string> vars;
     if (c.value) vars["QUORLE_TEST_FLAG"] = *c.value;
     env::ScopedFake fake(vars);
-    EXPECT_EQ(env_flag_on("QUORLE_TEST_FLAG"), c.on) << c.value.value_or("(unset)");
+    EXPECT_EQ(entry::env_flag_on("QUORLE_TEST_FLAG"), c.on) << c.value.value_or("(unset)");
   }
 }
 

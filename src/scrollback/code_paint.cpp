@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "textmate/registry.hpp"
-#include "theme_quantize.hpp"
-#include "utf8.hpp"
+#include "config/theme_quantize.hpp"
+#include "base/utf8.hpp"
 
 namespace scrollback::code_paint {
 

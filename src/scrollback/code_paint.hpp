@@ -13,7 +13,7 @@
 
 #include "termui/style.hpp"
 #include "termui/text.hpp"
-#include "theme.hpp"
+#include "config/theme.hpp"
 
 namespace textmate {
 class Registry;

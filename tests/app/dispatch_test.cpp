@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "env.hpp"
-#include "model.hpp"
-#include "protocol.hpp"
+#include "base/env.hpp"
+#include "model/model.hpp"
+#include "link/protocol.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "textmate/registry.hpp"
-#include "theme_quantize.hpp"
+#include "config/theme_quantize.hpp"
 
 using namespace scrollback::code_paint;
 using termui::Color;
