@@ -8,12 +8,12 @@
 #include "a2p/a2p_blocks.hpp"
 #include "a2p/a2p_outcome.hpp"
 #include "a2p/a2p_payload.hpp"
-#include "base/env.hpp"
-#include "journal/journal_format.hpp"
-#include "base/strings.hpp"
-#include "model/model.hpp"
 #include "base/display_width.hpp"
+#include "base/env.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "model/model.hpp"
 
 namespace a2p_notice {
 namespace {
@@ -21,11 +21,11 @@ namespace {
 using a2p_payload::flag;
 using a2p_payload::text;
 using journal_format::first_line;
+using model::Block;
+using model::BlockKind;
 using strings::contains;
 using strings::contains_any;
 using strings::equals_any;
-using model::Block;
-using model::BlockKind;
 
 constexpr std::string_view kApiFailTurn = "api-fail-turn";
 

@@ -3,16 +3,16 @@
 #include <charconv>
 
 #include "base/strings.hpp"
+#include "base/utf8.hpp"
 #include "model/model.hpp"
 #include "model/model_attention.hpp"
-#include "base/utf8.hpp"
 
 namespace a2p_outcome {
 namespace {
 
+using model::BlockKind;
 using strings::contains;
 using strings::contains_any;
-using model::BlockKind;
 
 bool should_fold(const model::Block& b) {
   const bool notice_or_outcome = b.kind == BlockKind::Outcome || b.kind == BlockKind::System;

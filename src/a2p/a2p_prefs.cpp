@@ -7,10 +7,10 @@
 
 #include "a2p/a2p_payload.hpp"
 #include "base/env.hpp"
-#include "model/model.hpp"
+#include "base/utf8.hpp"
 #include "config/pager_config.hpp"
 #include "config/theme.hpp"
-#include "base/utf8.hpp"
+#include "model/model.hpp"
 
 namespace a2p_prefs {
 namespace {

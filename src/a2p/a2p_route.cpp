@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "a2p/a2p_payload.hpp"
+#include "base/utf8.hpp"
+#include "config/theme.hpp"
 #include "journal/journal_format_json.hpp"
 #include "model/model.hpp"
-#include "config/theme.hpp"
-#include "base/utf8.hpp"
 
 namespace a2p_route {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "a2p/a2p_blocks.hpp"
 #include "a2p/a2p_payload.hpp"
-#include "model/model.hpp"
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
+#include "model/model.hpp"
 
 namespace a2p_session {
 namespace {

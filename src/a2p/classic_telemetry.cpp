@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/strings.hpp"
-#include "model/locale.hpp"
 #include "base/utf8.hpp"
+#include "model/locale.hpp"
 
 namespace classic_telemetry {
 namespace {
@@ -153,7 +153,8 @@ std::string format_turn_tally(std::uint32_t tool_uses, bool show_tokens, std::ui
       append_segment(out, tool_uses == 1 ? std::string("1 tool use") : n + " tool uses");
     }
   }
-  if (show_tokens && tokens > 0) append_segment(out, format_token_count(tokens) + " " + std::string(token_unit(locale)));
+  if (show_tokens && tokens > 0)
+    append_segment(out, format_token_count(tokens) + " " + std::string(token_unit(locale)));
   append_segment(out, utf8::trim(extra));
   return out;
 }
@@ -228,8 +229,7 @@ TallyBits parse_tally_bits(std::string_view tally) {
     }
 
     if (contains_any(lower, {"token", "词元", "トークン"}) || contains(seg, "↓")) {
-      const std::string plain =
-          strings::replace_all(strings::replace_all(seg, "↓", " "), "↑", " ");
+      const std::string plain = strings::replace_all(strings::replace_all(seg, "↓", " "), "↑", " ");
       std::optional<std::uint64_t> found;
       for (std::string_view word : strings::split_white_space(plain)) {
         if ((found = word_token_count(word))) break;

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "base/strings.hpp"
-#include "model/model_attention.hpp"
 #include "base/display_width.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "model/model_attention.hpp"
 
 namespace model_outcome {
 namespace {

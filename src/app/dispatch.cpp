@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/model.hpp"
 #include "link/protocol.hpp"
+#include "model/model.hpp"
 
 namespace app::dispatch {
 

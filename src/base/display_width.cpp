@@ -1,7 +1,7 @@
 #include "base/display_width.hpp"
 
-#include "termui/width.hpp"
 #include "base/utf8.hpp"
+#include "termui/width.hpp"
 
 namespace selection {
 namespace {
@@ -127,9 +127,9 @@ std::pair<std::string, std::size_t> take_by_display_width(std::string_view s, st
   if (str_display_width(s) <= max) return {std::string(s), utf8::char_count(s)};
   // Walk the characters that fit, remembering the last white space among them.
   std::size_t w = 0;
-  std::size_t fit = 0;           // characters that fit
-  std::size_t fit_end = 0;       // byte end of those characters
-  std::size_t space_count = 0;   // characters up to and including the last white space
+  std::size_t fit = 0;          // characters that fit
+  std::size_t fit_end = 0;      // byte end of those characters
+  std::size_t space_count = 0;  // characters up to and including the last white space
   std::size_t space_end = 0;
   for (std::size_t i = 0; i < s.size();) {
     const char32_t c = utf8::decode(s, i);

@@ -7,8 +7,7 @@ namespace json_value {
 JsonValue::JsonValue() noexcept = default;
 JsonValue::JsonValue(const nlohmann::json& v) : v_(std::make_unique<nlohmann::json>(v)) {}
 JsonValue::JsonValue(nlohmann::json&& v) : v_(std::make_unique<nlohmann::json>(std::move(v))) {}
-JsonValue::JsonValue(const JsonValue& other)
-    : v_(other.v_ ? std::make_unique<nlohmann::json>(*other.v_) : nullptr) {}
+JsonValue::JsonValue(const JsonValue& other) : v_(other.v_ ? std::make_unique<nlohmann::json>(*other.v_) : nullptr) {}
 JsonValue::JsonValue(JsonValue&& other) noexcept = default;
 JsonValue& JsonValue::operator=(const JsonValue& other) {
   if (this != &other) v_ = other.v_ ? std::make_unique<nlohmann::json>(*other.v_) : nullptr;

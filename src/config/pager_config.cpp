@@ -4,8 +4,8 @@
 
 #include "base/env.hpp"
 #include "base/strings.hpp"
-#include "config/pager_config_files.hpp"
 #include "base/utf8.hpp"
+#include "config/pager_config_files.hpp"
 
 namespace pager_config {
 

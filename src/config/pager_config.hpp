@@ -22,11 +22,11 @@ struct UiPrefs {
   std::optional<std::string> theme;
   std::optional<std::string> density;
   std::optional<std::string> shell_layout;
-  std::optional<std::string> scroll_mode;  // "auto", "wheel" or "trackpad"
+  std::optional<std::string> scroll_mode;           // "auto", "wheel" or "trackpad"
   std::optional<std::uint16_t> max_thoughts_width;  // 40..240
   std::optional<std::uint8_t> scroll_speed;         // 1..100
   std::optional<std::uint8_t> scroll_lines;         // 1..10
-  bool compact_user_set = false;  // compact was chosen by a file or the environment
+  bool compact_user_set = false;                    // compact was chosen by a file or the environment
   std::optional<bool> compact;
   std::optional<bool> vim_mode;
   std::optional<bool> multiline;

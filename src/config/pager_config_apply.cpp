@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/env.hpp"
-#include "model/model.hpp"
 #include "config/theme.hpp"
+#include "model/model.hpp"
 
 namespace pager_config {
 

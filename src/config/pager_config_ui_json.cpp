@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "config/pager_config_files.hpp"
 #include "base/utf8.hpp"
+#include "config/pager_config_files.hpp"
 
 namespace pager_config {
 
@@ -182,7 +182,9 @@ SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
 
 SaveResult persist_shell_layout(layout_metrics::ShellLayout layout) {
   using layout_metrics::ShellLayout;
-  const char* word = layout == ShellLayout::Standard ? "standard" : layout == ShellLayout::Console ? "console" : "minimal";
+  const char* word = layout == ShellLayout::Standard  ? "standard"
+                     : layout == ShellLayout::Console ? "console"
+                                                      : "minimal";
   return persist([&](UiPrefs& p) { p.shell_layout = word; });
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "config/theme_quantize.hpp"
 #include "base/utf8.hpp"
+#include "config/theme_quantize.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,38 +22,39 @@ using theme_quantize::Rgb;
 
 // Slot rows; columns: dark, light, tokyonight, rosepine-moon, oscura-midnight.
 constexpr Rgb kPalette[Theme::kSlots][5] = {
-    {{18, 18, 20}, {250, 250, 252}, {26, 27, 38}, {35, 33, 54}, {16, 16, 20}}, // bg
-    {{26, 26, 26}, {255, 255, 255}, {31, 35, 53}, {42, 39, 63}, {23, 22, 29}}, // surface
-    {{34, 34, 34}, {242, 244, 248}, {41, 46, 66}, {57, 53, 82}, {34, 32, 43}}, // surface_hover
-    {{46, 46, 50}, {210, 212, 220}, {52, 59, 88}, {68, 65, 90}, {49, 46, 61}}, // border
-    {{92, 92, 102}, {120, 130, 148}, {122, 162, 247}, {196, 167, 231}, {179, 146, 240}}, // border_focus
-    {{228, 228, 228}, {22, 22, 28}, {192, 202, 245}, {224, 222, 244}, {225, 222, 232}}, // fg
-    {{196, 196, 196}, {70, 72, 84}, {169, 177, 214}, {196, 192, 214}, {196, 192, 208}}, // fg_secondary
-    {{118, 118, 118}, {96, 98, 110}, {125, 135, 170}, {144, 140, 170}, {139, 134, 151}}, // muted
-    {{82, 82, 82}, {140, 142, 152}, {86, 95, 137}, {110, 106, 134}, {91, 87, 102}}, // dim
-    {{187, 154, 247}, {40, 40, 48}, {187, 154, 247}, {235, 188, 186}, {211, 190, 250}}, // heading
-    {{187, 154, 247}, {70, 100, 140}, {125, 207, 255}, {196, 167, 231}, {179, 146, 240}}, // accent
-    {{157, 124, 216}, {72, 88, 110}, {122, 162, 247}, {156, 207, 216}, {134, 177, 255}}, // accent_alt
-    {{158, 206, 106}, {48, 120, 88}, {158, 206, 106}, {62, 143, 176}, {121, 191, 139}}, // ok
-    {{224, 175, 104}, {180, 120, 16}, {224, 175, 104}, {246, 193, 119}, {224, 180, 104}}, // warn
-    {{247, 118, 142}, {190, 48, 48}, {247, 118, 142}, {235, 111, 146}, {232, 105, 127}}, // error
-    {{240, 240, 240}, {18, 18, 26}, {220, 223, 255}, {250, 244, 237}, {242, 239, 247}}, // fg_bright
-    {{118, 118, 118}, {64, 100, 108}, {115, 190, 175}, {72, 130, 150}, {108, 168, 128}}, // detail
-    {{88, 160, 178}, {70, 90, 120}, {154, 176, 220}, {156, 180, 200}, {160, 170, 200}}, // spare
-    {{187, 154, 247}, {110, 112, 122}, {86, 95, 137}, {110, 106, 134}, {91, 87, 102}}, // accent_dim
-    {{42, 42, 46}, {214, 220, 242}, {42, 46, 66}, {57, 53, 82}, {38, 35, 48}}, // selection_bg
-    {{8, 48, 12}, {226, 244, 232}, {25, 52, 45}, {31, 60, 67}, {23, 48, 34}}, // diff_add_bg
-    {{58, 16, 22}, {252, 230, 230}, {57, 35, 50}, {67, 38, 59}, {55, 27, 35}}, // diff_del_bg
-    {{158, 206, 106}, {20, 100, 56}, {158, 206, 106}, {156, 207, 216}, {158, 220, 173}}, // diff_add_fg
-    {{247, 118, 142}, {160, 40, 40}, {247, 118, 142}, {235, 111, 146}, {245, 164, 177}}, // diff_del_fg
+    {{18, 18, 20}, {250, 250, 252}, {26, 27, 38}, {35, 33, 54}, {16, 16, 20}},             // bg
+    {{26, 26, 26}, {255, 255, 255}, {31, 35, 53}, {42, 39, 63}, {23, 22, 29}},             // surface
+    {{34, 34, 34}, {242, 244, 248}, {41, 46, 66}, {57, 53, 82}, {34, 32, 43}},             // surface_hover
+    {{46, 46, 50}, {210, 212, 220}, {52, 59, 88}, {68, 65, 90}, {49, 46, 61}},             // border
+    {{92, 92, 102}, {120, 130, 148}, {122, 162, 247}, {196, 167, 231}, {179, 146, 240}},   // border_focus
+    {{228, 228, 228}, {22, 22, 28}, {192, 202, 245}, {224, 222, 244}, {225, 222, 232}},    // fg
+    {{196, 196, 196}, {70, 72, 84}, {169, 177, 214}, {196, 192, 214}, {196, 192, 208}},    // fg_secondary
+    {{118, 118, 118}, {96, 98, 110}, {125, 135, 170}, {144, 140, 170}, {139, 134, 151}},   // muted
+    {{82, 82, 82}, {140, 142, 152}, {86, 95, 137}, {110, 106, 134}, {91, 87, 102}},        // dim
+    {{187, 154, 247}, {40, 40, 48}, {187, 154, 247}, {235, 188, 186}, {211, 190, 250}},    // heading
+    {{187, 154, 247}, {70, 100, 140}, {125, 207, 255}, {196, 167, 231}, {179, 146, 240}},  // accent
+    {{157, 124, 216}, {72, 88, 110}, {122, 162, 247}, {156, 207, 216}, {134, 177, 255}},   // accent_alt
+    {{158, 206, 106}, {48, 120, 88}, {158, 206, 106}, {62, 143, 176}, {121, 191, 139}},    // ok
+    {{224, 175, 104}, {180, 120, 16}, {224, 175, 104}, {246, 193, 119}, {224, 180, 104}},  // warn
+    {{247, 118, 142}, {190, 48, 48}, {247, 118, 142}, {235, 111, 146}, {232, 105, 127}},   // error
+    {{240, 240, 240}, {18, 18, 26}, {220, 223, 255}, {250, 244, 237}, {242, 239, 247}},    // fg_bright
+    {{118, 118, 118}, {64, 100, 108}, {115, 190, 175}, {72, 130, 150}, {108, 168, 128}},   // detail
+    {{88, 160, 178}, {70, 90, 120}, {154, 176, 220}, {156, 180, 200}, {160, 170, 200}},    // spare
+    {{187, 154, 247}, {110, 112, 122}, {86, 95, 137}, {110, 106, 134}, {91, 87, 102}},     // accent_dim
+    {{42, 42, 46}, {214, 220, 242}, {42, 46, 66}, {57, 53, 82}, {38, 35, 48}},             // selection_bg
+    {{8, 48, 12}, {226, 244, 232}, {25, 52, 45}, {31, 60, 67}, {23, 48, 34}},              // diff_add_bg
+    {{58, 16, 22}, {252, 230, 230}, {57, 35, 50}, {67, 38, 59}, {55, 27, 35}},             // diff_del_bg
+    {{158, 206, 106}, {20, 100, 56}, {158, 206, 106}, {156, 207, 216}, {158, 220, 173}},   // diff_add_fg
+    {{247, 118, 142}, {160, 40, 40}, {247, 118, 142}, {235, 111, 146}, {245, 164, 177}},   // diff_del_fg
 };
 
 constexpr Color Theme::*kSlotMembers[Theme::kSlots] = {
-    &Theme::bg,        &Theme::surface,     &Theme::surface_hover, &Theme::border,     &Theme::border_focus,
-    &Theme::fg,        &Theme::fg_secondary, &Theme::muted,        &Theme::dim,        &Theme::heading,
-    &Theme::accent,    &Theme::accent_alt,  &Theme::ok,           &Theme::warn,       &Theme::error,
-    &Theme::fg_bright, &Theme::detail,      &Theme::spare,        &Theme::accent_dim, &Theme::selection_bg,
-    &Theme::diff_add_bg, &Theme::diff_del_bg, &Theme::diff_add_fg,  &Theme::diff_del_fg,
+    &Theme::bg,           &Theme::surface,     &Theme::surface_hover, &Theme::border,
+    &Theme::border_focus, &Theme::fg,          &Theme::fg_secondary,  &Theme::muted,
+    &Theme::dim,          &Theme::heading,     &Theme::accent,        &Theme::accent_alt,
+    &Theme::ok,           &Theme::warn,        &Theme::error,         &Theme::fg_bright,
+    &Theme::detail,       &Theme::spare,       &Theme::accent_dim,    &Theme::selection_bg,
+    &Theme::diff_add_bg,  &Theme::diff_del_bg, &Theme::diff_add_fg,   &Theme::diff_del_fg,
 };
 
 constexpr Rgb kAgentColors[8] = {
@@ -73,10 +74,9 @@ std::uint8_t system_theme() {
   char dir[MAX_PATH];
   const UINT n = GetSystemDirectoryA(dir, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return 0;
-  const child_process::Result r =
-      child_process::run({std::string(dir, n) + "\\reg.exe", "query",
-                          "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "/v",
-                          "AppsUseLightTheme"});
+  const child_process::Result r = child_process::run(
+      {std::string(dir, n) + "\\reg.exe", "query",
+       "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "/v", "AppsUseLightTheme"});
   return r.started && reg_output_says_light(r.out) ? 1 : 0;
 #else
   return 0;
@@ -148,8 +148,7 @@ std::string_view Theme::short_mode_label(std::string_view mode) {
 std::string_view Theme::cycle_permission_mode(std::string_view mode) {
   if (mode == "auto" || mode == "auto-local" || mode == "trustedOps" || mode == "acceptEdits")
     return "bypassPermissions";
-  if (mode == "bypassPermissions" || mode == "yolo" || mode == "dontAsk" || mode == "always-approve")
-    return "default";
+  if (mode == "bypassPermissions" || mode == "yolo" || mode == "dontAsk" || mode == "always-approve") return "default";
   return "auto";
 }
 

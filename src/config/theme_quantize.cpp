@@ -17,9 +17,9 @@ using termui::Color;
 // RGB of the sixteen named colours; also the candidates at level 1, where the
 // earlier row wins a tie.
 constexpr Rgb kSixteen[16] = {
-    {0, 0, 0},       {205, 49, 49},   {13, 188, 121},  {229, 229, 16},  {36, 114, 200},  {188, 63, 188},
-    {17, 168, 205},  {192, 192, 192}, {102, 102, 102}, {241, 76, 76},   {35, 209, 139},  {245, 245, 67},
-    {59, 142, 234},  {214, 112, 214}, {41, 184, 219},  {229, 229, 229},
+    {0, 0, 0},      {205, 49, 49},   {13, 188, 121},  {229, 229, 16},  {36, 114, 200}, {188, 63, 188},
+    {17, 168, 205}, {192, 192, 192}, {102, 102, 102}, {241, 76, 76},   {35, 209, 139}, {245, 245, 67},
+    {59, 142, 234}, {214, 112, 214}, {41, 184, 219},  {229, 229, 229},
 };
 
 std::optional<std::uint8_t> level_word(std::string_view value) {
@@ -98,10 +98,14 @@ Color quantize_to(Color c, std::uint8_t level) {
 
 std::optional<Rgb> rgb_of(Color c) {
   switch (c.kind) {
-    case Color::Kind::Reset: return std::nullopt;
-    case Color::Kind::Named: return kSixteen[c.v0 & 15];
-    case Color::Kind::Rgb: return Rgb{c.r(), c.g, c.b};
-    case Color::Kind::Indexed: break;
+    case Color::Kind::Reset:
+      return std::nullopt;
+    case Color::Kind::Named:
+      return kSixteen[c.v0 & 15];
+    case Color::Kind::Rgb:
+      return Rgb{c.r(), c.g, c.b};
+    case Color::Kind::Indexed:
+      break;
   }
   const unsigned i = c.index();
   if (i < 16) return kSixteen[i];

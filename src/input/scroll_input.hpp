@@ -36,7 +36,7 @@ struct Stream {
   float fast_ms = 0;
   float slow_ms = 0;
   float device_ms = 0;
-  bool up = false;  // toward older journal rows
+  bool up = false;          // toward older journal rows
   std::uint8_t device = 0;  // 0 undecided, 1 wheel, 2 trackpad
   TerminalProfile profile = TerminalProfile::Generic;
 };
@@ -46,7 +46,7 @@ struct ScrollAccelState {
   std::optional<Stream> stream;
   time_source::Instant last_flush{};
   std::chrono::milliseconds flush_every{16};
-  float carry = 0;  // fraction of a line carried between flushes and gestures
+  float carry = 0;             // fraction of a line carried between flushes and gestures
   std::uint8_t carry_dir = 2;  // 0 downward, 1 upward, 2 none
 };
 

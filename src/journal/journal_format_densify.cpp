@@ -4,9 +4,9 @@
 #include <charconv>
 #include <optional>
 
-#include "journal/journal_format.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 
 namespace journal_format {
 namespace {
@@ -67,8 +67,8 @@ bool is_host_word(std::string_view w) {
   if (contains(w, "@")) return true;
   if (!contains(w, ".")) return false;
   for (char c : w) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '@';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '@';
     if (!ok) return false;
   }
   return true;

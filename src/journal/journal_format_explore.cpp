@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "journal/journal_format.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 
 namespace journal_format {
 namespace {
@@ -114,7 +114,7 @@ ExploreCallParts explore_call_parts(std::string_view label) {
   if (name.starts_with("Read ")) {
     const std::string_view arg = name.substr(5);
     parts.head = utf8::ascii_lower(arg) == "todos" || arg.starts_with('(') ? std::string(name)
-                                                                          : "Read(" + std::string(arg) + ")";
+                                                                           : "Read(" + std::string(arg) + ")";
   } else if (name.starts_with("Searched ")) {
     const std::string_view arg = name.substr(9);
     parts.head = arg.starts_with('(') ? strings::replace_all(name, "Searched", "Search") : quoted_pattern(arg);

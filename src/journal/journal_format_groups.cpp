@@ -1,9 +1,9 @@
 // Which tool blocks fold into which group, and the labels of the edit,
 // process and soft-failure groups.
 
-#include "journal/journal_format.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 
 namespace journal_format {
 namespace {
@@ -19,9 +19,7 @@ bool is_process_label(std::string_view dense) {
          starts_with_any(dense, {"Run git log", "Run git diff", "Run git status"});
 }
 
-void add_saturating(std::uint32_t& total, std::uint32_t n) {
-  total = n > UINT32_MAX - total ? UINT32_MAX : total + n;
-}
+void add_saturating(std::uint32_t& total, std::uint32_t n) { total = n > UINT32_MAX - total ? UINT32_MAX : total + n; }
 
 std::string count_word(std::uint32_t n, std::string_view one, std::string_view many) {
   return n == 1 ? std::string(one) : std::to_string(n) + std::string(many);

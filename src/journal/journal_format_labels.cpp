@@ -1,8 +1,8 @@
 // Label tests behind the grouping rules; each works on the densified label.
 
-#include "journal/journal_format.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 
 namespace journal_format {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "journal/journal_format.hpp"
-#include "base/strings.hpp"
 #include "base/display_width.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 
 namespace journal_format {
 namespace {
@@ -117,7 +117,7 @@ std::optional<std::vector<std::string>> compact_foreign_handoff_lines(const mode
   const std::initializer_list<std::string_view> kPlain = {
       "Goal & last user request", "Current workspace (differs from session end if dirty)", "Safest next step"};
   const std::initializer_list<std::string_view> kFolded = {"What the session delivered (from transcript tail)",
-                                                               "Open / suggested next"};
+                                                           "Open / suggested next"};
   std::vector<std::string> out;
   bool in_plain_section = false;
   for (std::string_view raw : strings::split_lines(block.body)) {

@@ -2,10 +2,10 @@
 // computer use), shown in the session chrome. Fixed English wording except
 // for the computer-use warning, which follows its own label's language.
 
-#include "journal/journal_format.hpp"
 #include "base/strings.hpp"
-#include "model/model_route.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "model/model_route.hpp"
 
 namespace journal_format {
 using strings::cut_chars;
@@ -38,7 +38,8 @@ std::optional<std::string> format_checkpoint_line(const model_route::RouteStatus
 
 std::optional<std::string> format_loop_line(const model_route::RouteStatus& route) {
   const std::string& status = route.loop_status;
-  if (status.empty() || strings::equals_any(status, {"done", "idle", "none", "stopped", "completed"})) return std::nullopt;
+  if (status.empty() || strings::equals_any(status, {"done", "idle", "none", "stopped", "completed"}))
+    return std::nullopt;
   if (status == "running" && route.loop_name.empty()) return std::nullopt;
   std::string runs;
   if (route.loop_runs) {

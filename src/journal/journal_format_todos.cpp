@@ -1,8 +1,8 @@
 // Todo board rows and progress fractions of todo and plan summaries.
 
-#include "journal/journal_format.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 
 namespace journal_format {
 namespace {
@@ -34,11 +34,9 @@ std::string format_todo_board_line(std::string_view line) {
   if (starts_with_any(item, {"◻ ", "☐ ", "□ ", "[ ] ", "- [ ] "}))
     return marked("□", strip_runs(item, {"◻ ", "☐ ", "□ ", "[ ] ", "- [ ] "}));
   if (item.size() >= 3) {
-    if (starts_with_any(item, {"◼", "☑", "✓"}))
-      return marked("✓", strip_leading_any(item, {" ", "◼", "☑", "✓"}));
+    if (starts_with_any(item, {"◼", "☑", "✓"})) return marked("✓", strip_leading_any(item, {" ", "◼", "☑", "✓"}));
     if (starts_with_any(item, {"▶", "●"})) return marked("▶", strip_leading_any(item, {" ", "▶", "●"}));
-    if (starts_with_any(item, {"◻", "☐", "□"}))
-      return marked("□", strip_leading_any(item, {" ", "◻", "☐", "□"}));
+    if (starts_with_any(item, {"◻", "☐", "□"})) return marked("□", strip_leading_any(item, {" ", "◻", "☐", "□"}));
   }
   return std::string(trimmed);
 }

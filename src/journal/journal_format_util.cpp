@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "a2p/classic_telemetry.hpp"
-#include "base/env.hpp"
-#include "journal/journal_format.hpp"
-#include "base/strings.hpp"
 #include "base/display_width.hpp"
+#include "base/env.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 
 namespace journal_format {
 namespace {
@@ -40,7 +40,8 @@ EditDelta parse_edit_delta(std::string_view label) {
     }
     std::uint64_t n = 0;
     std::size_t j = i + 1;
-    for (; j < chars.size() && is_ascii_digit(chars[j]); ++j) n = std::min<std::uint64_t>(n * 10 + (chars[j] - '0'), UINT32_MAX);
+    for (; j < chars.size() && is_ascii_digit(chars[j]); ++j)
+      n = std::min<std::uint64_t>(n * 10 + (chars[j] - '0'), UINT32_MAX);
     const bool ends = j == chars.size() || utf8::is_white_space(chars[j]) || chars[j] == U')' || chars[j] == U',' ||
                       chars[j] == U']' || chars[j] == U'·' || chars[j] == U'|';
     if (!ends) continue;
@@ -117,7 +118,8 @@ std::string tool_receipt_summary(std::string_view label, bool ok, bool soft) {
 
 bool is_compact_tool_end_status(std::string_view status) {
   const std::string_view s = utf8::trim(status);
-  if (s.empty() || strings::equals_any(s, {"ok", "done", "success"}) || utf8::ascii_lower(s) == "completed") return false;
+  if (s.empty() || strings::equals_any(s, {"ok", "done", "success"}) || utf8::ascii_lower(s) == "completed")
+    return false;
   if (starts_with_any(s, {"[", "{"})) return false;
   if (starts_with_any(s, {"Edit ", "Write "})) return true;
   if (strings::contains_any(s, {" −", " +"})) return true;

@@ -2,9 +2,9 @@
 // on, and where expand chips sit in rendered lines. The words matched are
 // the ones the engine and the pager put into block titles.
 
-#include "journal/journal_format.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 
 namespace journal_format {
 
@@ -17,9 +17,9 @@ bool is_tier0_visible(const model::Block& b) {
   if (b.kind == BlockKind::Outcome || b.kind == BlockKind::Permission) return true;
   const bool needs_input = b.id.starts_with("needs-input-");
   if (b.tier == 0 && (b.kind == BlockKind::System || b.kind == BlockKind::Tool)) {
-    if (needs_input || contains_any(b.title, {"Needs Input", "NEEDS INPUT", "permission", "PERMISSION", "Decision",
-                                              "FAILED", "Incomplete", "未完成", "失败", "Unverified", "未验证",
-                                              "blockers"}))
+    if (needs_input ||
+        contains_any(b.title, {"Needs Input", "NEEDS INPUT", "permission", "PERMISSION", "Decision", "FAILED",
+                               "Incomplete", "未完成", "失败", "Unverified", "未验证", "blockers"}))
       return true;
     if (b.kind == BlockKind::Tool) return true;
   }
@@ -28,8 +28,8 @@ bool is_tier0_visible(const model::Block& b) {
                                 "● FAILED", "● Incomplete", "● 未完成", "● 失败", "◇ Unverified", "◇ 未验证",
                                 "◇ Not verified", "本轮尚未验证"}) ||
          starts_with_any(b.title, {"action   ", "Next:", "下一步:"}) ||
-         contains_any(b.title, {"Honest completion", "诚实完成", "Completion:", "完成校验", "honesty:",
-                                "Delivery · FAILED", "■ Failed"});
+         contains_any(b.title, {"Honest completion", "诚实完成", "Completion:", "完成校验",
+                                "honesty:", "Delivery · FAILED", "■ Failed"});
 }
 
 bool block_is_navigable(const model::Block& b) {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <thread>
 
-#include "link/bus.hpp"
 #include "base/error.hpp"
+#include "link/bus.hpp"
 
 namespace agent_link {
 

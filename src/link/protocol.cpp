@@ -94,14 +94,28 @@ class EnvelopeReader {
   // A string directly inside the envelope.
   bool member_text(string_t& s) {
     switch (next_slot()) {
-      case Slot::V: env.v = std::move(s); return true;
-      case Slot::Id: env.id = std::move(s); return true;
-      case Slot::Ts: env.ts = std::move(s); return true;
-      case Slot::Dir: env.dir = std::move(s); return true;
-      case Slot::Type: env.type = std::move(s); return true;
-      case Slot::Payload: *env.payload = std::move(s); return true;
-      case Slot::Skip: return true;
-      case Slot::None: return false;
+      case Slot::V:
+        env.v = std::move(s);
+        return true;
+      case Slot::Id:
+        env.id = std::move(s);
+        return true;
+      case Slot::Ts:
+        env.ts = std::move(s);
+        return true;
+      case Slot::Dir:
+        env.dir = std::move(s);
+        return true;
+      case Slot::Type:
+        env.type = std::move(s);
+        return true;
+      case Slot::Payload:
+        *env.payload = std::move(s);
+        return true;
+      case Slot::Skip:
+        return true;
+      case Slot::None:
+        return false;
     }
     return false;
   }
@@ -111,10 +125,15 @@ class EnvelopeReader {
     if (depth_ == 1) {
       switch (next_slot()) {
         case Slot::Id:
-        case Slot::Ts: return value.is_null();  // absent by null
-        case Slot::Payload: *env.payload = std::move(value); return true;
-        case Slot::Skip: return true;
-        default: return false;  // v, dir and type must be strings
+        case Slot::Ts:
+          return value.is_null();  // absent by null
+        case Slot::Payload:
+          *env.payload = std::move(value);
+          return true;
+        case Slot::Skip:
+          return true;
+        default:
+          return false;  // v, dir and type must be strings
       }
     }
     if (!skipping_) insert(std::move(value));

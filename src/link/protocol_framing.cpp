@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "link/protocol.hpp"
 #include "base/utf8.hpp"
+#include "link/protocol.hpp"
 
 namespace protocol {
 namespace {

@@ -16,13 +16,9 @@ AppModel::AppModel()
 
 Block* AppModel::block_at(std::size_t index) { return index < blocks.size() ? &blocks[index] : nullptr; }
 
-const Block* AppModel::block_at(std::size_t index) const {
-  return index < blocks.size() ? &blocks[index] : nullptr;
-}
+const Block* AppModel::block_at(std::size_t index) const { return index < blocks.size() ? &blocks[index] : nullptr; }
 
-const Block* AppModel::block_at(std::optional<std::size_t> index) const {
-  return index ? block_at(*index) : nullptr;
-}
+const Block* AppModel::block_at(std::optional<std::size_t> index) const { return index ? block_at(*index) : nullptr; }
 
 namespace {
 bool locale_starts(std::string_view locale, std::string_view two) {
@@ -66,8 +62,6 @@ std::vector<std::pair<std::size_t, std::size_t>> image_token_char_ranges(std::st
   return out;
 }
 
-std::string_view spinner_glyph(std::uint64_t frame) {
-  return SPINNER_FRAMES[frame % std::size(SPINNER_FRAMES)];
-}
+std::string_view spinner_glyph(std::uint64_t frame) { return SPINNER_FRAMES[frame % std::size(SPINNER_FRAMES)]; }
 
 }  // namespace model

@@ -18,27 +18,27 @@
 #include <utility>
 #include <vector>
 
-#include "render/animation.hpp"
-#include "input/clickable.hpp"
-#include "slash/complete.hpp"
-#include "base/json_value.hpp"
-#include "screen/layout_metrics.hpp"
-#include "journal/model_esc_rewind.hpp"
-#include "home/model_home.hpp"
 #include "a2p/model_outcome.hpp"
-#include "model/model_panel.hpp"
-#include "prompt/model_prompt.hpp"
-#include "model/model_route.hpp"
-#include "tasks/model_tasks.hpp"
-#include "permission/permission.hpp"
-#include "permission/plan_workbench.hpp"
+#include "base/json_value.hpp"
+#include "base/time_source.hpp"
+#include "home/model_home.hpp"
 #include "home/project_pick.hpp"
+#include "input/clickable.hpp"
 #include "input/scroll_input.hpp"
 #include "input/selection.hpp"
-#include "termui/rect.hpp"
-#include "base/time_source.hpp"
+#include "journal/model_esc_rewind.hpp"
 #include "model/block.hpp"
 #include "model/locale.hpp"
+#include "model/model_panel.hpp"
+#include "model/model_route.hpp"
+#include "permission/permission.hpp"
+#include "permission/plan_workbench.hpp"
+#include "prompt/model_prompt.hpp"
+#include "render/animation.hpp"
+#include "screen/layout_metrics.hpp"
+#include "slash/complete.hpp"
+#include "tasks/model_tasks.hpp"
+#include "termui/rect.hpp"
 
 // Which full screen is shown.
 enum class Screen : std::uint8_t {
@@ -128,8 +128,8 @@ struct AppModel {
   std::vector<Block> blocks;  // oldest first; at most 1,000 after push_block
   std::size_t selected = 0;
   bool follow_tail = true;
-  std::uint16_t journal_scroll = 0;  // rows up from the tail
-  bool journal_focus = false;        // false: the prompt dock has the keys
+  std::uint16_t journal_scroll = 0;                            // rows up from the tail
+  bool journal_focus = false;                                  // false: the prompt dock has the keys
   std::unordered_map<std::string, WallTime> block_first_seen;  // never cleared
   std::vector<std::string> chrome_lines;
   std::vector<std::string> overview_lines;  // engine overview, then replaced toasts
@@ -167,8 +167,8 @@ struct AppModel {
 
   // --- Status, toast and flash ---------------------------------------------
   std::string status;
-  std::string toast;       // stored trimmed
-  std::string flash_kind;  // "mode", "model", "health", "outcome"
+  std::string toast;                   // stored trimmed
+  std::string flash_kind;              // "mode", "model", "health", "outcome"
   std::optional<Instant> flash_until;  // deadline of the flash and the toast
   bool awaiting_slash = false;
   std::optional<Instant> selection_flash_until;
@@ -229,7 +229,7 @@ struct AppModel {
   bool invert_scroll = false;
   bool telemetry = false;
   bool feedback = true;
-  std::uint8_t scroll_speed = 50;  // 1..100
+  std::uint8_t scroll_speed = 50;            // 1..100
   std::optional<std::uint8_t> scroll_lines;  // 1..10 per notch
   std::string scroll_mode = "auto";
   std::uint16_t max_thoughts_width = 120;  // 40..240
@@ -280,17 +280,17 @@ struct AppModel {
   std::unordered_map<std::string, std::string> permission_form_drafts;
   bool permission_form_editing = false;
   std::optional<std::uint8_t> permission_sticky_choice;  // 0 always, 1 once, 2 deny
-  std::vector<std::string> permission_outbox;  // encoded p2a lines
+  std::vector<std::string> permission_outbox;            // encoded p2a lines
 
   // --- Panels --------------------------------------------------------------
   PanelState panel;
-  bool panel_overlay = false;  // drawn over the session screen
+  bool panel_overlay = false;           // drawn over the session screen
   std::vector<PanelState> panel_stack;  // at most 6, oldest first
   std::optional<PanelEditState> panel_edit;
   bool panel_edit_next = false;
 
   // --- Tasks, workers, hosts, dashboard and todos --------------------------
-  std::vector<model_tasks::BgTaskChrome> bg_tasks;  // newest last
+  std::vector<model_tasks::BgTaskChrome> bg_tasks;        // newest last
   std::unordered_set<std::string> dismissed_bg_task_ids;  // only grows
   std::vector<model_tasks::WorkerPaneRow> worker_rows;
   std::unordered_map<std::string, Instant> worker_first_seen;

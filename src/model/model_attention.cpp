@@ -58,9 +58,12 @@ bool is_unverified_edits_nag(std::string_view text) {
 bool attention_looks_like_transport_auth(std::string_view attention) {
   const std::string lower = utf8::ascii_lower(utf8::trim(attention));
   if (lower.empty() || lower == "none") return false;
-  return contains_any(lower, {"sign_in", "sign in", "auth failed", "authentication", "unauthorized", "认证", "/login",
-                              "api error", "api_error", "server_error", "upstream", "timeout", "silent_first",
-                              "rate limit", "429", "检查密钥", "check api key", "401", "403", "502", "503", "504"});
+  return contains_any(lower, {"sign_in",       "sign in",      "auth failed", "authentication",
+                              "unauthorized",  "认证",         "/login",      "api error",
+                              "api_error",     "server_error", "upstream",    "timeout",
+                              "silent_first",  "rate limit",   "429",         "检查密钥",
+                              "check api key", "401",          "403",         "502",
+                              "503",           "504"});
 }
 
 bool attention_restates_receipt_blocker(std::string_view attention, std::string_view blocker) {
@@ -91,11 +94,11 @@ bool is_low_value_next_step(std::string_view next) {
   if (contains_any(s, {"hard_reject", "claim done", "passed verify", "verifyplan"}) ||
       (contains(s, "typecheck") && contains(s, "claim")))
     return true;
-  return contains_any(s, {"先跑测试", "勿合入", "宣称完成", "交付前先跑", "完成或取消未关闭", "finish or cancel open todos",
-                          "run verification before delivery", "accepted with verification evidence", "发新指令继续",
-                          "send a new prompt", "展开", "enter expand", "→ expand", "[expand]",
-                          "file has not been read yet", "read it first before writing", "尚未验证完成", "未验证完成",
-                          "not verified yet"});
+  return contains_any(
+      s, {"先跑测试", "勿合入", "宣称完成", "交付前先跑", "完成或取消未关闭", "finish or cancel open todos",
+          "run verification before delivery", "accepted with verification evidence", "发新指令继续",
+          "send a new prompt", "展开", "enter expand", "→ expand", "[expand]", "file has not been read yet",
+          "read it first before writing", "尚未验证完成", "未验证完成", "not verified yet"});
 }
 
 std::string agents_finished_line(bool zh, std::uint32_t count) {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/utf8.hpp"
 #include "journal/journal_format.hpp"
 #include "model/model.hpp"
-#include "base/utf8.hpp"
 
 namespace model {
 namespace {
@@ -85,8 +85,7 @@ void AppModel::push_route_journal_anchor() {
   anchor += model_name;
 
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-    if (it->kind != BlockKind::System || it->title.size() <= 11 || !it->title.starts_with(kRouteMarkerHead))
-      continue;
+    if (it->kind != BlockKind::System || it->title.size() <= 11 || !it->title.starts_with(kRouteMarkerHead)) continue;
     if (it->title == anchor) return;
     break;
   }

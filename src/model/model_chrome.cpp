@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "journal/journal_format.hpp"
-#include "base/strings.hpp"
-#include "model/model.hpp"
-#include "model/model_attention.hpp"
 #include "a2p/model_outcome.hpp"
 #include "base/display_width.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "model/model.hpp"
+#include "model/model_attention.hpp"
 
 namespace model {
 namespace {
@@ -58,12 +58,12 @@ std::optional<std::string> featured_worker_line(const std::vector<model_tasks::W
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const auto& [rank, featured] = ranked.front();
   if (rank == 6 && std::any_of(workers.begin(), workers.end(), [](const auto& w) {
-        return equals_any(w.phase,
-                          {"error", "queued", "failed", "working", "running", "launched", "needs_input", "needs-input"});
+        return equals_any(
+            w.phase, {"error", "queued", "failed", "working", "running", "launched", "needs_input", "needs-input"});
       }))
     return std::nullopt;
-  return "· " + std::string(zh ? "活动" : "live") + "  " + std::string(worker_glyph(*featured)) + " " +
-         featured->name + " · " + std::string(utf8::trim(featured->last_activity));
+  return "· " + std::string(zh ? "活动" : "live") + "  " + std::string(worker_glyph(*featured)) + " " + featured->name +
+         " · " + std::string(utf8::trim(featured->last_activity));
 }
 
 // "needs input" in any case or the ribbon's "Jobs ·" count too, so that an
@@ -84,7 +84,8 @@ std::vector<std::string> AppModel::delivery_ribbon_lines(std::size_t max_lines) 
 
   if (pending_permission) {
     if (pending_permission->tool == "AskUserQuestion")
-      return one(zh ? "◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过" : "◇ Your move · ↑↓ choose · Enter confirm · Esc skip");
+      return one(zh ? "◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过"
+                    : "◇ Your move · ↑↓ choose · Enter confirm · Esc skip");
     return one(zh ? "⚠ 作业 · 权限待决 · y/a/n 或点面板" : "⚠ Jobs · permission pending · y/a/n or panel");
   }
   const std::uint32_t needs = route.workers_needs_input.value_or(0);
@@ -152,7 +153,8 @@ void AppModel::rebuild_battlefield_chrome() {
   if (room() && route.route_health == "error") {
     std::string line = "× route error";
     if (!route.route_health_summary.empty())
-      line += " · " + selection::truncate_to_display_width(route.route_health_summary, std::max<std::size_t>(w, 22) - 14);
+      line +=
+          " · " + selection::truncate_to_display_width(route.route_health_summary, std::max<std::size_t>(w, 22) - 14);
     push(std::move(line));
   }
 
@@ -165,8 +167,8 @@ void AppModel::rebuild_battlefield_chrome() {
     if (auto line = journal_format::format_computer_use_line(route)) push(std::move(*line));
   }
   if (room() && shell_layout != layout_metrics::ShellLayout::Minimal && !minimal) {
-    for (auto format : {journal_format::format_goal_line, journal_format::format_loop_line,
-                        journal_format::format_checkpoint_line})
+    for (auto format :
+         {journal_format::format_goal_line, journal_format::format_loop_line, journal_format::format_checkpoint_line})
       if (auto line = format(route)) push(std::move(*line));
   }
 
@@ -197,11 +199,11 @@ void AppModel::rebuild_battlefield_chrome() {
   // 8. The most relevant worker.
   if (room() && !worker_rows.empty()) {
     if (auto line = featured_worker_line(worker_rows, zh)) {
-      const bool active = summary_shown || working > 0 || needs > 0 ||
-                          std::any_of(worker_rows.begin(), worker_rows.end(), [](const auto& wr) {
-                            return equals_any(wr.phase,
-                                              {"queued", "failed", "needs_input", "needs-input", "working", "running"});
-                          });
+      const bool active =
+          summary_shown || working > 0 || needs > 0 ||
+          std::any_of(worker_rows.begin(), worker_rows.end(), [](const auto& wr) {
+            return equals_any(wr.phase, {"queued", "failed", "needs_input", "needs-input", "working", "running"});
+          });
       if (active) push_cut(*line, w);
     }
   }

@@ -3,8 +3,8 @@
 
 #include <unordered_map>
 
-#include "model/model.hpp"
 #include "base/utf8.hpp"
+#include "model/model.hpp"
 
 namespace model {
 namespace {

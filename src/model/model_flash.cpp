@@ -2,8 +2,8 @@
 // state. One deadline ends both the flash and the toast; the status line
 // outlives them.
 
-#include "model/model.hpp"
 #include "base/utf8.hpp"
+#include "model/model.hpp"
 
 namespace model {
 namespace {

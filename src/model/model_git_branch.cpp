@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "base/child_process.hpp"
-#include "model/model.hpp"
 #include "base/utf8.hpp"
+#include "model/model.hpp"
 
 namespace model {
 namespace {

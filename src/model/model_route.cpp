@@ -1,10 +1,10 @@
 // The one-line route summary: where the engine routes the conversation and
 // what state the turn is in.
 
-#include "journal/journal_format.hpp"
 #include "base/strings.hpp"
-#include "model/model.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "model/model.hpp"
 
 namespace model {
 

@@ -41,7 +41,7 @@ struct RouteStatus {
   std::string role_effort_summary;
   std::string profile_name;
   std::string quality_tier;
-  std::string mode;  // the permission mode word
+  std::string mode;       // the permission mode word
   std::string dev_tempo;  // stored lower-cased
   std::string dev_tempo_label;
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "a2p/classic_telemetry.hpp"
+#include "base/utf8.hpp"
 #include "journal/journal_format.hpp"
 #include "model/model.hpp"
-#include "base/utf8.hpp"
 
 namespace model {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/env.hpp"
-#include "config/pager_config.hpp"
 #include "base/utf8.hpp"
+#include "config/pager_config.hpp"
 
 namespace animation {
 namespace {

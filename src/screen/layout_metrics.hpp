@@ -17,7 +17,7 @@ std::optional<ShellLayout> parse_shell_layout(std::string_view word);
 struct LayoutOverrides {
   std::optional<std::uint16_t> hpad_left;
   std::optional<std::uint16_t> hpad_right;
-  std::optional<std::uint16_t> gap;  // rows between the journal and the rows below it
+  std::optional<std::uint16_t> gap;          // rows between the journal and the rows below it
   std::optional<std::uint16_t> sticky_hpad;  // sticky user header indent
 
   friend bool operator==(const LayoutOverrides&, const LayoutOverrides&) = default;

@@ -8,8 +8,8 @@
 #include <tuple>
 
 #include "base/env.hpp"
-#include "model/model.hpp"
 #include "config/theme.hpp"
+#include "model/model.hpp"
 
 using nlohmann::json;
 

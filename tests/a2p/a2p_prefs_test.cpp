@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/env.hpp"
-#include "model/model.hpp"
 #include "config/pager_config.hpp"
-#include "support/files.hpp"
 #include "config/theme.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
 
 using nlohmann::json;
 using pager_config::UiPrefs;

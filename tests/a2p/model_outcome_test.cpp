@@ -161,5 +161,6 @@ TEST(RootCause, BlockersFirstThenTheFailedText) {
       {"a very long blocker that does not fit the width", std::nullopt, 12, "a very long…"},
       {"", "a very long failure that does not fit", 12, "a very long…"},
   };
-  for (const auto& c : cases) EXPECT_EQ(incomplete_root_cause_fragment(c.blockers, c.failed, c.width), c.out) << c.blockers;
+  for (const auto& c : cases)
+    EXPECT_EQ(incomplete_root_cause_fragment(c.blockers, c.failed, c.width), c.out) << c.blockers;
 }

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/env.hpp"
-#include "model/model.hpp"
 #include "link/protocol.hpp"
+#include "model/model.hpp"
 
 namespace {
 

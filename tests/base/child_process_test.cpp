@@ -69,7 +69,8 @@ TEST(ChildProcess, StartsWithNoBlockedOrIgnoredSignals) {
   sigemptyset(&block);
   sigaddset(&block, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &block, &old);
-  struct sigaction ignore {}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previous);
   // SigBlk and SigIgn of the child itself, as hexadecimal masks.

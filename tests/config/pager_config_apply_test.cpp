@@ -5,10 +5,10 @@
 #include <string>
 
 #include "base/env.hpp"
-#include "model/model.hpp"
 #include "config/pager_config.hpp"
-#include "support/files.hpp"
 #include "config/theme.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
 
 using layout_metrics::LayoutOverrides;
 using layout_metrics::ShellLayout;
@@ -34,11 +34,11 @@ struct Prefs {
 };
 
 Prefs prefs_of(const AppModel& m) {
-  return {m.density_preset,   m.density_verbose,     m.tier_filter,   m.compact,
-          m.compact_user_set, m.shell_layout,        m.show_thinking, m.show_timestamps,
-          m.page_flip_on_send, m.show_timeline,      m.vim_mode,      m.sticky_user_headers,
-          m.multiline,        m.combine_queued,      m.invert_scroll, m.telemetry,
-          m.feedback,         m.scroll_speed,        m.scroll_lines,  m.scroll_mode,
+  return {m.density_preset,     m.density_verbose, m.tier_filter,   m.compact,
+          m.compact_user_set,   m.shell_layout,    m.show_thinking, m.show_timestamps,
+          m.page_flip_on_send,  m.show_timeline,   m.vim_mode,      m.sticky_user_headers,
+          m.multiline,          m.combine_queued,  m.invert_scroll, m.telemetry,
+          m.feedback,           m.scroll_speed,    m.scroll_lines,  m.scroll_mode,
           m.max_thoughts_width, m.layout_overrides};
 }
 
@@ -133,7 +133,9 @@ TEST_F(ApplyConfig, EachPreferenceWithItsClamp) {
          p.journal_prompt_gap = 3;
          p.sticky_hpad = 4;
        },
-       [](Prefs& e) { e.layout_overrides = {1, 2, 3, 4}; }},
+       [](Prefs& e) {
+         e.layout_overrides = {1, 2, 3, 4};
+       }},
       {"vertical padding alone", [](UiPrefs& p) { p.outer_vpad = 2; }, nullptr},
   };
   for (const auto& c : cases) {
@@ -182,10 +184,10 @@ TEST_F(ApplyConfig, ThemeNameSelectsTheActiveTheme) {
 TEST_F(ApplyConfig, FromFilesAndEnvironmentToTheModel) {
   test_support::TempDir t;
   test_support::write_file(t.root / ".quorle/pager.toml",
-                                "[ui]\ndensity = verbose\ncompact = on\nscroll_speed = 80\n"
-                                "[scrollback.layout]\nouter_vpad = 2\nouter_hpad = 12\n");
+                           "[ui]\ndensity = verbose\ncompact = on\nscroll_speed = 80\n"
+                           "[scrollback.layout]\nouter_vpad = 2\nouter_hpad = 12\n");
   test_support::write_file(t.root / ".quorle/pager-ui.json",
-                                R"({"shellLayout": "jobs", "scrollLines": 3, "theme": "oscura"})");
+                           R"({"shellLayout": "jobs", "scrollLines": 3, "theme": "oscura"})");
   env::ScopedFake fake({{"HOME", t.str()}, {"QUORLE_PAGER_HPAD", "5"}});
   AppModel m;
   apply_to_model(m, PagerConfig::load());

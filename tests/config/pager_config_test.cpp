@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/env.hpp"
-#include "support/pager_config_fixture.hpp"
 #include "support/files.hpp"
+#include "support/pager_config_fixture.hpp"
 
 using namespace pager_config;
 using test_support::TempDir;
@@ -33,10 +33,10 @@ TEST(PagerConfigBool, WordsFoldCaseButAreNotTrimmed) {
     bool fallback;
     bool result;
   } cases[] = {
-      {"1", false, true},     {"ON", false, true},   {"Yes", false, true},   {"true", false, true},
-      {"0", true, false},     {"no", true, false},   {"Off", true, false},   {"FALSE", true, false},
-      {"", true, true},       {"", false, false},    {" true", false, false}, {"maybe", true, true},
-      {"2", false, false},    {"y", true, true},     {"truE\n", false, false},
+      {"1", false, true},  {"ON", false, true}, {"Yes", false, true},     {"true", false, true},
+      {"0", true, false},  {"no", true, false}, {"Off", true, false},     {"FALSE", true, false},
+      {"", true, true},    {"", false, false},  {" true", false, false},  {"maybe", true, true},
+      {"2", false, false}, {"y", true, true},   {"truE\n", false, false},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_bool(c.text, c.fallback), c.result) << '"' << c.text << '"';
 }
@@ -50,21 +50,26 @@ TEST(PagerConfigPaths, NeedAHomeAndHonourOverrides) {
   } cases[] = {
       {{{"HOME", h}}, fs::path(h) / ".quorle/pager.toml", fs::path(h) / ".quorle/pager-ui.json"},
       {{{"USERPROFILE", h}}, fs::path(h) / ".quorle/pager.toml", fs::path(h) / ".quorle/pager-ui.json"},
-      {{{"HOME", h}, {"USERPROFILE", "/elsewhere"}}, fs::path(h) / ".quorle/pager.toml",
+      {{{"HOME", h}, {"USERPROFILE", "/elsewhere"}},
+       fs::path(h) / ".quorle/pager.toml",
        fs::path(h) / ".quorle/pager-ui.json"},
       {{{"HOME", h}, {"QUORLE_CONFIG_DIR", " /cfg\t"}}, fs::path("/cfg/pager.toml"), fs::path("/cfg/pager-ui.json")},
-      {{{"HOME", h}, {"QUORLE_CONFIG_DIR", "  "}}, fs::path(h) / ".quorle/pager.toml",
+      {{{"HOME", h}, {"QUORLE_CONFIG_DIR", "  "}},
+       fs::path(h) / ".quorle/pager.toml",
        fs::path(h) / ".quorle/pager-ui.json"},
-      {{{"HOME", h}, {"QUORLE_CONFIG_DIR", "/cfg\xff"}}, fs::path(h) / ".quorle/pager.toml",
+      {{{"HOME", h}, {"QUORLE_CONFIG_DIR", "/cfg\xff"}},
+       fs::path(h) / ".quorle/pager.toml",
        fs::path(h) / ".quorle/pager-ui.json"},
       // No home: nothing is found, even with a configuration directory.
       {{{"QUORLE_CONFIG_DIR", "/cfg"}}, std::nullopt, std::nullopt},
       {{}, std::nullopt, std::nullopt},
       // Direct names need no home.
-      {{{"QUORLE_PAGER_TOML", " /x/a.toml "}, {"QUORLE_PAGER_UI_JSON", "prefs.json"}}, fs::path("/x/a.toml"),
+      {{{"QUORLE_PAGER_TOML", " /x/a.toml "}, {"QUORLE_PAGER_UI_JSON", "prefs.json"}},
+       fs::path("/x/a.toml"),
        fs::path("prefs.json")},
       {{{"HOME", h}, {"QUORLE_PAGER_TOML", " "}, {"QUORLE_PAGER_UI_JSON", "\xff"}},
-       fs::path(h) / ".quorle/pager.toml", fs::path(h) / ".quorle/pager-ui.json"},
+       fs::path(h) / ".quorle/pager.toml",
+       fs::path(h) / ".quorle/pager-ui.json"},
   };
   for (const auto& c : cases) {
     env::ScopedFake fake(c.vars);

@@ -7,8 +7,8 @@
 
 #include "base/env.hpp"
 #include "config/pager_config.hpp"
-#include "support/pager_config_fixture.hpp"
 #include "support/files.hpp"
+#include "support/pager_config_fixture.hpp"
 
 using namespace pager_config;
 using test_support::read_file;
@@ -72,8 +72,7 @@ TEST(PagerUiJsonRead, KeysTypesAndWhichKeyWins) {
       {R"({"show_thinking": false, "showThinking": "yes"})", [](UiPrefs& p) { p.show_thinking = false; }},
       {R"({"show_timestamps": true, "timestamps": false})", [](UiPrefs& p) { p.show_timestamps = false; }},
       {R"({"page_flip_on_send": false, "pageFlipOnSend": true})", [](UiPrefs& p) { p.page_flip_on_send = false; }},
-      {R"({"page_flip_on_send": "no", "snap_prompt_on_send": true})",
-       [](UiPrefs& p) { p.page_flip_on_send = true; }},
+      {R"({"page_flip_on_send": "no", "snap_prompt_on_send": true})", [](UiPrefs& p) { p.page_flip_on_send = true; }},
       {R"({"show_timeline": true, "showTimeline": false})", [](UiPrefs& p) { p.show_timeline = true; }},
       {R"({"combineQueuedPrompts": false})", [](UiPrefs& p) { p.combine_queued_prompts = false; }},
       {R"({"invert_scroll": null, "invertScroll": true})", [](UiPrefs& p) { p.invert_scroll = true; }},
@@ -325,16 +324,21 @@ TEST(PagerUiJsonPersist, EachOperationWritesItsCanonicalKeys) {
     std::function<SaveResult()> run;
     json written;
   } cases[] = {
-      {"minimal", [] { return persist_shell_layout(ShellLayout::Minimal); },
+      {"minimal",
+       [] { return persist_shell_layout(ShellLayout::Minimal); },
        {{"shell_layout", "minimal"}, {"shellLayout", "minimal"}}},
-      {"standard", [] { return persist_shell_layout(ShellLayout::Standard); },
+      {"standard",
+       [] { return persist_shell_layout(ShellLayout::Standard); },
        {{"shell_layout", "standard"}, {"shellLayout", "standard"}}},
-      {"console", [] { return persist_shell_layout(ShellLayout::Console); },
+      {"console",
+       [] { return persist_shell_layout(ShellLayout::Console); },
        {{"shell_layout", "console"}, {"shellLayout", "console"}}},
       {"thinking", [] { return persist_show_thinking(false); }, {{"show_thinking", false}, {"showThinking", false}}},
-      {"timestamps", [] { return persist_show_timestamps(true); },
+      {"timestamps",
+       [] { return persist_show_timestamps(true); },
        {{"show_timestamps", true}, {"showTimestamps", true}}},
-      {"page flip", [] { return persist_page_flip_on_send(false); },
+      {"page flip",
+       [] { return persist_page_flip_on_send(false); },
        {{"page_flip_on_send", false}, {"pageFlipOnSend", false}}},
       {"timeline", [] { return persist_show_timeline(true); }, {{"show_timeline", true}, {"showTimeline", true}}},
       {"compact", [] { return persist_compact_toggle(false); }, {{"compact_mode", false}, {"compactUserSet", true}}},
@@ -394,6 +398,7 @@ TEST(PagerUiJsonPersist, PatchOverridesOnlyItsSetFields) {
   patch.density = "verbose";
   patch.vim_mode = false;
   ASSERT_TRUE(persist_ui_patch(patch).ok);
-  EXPECT_EQ(json::parse(read_file(home.file)),
-            json({{"theme", "light"}, {"density_preset", "verbose"}, {"densityPreset", "verbose"}, {"vimMode", false}}));
+  EXPECT_EQ(
+      json::parse(read_file(home.file)),
+      json({{"theme", "light"}, {"density_preset", "verbose"}, {"densityPreset", "verbose"}, {"vimMode", false}}));
 }

@@ -61,9 +61,9 @@ TEST(ColorDetection, EnvironmentRulesApplyInOrder) {
       {{{"NO_COLOR", "1"}, {"TERM", "xterm-256color"}}, 0},
       {{{"COLORTERM", "truecolor"}, {"TERM", "dumb"}}, 3},
       {{{"COLORTERM", "24bit"}}, 3},
-      {{{"COLORTERM", "TrueColor"}, {"TERM", "dumb"}}, 1},  // case-sensitive
+      {{{"COLORTERM", "TrueColor"}, {"TERM", "dumb"}}, 1},       // case-sensitive
       {{{"COLORTERM", "\xfftruecolor"}, {"TERM", "vt100"}}, 2},  // not Unicode: empty
-      {{{"TERM", "xterm-256color"}}, 2},  // "256" is tested before "xterm"
+      {{{"TERM", "xterm-256color"}}, 2},                         // "256" is tested before "xterm"
       {{{"TERM", "tmux-256color"}}, 2},
       {{{"TERM", "xterm"}}, 3},
       {{{"TERM", "screen"}}, 3},
@@ -96,20 +96,13 @@ TEST(Quantize, ColoursTurnIntoRgb) {
     Color in;
     Rgb rgb;
   } cases[] = {
-      {termui::colors::Black, {0, 0, 0}},
-      {termui::colors::Red, {205, 49, 49}},
-      {termui::colors::Gray, {192, 192, 192}},
-      {termui::colors::DarkGray, {102, 102, 102}},
-      {termui::colors::White, {229, 229, 229}},
-      {Color::indexed(9), {241, 76, 76}},
-      {Color::indexed(15), {229, 229, 229}},
-      {Color::indexed(16), {0, 0, 0}},
-      {Color::indexed(17), {0, 0, 95}},
-      {Color::indexed(67), {95, 135, 175}},
-      {Color::indexed(231), {255, 255, 255}},
-      {Color::indexed(232), {8, 8, 8}},
-      {Color::indexed(255), {238, 238, 238}},
-      {Color::rgb(1, 2, 3), {1, 2, 3}},
+      {termui::colors::Black, {0, 0, 0}},       {termui::colors::Red, {205, 49, 49}},
+      {termui::colors::Gray, {192, 192, 192}},  {termui::colors::DarkGray, {102, 102, 102}},
+      {termui::colors::White, {229, 229, 229}}, {Color::indexed(9), {241, 76, 76}},
+      {Color::indexed(15), {229, 229, 229}},    {Color::indexed(16), {0, 0, 0}},
+      {Color::indexed(17), {0, 0, 95}},         {Color::indexed(67), {95, 135, 175}},
+      {Color::indexed(231), {255, 255, 255}},   {Color::indexed(232), {8, 8, 8}},
+      {Color::indexed(255), {238, 238, 238}},   {Color::rgb(1, 2, 3), {1, 2, 3}},
   };
   for (const auto& c : cases) {
     const auto got = rgb_of(c.in);
@@ -128,18 +121,18 @@ TEST(Quantize, Level256UsesTheGreyRampAndTheCube) {
       {Color::rgb(255, 0, 0), 196},
       {Color::rgb(0, 0, 0), 16},
       {Color::rgb(255, 255, 255), 231},
-      {Color::rgb(10, 10, 10), 232},    // sum 30 is not below 24
-      {Color::rgb(7, 8, 8), 16},        // sum 23
-      {Color::rgb(100, 110, 105), 241},  // spread 10: grey
-      {Color::rgb(100, 112, 100), 59},   // spread 12: cube
-      {Color::rgb(238, 238, 239), 255},  // sum 715
-      {Color::rgb(239, 239, 239), 231},  // sum 717
-      {Color::rgb(47, 48, 114), 16 + 0 + 6 * 1 + 1},     // cube levels change at 48 and 115
+      {Color::rgb(10, 10, 10), 232},                  // sum 30 is not below 24
+      {Color::rgb(7, 8, 8), 16},                      // sum 23
+      {Color::rgb(100, 110, 105), 241},               // spread 10: grey
+      {Color::rgb(100, 112, 100), 59},                // spread 12: cube
+      {Color::rgb(238, 238, 239), 255},               // sum 715
+      {Color::rgb(239, 239, 239), 231},               // sum 717
+      {Color::rgb(47, 48, 114), 16 + 0 + 6 * 1 + 1},  // cube levels change at 48 and 115
       {Color::rgb(115, 154, 155), 16 + 36 * 2 + 6 * 2 + 3},
       {Color::rgb(234, 235, 255), 16 + 36 * 4 + 6 * 5 + 5},
       {Color::rgb(18, 18, 20), 233},
-      {termui::colors::Red, 167},    // named colours become indexed ones
-      {Color::indexed(200), 200},    // cube entries map to themselves
+      {termui::colors::Red, 167},  // named colours become indexed ones
+      {Color::indexed(200), 200},  // cube entries map to themselves
       {Color::indexed(3), 184},
   };
   for (const auto& c : cases) EXPECT_EQ(quantize_to(c.in, 2), Color::indexed(c.index)) << c.index;
@@ -150,13 +143,10 @@ TEST(Quantize, Level16PicksTheNearestNamedColourEarlierRowOnTies) {
     Color in;
     NamedColor out;
   } cases[] = {
-      {Color::rgb(200, 50, 50), NamedColor::Red},
-      {Color::rgb(0, 0, 0), NamedColor::Black},
+      {Color::rgb(200, 50, 50), NamedColor::Red},  {Color::rgb(0, 0, 0), NamedColor::Black},
       {Color::rgb(51, 51, 51), NamedColor::Black},  // equidistant from black and dark gray
-      {Color::rgb(18, 18, 20), NamedColor::Black},
-      {Color::indexed(196), NamedColor::Red},
-      {Color::indexed(231), NamedColor::White},
-      {Color::rgb(250, 250, 252), NamedColor::White},
+      {Color::rgb(18, 18, 20), NamedColor::Black}, {Color::indexed(196), NamedColor::Red},
+      {Color::indexed(231), NamedColor::White},    {Color::rgb(250, 250, 252), NamedColor::White},
   };
   for (const auto& c : cases) EXPECT_EQ(quantize_to(c.in, 1), Color::named(c.out)) << int(c.out);
   for (int i = 0; i < 16; ++i) {

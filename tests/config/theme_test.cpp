@@ -77,8 +77,8 @@ TEST_F(ThemeState, PalettesFollowTheActiveTheme) {
   } cases[] = {
       {0, "dark", Color::rgb(18, 18, 20), Color::rgb(228, 228, 228), Color::rgb(187, 154, 247),
        Color::rgb(158, 206, 106), Color::rgb(247, 118, 142)},
-      {1, "light", Color::rgb(250, 250, 252), Color::rgb(22, 22, 28), Color::rgb(70, 100, 140),
-       Color::rgb(48, 120, 88), Color::rgb(160, 40, 40)},
+      {1, "light", Color::rgb(250, 250, 252), Color::rgb(22, 22, 28), Color::rgb(70, 100, 140), Color::rgb(48, 120, 88),
+       Color::rgb(160, 40, 40)},
       {2, "tokyonight", Color::rgb(26, 27, 38), Color::rgb(192, 202, 245), Color::rgb(125, 207, 255),
        Color::rgb(158, 206, 106), Color::rgb(247, 118, 142)},
       {3, "rosepine-moon", Color::rgb(35, 33, 54), Color::rgb(224, 222, 244), Color::rgb(196, 167, 231),
@@ -137,12 +137,9 @@ TEST(ThemeLabels, AgentColoursHashNamesWithFnv1) {
     const char* name;
     Color color;
   } cases[] = {
-      {"", Color::rgb(187, 154, 247)},
-      {"a", Color::rgb(125, 184, 255)},
-      {"planner", Color::rgb(115, 190, 175)},
-      {"reviewer", Color::rgb(238, 212, 106)},
-      {"worker-1", Color::rgb(158, 206, 106)},
-      {"研究", Color::rgb(125, 184, 255)},
+      {"", Color::rgb(187, 154, 247)},         {"a", Color::rgb(125, 184, 255)},
+      {"planner", Color::rgb(115, 190, 175)},  {"reviewer", Color::rgb(238, 212, 106)},
+      {"worker-1", Color::rgb(158, 206, 106)}, {"研究", Color::rgb(125, 184, 255)},
   };
   for (const auto& c : cases) EXPECT_EQ(Theme::agent_color(c.name), c.color) << c.name;
 }
@@ -190,7 +187,7 @@ TEST(ThemeLabels, TempoIsTrimmedFoldedAndCycles) {
     const char* label;
     const char* next;
   } cases[] = {
-      {"vibe", "vibe", "ship"},   {"Fast", "vibe", "ship"},  {" light ", "vibe", "ship"},
+      {"vibe", "vibe", "ship"},   {"Fast", "vibe", "ship"},   {" light ", "vibe", "ship"},
       {" SHIP ", "ship", "auto"}, {"strict", "ship", "auto"}, {"Deliver", "ship", "auto"},
       {"auto", "auto", "vibe"},   {"", "auto", "vibe"},       {"turbo", "auto", "vibe"},
   };

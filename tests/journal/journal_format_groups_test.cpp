@@ -11,8 +11,7 @@ using model::BlockKind;
 
 namespace {
 
-model::Block make(BlockKind kind, std::uint8_t state, std::string title, std::string body = "",
-                  std::uint8_t tier = 1) {
+model::Block make(BlockKind kind, std::uint8_t state, std::string title, std::string body = "", std::uint8_t tier = 1) {
   model::Block b;
   b.kind = kind;
   b.state = state;

@@ -35,8 +35,8 @@ RouteStatus goal(std::string status, std::string objective = "", std::string tur
 TEST(GoalLine, ShowsActiveGoals) {
   const LineCase cases[] = {
       {goal("running", repeat("a", 50)), "◆ goal running · " + repeat("a", 38) + "…", "long objective"},
-      {goal("running", repeat("a", 50), "3/10", 2), "◆ goal running · " + repeat("a", 38) + "… · turn 3/10 · 2 evidence",
-       "turns and evidence"},
+      {goal("running", repeat("a", 50), "3/10", 2),
+       "◆ goal running · " + repeat("a", 38) + "… · turn 3/10 · 2 evidence", "turns and evidence"},
       {goal("running", repeat("目", 41)), "◆ goal running · " + repeat("目", 38) + "…", "cut on characters"},
       {goal("running", repeat("a", 40)), "◆ goal running · " + repeat("a", 40), "40 characters stay"},
       {goal("active", "", "", 0), "◆ goal active · 0 evidence", "evidence of zero"},
@@ -60,8 +60,8 @@ TEST(CheckpointLine, NamesKindBlockerAndGoal) {
   const LineCase cases[] = {
       {checkpoint("", "waiting for review"), "◇ checkpoint pause · waiting for review · /checkpoint resume",
        "blocker alone"},
-      {checkpoint("review", "", repeat("g", 30)), "◇ checkpoint review · goal " + repeat("g", 12) + " · /checkpoint resume",
-       "goal id cut to 12"},
+      {checkpoint("review", "", repeat("g", 30)),
+       "◇ checkpoint review · goal " + repeat("g", 12) + " · /checkpoint resume", "goal id cut to 12"},
       {checkpoint("stop", repeat("b", 43)), "◇ checkpoint stop · " + repeat("b", 40) + "… · /checkpoint resume",
        "long blocker"},
       {checkpoint("stop", repeat("b", 42)), "◇ checkpoint stop · " + repeat("b", 42) + " · /checkpoint resume",

@@ -23,7 +23,7 @@ TEST(DensifyToolLabel, RewritesToTheCanonicalForm) {
       {"⠋⠙ Run make", "Run make"},
       {"  ◇◇  Read a.rs…  ", "Read a.rs"},
       {"◆ ● Read a", "● Read a"},  // white space between glyphs stops the removals
-      {"| │ Run x", "│ Run x"},     // "│" is tried before "|"
+      {"| │ Run x", "│ Run x"},    // "│" is tried before "|"
       {"Reading...", "Reading"},
       {"Reading…", "Reading"},
       {"Reading......", "Reading"},

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "base/strings.hpp"
 #include "journal/journal_format.hpp"
 #include "journal/journal_format_json.hpp"
-#include "base/strings.hpp"
 
 using namespace journal_format;
 using model::BlockKind;
@@ -52,14 +52,10 @@ model::Block make(BlockKind kind, std::uint8_t state, std::string title) {
 
 TEST(EditTotals, CountTheCurrentTurnOnly) {
   const std::vector<model::Block> blocks = {
-      make(BlockKind::Tool, 1, "Edit old.rs +50"),
-      make(BlockKind::User, 1, "❯ next"),
-      make(BlockKind::Tool, 1, "Edit a.rs +2 −1"),
-      make(BlockKind::Tool, 0, "Write b.rs +1"),
-      make(BlockKind::Tool, 2, "◆ Edit c.rs"),
-      make(BlockKind::Tool, 1, "Read d.rs +9"),
-      make(BlockKind::System, 1, "Edit e.rs +3"),
-      make(BlockKind::Tool, 1, "Update(f.rs)"),
+      make(BlockKind::Tool, 1, "Edit old.rs +50"), make(BlockKind::User, 1, "❯ next"),
+      make(BlockKind::Tool, 1, "Edit a.rs +2 −1"), make(BlockKind::Tool, 0, "Write b.rs +1"),
+      make(BlockKind::Tool, 2, "◆ Edit c.rs"),     make(BlockKind::Tool, 1, "Read d.rs +9"),
+      make(BlockKind::System, 1, "Edit e.rs +3"),  make(BlockKind::Tool, 1, "Update(f.rs)"),
   };
   EXPECT_EQ(aggregate_edit_stats_from_blocks(blocks), (EditTotals{1, 3, 3}));
   EXPECT_EQ(aggregate_edit_stats_from_blocks(std::span(blocks).first(1)), (EditTotals{0, 50, 1}));
@@ -71,9 +67,18 @@ TEST(TokenCount, CompactsThousands) {
     std::uint64_t n;
     const char* text;
   } cases[] = {
-      {0, "0"},          {999, "999"},          {1000, "1.0k"},     {1234, "1.2k"},
-      {1250, "1.2k"},    {1350, "1.4k"},        {1050, "1.1k"},     {9999, "10.0k"},
-      {10000, "10k"},    {10499, "10k"},        {10500, "11k"},     {1234567, "1235k"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1.0k"},
+      {1234, "1.2k"},
+      {1250, "1.2k"},
+      {1350, "1.4k"},
+      {1050, "1.1k"},
+      {9999, "10.0k"},
+      {10000, "10k"},
+      {10499, "10k"},
+      {10500, "11k"},
+      {1234567, "1235k"},
       {UINT64_MAX, "18446744073709552k"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_token_count(c.n), c.text) << c.n;
@@ -157,9 +162,10 @@ TEST(ToolDefaultExpanded, EditsOpen) {
     const char* label;
     bool expanded;
   } cases[] = {
-      {" MultiEdit ", "x", true},      {"FileWrite", "", true},       {"edit", "Run x", false},
-      {"", "write_file · a.rs", true}, {"", "Update(a.rs)", true},    {"", "pending overwrite a", true},
-      {"", "Edit", false},             {"Bash", "Bash(ls)", false},
+      {" MultiEdit ", "x", true}, {"FileWrite", "", true},
+      {"edit", "Run x", false},   {"", "write_file · a.rs", true},
+      {"", "Update(a.rs)", true}, {"", "pending overwrite a", true},
+      {"", "Edit", false},        {"Bash", "Bash(ls)", false},
   };
   for (const auto& c : cases) EXPECT_EQ(tool_default_expanded(c.tool, c.label), c.expanded) << c.tool << c.label;
 }

@@ -102,9 +102,11 @@ TEST(ReaderThread, PostsEveryEnvelopeThenOneAgentClosed) {
   auto [tx, rx] = bus_channel();
   spawn_fd_reader(pipe.read, std::move(tx)).detach();
   pipe.read = -1;  // the reader owns and closes it
-  test_support::write_all(pipe.write, R"({"v":"ui/v1","dir":"a2p","type":"one"})" "\n"
+  test_support::write_all(pipe.write, R"({"v":"ui/v1","dir":"a2p","type":"one"})"
+                                      "\n"
                                       "garbage\n"
-                                      R"({"v":"ui/v1","dir":"p2a","type":"two"})" "\n"
+                                      R"({"v":"ui/v1","dir":"p2a","type":"two"})"
+                                      "\n"
                                       R"({"v":"ui/v1","dir":"a2p","type":"three"})");
   pipe.close_write();
   const auto got = drain_until_disconnected(rx);
@@ -135,7 +137,8 @@ TEST(ReaderThread, StopsReadingOnceTheInterfaceIsGone) {
   }
   // The first line fails to post; the reader then closes its end, which
   // the writer sees as a broken pipe.
-  const std::string line = R"({"v":"ui/v1","dir":"a2p","type":"t"})" "\n";
+  const std::string line = R"({"v":"ui/v1","dir":"a2p","type":"t"})"
+                           "\n";
   bool broken = false;
   for (int i = 0; i < 2000 && !broken; ++i) {
     broken = ::write(pipe.write, line.data(), line.size()) < 0 && errno == EPIPE;

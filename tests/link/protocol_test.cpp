@@ -159,7 +159,8 @@ TEST(EncodeP2a, WritesFiveSortedMembersCompactly) {
   const std::string line = Envelope::encode_p2a("session.prompt", payload);
 
   const std::string head = R"({"dir":"p2a","payload":{"a":{"c":null,"z":[{"x":2,"y":1}]},"b":1,"text":"hi"},"ts":")";
-  const std::string tail = R"(","type":"session.prompt","v":"ui/v1"})" "\n";
+  const std::string tail = R"(","type":"session.prompt","v":"ui/v1"})"
+                           "\n";
   ASSERT_EQ(line.rfind(head, 0), 0u) << line;
   ASSERT_GE(line.size(), head.size() + tail.size());
   EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
@@ -228,17 +229,27 @@ TEST(FormatTs, TruncatesMilliseconds) {
 TEST(LineBuffer, YieldsCompletedLinesInOrder) {
   LineBuffer buf;
   EXPECT_TRUE(buf.push_bytes(R"({"v":"ui/v1","dir":"a2p",)").empty());
-  EXPECT_EQ(types(buf.push_bytes(R"("type":"one"})" "\n" R"({"v":"ui/v1","dir":"a2p","type":"two"})"
-                                 "\n\n" R"({"v":"ui/v1","dir":"p2a","type":"three"})" "\r\n" R"({"v")")),
+  EXPECT_EQ(types(buf.push_bytes(R"("type":"one"})"
+                                 "\n"
+                                 R"({"v":"ui/v1","dir":"a2p","type":"two"})"
+                                 "\n\n"
+                                 R"({"v":"ui/v1","dir":"p2a","type":"three"})"
+                                 "\r\n"
+                                 R"({"v")")),
             (std::vector<std::string>{"one", "two", "three"}));
-  EXPECT_EQ(types(buf.push_bytes(R"(:"ui/v1","dir":"a2p","type":"four"})" "\n")), std::vector<std::string>{"four"});
+  EXPECT_EQ(types(buf.push_bytes(R"(:"ui/v1","dir":"a2p","type":"four"})"
+                                 "\n")),
+            std::vector<std::string>{"four"});
   EXPECT_FALSE(buf.finish());
 }
 
 TEST(LineBuffer, SplitAtAnyByteGivesTheSameEnvelopes) {
-  const std::string input = R"({"v":"ui/v1","dir":"a2p","type":"a","payload":"é中"})" "\r\n"
-                            R"({"v":"ui/v1","dir":"a2p","type":"b"})" "\n"
-                            "\r\n" R"({"v":"ui/v1","dir":"a2p","type":"c"})";
+  const std::string input = R"({"v":"ui/v1","dir":"a2p","type":"a","payload":"é中"})"
+                            "\r\n"
+                            R"({"v":"ui/v1","dir":"a2p","type":"b"})"
+                            "\n"
+                            "\r\n"
+                            R"({"v":"ui/v1","dir":"a2p","type":"c"})";
   const auto whole = frame(input, input.size());
   ASSERT_EQ(types(whole), (std::vector<std::string>{"a", "b", "c"}));
   for (std::size_t split = 1; split < input.size(); ++split) {
@@ -251,7 +262,10 @@ TEST(LineBuffer, SplitAtAnyByteGivesTheSameEnvelopes) {
 }
 
 TEST(LineBuffer, LineLimitCountsBytesWithoutTheLineEnd) {
-  const std::string next = "\n" R"({"v":"ui/v1","dir":"a2p","type":"next"})" "\n";
+  const std::string next =
+      "\n"
+      R"({"v":"ui/v1","dir":"a2p","type":"next"})"
+      "\n";
   struct Case {
     const char* why;
     std::string input;
@@ -291,11 +305,13 @@ TEST(LineBuffer, CarriageReturnAtAChunkEdge) {
 }
 
 TEST(LineBuffer, DropsLinesThatAreNotValid) {
-  const std::string input = MINIMAL + "\n"
+  const std::string input = MINIMAL +
+                            "\n"
                             "{\"v\":\"ui/v1\",\"dir\":\"a2p\",\"type\":\"t\",\"payload\":\"\xe2\x82\"}\n"
                             "{\"v\":\"ui/v1\",\"dir\":\"a2p\",\"type\":\"bad\xff\"}\n"
                             "not json\n" +
-                            with_payload("\"after\"") + "\n" + "{\"v\":\"ui/v1\",\"dir\":\"a2p\",\"type\":\"tail\xc0\"}";
+                            with_payload("\"after\"") + "\n" +
+                            "{\"v\":\"ui/v1\",\"dir\":\"a2p\",\"type\":\"tail\xc0\"}";
   const auto got = frame(input, 7);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(got[0].payload->is_null());
@@ -305,7 +321,10 @@ TEST(LineBuffer, DropsLinesThatAreNotValid) {
 TEST(ReadEnvelopes, ReadsToTheEndOfInput) {
   test_support::Pipe pipe;
   std::string input;
-  for (int i = 0; i < 3000; ++i) input += R"({"v":"ui/v1","dir":"a2p","type":"n)" + std::to_string(i) + R"("})" "\n";
+  for (int i = 0; i < 3000; ++i)
+    input += R"({"v":"ui/v1","dir":"a2p","type":"n)" + std::to_string(i) +
+             R"("})"
+             "\n";
   input += R"({"v":"ui/v1","dir":"a2p","type":"last"})";
   std::thread writer([&] {
     test_support::write_all(pipe.write, input);

@@ -7,7 +7,7 @@ TEST(LocaleTexts, T3PicksByTheFirstTwoBytes) {
     const char* locale;
     const char* expected;
   } cases[] = {
-      {"zh-CN", "zh"}, {"", "zh"},   {"e", "zh"},     {"fr-FR", "zh"}, {"EN", "zh"},    {"En-us", "zh"},
+      {"zh-CN", "zh"}, {"", "zh"},      {"e", "zh"},  {"fr-FR", "zh"}, {"EN", "zh"}, {"En-us", "zh"},
       {"en", "en"},    {"en-GB", "en"}, {"ja", "ja"}, {"ja-JP", "ja"}, {"jA", "zh"},
   };
   for (const auto& c : cases) EXPECT_EQ(model::t3(c.locale, "zh", "en", "ja"), c.expected) << c.locale;
@@ -36,11 +36,11 @@ TEST(ImageTokens, RangesAreCharacterIndexes) {
   } cases[] = {
       // A bracket pair without digits between two tokens is no token.
       {"[Image #12][Image #][Image #3]", {{0, 11}, {20, 30}}},
-      {"see [Image #7", {}},              // cut off after the digits
-      {"[Image #7x]", {}},                // something other than "]" after the digits
-      {"[image #7]", {}},                 // case-sensitive
+      {"see [Image #7", {}},  // cut off after the digits
+      {"[Image #7x]", {}},    // something other than "]" after the digits
+      {"[image #7]", {}},     // case-sensitive
       {"中文[Image #5] 和 [Image #60]", {{2, 12}, {15, 26}}},
-      {"[Image #[Image #4]", {{8, 18}}},   // a failed head is skipped one character on
+      {"[Image #[Image #4]", {{8, 18}}},  // a failed head is skipped one character on
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(model::image_token_char_ranges(c.text), c.expected) << c.text;

@@ -57,7 +57,7 @@ TEST(TransportAuth, Recognised) {
     const char* in;
     bool hit;
   } cases[] = {
-      {"", false},       {"NONE", false},          {"Please Sign In again", true}, {"HTTP 429", true},
+      {"", false},        {"NONE", false},         {"Please Sign In again", true}, {"HTTP 429", true},
       {"认证失败", true}, {"Check API key", true}, {"tests failed", false},        {"gateway 504", true},
   };
   for (const auto& c : cases) EXPECT_EQ(attention_looks_like_transport_auth(c.in), c.hit) << c.in;

@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "base/display_width.hpp"
 #include "base/env.hpp"
 #include "model/model.hpp"
-#include "base/display_width.hpp"
 
 using model::AppModel;
 using Lines = std::vector<std::string>;
@@ -69,29 +69,42 @@ TEST(DeliveryRibbon, PicksTheOneLineToActOn) {
   const ChromeCase cases[] = {
       {[](AppModel&) {}, {}, "nothing pending"},
       {ask_question, {"◇ Your move · ↑↓ choose · Enter confirm · Esc skip"}, "question"},
-      {[](AppModel& m) { ask_question(m); m.locale = "zh-CN"; }, {"◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过"},
+      {[](AppModel& m) {
+         ask_question(m);
+         m.locale = "zh-CN";
+       },
+       {"◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过"},
        "question, Chinese"},
-      {[](AppModel& m) { m.pending_permission.emplace(); m.pending_permission->tool = "Bash"; },
-       {"⚠ Jobs · permission pending · y/a/n or panel"}, "tool permission"},
+      {[](AppModel& m) {
+         m.pending_permission.emplace();
+         m.pending_permission->tool = "Bash";
+       },
+       {"⚠ Jobs · permission pending · y/a/n or panel"},
+       "tool permission"},
       {[](AppModel& m) { m.route.workers_needs_input = 2; },
-       {"⚠ Jobs · needs input · 2 · Enter panel · Ctrl+B jobs · or type"}, "workers waiting"},
+       {"⚠ Jobs · needs input · 2 · Enter panel · Ctrl+B jobs · or type"},
+       "workers waiting"},
       {[](AppModel& m) {
          m.route.workers_needs_input = 2;
          m.last_outcome = outcome();
          m.last_outcome->next = "Which track? 1. safe 2. fast";
        },
-       {"◇ Your move · reply 1–4 · also 2 job(s) · Enter panel"}, "track choice and workers"},
+       {"◇ Your move · reply 1–4 · also 2 job(s) · Enter panel"},
+       "track choice and workers"},
       {[](AppModel& m) {
          m.last_outcome = outcome();
          m.last_outcome->density = "哪一个方向";
          m.locale = "zh";
        },
-       {"◇ 你的回合 · 回复 1/2/3/4 选 track（或自定义）"}, "track choice"},
+       {"◇ 你的回合 · 回复 1/2/3/4 选 track（或自定义）"},
+       "track choice"},
       {[](AppModel& m) { m.last_outcome = outcome(); }, {}, "no attention"},
-      {[](AppModel& m) { m.last_outcome = outcome("Approve the deploy"); }, {"◇ Needs attention · Approve the deploy"},
+      {[](AppModel& m) { m.last_outcome = outcome("Approve the deploy"); },
+       {"◇ Needs attention · Approve the deploy"},
        "attention"},
       {[](AppModel& m) { m.last_outcome = outcome(std::string(60, 'x')); },
-       {"◇ Needs attention · " + std::string(41, 'x') + "…"}, "attention cut to 42 columns"},
+       {"◇ Needs attention · " + std::string(41, 'x') + "…"},
+       "attention cut to 42 columns"},
       {[](AppModel& m) { m.last_outcome = outcome("Turn INTERRUPTED by user"); }, {}, "interrupted"},
       {[](AppModel& m) { m.last_outcome = outcome("upstream timeout"); }, {}, "transport trouble"},
       {[](AppModel& m) { m.last_outcome = outcome("unverified"); }, {}, "unverified nag"},
@@ -100,12 +113,14 @@ TEST(DeliveryRibbon, PicksTheOneLineToActOn) {
          m.last_outcome = outcome("Needs approval for the deploy job");
          m.last_outcome->blockers = "needs approval for the deploy";
        },
-       {"◇ Needs attention · Needs approval for the deploy job"}, "blocker differs in case"},
+       {"◇ Needs attention · Needs approval for the deploy job"},
+       "blocker differs in case"},
       {[](AppModel& m) {
          m.last_outcome = outcome("Needs approval for the deploy job");
          m.last_outcome->blockers = "Needs approval for the deploy";
        },
-       {"⚠ 作业 · 待输入 · Needs approval for the deploy job"}, "attention restates the blocker"},
+       {"⚠ 作业 · 待输入 · Needs approval for the deploy job"},
+       "attention restates the blocker"},
   };
   for (const auto& c : cases) {
     AppModel m = fresh_model();
@@ -121,8 +136,12 @@ TEST(ChromeRebuild, NeedsInputLines) {
        {"⚠ Jobs · needs input · 2 · Enter panel · Ctrl+B jobs · or type",
         "◆ parallel 0/2 done · 2 needs input · /parallel"},
        "an English ribbon line is not repeated in Chinese"},
-      {[](AppModel& m) { m.locale = "zh-CN"; m.route.workers_needs_input = 2; },
-       {"⚠ 作业 · 待输入 · 2 · 回车面板 · Ctrl+B 作业条 · 或直接输入", "◆ parallel 0/2 done · 2 needs input · /parallel"},
+      {[](AppModel& m) {
+         m.locale = "zh-CN";
+         m.route.workers_needs_input = 2;
+       },
+       {"⚠ 作业 · 待输入 · 2 · 回车面板 · Ctrl+B 作业条 · 或直接输入",
+        "◆ parallel 0/2 done · 2 needs input · /parallel"},
        "Chinese ribbon line"},
       {[](AppModel& m) {
          ask_question(m);
@@ -148,12 +167,14 @@ TEST(ChromeRebuild, NeedsInputLines) {
        {"◇ Your move · ↑↓ choose · Enter confirm · Esc skip", "◆ parallel 0/3 done · 3 needs input · /parallel"},
        "interrupted workers"},
       {[](AppModel& m) { m.last_outcome = outcome("Approve the deploy"); },
-       {"◇ Needs attention · Approve the deploy", "⚠ 作业 · 待输入 · Approve the deploy"}, "outcome attention"},
+       {"◇ Needs attention · Approve the deploy", "⚠ 作业 · 待输入 · Approve the deploy"},
+       "outcome attention"},
       {[](AppModel& m) {
          m.last_outcome = outcome("Approve the deploy");
          m.last_outcome->terminal_word = "cancelled";
        },
-       {"◇ Needs attention · Approve the deploy"}, "no second line for an interrupted turn"},
+       {"◇ Needs attention · Approve the deploy"},
+       "no second line for an interrupted turn"},
   };
   expect_chrome(cases);
 }
@@ -166,16 +187,26 @@ TEST(ChromeRebuild, RouteOverviewAndModes) {
          m.route.route_health = "error";
          m.route.route_health_summary = "provider unreachable";
        },
-       {"× route error · provider un…"}, "only the summary is cut, to W - 14 columns"},
+       {"× route error · provider un…"},
+       "only the summary is cut, to W - 14 columns"},
       {[](AppModel& m) { m.route.route_health = "Error"; }, {}, "health is compared exactly"},
-      {[](AppModel& m) { m.overview_lines = {"first", "second", "third"}; }, {"first", "second"}, "two overview lines"},
-      {[](AppModel& m) { m.overview_lines = {"  ", " second "}; }, {" second "}, "blank entry skipped, text as stored"},
+      {[](AppModel& m) {
+         m.overview_lines = {"first", "second", "third"};
+       },
+       {"first", "second"},
+       "two overview lines"},
+      {[](AppModel& m) {
+         m.overview_lines = {"  ", " second "};
+       },
+       {" second "},
+       "blank entry skipped, text as stored"},
       {[](AppModel& m) {
          m.route.computer_use_active = true;
          m.route.goal_status = "running";
          m.route.goal_objective = "ship";
        },
-       {"⚠ Computer Use active · hands off · Esc stop"}, "goal hidden in the minimal layout"},
+       {"⚠ Computer Use active · hands off · Esc stop"},
+       "goal hidden in the minimal layout"},
       {[](AppModel& m) {
          m.shell_layout = layout_metrics::ShellLayout::Standard;
          m.route.goal_status = "running";
@@ -183,13 +214,15 @@ TEST(ChromeRebuild, RouteOverviewAndModes) {
          m.route.loop_status = "paused";
          m.route.checkpoint_kind = "review";
        },
-       {"◆ goal running · ship", "◇ loop paused", "◇ checkpoint review · /checkpoint resume"}, "modes shown"},
+       {"◆ goal running · ship", "◇ loop paused", "◇ checkpoint review · /checkpoint resume"},
+       "modes shown"},
       {[](AppModel& m) {
          m.shell_layout = layout_metrics::ShellLayout::Standard;
          m.minimal = true;
          m.route.loop_status = "paused";
        },
-       {}, "minimal flag hides the modes"},
+       {},
+       "minimal flag hides the modes"},
   };
   expect_chrome(cases);
 }
@@ -200,42 +233,50 @@ TEST(ChromeRebuild, ParallelWorkers) {
          m.route.workers_working = 2;
          m.route.workers_done = 1;
        },
-       {"◆ parallel 1/3 done · 2 pending"}, "summary"},
+       {"◆ parallel 1/3 done · 2 pending"},
+       "summary"},
       {[](AppModel& m) {
          m.route.workers_working = 4294967295u;
          m.route.workers_done = 1;
        },
-       {"◆ parallel 1/4294967295 done · 4294967295 pending"}, "the total saturates"},
+       {"◆ parallel 1/4294967295 done · 4294967295 pending"},
+       "the total saturates"},
       {[](AppModel& m) {
          m.parallel_flight_line = "  3 in flight  ";
          m.worker_rows = {worker("a", "done", "wrote x")};
        },
-       {"3 in flight", "· live  ◆ a · wrote x"}, "ledger and a done worker"},
+       {"3 in flight", "· live  ◆ a · wrote x"},
+       "ledger and a done worker"},
       {[](AppModel& m) {
          m.parallel_flight_line = "all quiet";
          m.worker_rows = {worker("a", "done", "wrote x")};
        },
-       {}, "quiet ledger hides itself and the idle worker"},
+       {},
+       "quiet ledger hides itself and the idle worker"},
       {[](AppModel& m) {
          m.parallel_flight_line = "all quiet";
          m.worker_rows = {worker("a", "done", "wrote x"), worker("b", "failed", "  boom  ")};
        },
-       {"· live  ● b · boom"}, "a failed worker is featured"},
+       {"· live  ● b · boom"},
+       "a failed worker is featured"},
       {[](AppModel& m) {
          m.route.workers_working = 1;
          m.worker_rows = {worker("a", "done", "ok"), worker("b", "running", "")};
        },
-       {"◆ parallel 0/1 done · 1 pending"}, "all ranked workers done while another runs"},
+       {"◆ parallel 0/1 done · 1 pending"},
+       "all ranked workers done while another runs"},
       {[](AppModel& m) {
          m.locale = "zh";
          m.worker_rows = {worker("a", "queued", "wait"), worker("b", "running", "x", true),
                           worker("c", "needs-input", "ask")};
        },
-       {"· 活动  ⚠ c · ask"}, "needs input ranks first"},
+       {"· 活动  ⚠ c · ask"},
+       "needs input ranks first"},
       {[](AppModel& m) {
          m.worker_rows = {worker("a", "queued", "wait"), worker("b", "running", "x", true)};
        },
-       {"· live  ◇ b · x"}, "a stalled worker ranks before a queued one"},
+       {"· live  ◇ b · x"},
+       "a stalled worker ranks before a queued one"},
       {[](AppModel& m) { m.worker_rows = {worker("a", "thinking", "hmm")}; }, {}, "unknown phase is no activity"},
   };
   expect_chrome(cases);
@@ -247,55 +288,68 @@ TEST(ChromeRebuild, OutcomeAndTodoLines) {
          m.last_outcome = outcome();
          m.last_outcome->agents_finished = 3;
        },
-       {"3 agents finished · Ctrl+B"}, "finished agents"},
+       {"3 agents finished · Ctrl+B"},
+       "finished agents"},
       {[](AppModel& m) {
          m.last_outcome = outcome();
          m.last_outcome->agents_finished = 3;
          m.last_outcome->density = "3 agents done";
        },
-       {}, "the density line already says it"},
+       {},
+       "the density line already says it"},
       {[](AppModel& m) {
          m.last_outcome = outcome();
          m.last_outcome->agents_finished = 3;
          m.last_outcome->verify_status = "failed";
        },
-       {}, "verification failed"},
+       {},
+       "verification failed"},
       {[](AppModel& m) {
          m.last_outcome = outcome("", false);
          m.last_outcome->blockers = "Need Permission for Bash";
        },
-       {"⚠ Permission blocked · approve & retry · Ctrl+O always-approve"}, "permission block"},
+       {"⚠ Permission blocked · approve & retry · Ctrl+O always-approve"},
+       "permission block"},
       {[](AppModel& m) {
          m.locale = "zh";
          m.last_outcome = outcome("", true);
          m.last_outcome->verify_status = "failed";
          m.last_outcome->density = "PERMISSION denied";
        },
-       {"⚠ 权限阻塞 · 批准后重试 · Ctrl+O always-approve"}, "permission block of a verify failure"},
+       {"⚠ 权限阻塞 · 批准后重试 · Ctrl+O always-approve"},
+       "permission block of a verify failure"},
       {[](AppModel& m) {
          m.last_outcome = outcome("", true);
          m.last_outcome->blockers = "need permission";
        },
-       {}, "a clean outcome shows no block"},
+       {},
+       "a clean outcome shows no block"},
       {[](AppModel& m) {
          m.todo_lines = {"◻ one", "◻ two"};
          m.todo_done = 5;
          m.todo_total = 5;
        },
-       {"◻ one"}, "all done: no summary, first open item"},
+       {"◻ one"},
+       "all done: no summary, first open item"},
       {[](AppModel& m) {
          m.todo_lines = {"☑ one", "  ☐ two"};
          m.todo_done = 7;
          m.todo_total = 5;
        },
-       {"  ☐ two"}, "done count above the total"},
+       {"  ☐ two"},
+       "done count above the total"},
       {[](AppModel& m) {
          m.todo_lines = {"✓ a", "◻ b"};
          m.todo_done = 3;
          m.todo_total = 5;
        },
-       {"■ Todos  3/5 done · 2 open", "◻ b"}, "summary line"},
-      {[](AppModel& m) { m.todo_lines = {"x", "   ■ Todos 1/2", "◻ b"}; }, {"   ■ Todos 1/2", "◻ b"}, "own head line"},
+       {"■ Todos  3/5 done · 2 open", "◻ b"},
+       "summary line"},
+      {[](AppModel& m) {
+         m.todo_lines = {"x", "   ■ Todos 1/2", "◻ b"};
+       },
+       {"   ■ Todos 1/2", "◻ b"},
+       "own head line"},
       {[](AppModel& m) { m.todo_lines = {"plan: Todos 1/2"}; }, {"plan: Todos 1/2"}, "Todos and a slash"},
   };
   expect_chrome(cases);

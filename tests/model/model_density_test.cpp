@@ -16,14 +16,10 @@ TEST(Density, WordsAndAliasesMapToThreePresets) {
     bool compact;
     bool focused;
   } cases[] = {
-      {"DEBUG", "verbose", true, false, false, false},
-      {"  max ", "verbose", true, false, false, false},
-      {"full", "verbose", true, false, false, false},
-      {"Open", "opencode", false, true, true, true},
-      {"compact", "opencode", false, true, true, true},
-      {"focused", "opencode", false, true, true, true},
-      {"balanced", "balanced", false, true, false, false},
-      {"", "balanced", false, true, false, false},
+      {"DEBUG", "verbose", true, false, false, false},     {"  max ", "verbose", true, false, false, false},
+      {"full", "verbose", true, false, false, false},      {"Open", "opencode", false, true, true, true},
+      {"compact", "opencode", false, true, true, true},    {"focused", "opencode", false, true, true, true},
+      {"balanced", "balanced", false, true, false, false}, {"", "balanced", false, true, false, false},
       {"dense", "balanced", false, true, false, false},
   };
   for (const auto& c : cases) {
@@ -53,7 +49,7 @@ TEST(Density, LabelsByLocale) {
     const char* locale;
     const char* label;
   } cases[] = {
-      {"balanced", "zh-CN", "阅读"}, {"balanced", "en", "Reading"}, {"verbose", "ja-JP", "詳細"},
+      {"balanced", "zh-CN", "阅读"},    {"balanced", "en", "Reading"}, {"verbose", "ja-JP", "詳細"},
       {"opencode", "en-US", "Focused"}, {"opencode", "zh", "聚焦"},
   };
   for (const auto& c : cases) {
@@ -111,12 +107,9 @@ TEST(MoreLinesTip, ByFlagAndLocale) {
     bool expandable;
     const char* tip;
   } cases[] = {
-      {"en", 1, true, "  … 1 more lines ›"},
-      {"en", 12, false, "  … 12 more lines · y copies full"},
-      {"zh-CN", 3, true, "  … 还有 3 行 ›"},
-      {"zh-CN", 3, false, "  … 还有 3 行 · y 复制全文"},
-      {"ja", 40, true, "  … あと 40 行 ›"},
-      {"ja", 40, false, "  … あと 40 行 · y で全文コピー"},
+      {"en", 1, true, "  … 1 more lines ›"}, {"en", 12, false, "  … 12 more lines · y copies full"},
+      {"zh-CN", 3, true, "  … 还有 3 行 ›"}, {"zh-CN", 3, false, "  … 还有 3 行 · y 复制全文"},
+      {"ja", 40, true, "  … あと 40 行 ›"},  {"ja", 40, false, "  … あと 40 行 · y で全文コピー"},
   };
   for (const auto& c : cases) {
     AppModel m = frozen_model();

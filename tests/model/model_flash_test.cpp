@@ -11,7 +11,9 @@ TEST(Flash, RouteFlashLengthsByKind) {
   struct Case {
     const char* kind;
     milliseconds length;
-  } cases[] = {{"mode", milliseconds(2200)}, {"model", milliseconds(1400)}, {"health", milliseconds(1400)},
+  } cases[] = {{"mode", milliseconds(2200)},
+               {"model", milliseconds(1400)},
+               {"health", milliseconds(1400)},
                {"Mode", milliseconds(1400)}};
   for (const auto& c : cases) {
     AppModel m = frozen_model();

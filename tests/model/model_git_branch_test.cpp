@@ -17,8 +17,17 @@ using test_support::TempDir;
 
 // Runs git for the test's own set-up, isolated from any user configuration.
 void git(const fs::path& dir, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"git", "-C", dir.string(), "-c", "user.name=t", "-c", "user.email=t@example.invalid",
-                                   "-c", "init.defaultBranch=main", "-c", "commit.gpgsign=false"};
+  std::vector<std::string> argv = {"git",
+                                   "-C",
+                                   dir.string(),
+                                   "-c",
+                                   "user.name=t",
+                                   "-c",
+                                   "user.email=t@example.invalid",
+                                   "-c",
+                                   "init.defaultBranch=main",
+                                   "-c",
+                                   "commit.gpgsign=false"};
   argv.insert(argv.end(), args.begin(), args.end());
   child_process::Options options;
   options.extra_env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"HOME", dir.string()}};

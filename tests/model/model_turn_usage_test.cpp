@@ -27,11 +27,28 @@ TEST(DurationText, FormatsByRange) {
     std::uint64_t ms;
     const char* text;
   } cases[] = {
-      {0, ""},           {999, ""},         {1000, "1s"},         {1500, "1.5s"},       {2000, "2s"},
-      {1250, "1.2s"},    {1750, "1.8s"},    {1050, "1.1s"},       {9999, "10s"},        {10000, "10s"},
-      {59999, "59s"},    {60000, "1m 0s"},  {61500, "1m 1s"},     {3540000, "59m 0s"},  {3600000, "1h"},
-      {3600500, "1h"},   {3601000, "1h 0m"}, {3660000, "1h 1m"},  {5400000, "1h 30m"},  {7200000, "2h"},
-      {86400000, "1d 0h"}, {90000000, "1d 1h"},
+      {0, ""},
+      {999, ""},
+      {1000, "1s"},
+      {1500, "1.5s"},
+      {2000, "2s"},
+      {1250, "1.2s"},
+      {1750, "1.8s"},
+      {1050, "1.1s"},
+      {9999, "10s"},
+      {10000, "10s"},
+      {59999, "59s"},
+      {60000, "1m 0s"},
+      {61500, "1m 1s"},
+      {3540000, "59m 0s"},
+      {3600000, "1h"},
+      {3600500, "1h"},
+      {3601000, "1h 0m"},
+      {3660000, "1h 1m"},
+      {5400000, "1h 30m"},
+      {7200000, "2h"},
+      {86400000, "1d 0h"},
+      {90000000, "1d 1h"},
   };
   for (const auto& c : cases) EXPECT_EQ(classic_telemetry::format_duration_ms(c.ms), c.text) << c.ms;
 }
@@ -110,8 +127,8 @@ TEST(TokenAccount, EstimateCountsCharactersOfLiveAnswersInThisTurnOnly) {
   AppModel m = frozen_model();
   m.blocks.push_back(block(BlockKind::Assistant, "", std::string(400, 'x'), 2));  // an earlier turn
   m.blocks.push_back(block(BlockKind::User, "prompt"));
-  m.blocks.push_back(block(BlockKind::User, "◇ queued · next one"));  // not a boundary
-  m.blocks.push_back(block(BlockKind::Thinking, "", "思考思考思考思考", 2));  // 8 characters
+  m.blocks.push_back(block(BlockKind::User, "◇ queued · next one"));              // not a boundary
+  m.blocks.push_back(block(BlockKind::Thinking, "", "思考思考思考思考", 2));      // 8 characters
   m.blocks.push_back(block(BlockKind::Assistant, "", std::string(400, 'y'), 1));  // settled
   m.blocks.push_back(block(BlockKind::Tool, "", std::string(400, 'z'), 2));       // not text
   EXPECT_EQ(m.current_turn_token_total(), 2u);
