@@ -79,7 +79,8 @@ std::string drop_emphasis(const std::string& s, const std::vector<bool>& literal
     MarkerRun r;
     r.begin = i;
     r.underscore = true;
-    while (i < s.size() && !literal[i] && (s[i] == '*' || s[i] == '_')) r.underscore = r.underscore && s[i++] == '_';
+    for (; i < s.size() && !literal[i] && (s[i] == '*' || s[i] == '_'); ++i)
+      if (s[i] == '*') r.underscore = false;
     r.end = i;
     const auto before = char_before(s, r.begin);
     const auto after = char_at(s, r.end);
@@ -372,6 +373,8 @@ void push_recap_if_useful(model::AppModel& m) {
     return b.kind == model::BlockKind::Assistant && !utf8::trim(b.body).empty();
   });
   if (answer == m.blocks.rend()) return;
+  // An answer of an earlier turn already got its recap then.
+  if (std::any_of(m.blocks.rbegin(), answer, [](const model::Block& b) { return b.id.starts_with("recap-"); })) return;
   std::optional<std::string> recap = build_recap(utf8::trim(answer->body));
   if (!recap) return;
 
