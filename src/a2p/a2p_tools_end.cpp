@@ -96,9 +96,11 @@ bool is_soft_failure(std::string_view s, std::string_view r, bool soft_flag) {
     return contains_any(s, words) || contains_any(r, words);
   };
   const std::string lower = utf8::ascii_lower(s);
+  // Exit codes are matched as the journal's soft-failure label test matches them.
+  const bool exit_code = contains(lower, "exit code") || contains(utf8::ascii_lower(r), "exit code");
   return lower == "interrupted" || contains(r, "interrupted") ||
          either_contains({"cancelled", "canceled", "ended without tool result", "exited before result"}) || soft_flag ||
-         either_contains({"ENOENT", "No such file", "command not found", "Exit code"}) ||
+         either_contains({"ENOENT", "No such file", "command not found"}) || exit_code ||
          s.starts_with("Task failed") || contains(r, "Task failed") || s.starts_with("MCP ") || r.starts_with("MCP ") ||
          s.starts_with("Skill failed") || contains(r, "Skill failed") ||
          starts_with_any(s, {"Fetch failed", "WebSearch failed"}) || contains_any(s, {"EACCES", "EPERM"}) ||

@@ -422,6 +422,7 @@ TEST_F(ToolEvents, FailuresAreNeverShownAsSuccess) {
       // Soft failures: folded away, output kept.
       {"Bash(npm test)", {{"summary", "Exit code 1"}}, true},
       {"Edit a.rs", {{"summary", "Permission denied"}}, true},
+      {"Edit a.rs", {{"summary", "EXIT CODE 2"}}, true},  // in any case
       {"Read a.rs", {{"summary", "ENOENT: a.rs"}}, true},
       {"Bash(x)", {{"summary", "x: command not found"}}, true},
       {"Bash(x)", {{"summary", "Interrupted"}}, true},
