@@ -10,7 +10,6 @@ namespace markdown {
 namespace {
 
 using termui::Line;
-using termui::Modifier;
 using termui::Span;
 using termui::Style;
 

@@ -80,12 +80,42 @@ std::size_t find_double(const Chars& s, std::size_t from, char32_t marker) {
   return kNone;
 }
 
-std::size_t find_char(const Chars& s, std::size_t from, char32_t c) {
-  for (std::size_t j = from; j < s.size(); ++j) {
-    if (s.c[j] == c) return j;
+// The first `c` at or after a position. The walk asks with growing positions,
+// so the last answer serves every position up to it and a miss serves all
+// later ones: a line of unmatched brackets stays linear.
+struct NextChar {
+  char32_t c;
+  std::size_t from = kNone;
+  std::size_t at = kNone;
+
+  std::size_t find(const Chars& s, std::size_t pos) {
+    if (from != kNone && from <= pos && (at == kNone || pos <= at)) return at;
+    from = pos;
+    at = kNone;
+    for (std::size_t j = pos; j < s.size() && at == kNone; ++j) {
+      if (s.c[j] == c) at = j;
+    }
+    return at;
   }
-  return kNone;
-}
+};
+
+// Closing searches by marker kind. Once a search finds no closer from some
+// position it finds none from any later one (the walk reaches a later opener
+// in step with the failed scan, escapes included), so a line of unmatched
+// markers stays linear.
+enum Kind : std::size_t { kBacktick, kStar, kUnderscore, kStars, kUnderscores, kTildes, kKinds };
+
+struct Misses {
+  std::size_t from[kKinds] = {kNone, kNone, kNone, kNone, kNone, kNone};
+
+  template <class Find>
+  std::size_t search(Kind kind, std::size_t pos, Find find) {
+    if (from[kind] <= pos) return kNone;
+    const std::size_t at = find(pos);
+    if (at == kNone) from[kind] = pos;
+    return at;
+  }
+};
 
 bool has_control(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
@@ -172,12 +202,21 @@ std::vector<Span> style_inline(std::string_view text, Style base, const theme::T
     pending.clear();
   };
 
+  Misses misses;
+  NextChar bracket{U']'};
+  NextChar paren{U')'};
   for (std::size_t i = 0; i < s.size();) {
     const char32_t ch = s.c[i];
     const char32_t next = s.at(i + 1);
+    const auto single = [&](char32_t marker, bool flanking) {
+      return [&s, marker, flanking](std::size_t pos) { return find_single(s, pos, marker, flanking); };
+    };
+    const auto pair = [&](char32_t marker) {
+      return [&s, marker](std::size_t pos) { return find_double(s, pos, marker); };
+    };
 
     if (ch == U'`') {
-      const std::size_t j = find_single(s, i + 1, U'`', false);
+      const std::size_t j = misses.search(kBacktick, i + 1, single(ch, false));
       if (j != kNone) {
         flush();
         out.push_back(code_span(s.piece(i + 1, j), theme));
@@ -186,7 +225,8 @@ std::vector<Span> style_inline(std::string_view text, Style base, const theme::T
       }
     } else if ((ch == U'*' || ch == U'_') && next == ch) {
       // A failed pair leaves its second marker to be tried as an italic opener.
-      const std::size_t k = opens(s, i, 2, ch) ? find_double(s, i + 2, ch) : kNone;
+      const Kind kind = ch == U'*' ? kStars : kUnderscores;
+      const std::size_t k = opens(s, i, 2, ch) ? misses.search(kind, i + 2, pair(ch)) : kNone;
       if (k != kNone) {
         flush();
         out.emplace_back(s.piece(i + 2, k), Style{}.with_fg(theme.fg).bold());
@@ -194,7 +234,8 @@ std::vector<Span> style_inline(std::string_view text, Style base, const theme::T
         continue;
       }
     } else if (ch == U'*' || ch == U'_') {
-      const std::size_t j = opens(s, i, 1, ch) ? find_single(s, i + 1, ch, true) : kNone;
+      const Kind kind = ch == U'*' ? kStar : kUnderscore;
+      const std::size_t j = opens(s, i, 1, ch) ? misses.search(kind, i + 1, single(ch, true)) : kNone;
       if (j != kNone) {
         flush();
         out.emplace_back(s.piece(i + 1, j), base.italic());
@@ -202,7 +243,7 @@ std::vector<Span> style_inline(std::string_view text, Style base, const theme::T
         continue;
       }
     } else if (ch == U'~' && next == U'~') {
-      const std::size_t k = opens(s, i, 2, ch) ? find_double(s, i + 2, ch) : kNone;
+      const std::size_t k = opens(s, i, 2, ch) ? misses.search(kTildes, i + 2, pair(ch)) : kNone;
       if (k != kNone) {
         flush();
         out.emplace_back(s.piece(i + 2, k), base.with_fg(theme.muted).crossed_out());
@@ -210,8 +251,8 @@ std::vector<Span> style_inline(std::string_view text, Style base, const theme::T
         continue;
       }
     } else if (ch == U'[') {
-      const std::size_t close = find_char(s, i + 1, U']');
-      const std::size_t end = close != kNone && s.at(close + 1) == U'(' ? find_char(s, close + 2, U')') : kNone;
+      const std::size_t close = bracket.find(s, i + 1);
+      const std::size_t end = close != kNone && s.at(close + 1) == U'(' ? paren.find(s, close + 2) : kNone;
       if (end != kNone) {
         flush();
         link_spans(out, s.piece(i + 1, close), s.piece(close + 2, end), theme);
