@@ -20,8 +20,9 @@ namespace {
 using strings::append_segment;
 using strings::contains;
 
+// Room for the largest finite double written out in full.
 std::string fixed(double v, int decimals) {
-  char buf[64];
+  char buf[400];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
 }
