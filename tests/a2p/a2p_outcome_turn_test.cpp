@@ -440,6 +440,7 @@ TEST(OutcomeTurn, SettlesLiveBlocksAndFoldsFailedTools) {
 
 TEST(OutcomeTurn, EndOfTurnState) {
   model::AppModel m = running_model("en-US");
+  m.push_block(block("o0", BlockKind::Outcome, 0, "● Incomplete · earlier"));
   m.push_block(block("u", BlockKind::User, 1, "❯ go"));
   m.push_block(block("__turn_progress__", BlockKind::System, 2, "working"));
   m.push_block(block("a", BlockKind::Assistant, 1, "", "the answer"));
@@ -456,9 +457,11 @@ TEST(OutcomeTurn, EndOfTurnState) {
   m.last_activity_at = m.clock.now();
   a2p_outcome::apply_outcome_turn(m, json{{"durationMs", 5000}, {"editCount", 1}});
 
-  ASSERT_EQ(m.blocks.size(), 3u);  // both progress cards gone, the receipt added
-  EXPECT_EQ(m.blocks[2].kind, BlockKind::Outcome);
-  EXPECT_EQ(m.selected, 1u);  // the answer
+  ASSERT_EQ(m.blocks.size(), 4u);  // both progress cards gone, the receipt added
+  EXPECT_EQ(m.blocks[3].kind, BlockKind::Outcome);
+  EXPECT_EQ(m.selected, 2u);           // the answer
+  EXPECT_TRUE(m.blocks[0].collapsed);  // a clean turn folds the earlier failure
+  EXPECT_EQ(m.blocks[0].tier, 2);
   EXPECT_TRUE(m.follow_tail);
   EXPECT_FALSE(m.journal_focus);
   EXPECT_EQ(m.flash_kind, "");
@@ -471,12 +474,14 @@ TEST(OutcomeTurn, EndOfTurnState) {
 
   // A failed turn selects its own block, found again after the progress card went.
   model::AppModel f = running_model("en-US");
+  f.push_block(block("o0", BlockKind::Outcome, 0, "● Incomplete · earlier"));
   f.push_block(block("__turn_progress__", BlockKind::System, 2, "working"));
   f.push_block(block("a", BlockKind::Assistant, 1, "", "the answer"));
   a2p_outcome::apply_outcome_turn(f, json{{"ok", false}});
-  ASSERT_EQ(f.blocks.size(), 2u);
-  EXPECT_EQ(f.selected, 1u);
-  EXPECT_EQ(f.blocks[1].kind, BlockKind::Outcome);
+  ASSERT_EQ(f.blocks.size(), 3u);
+  EXPECT_EQ(f.selected, 2u);
+  EXPECT_EQ(f.blocks[2].kind, BlockKind::Outcome);
+  EXPECT_FALSE(f.blocks[0].collapsed);
 }
 
 TEST(OutcomeTurn, RouteFiguresAndContext) {
