@@ -206,8 +206,11 @@ void fold_failed_tools(AppModel& m, bool keep_edits_open) {
     if (b.kind != BlockKind::Tool || b.state != 0) continue;
     if (keep_edits_open) {
       const std::string dense = journal_format::densify_tool_label(b.title);
+      // The permission words are looked for in the title too, in case the
+      // dense form shortens them away.
       if (dense.starts_with("Edit ") || dense.starts_with("Write ") ||
-          contains_any(dense, {"Permission needed", "permission denied"}))
+          contains_any(dense, {"Permission needed", "permission denied"}) ||
+          contains_any(b.title, {"Permission needed", "permission denied"}))
         continue;
     }
     b.collapsed = true;

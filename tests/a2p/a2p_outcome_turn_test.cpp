@@ -426,7 +426,7 @@ TEST(OutcomeTurn, SettlesLiveBlocksAndFoldsFailedTools) {
     m.push_block(block("v1", BlockKind::Verify, 2, "verify"));
     m.push_block(block("t2", BlockKind::Tool, 0, "● Read src/a.rs"));
     m.push_block(block("t3", BlockKind::Tool, 0, "● Edit src/a.rs"));
-    m.push_block(block("t4", BlockKind::Tool, 0, "● Write x · Permission needed"));
+    m.push_block(block("t4", BlockKind::Tool, 0, "● Read /etc/shadow · Permission needed"));
     a2p_outcome::apply_outcome_turn(m, c.payload);
     for (std::size_t i : {0u, 1u}) {
       EXPECT_EQ(m.blocks[i].state, c.settled) << i;
