@@ -543,6 +543,70 @@ TEST(OutcomeTurn, TodoCounters) {
   }
 }
 
+TEST(OutcomeTurn, MembersOfAnyTypeNeverFail) {
+  const char* keys[] = {"changes",
+                        "verify",
+                        "verifyStatus",
+                        "blockers",
+                        "next",
+                        "terminalState",
+                        "durationMs",
+                        "ok",
+                        "toolCount",
+                        "failureKind",
+                        "attention",
+                        "recoveryActions",
+                        "densityLine",
+                        "comboChrome",
+                        "reviewGateLine",
+                        "sameModelReviewWarn",
+                        "taskPacketWrapped",
+                        "editCount",
+                        "changeItems",
+                        "changeCount",
+                        "toolFailed",
+                        "inputTokens",
+                        "outputTokens",
+                        "thinkingMs",
+                        "thinking_ms",
+                        "costUsd",
+                        "numTurns",
+                        "honestyStatus",
+                        "honestyGuidance",
+                        "honestyClaimed",
+                        "honestyAllowSuccess",
+                        "agentsFinished",
+                        "agentCompletions",
+                        "todos",
+                        "plan",
+                        "evidenceMode",
+                        "ctxUsed",
+                        "ctxWindow",
+                        "ctxPct",
+                        "blockId",
+                        "overlay",
+                        "foldPriorFail"};
+  const json values[] = {nullptr,
+                         "x",
+                         -1,
+                         1.5,
+                         1e300,
+                         -1e300,
+                         18446744073709551615u,
+                         true,
+                         json::array({nullptr, 1, "k", json::object({{"kind", 1}, {"path", 2}})}),
+                         json::object({{"needsYou", 1}, {"kind", "compact"}})};
+  for (const char* key : keys)
+    for (const json& v : values) {
+      model::AppModel m = running_model("zh-CN");
+      a2p_outcome::apply_outcome_turn(m, json{{key, v}, {"ok", false}});
+      EXPECT_FALSE(m.running) << key << " " << v.dump();
+    }
+  model::AppModel m = running_model("en-US");
+  a2p_outcome::apply_outcome_turn(m, json::array({1, 2}));  // not an object: an empty outcome
+  EXPECT_FALSE(m.running);
+}
+
 TEST(OutcomeTurn, DispatchedByType) {
   model::AppModel m = running_model("en-US");
   m.apply_a2p("outcome.turn", json{{"ok", false}});
