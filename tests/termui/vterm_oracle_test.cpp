@@ -27,11 +27,10 @@ namespace {
 // screen shows, at the widths terminals draw them (the first test checks
 // them against the emulator).
 constexpr std::pair<char32_t, unsigned> kWidths[] = {
-    {U'é', 1},     {U'ｶ', 1},     {U'─', 1},     {U'│', 1},     {U'א', 1},     {U'ก', 1},
-    {U'क', 1},     {U'❤', 1},     {U'ﾅ', 1},     {U'°', 1},     {U'🌡', 1},    {U'🖥', 1},    {U'漢', 2},    {U'字', 2},
-    {U'か', 2},    {U'な', 2},    {U'😀', 2},    {U'👨', 2},    {U'👩', 2},    {U'✅', 2},    {U'⚡', 2},
-    {U'⭐', 2},    {U'☕', 2},    {U'⌚', 2},    {0x0301, 0},   {0x05B4, 0},   {0x0E31, 0},
-    {0x0941, 0},   {0x200D, 0},   {0xFE0F, 0},
+    {U'é', 1},   {U'ｶ', 1},   {U'─', 1},    {U'│', 1},    {U'א', 1},   {U'ก', 1},   {U'क', 1},  {U'❤', 1},
+    {U'ﾅ', 1},   {U'°', 1},   {U'🌡', 1}, {U'🖥', 1}, {U'漢', 2},  {U'字', 2},  {U'か', 2}, {U'な', 2},
+    {U'😀', 2},   {U'👨', 2},   {U'👩', 2},    {U'✅', 2},    {U'⚡', 2},   {U'⭐', 2},   {U'☕', 2},  {U'⌚', 2},
+    {0x0301, 0}, {0x05B4, 0}, {0x0E31, 0},  {0x0941, 0},  {0x200D, 0}, {0xFE0F, 0},
 };
 
 unsigned pool_width(char32_t c) {
@@ -43,9 +42,27 @@ unsigned pool_width(char32_t c) {
 }
 
 const std::vector<std::string> kWords = {
-    "a",      "bc",      "xyz ",          "漢字",         "かな",          "😀",        "✅ done",
-    "⚡",     "⭐☕⌚",   "🌡 27°",        "🖥",           "e\u0301",      "\u05D0\u05B4", "\u0E01\u0E31",
-    "\u0915\u0941", "👨\u200d👩", "❤\uFE0F", "─│─", "ｶﾅ", "  ", "│ ok │",
+    "a",
+    "bc",
+    "xyz ",
+    "漢字",
+    "かな",
+    "😀",
+    "✅ done",
+    "⚡",
+    "⭐☕⌚",
+    "🌡 27°",
+    "🖥",
+    "e\u0301",
+    "\u05D0\u05B4",
+    "\u0E01\u0E31",
+    "\u0915\u0941",
+    "👨\u200d👩",
+    "❤\uFE0F",
+    "─│─",
+    "ｶﾅ",
+    "  ",
+    "│ ok │",
 };
 
 struct VtermOracle : ::testing::Test {
@@ -57,10 +74,13 @@ struct VtermOracle : ::testing::Test {
 // named colours are its first entries) or red, green and blue.
 std::uint32_t color_key(Color c) {
   switch (c.kind) {
-    case Color::Kind::Reset: return 1u << 31;
+    case Color::Kind::Reset:
+      return 1u << 31;
     case Color::Kind::Named:
-    case Color::Kind::Indexed: return (1u << 30) | c.v0;
-    case Color::Kind::Rgb: return (std::uint32_t{c.v0} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+    case Color::Kind::Indexed:
+      return (1u << 30) | c.v0;
+    case Color::Kind::Rgb:
+      return (std::uint32_t{c.v0} << 16) | (std::uint32_t{c.g} << 8) | c.b;
   }
   return 0;
 }
@@ -154,13 +174,16 @@ class Emulator {
 // the bytes of a frame on the way.
 struct Rig {
   explicit Rig(Size size)
-      : emulator(size), term([this](std::string_view b) {
-          std::string bytes(b);
-          if (damage) damage(bytes);
-          count_scrolls(bytes);
-          emulator.feed(bytes);
-          return std::error_code{};
-        }, size) {}
+      : emulator(size),
+        term(
+            [this](std::string_view b) {
+              std::string bytes(b);
+              if (damage) damage(bytes);
+              count_scrolls(bytes);
+              emulator.feed(bytes);
+              return std::error_code{};
+            },
+            size) {}
 
   void resize(Size size) {
     emulator.resize(size);
@@ -236,8 +259,13 @@ TEST_F(VtermOracle, TheEmulatorCatchesADamagedFrame) {
 // of row bands, rewrites, theme backgrounds, all colour forms and
 // modifiers, links, clears and resizes between the two common sizes.
 TEST_F(VtermOracle, RandomFrameSequencesShowExactlyTheBufferOnTheEmulator) {
-  const std::vector<Color> palette = {Color{},          colors::Red,       colors::LightBlue,      Color::indexed(236),
-                                      Color::indexed(3), Color::rgb(18, 18, 20), Color::rgb(228, 228, 228)};
+  const std::vector<Color> palette = {Color{},
+                                      colors::Red,
+                                      colors::LightBlue,
+                                      Color::indexed(236),
+                                      Color::indexed(3),
+                                      Color::rgb(18, 18, 20),
+                                      Color::rgb(228, 228, 228)};
   const Size sizes[] = {{80, 24}, {200, 60}};
   unsigned resizes = 0;
   for (unsigned seed : {1u, 2u, 3u, 4u}) {
@@ -256,7 +284,8 @@ TEST_F(VtermOracle, RandomFrameSequencesShowExactlyTheBufferOnTheEmulator) {
     };
     auto fill_row = [&](std::vector<std::pair<std::string, Style>>& row) {
       row.clear();
-      for (std::size_t n = pick(size.width / 4); n > 0; --n) row.emplace_back(kWords[pick(kWords.size())], random_style());
+      for (std::size_t n = pick(size.width / 4); n > 0; --n)
+        row.emplace_back(kWords[pick(kWords.size())], random_style());
     };
     for (auto& row : rows) fill_row(row);
 
@@ -294,7 +323,8 @@ TEST_F(VtermOracle, RandomFrameSequencesShowExactlyTheBufferOnTheEmulator) {
       const bool linked = pick(8) == 0;
       const Color base = pick(3) == 0 ? Color::rgb(18, 18, 20) : Color{};
       std::optional<Position> cursor;
-      if (pick(3) == 0) cursor = Position{static_cast<std::uint16_t>(pick(size.width)), static_cast<std::uint16_t>(pick(h))};
+      if (pick(3) == 0)
+        cursor = Position{static_cast<std::uint16_t>(pick(size.width)), static_cast<std::uint16_t>(pick(h))};
       if (pick(60) == 0) rig.term.clear();
 
       ASSERT_FALSE(rig.term.draw([&](Frame& f) {
