@@ -246,6 +246,13 @@ void apply(model::AppModel& m, std::string_view type, const json& payload) {
   app::dispatch::dispatch(m, type, payload);
   m.clear_expired_flash();
   check(m, type);
+  // What every frame reads from the model.
+  for (const auto& line : m.delivery_ribbon_lines(2))
+    if (!utf8::valid(line)) fail(type, "ribbon text cut inside a character");
+  if (!utf8::valid(m.route_line()) || !utf8::valid(m.elapsed_compact()))
+    fail(type, "route text cut inside a character");
+  (void)m.current_turn_token_total();
+  (void)m.current_turn_tool_uses();
 }
 
 void freeze_clock(model::AppModel& m) {
