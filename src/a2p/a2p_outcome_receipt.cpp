@@ -12,7 +12,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "model/model_attention.hpp"
-#include "tasks/model_tasks.hpp"
+#include "tasks/model_workers.hpp"
 
 namespace a2p_outcome {
 namespace {

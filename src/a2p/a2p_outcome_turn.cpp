@@ -235,6 +235,8 @@ void end_turn(AppModel& m, const OutcomePayload& p, const OutcomeFacts& f, const
   update_todo_counters(m, p);
 
   m.overview_lines.clear();
+  m.clear_turn_local_parallel_flight();
+  m.sync_parallel_line_from_workers();
   m.turn_count = m.turn_count == kU32Max ? kU32Max : m.turn_count + 1;
   m.running = false;
   m.turn_started_at.reset();
