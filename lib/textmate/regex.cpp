@@ -43,8 +43,14 @@ Regex::Regex(std::string_view pattern, bool quick_reject)
   OnigErrorInfo info;
   const auto* begin = reinterpret_cast<const OnigUChar*>(pattern.data());
   int rc = onig_new(&reg, begin, begin + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                    ONIG_SYNTAX_RUBY, &info);
-  if (rc != ONIG_NORMAL) return;
+                    ONIG_SYNTAX_ONIGURUMA, &info);
+  if (rc != ONIG_NORMAL) {
+    OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
+    int n = onig_error_code_to_str(message, rc, &info);
+    error_.assign(reinterpret_cast<const char*>(message), n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (error_.empty()) error_ = "error " + std::to_string(rc);
+    return;
+  }
   regex_ = reg;
   region_ = onig_region_new();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// One Oniguruma pattern (UTF-8, Ruby syntax), searched from an offset so that
-// \G anchors at the scan position, with bounded backtracking.
+// One Oniguruma pattern (UTF-8, Oniguruma's own syntax, which grammars are
+// written for), searched from an offset so that \G anchors at the scan
+// position, with bounded backtracking.
 
 #include <cstdint>
 #include <memory>
@@ -39,7 +40,7 @@ struct Subject {
 
 class Regex {
  public:
-  // A pattern that fails to compile never matches.
+  // A pattern that fails to compile never matches; error() says why.
   // With `quick_reject`, a subject lacking text that every match needs is
   // turned down without running the pattern.
   explicit Regex(std::string_view pattern, bool quick_reject = true);
@@ -53,11 +54,15 @@ class Regex {
   // often free.
   SearchOutcome search(const Subject& subject, int from, const SearchLimits& limits) const;
 
+  // Oniguruma's message when the pattern did not compile, else empty.
+  const std::string& error() const { return error_; }
+
  private:
   void* regex_ = nullptr;   // OnigRegex
   void* region_ = nullptr;  // OnigRegion, reused between searches
   bool anchored_at_start_ = false;  // uses \G: results depend on the start offset
   std::string required_;            // text every match needs in the subject
+  std::string error_;
 
   // Last search on a subject: valid for a later `from` when the match it found
   // starts at or after it (or nothing was found).

@@ -15,8 +15,9 @@ constexpr std::size_t kMaxDynamic = 2048;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The scopes of a name: a space separates them.
-std::vector<std::string> split_scopes(std::string_view text) {
+}  // namespace
+
+std::vector<std::string> split_at_spaces(std::string_view text) {
   std::vector<std::string> out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -27,8 +28,6 @@ std::vector<std::string> split_scopes(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 const Regex& RegexCache::get(const std::string& pattern) {
   auto it = fixed_.find(pattern);
@@ -130,7 +129,7 @@ const Regex* RegexSource::compiled(bool allow_a, bool allow_g, RegexCache& cache
 }
 
 ScopeName::ScopeName(std::string_view text)
-    : text_(text), parts_(split_scopes(text)), present_(true), has_captures_(text.find('$') != std::string_view::npos) {}
+    : text_(text), parts_(split_at_spaces(text)), present_(true), has_captures_(text.find('$') != std::string_view::npos) {}
 
 std::vector<std::string> ScopeName::resolve(std::string_view line, const std::vector<CaptureRange>& captures) const {
   if (!has_captures_) return parts_;
@@ -176,7 +175,7 @@ std::vector<std::string> ScopeName::resolve(std::string_view line, const std::ve
     }
     out += s[i];
   }
-  return split_scopes(out);
+  return split_at_spaces(out);
 }
 
 // The repositories visible from a rule: its own, then the enclosing ones,

@@ -17,6 +17,10 @@
 
 namespace textmate {
 
+// The words of a text that spaces separate (scopes of a name, extensions of
+// a grammar).
+std::vector<std::string> split_at_spaces(std::string_view text);
+
 // Compiled patterns shared by every grammar of a registry. Patterns that
 // depend on matched text (end patterns with back-references) go to a bounded
 // second table.
