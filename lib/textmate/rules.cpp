@@ -1,5 +1,6 @@
 #include "textmate/rules.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace textmate {
@@ -12,6 +13,14 @@ constexpr std::string_view kNever = "\xEF\xBF\xBF";
 // Dynamic patterns are dropped wholesale past this many (they hold heredoc
 // and raw-string delimiters, different on every line).
 constexpr std::size_t kMaxDynamic = 2048;
+
+// Sets of one scanner kept for different texts (each a list of pointers).
+constexpr std::size_t kMaxSetsPerScanner = 256;
+
+// Every so many lines are searched the way that is slower so far, to keep
+// timing it.
+constexpr std::uint32_t kModeTrialEvery = 8;
+constexpr double kModeDecay = 0.97;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -328,7 +337,7 @@ void CompiledGrammar::collect(int id, std::vector<std::pair<const RegexSource*, 
   }
 }
 
-const std::vector<ScanEntry>& CompiledGrammar::scanner(int id, bool allow_a, bool allow_g) const {
+const Scanner& CompiledGrammar::scanner(int id, bool allow_a, bool allow_g) const {
   const Rule& r = rule(id);
   auto& slot = r.scanners[(allow_a ? 2u : 0u) + (allow_g ? 1u : 0u)];
   if (slot) return *slot;
@@ -349,8 +358,47 @@ const std::vector<ScanEntry>& CompiledGrammar::scanner(int id, bool allow_a, boo
     if (const Regex* re = src->compiled(allow_a, allow_g, regexes_)) entries.push_back({re, rule_id});
   }
   if (r.end_last) add_end();
-  slot = std::move(entries);
+  slot = std::make_unique<Scanner>(std::move(entries));
   return *slot;
+}
+
+Scanner::Scanner(std::vector<ScanEntry> entries)
+    : entries_(std::move(entries)),
+      settable_(std::none_of(entries_.begin(), entries_.end(), [](const ScanEntry& e) { return !e.regex; })) {}
+
+const RegexSet* Scanner::set_for(const Subject& subject) const {
+  if (!settable_) return nullptr;
+  if (last_set_ && last_generation_ == subject.generation) return last_set_;
+  // Patterns that cannot match this text stay out of its set: a set tries
+  // every pattern it holds at every position.
+  std::string key(entries_.size(), '0');
+  std::vector<const Regex*> regexes(entries_.size(), nullptr);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].regex->may_match(subject)) continue;
+    key[i] = '1';
+    regexes[i] = entries_[i].regex;
+  }
+  auto it = sets_.find(key);
+  if (it == sets_.end()) {
+    if (sets_.size() >= kMaxSetsPerScanner) sets_.clear();
+    it = sets_.emplace(std::move(key), std::make_unique<RegexSet>(regexes)).first;
+  }
+  last_generation_ = subject.generation;
+  last_set_ = it->second.get();
+  return last_set_;
+}
+
+bool SearchModeChooser::use_sets() const {
+  const bool faster = nanoseconds_[1] * bytes_[0] <= nanoseconds_[0] * bytes_[1];
+  return lines_ % kModeTrialEvery == 0 ? !faster : faster;
+}
+
+void SearchModeChooser::record(bool sets, std::size_t bytes, std::chrono::nanoseconds elapsed) {
+  ++lines_;
+  // Recent lines count most, so a change of text is followed.
+  const int way = sets ? 1 : 0;
+  nanoseconds_[way] = nanoseconds_[way] * kModeDecay + static_cast<double>(elapsed.count());
+  bytes_[way] = bytes_[way] * kModeDecay + static_cast<double>(bytes) + 1;
 }
 
 const Regex* CompiledGrammar::while_regex(int id, bool allow_a, bool allow_g) const {

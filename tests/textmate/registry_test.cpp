@@ -164,6 +164,18 @@ TEST(Registry, LineHighlighterCarriesStateAndMergesPieces) {
   EXPECT_EQ(p->front().style, theme->default_style());
 }
 
+TEST(Registry, PathologicalLinesFailInsteadOfTakingLong) {
+  // Each would cost the C grammars hundreds of milliseconds; failing, it is
+  // painted by the caller's simple tokenizer instead.
+  const Theme* theme = themes().get("base16-ocean.dark");
+  for (const char* token : {"c", "cpp"}) {
+    for (char open : {'(', '['}) {
+      LineHighlighter h(defaults(), *defaults().find_syntax_by_extension(token), *theme);
+      EXPECT_FALSE(h.highlight_line(std::string(4000, open) + "\n")) << token << " " << open;
+    }
+  }
+}
+
 TEST(Registry, ThemeSetOrdersByNameAndFindsExactly) {
   ThemeSet set({*Theme::parse(R"j({"name": "zeta"})j"), *Theme::parse(R"j({"name": "alpha"})j")});
   ASSERT_EQ(set.themes().size(), 2u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -301,6 +302,39 @@ TEST(Tokenizer, WorkBeyondTheLimitsFailsTheLine) {
   EXPECT_EQ(capped.line("aaaaaaaa\n"), kFailed);
 
   EXPECT_EQ(Tokenize({backtracking}).line("a\xff\n"), kFailed) << "not UTF-8";
+}
+
+namespace {
+
+// A clock that moves on a millisecond every time it is read.
+std::chrono::nanoseconds ticking_clock() {
+  static std::chrono::nanoseconds now{};
+  now += std::chrono::milliseconds(1);
+  return now;
+}
+
+}  // namespace
+
+TEST(Tokenizer, LinesThatTakeTooLongOrNestTooDeepFail) {
+  // One scan step a character, and the clock moves on with every look.
+  const std::string words = R"j({"scopeName": "source.t", "patterns": [{"match": "\\w", "name": "w"}]})j";
+  Limits timed;
+  timed.clock = &ticking_clock;
+  timed.cpu_clock = &ticking_clock;
+  timed.max_line_time = std::chrono::milliseconds(20);
+  Tokenize bounded({words}, timed);
+  EXPECT_NE(bounded.line("ab\n"), kFailed);
+  EXPECT_EQ(bounded.line(std::string(100, 'a') + "\n"), kFailed);
+  timed.max_line_time = {};
+  EXPECT_NE(Tokenize({words}, timed).line(std::string(100, 'a') + "\n"), kFailed) << "no bound";
+
+  const std::string parens = R"j({"scopeName": "source.t", "patterns": [
+    {"begin": "\\(", "end": "\\)", "name": "p", "patterns": [{"include": "$self"}]}]})j";
+  Limits shallow;
+  shallow.max_scope_depth = 11;  // the grammar's own scope and ten nested
+  Tokenize nesting({parens}, shallow);
+  EXPECT_NE(nesting.line("((((((((((\n"), kFailed);
+  EXPECT_EQ(nesting.line("(((((((((((\n"), kFailed);
 }
 
 TEST(Tokenizer, PatternsThatDoNotCompileNeverMatch) {
