@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "scrollback/code_paint.hpp"
-#include "theme.hpp"
+#include "config/theme.hpp"
 
 namespace {
 

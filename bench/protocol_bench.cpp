@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "protocol.hpp"
+#include "link/protocol.hpp"
 
 namespace {
 

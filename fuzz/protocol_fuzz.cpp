@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol.hpp"
+#include "link/protocol.hpp"
 
 namespace {
 

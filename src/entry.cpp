@@ -3,23 +3,22 @@
 #include <algorithm>
 #include <charconv>
 
-#include "env.hpp"
-#include "pager_config.hpp"
-#include "utf8.hpp"
+#include "base/env.hpp"
+#include "base/utf8.hpp"
+#include "config/pager_config.hpp"
 #include "version.hpp"
+
+namespace entry {
 
 bool env_flag_on(std::string_view name) {
   const auto value = env::var(name);
   return value && pager_config::parse_bool(utf8::trim(*value), false);
 }
-
-namespace entry {
 namespace {
 
 bool any_of(const std::vector<std::string>& args, std::initializer_list<std::string_view> wanted) {
-  return std::any_of(args.begin(), args.end(), [&](const std::string& a) {
-    return std::find(wanted.begin(), wanted.end(), a) != wanted.end();
-  });
+  return std::any_of(args.begin(), args.end(),
+                     [&](const std::string& a) { return std::find(wanted.begin(), wanted.end(), a) != wanted.end(); });
 }
 
 std::optional<std::int32_t> fd_var(std::string_view name) {
@@ -38,8 +37,8 @@ Informational informational_option(const std::vector<std::string>& args) {
 }
 
 std::string version_line() {
-  return std::string(version::PROGRAM) + " " + std::string(version::VERSION) + " (" +
-         std::string(version::PROTOCOL) + ")\n";
+  return std::string(version::PROGRAM) + " " + std::string(version::VERSION) + " (" + std::string(version::PROTOCOL) +
+         ")\n";
 }
 
 std::string build_info_line() {

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+namespace entry {
+
 // The on/off test of environment switches: set, valid UTF-8, and after
 // trimming and lower-casing one of "1", "on", "yes", "true".
 bool env_flag_on(std::string_view name);
-
-namespace entry {
 
 enum class Informational { None, Version, BuildInfo, Help };
 

@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "agent_link.hpp"
 #include "app/dispatch.hpp"
-#include "bus.hpp"
+#include "base/display_width.hpp"
+#include "base/error.hpp"
+#include "config/theme_quantize.hpp"
 #include "entry.hpp"
-#include "error.hpp"
-#include "model.hpp"
-#include "protocol.hpp"
-#include "selection.hpp"
-#include "theme_quantize.hpp"
+#include "link/agent_link.hpp"
+#include "link/bus.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
 
 namespace {
 
@@ -106,18 +106,31 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> args(argv, argv + argc);
   switch (entry::informational_option(args)) {
-    case entry::Informational::Version: print(stdout, entry::version_line()); return 0;
-    case entry::Informational::BuildInfo: print(stdout, entry::build_info_line()); return 0;
-    case entry::Informational::Help: print(stderr, entry::usage_text()); return 0;
-    case entry::Informational::None: break;
+    case entry::Informational::Version:
+      print(stdout, entry::version_line());
+      return 0;
+    case entry::Informational::BuildInfo:
+      print(stdout, entry::build_info_line());
+      return 0;
+    case entry::Informational::Help:
+      print(stderr, entry::usage_text());
+      return 0;
+    case entry::Informational::None:
+      break;
   }
 
   const entry::Mode mode = entry::choose_mode(args, ::isatty(STDIN_FILENO));
   error::Status result;
   switch (mode.kind) {
-    case entry::Mode::Kind::InheritedPipes: result = run_on_inherited_pipes(mode.a2p_fd, mode.p2a_fd); break;
-    case entry::Mode::Kind::StandardStreams: result = run_on_standard_streams(); break;
-    case entry::Mode::Kind::Headless: result = run_headless_journal(); break;
+    case entry::Mode::Kind::InheritedPipes:
+      result = run_on_inherited_pipes(mode.a2p_fd, mode.p2a_fd);
+      break;
+    case entry::Mode::Kind::StandardStreams:
+      result = run_on_standard_streams();
+      break;
+    case entry::Mode::Kind::Headless:
+      result = run_headless_journal();
+      break;
   }
   if (result) {
     print(stderr, error::format_chain(*result));

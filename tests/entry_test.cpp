@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "agent_link.hpp"
-#include "env.hpp"
-#include "error.hpp"
+#include "base/env.hpp"
+#include "base/error.hpp"
+#include "link/agent_link.hpp"
 #include "support/process.hpp"
 
 using entry::Mode;
@@ -17,17 +17,17 @@ TEST(EnvFlagOn, OnlyTheFourOnWords) {
     std::optional<std::string> value;
     bool on;
   } cases[] = {
-      {" TRUE ", true}, {"Yes", true},      {"On", true},          {"1", true},
-      {"\u3000on\t", true},                 // Unicode white space is trimmed
-      {"2", false},     {"enabled", false}, {"y", false},          {"", false},
-      {std::nullopt, false},                {"1\xff", false},      // not valid UTF-8
-      {"ｏｎ", false},                       // only A to Z fold
+      {" TRUE ", true}, {"Yes", true},         {"On", true},
+      {"1", true},      {"\u3000on\t", true},  // Unicode white space is trimmed
+      {"2", false},     {"enabled", false},    {"y", false},
+      {"", false},      {std::nullopt, false}, {"1\xff", false},  // not valid UTF-8
+      {"ｏｎ", false},                                            // only A to Z fold
   };
   for (const auto& c : cases) {
     std::map<std::string, std::string> vars;
     if (c.value) vars["QUORLE_TEST_FLAG"] = *c.value;
     env::ScopedFake fake(vars);
-    EXPECT_EQ(env_flag_on("QUORLE_TEST_FLAG"), c.on) << c.value.value_or("(unset)");
+    EXPECT_EQ(entry::env_flag_on("QUORLE_TEST_FLAG"), c.on) << c.value.value_or("(unset)");
   }
 }
 
@@ -36,12 +36,26 @@ TEST(ParseFd, SignedThirtyTwoBitDecimalsOnly) {
     const char* text;
     std::optional<std::int32_t> value;
   } cases[] = {
-      {"3", 3},         {"+3", 3},        {"-1", -1},          {"0", 0},
-      {"007", 7},       {"2147483647", 2147483647},            {"-2147483648", INT32_MIN},
-      {"2147483648", {}},                 {"-2147483649", {}}, {"99999999999999999999", {}},
-      {" 3", {}},       {"3 ", {}},       {"0x3", {}},         {"3.0", {}},
-      {"", {}},         {"+", {}},        {"-", {}},           {"+-3", {}},
-      {"--3", {}},      {"٣", {}},
+      {"3", 3},
+      {"+3", 3},
+      {"-1", -1},
+      {"0", 0},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", {}},
+      {"-2147483649", {}},
+      {"99999999999999999999", {}},
+      {" 3", {}},
+      {"3 ", {}},
+      {"0x3", {}},
+      {"3.0", {}},
+      {"", {}},
+      {"+", {}},
+      {"-", {}},
+      {"+-3", {}},
+      {"--3", {}},
+      {"٣", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(entry::parse_fd(c.text), c.value) << '"' << c.text << '"';
 }
@@ -56,7 +70,11 @@ TEST(ChooseMode, FirstRuleThatHoldsWins) {
     int a2p = -1, p2a = -1;
   } cases[] = {
       {{{"QUORLE_PAGER_A2P_FD", "3"}, {"QUORLE_PAGER_P2A_FD", "4"}, {"QUORLE_PAGER_FORCE_TUI", "1"}},
-       {"pager", "--live"}, true, Kind::InheritedPipes, 3, 4},
+       {"pager", "--live"},
+       true,
+       Kind::InheritedPipes,
+       3,
+       4},
       {{{"QUORLE_PAGER_A2P_FD", "+3"}, {"QUORLE_PAGER_P2A_FD", "4"}}, {}, false, Kind::InheritedPipes, 3, 4},
       {{{"QUORLE_PAGER_A2P_FD", "0"}, {"QUORLE_PAGER_P2A_FD", "0"}}, {}, false, Kind::InheritedPipes, 0, 0},
       {{{"QUORLE_PAGER_A2P_FD", "-1"}, {"QUORLE_PAGER_P2A_FD", "4"}}, {}, false, Kind::Headless},

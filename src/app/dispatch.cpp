@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model.hpp"
-#include "protocol.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
 
 namespace app::dispatch {
 

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/utf8.hpp"
+#include "config/theme_quantize.hpp"
 #include "textmate/registry.hpp"
-#include "theme_quantize.hpp"
-#include "utf8.hpp"
 
 namespace scrollback::code_paint {
 
@@ -20,13 +20,13 @@ using termui::Style;
 
 // Palette entries this painter uses.
 constexpr std::size_t kCodeBackground = 1;
-constexpr std::size_t kMutedText = 7;   // whitespace, plain words
-constexpr std::size_t kDimText = 8;     // indents, gutters, comments, punctuation
-constexpr std::size_t kLiveAccent = 10; // keywords
-constexpr std::size_t kSuccess = 12;    // numbers
-constexpr std::size_t kWarning = 13;    // strings, shell prompts and commands
-constexpr std::size_t kError = 14;      // failing output lines
-constexpr std::size_t kCodeAccent = 17; // type names, paths
+constexpr std::size_t kMutedText = 7;    // whitespace, plain words
+constexpr std::size_t kDimText = 8;      // indents, gutters, comments, punctuation
+constexpr std::size_t kLiveAccent = 10;  // keywords
+constexpr std::size_t kSuccess = 12;     // numbers
+constexpr std::size_t kWarning = 13;     // strings, shell prompts and commands
+constexpr std::size_t kError = 14;       // failing output lines
+constexpr std::size_t kCodeAccent = 17;  // type names, paths
 
 Span colored(std::string text, Color fg, Color bg, Modifier add = Modifier::None) {
   Style style;
@@ -98,16 +98,16 @@ std::vector<Span> builtin_tokenize(std::string_view text, const theme::Theme& th
       }
       slot = kWarning;
     } else if (ascii_digit(c)) {
-      while (end < text.size() && (ascii_letter(static_cast<unsigned char>(text[end])) ||
-                                   ascii_digit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
-                                   text[end] == '_')) {
+      while (end < text.size() &&
+             (ascii_letter(static_cast<unsigned char>(text[end])) ||
+              ascii_digit(static_cast<unsigned char>(text[end])) || text[end] == '.' || text[end] == '_')) {
         ++end;
       }
       slot = kSuccess;
     } else if (ascii_letter(c) || c == '$' || c == '_') {
-      while (end < text.size() && (ascii_letter(static_cast<unsigned char>(text[end])) ||
-                                   ascii_digit(static_cast<unsigned char>(text[end])) || text[end] == '$' ||
-                                   text[end] == '_')) {
+      while (end < text.size() &&
+             (ascii_letter(static_cast<unsigned char>(text[end])) ||
+              ascii_digit(static_cast<unsigned char>(text[end])) || text[end] == '$' || text[end] == '_')) {
         ++end;
       }
       std::string_view word = text.substr(i, end - i);
@@ -208,7 +208,8 @@ std::optional<std::vector<Span>> highlight_uncached(std::string_view text, std::
       Modifier add = Modifier::None;
       if (piece.style.font_style & textmate::font_style::bold) add |= Modifier::Bold;
       if (piece.style.font_style & textmate::font_style::italic) add |= Modifier::Italic;
-      spans.push_back(colored(std::string(t), theme_quantize::quantize_to(Color::rgb(fg.r, fg.g, fg.b), level), bg, add));
+      spans.push_back(
+          colored(std::string(t), theme_quantize::quantize_to(Color::rgb(fg.r, fg.g, fg.b), level), bg, add));
     }
   }
   if (spans.empty()) return std::nullopt;
@@ -372,13 +373,13 @@ std::pair<std::string, std::string_view> split_indent(std::string_view line) {
 
 bool is_keyword(std::string_view word) {
   static constexpr std::string_view kKeywords[] = {
-      "fn",     "if",       "Ok",       "go",        "in",     "as",     "is",     "or",     "let",    "mut",
-      "pub",    "use",      "mod",      "for",       "Err",    "def",    "var",    "try",    "new",    "and",
-      "not",    "enum",     "impl",     "else",      "loop",   "self",   "Self",   "true",   "null",   "None",
-      "Some",   "from",     "type",     "this",      "func",   "chan",   "case",   "with",   "const",  "trait",
-      "match",  "while",    "async",    "await",     "false",  "class",  "catch",  "throw",  "defer",  "break",
-      "yield",  "struct",   "return",   "import",    "export", "select", "switch", "extends", "package",
-      "function", "continue", "interface",
+      "fn",     "if",     "Ok",     "go",      "in",      "as",       "is",       "or",        "let",
+      "mut",    "pub",    "use",    "mod",     "for",     "Err",      "def",      "var",       "try",
+      "new",    "and",    "not",    "enum",    "impl",    "else",     "loop",     "self",      "Self",
+      "true",   "null",   "None",   "Some",    "from",    "type",     "this",     "func",      "chan",
+      "case",   "with",   "const",  "trait",   "match",   "while",    "async",    "await",     "false",
+      "class",  "catch",  "throw",  "defer",   "break",   "yield",    "struct",   "return",    "import",
+      "export", "select", "switch", "extends", "package", "function", "continue", "interface",
   };
   for (std::string_view k : kKeywords) {
     if (k == word) return true;
@@ -399,12 +400,11 @@ bool is_type_word(std::string_view word) {
 std::optional<std::string_view> lang_from_path_or_spine(std::string_view text) {
   // Longer needles come before the shorter ones they contain.
   static constexpr std::pair<std::string_view, std::string_view> kNeedles[] = {
-      {".rs", "rs"},       {".tsx", "tsx"},   {".ts", "ts"},     {".jsx", "jsx"},   {".json", "json"},
-      {".js", "js"},       {".py", "py"},     {".go", "go"},     {".java", "java"}, {".kt", "kt"},
-      {".swift", "swift"}, {".rb", "rb"},     {".php", "php"},   {".cpp", "cpp"},   {".cc", "cpp"},
-      {".css", "css"},     {".cs", "cs"},     {".c", "c"},       {".hpp", "cpp"},   {".html", "html"},
-      {".h", "c"},         {".md", "md"},     {".toml", "toml"}, {".yaml", "yaml"}, {".yml", "yaml"},
-      {".sh", "sh"},       {".bash", "bash"}, {".zsh", "bash"},  {".sql", "sql"},   {".scss", "scss"},
+      {".rs", "rs"},    {".tsx", "tsx"},   {".ts", "ts"},     {".jsx", "jsx"},  {".json", "json"},   {".js", "js"},
+      {".py", "py"},    {".go", "go"},     {".java", "java"}, {".kt", "kt"},    {".swift", "swift"}, {".rb", "rb"},
+      {".php", "php"},  {".cpp", "cpp"},   {".cc", "cpp"},    {".css", "css"},  {".cs", "cs"},       {".c", "c"},
+      {".hpp", "cpp"},  {".html", "html"}, {".h", "c"},       {".md", "md"},    {".toml", "toml"},   {".yaml", "yaml"},
+      {".yml", "yaml"}, {".sh", "sh"},     {".bash", "bash"}, {".zsh", "bash"}, {".sql", "sql"},     {".scss", "scss"},
   };
   const std::string lower = utf8::ascii_lower(text);
   for (const auto& [needle, token] : kNeedles) {

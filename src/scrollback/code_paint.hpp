@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "config/theme.hpp"
 #include "termui/style.hpp"
 #include "termui/text.hpp"
-#include "theme.hpp"
 
 namespace textmate {
 class Registry;
@@ -61,8 +61,7 @@ std::optional<std::vector<termui::Span>> highlight(std::string_view text, std::o
 // The fallback when highlighting is not possible: one pass over the
 // characters (strings, numbers, keywords, type words, paths, punctuation),
 // every span on `background`.
-std::vector<termui::Span> builtin_tokenize(std::string_view text, const theme::Theme& theme,
-                                           termui::Color background);
+std::vector<termui::Span> builtin_tokenize(std::string_view text, const theme::Theme& theme, termui::Color background);
 
 // The highlighted spans of `text`, or the built-in tokenizer's when the text
 // is blank or highlighting fails.

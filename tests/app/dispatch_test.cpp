@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "env.hpp"
-#include "model.hpp"
-#include "protocol.hpp"
+#include "base/env.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
 
 namespace {
 

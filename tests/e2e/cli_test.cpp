@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "support/process.hpp"
 #include "version.hpp"
@@ -117,8 +117,9 @@ TEST(Informational, BuildInfoIsOneJsonLineWithTheSourceDigest) {
   const auto j = nlohmann::json::parse(r.out);
   const std::string digest = j.at("sourceDigest");
   EXPECT_EQ(digest.size(), 64u);
-  EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
-      << digest;
+  EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  })) << digest;
   EXPECT_EQ(digest, version::source_digest());  // the same generated digest as the library
 }
 
@@ -151,7 +152,8 @@ TEST(ModeChoice, UnknownArgumentsAndFailedDescriptorsFallThroughToHeadless) {
     ProcessOptions o;
     o.args = c.args;
     o.env = c.env;
-    o.stdin_data = R"({"v":"ui/v1","dir":"a2p","type":"session.start","payload":{}})" "\n";
+    o.stdin_data = R"({"v":"ui/v1","dir":"a2p","type":"session.start","payload":{}})"
+                   "\n";
     const auto r = run(o);
     const std::string label = ::testing::PrintToString(c.args) + ::testing::PrintToString(c.env);
     EXPECT_EQ(r.exit_code, 0) << label << r.err;
@@ -229,10 +231,11 @@ TEST(Headless, ReadsTheWholeInputAndSucceeds) {
   std::string input;
   for (int i = 0; i < 2000; ++i) {
     input += R"({"v":"ui/v1","dir":"a2p","type":"assistant.delta","payload":{"text":"line )" + std::to_string(i) +
-             R"("}})" "\n";
+             R"("}})"
+             "\n";
   }
   input += "not json\n\n\xff\xfe\n";
-  input += std::string(9'000'000, 'x') + "\n";  // overlong, dropped
+  input += std::string(9'000'000, 'x') + "\n";                // overlong, dropped
   input += R"({"v":"ui/v1","dir":"a2p","type":"turn.end"})";  // no final newline
   ProcessOptions o;
   o.stdin_data = input;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/theme_quantize.hpp"
 #include "textmate/registry.hpp"
-#include "theme_quantize.hpp"
 
 using namespace scrollback::code_paint;
 using termui::Color;
@@ -170,8 +170,8 @@ TEST_F(CodePaint, FailedHighlightingFallsBackToTheTokenizer) {
 }
 
 TEST_F(CodePaint, PathologicalLinesFinishThroughTheFallback) {
-  for (const std::string& line : {std::string(1 << 20, 'x'), std::string(100'000, '['),
-                                  std::string(4096, '(') + std::string(4096, ')')}) {
+  for (const std::string& line :
+       {std::string(1 << 20, 'x'), std::string(100'000, '['), std::string(4096, '(') + std::string(4096, ')')}) {
     auto spans = highlight_code_spans(line, t(), kTestBg, "ts");
     EXPECT_EQ(text_of(spans), line);
   }
@@ -231,8 +231,8 @@ TEST_F(CodePaint, ShellPromptLines) {
 
 TEST_F(CodePaint, ShellOutputLinesInErrorColourWhenTheySayFailure) {
   const Color bg = slot(1);
-  for (const char* line : {"Error: file not found", "build FAILED", "thread panicked", "Permission Denied",
-                           "FATAL ERROR", "error in x"}) {
+  for (const char* line :
+       {"Error: file not found", "build FAILED", "thread panicked", "Permission Denied", "FATAL ERROR", "error in x"}) {
     EXPECT_EQ(entries(paint_shell_line(line, t()).spans, bg), (Entries{{line, 14}})) << line;
   }
   auto indented = entries(paint_shell_line("  error: x", t()).spans, bg);
@@ -249,11 +249,27 @@ TEST_F(CodePaint, LanguageFromPathOrSummary) {
     const char* text;
     const char* token;  // null: none
   } cases[] = {
-      {"Read src/Main.RS", "rs"}, {"app.tsx", "tsx"},   {"x.ts", "ts"},          {"a.jsx", "jsx"},
-      {"package.json", "json"},   {"a.js", "js"},       {"a.hpp", "cpp"},        {"a.cc", "cpp"},
-      {"index.html", "html"},     {"x.zsh", "bash"},    {"x.bash", "bash"},      {"a.scss", "scss"},
-      {"a.css", "css"},           {"a.h", "c"},         {"vite.config", "c"},    {"a.yml", "yaml"},
-      {"Makefile", nullptr},      {"", nullptr},        {"notes.md", "md"},      {"q.sql", "sql"},       {"a.cs", "cs"},
+      {"Read src/Main.RS", "rs"},
+      {"app.tsx", "tsx"},
+      {"x.ts", "ts"},
+      {"a.jsx", "jsx"},
+      {"package.json", "json"},
+      {"a.js", "js"},
+      {"a.hpp", "cpp"},
+      {"a.cc", "cpp"},
+      {"index.html", "html"},
+      {"x.zsh", "bash"},
+      {"x.bash", "bash"},
+      {"a.scss", "scss"},
+      {"a.css", "css"},
+      {"a.h", "c"},
+      {"vite.config", "c"},
+      {"a.yml", "yaml"},
+      {"Makefile", nullptr},
+      {"", nullptr},
+      {"notes.md", "md"},
+      {"q.sql", "sql"},
+      {"a.cs", "cs"},
   };
   for (const auto& c : cases) {
     auto got = lang_from_path_or_spine(c.text);

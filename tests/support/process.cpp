@@ -122,7 +122,8 @@ ProcessResult run_process(const std::string& program, const ProcessOptions& opti
     child_stdin = terminal_slave;
   }
 
-  std::vector<std::pair<int, int>> mapping{{0, child_stdin}, {1, options.stdout_fd.value_or(out.write)}, {2, err.write}};
+  std::vector<std::pair<int, int>> mapping{
+      {0, child_stdin}, {1, options.stdout_fd.value_or(out.write)}, {2, err.write}};
   for (const auto& [target, source] : options.fds) mapping.emplace_back(target, source);
   std::sort(mapping.begin(), mapping.end());
 
@@ -147,7 +148,8 @@ ProcessResult run_process(const std::string& program, const ProcessOptions& opti
     if (out.read >= 0) fds.push_back({out.read, POLLIN, 0});
     if (err.read >= 0) fds.push_back({err.read, POLLIN, 0});
     if (in.write >= 0) fds.push_back({in.write, POLLOUT, 0});
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timed_out = true;
       ::kill(pid, SIGKILL);

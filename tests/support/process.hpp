@@ -11,14 +11,14 @@
 namespace test_support {
 
 struct ProcessOptions {
-  std::vector<std::string> args;            // after the program's own path
-  std::map<std::string, std::string> env;   // the child's whole environment
-  std::string stdin_data;                   // written to a pipe on standard input
-  std::optional<int> stdin_fd;              // or this descriptor as standard input
-  bool stdin_terminal = false;              // or a pseudo-terminal
-  std::optional<int> stdout_fd;             // standard output elsewhere, not captured
-  std::map<int, int> fds;                   // child descriptor -> parent descriptor it gets
-  std::chrono::seconds timeout{60};         // the child is killed after this
+  std::vector<std::string> args;           // after the program's own path
+  std::map<std::string, std::string> env;  // the child's whole environment
+  std::string stdin_data;                  // written to a pipe on standard input
+  std::optional<int> stdin_fd;             // or this descriptor as standard input
+  bool stdin_terminal = false;             // or a pseudo-terminal
+  std::optional<int> stdout_fd;            // standard output elsewhere, not captured
+  std::map<int, int> fds;                  // child descriptor -> parent descriptor it gets
+  std::chrono::seconds timeout{60};        // the child is killed after this
 };
 
 struct ProcessResult {

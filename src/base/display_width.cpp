@@ -1,0 +1,162 @@
+#include "base/display_width.hpp"
+
+#include "base/utf8.hpp"
+#include "termui/width.hpp"
+
+namespace selection {
+namespace {
+
+constexpr std::string_view kEllipsis = "…";
+
+struct Range {
+  char32_t lo, hi;
+};
+
+constexpr Range kZeroWidth[] = {
+    {0x0300, 0x036f}, {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff}, {0x200b, 0x200d},
+    {0x20d0, 0x20ff}, {0xfe00, 0xfe0f}, {0xfeff, 0xfeff},
+};
+
+constexpr Range kWide[] = {
+    {0x1100, 0x115f}, {0x2329, 0x232a}, {0x2e80, 0xa4cf}, {0xac00, 0xd7a3},   {0xf900, 0xfaff},   {0xfe10, 0xfe19},
+    {0xfe30, 0xfe6f}, {0xff00, 0xff60}, {0xffe0, 0xffe6}, {0x1f300, 0x1faff}, {0x20000, 0x3fffd},
+};
+
+bool in(const Range* begin, const Range* end, char32_t c) {
+  for (const Range* r = begin; r != end; ++r)
+    if (c >= r->lo && c <= r->hi) return true;
+  return false;
+}
+
+// Any program that measures text links this file, so the toolkit never paints
+// with a width table other than the one the painters measure with.
+const bool kWidthTableInstalled = (install_width_table(), true);
+
+}  // namespace
+
+void install_width_table() { termui::set_char_width_fn(&char_display_width); }
+
+unsigned char_display_width(char32_t c) {
+  if (c == 0) return 0;
+  if (c == '\t') return 4;
+  if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return 0;
+  if (c < 0x300) return 1;  // fast path for Latin text
+  if (in(std::begin(kZeroWidth), std::end(kZeroWidth), c)) return 0;
+  if (in(std::begin(kWide), std::end(kWide), c)) return 2;
+  return 1;
+}
+
+std::string expand_tabs(std::string_view s) {
+  if (s.find('\t') == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  std::size_t col = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    const char32_t c = utf8::decode(s, i);
+    if (c == '\t') {
+      const std::size_t n = 4 - col % 4;
+      out.append(n, ' ');
+      col += n;
+    } else if (c == '\n') {
+      out.push_back('\n');
+      col = 0;
+    } else {
+      out.append(s.substr(start, i - start));
+      col += char_display_width(c);
+    }
+  }
+  return out;
+}
+
+std::size_t str_display_width(std::string_view s) {
+  // Measures the text as expand_tabs lays it out, without building it.
+  std::size_t w = 0;
+  std::size_t col = 0;  // within the current line, for the tab stops
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = utf8::decode(s, i);
+    const std::size_t cw = c == '\t' ? 4 - col % 4 : char_display_width(c);
+    w += cw;
+    col = c == '\n' ? 0 : col + cw;
+  }
+  return w;
+}
+
+std::string truncate_to_display_width(std::string_view s, std::size_t max) {
+  if (max == 0) return {};
+  if (str_display_width(s) <= max) return std::string(s);
+  if (max == 1) return std::string(kEllipsis);
+  std::size_t w = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t next = i;
+    const unsigned cw = char_display_width(utf8::decode(s, next));
+    if (w + cw > max - 1) break;
+    w += cw;
+    i = next;
+  }
+  std::string out(s.substr(0, i));
+  out += kEllipsis;
+  return out;
+}
+
+std::string truncate_head_to_display_width(std::string_view s, std::size_t max) {
+  if (max == 0) return {};
+  if (str_display_width(s) <= max) return std::string(s);
+  if (max == 1) return std::string(kEllipsis);
+  // The longest tail that fits beside the ellipsis: drop characters from
+  // the front until the rest is narrow enough.
+  std::size_t rest = 0;
+  for (std::size_t i = 0; i < s.size();) rest += char_display_width(utf8::decode(s, i));
+  std::size_t keep_from = 0;
+  while (rest > max - 1) rest -= char_display_width(utf8::decode(s, keep_from));
+  std::string out(kEllipsis);
+  out += s.substr(keep_from);
+  return out;
+}
+
+std::string pad_to_display_width(std::string_view s, std::size_t target) {
+  const std::size_t w = str_display_width(s);
+  std::string out(s);
+  if (w < target) out.append(target - w, ' ');
+  return out;
+}
+
+std::pair<std::string, std::size_t> take_by_display_width(std::string_view s, std::size_t max) {
+  if (max == 0 || s.empty()) return {std::string(), 0};
+  if (str_display_width(s) <= max) return {std::string(s), utf8::char_count(s)};
+  // Walk the characters that fit, remembering the last white space among them.
+  std::size_t w = 0;
+  std::size_t fit = 0;          // characters that fit
+  std::size_t fit_end = 0;      // byte end of those characters
+  std::size_t space_count = 0;  // characters up to and including the last white space
+  std::size_t space_end = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = utf8::decode(s, i);
+    w += char_display_width(c);
+    if (w > max) break;
+    ++fit;
+    fit_end = i;
+    if (utf8::is_white_space(c)) space_count = fit, space_end = i;
+  }
+  if (fit <= 1) {
+    const std::size_t one = utf8::byte_offset(s, 1);
+    return {std::string(s.substr(0, one)), 1};
+  }
+  if (space_count > 0) return {std::string(s.substr(0, space_end)), space_count};
+  return {std::string(s.substr(0, fit_end)), fit};
+}
+
+std::size_t display_col_to_char_index(std::string_view line, std::size_t col) {
+  std::size_t w = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    w += char_display_width(utf8::decode(line, i));
+    if (col < w) return count;
+    ++count;
+    if (col == w) return count;
+  }
+  return count;
+}
+
+}  // namespace selection

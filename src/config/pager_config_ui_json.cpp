@@ -1,0 +1,245 @@
+#include "config/pager_config.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "base/utf8.hpp"
+#include "config/pager_config_files.hpp"
+
+namespace pager_config {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+using Keys = std::initializer_list<const char*>;
+
+// Members of the wrong JSON type count as absent.
+std::optional<bool> bool_at(const json& doc, const char* key) {
+  auto it = doc.find(key);
+  if (it == doc.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::optional<std::string> text_at(const json& doc, const char* key) {
+  auto it = doc.find(key);
+  if (it == doc.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<std::uint64_t> unsigned_at(const json& doc, const char* key) {
+  auto it = doc.find(key);
+  if (it == doc.end() || !it->is_number_unsigned()) return std::nullopt;
+  return it->get<std::uint64_t>();
+}
+
+std::optional<std::string> scroll_mode_at(const json& doc, const char* key) {
+  auto it = doc.find(key);
+  if (it == doc.end() || !it->is_string()) return std::nullopt;
+  return detail::scroll_mode_word(utf8::trim(it->get_ref<const std::string&>()));
+}
+
+// Every present key is applied in turn: the last one wins.
+void last_bool(const json& doc, Keys keys, std::optional<bool>& field) {
+  for (const char* k : keys)
+    if (auto v = bool_at(doc, k)) field = v;
+}
+
+// The first key holding a suitable value wins.
+template <typename Read, typename Field>
+void first_of(const json& doc, Keys keys, Read read, Field& field) {
+  for (const char* k : keys) {
+    if (auto v = read(doc, k)) {
+      field = std::move(*v);
+      return;
+    }
+  }
+}
+
+template <typename T>
+void first_number(const json& doc, Keys keys, std::optional<T>& field, std::uint64_t lo, std::uint64_t hi) {
+  std::optional<std::uint64_t> v;
+  first_of(doc, keys, unsigned_at, v);
+  if (v) field = static_cast<T>(std::clamp(*v, lo, hi));
+}
+
+void put(json& doc, Keys keys, const json& value) {
+  for (const char* k : keys) doc[k] = value;
+}
+
+template <typename T>
+void put_if(json& doc, Keys keys, const std::optional<T>& v) {
+  if (v) put(doc, keys, *v);
+}
+
+void put_text_if(json& doc, Keys keys, const std::optional<std::string>& v) {
+  if (v && !v->empty()) put(doc, keys, *v);
+}
+
+json parse_object(std::string_view text) {
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return json::value_t::discarded;
+  return doc;
+}
+
+UiPrefs prefs_in_file() {
+  UiPrefs prefs;
+  if (auto path = pager_ui_json_path())
+    if (auto text = read_utf8_file(*path)) apply_ui_json(prefs, *text);
+  return prefs;
+}
+
+template <typename Set>
+SaveResult persist(Set set) {
+  UiPrefs prefs = prefs_in_file();
+  set(prefs);
+  return PagerConfig::save_ui_prefs(prefs);
+}
+
+SaveResult failure(std::string error) { return SaveResult{false, {}, std::move(error)}; }
+
+}  // namespace
+
+void apply_ui_json(UiPrefs& p, std::string_view text) {
+  const json doc = parse_object(text);
+  if (doc.is_discarded()) return;
+  last_bool(doc, {"compact_mode", "compact"}, p.compact);
+  if (bool_at(doc, "compactUserSet") == true || p.compact) p.compact_user_set = true;
+  last_bool(doc, {"vimMode"}, p.vim_mode);
+  last_bool(doc, {"multiline"}, p.multiline);
+  last_bool(doc, {"stickyUserHeaders"}, p.sticky_user_headers);
+  first_of(doc, {"theme"}, text_at, p.theme);
+  first_of(doc, {"density_preset", "densityPreset", "density", "journal_density"}, text_at, p.density);
+  first_of(doc, {"shell_layout", "shellLayout"}, text_at, p.shell_layout);
+  last_bool(doc, {"show_thinking", "showThinking"}, p.show_thinking);
+  last_bool(doc, {"show_timestamps", "showTimestamps", "timestamps"}, p.show_timestamps);
+  first_of(doc, {"page_flip_on_send", "pageFlipOnSend", "snap_prompt_on_send"}, bool_at, p.page_flip_on_send);
+  first_of(doc, {"show_timeline", "showTimeline"}, bool_at, p.show_timeline);
+  first_of(doc, {"combine_queued_prompts", "combineQueuedPrompts"}, bool_at, p.combine_queued_prompts);
+  first_number(doc, {"scroll_speed", "scrollSpeed"}, p.scroll_speed, 1, 100);
+  first_of(doc, {"scroll_mode", "scrollMode"}, scroll_mode_at, p.scroll_mode);
+  first_number(doc, {"scroll_lines", "scrollLines"}, p.scroll_lines, 1, 10);
+  first_of(doc, {"invert_scroll", "invertScroll"}, bool_at, p.invert_scroll);
+  first_number(doc, {"max_thoughts_width", "maxThoughtsWidth"}, p.max_thoughts_width, 40, 240);
+  last_bool(doc, {"telemetry"}, p.telemetry);
+  last_bool(doc, {"feedback"}, p.feedback);
+}
+
+SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
+  const auto path = pager_ui_json_path();
+  if (!path) return failure("no home for pager-ui.json");
+  std::error_code ec;
+  if (path->has_parent_path()) {
+    fs::create_directories(path->parent_path(), ec);
+    if (ec) return failure(ec.message());
+  }
+
+  json doc = json::object();
+  const auto text = read_utf8_file(*path);
+  if (json old = text ? parse_object(*text) : json(json::value_t::discarded); !old.is_discarded()) {
+    doc = std::move(old);
+  } else if (fs::is_regular_file(*path, ec)) {
+    // Not a JSON object: keep the user's file aside rather than lose it.
+    fs::path backup = fs::is_symlink(*path, ec) ? fs::weakly_canonical(*path, ec) : *path;
+    fs::path from = backup;
+    backup += ".bak";
+    fs::rename(from, backup, ec);
+    if (ec) return failure(ec.message());
+  }
+
+  if (p.compact) {
+    doc["compact_mode"] = *p.compact;
+    doc["compactUserSet"] = true;
+  }
+  put_if(doc, {"vimMode"}, p.vim_mode);
+  put_if(doc, {"multiline"}, p.multiline);
+  put_if(doc, {"stickyUserHeaders"}, p.sticky_user_headers);
+  put_text_if(doc, {"theme"}, p.theme);
+  put_text_if(doc, {"density_preset", "densityPreset"}, p.density);
+  put_text_if(doc, {"shell_layout", "shellLayout"}, p.shell_layout);
+  put_if(doc, {"show_thinking", "showThinking"}, p.show_thinking);
+  put_if(doc, {"show_timestamps", "showTimestamps"}, p.show_timestamps);
+  put_if(doc, {"page_flip_on_send", "pageFlipOnSend"}, p.page_flip_on_send);
+  put_if(doc, {"show_timeline", "showTimeline"}, p.show_timeline);
+  put_if(doc, {"combine_queued_prompts", "combineQueuedPrompts"}, p.combine_queued_prompts);
+  put_if(doc, {"scroll_speed", "scrollSpeed"}, p.scroll_speed);
+  put_text_if(doc, {"scroll_mode", "scrollMode"}, p.scroll_mode);
+  put_if(doc, {"scroll_lines", "scrollLines"}, p.scroll_lines);
+  put_if(doc, {"invert_scroll", "invertScroll"}, p.invert_scroll);
+  put_if(doc, {"max_thoughts_width", "maxThoughtsWidth"}, p.max_thoughts_width);
+  put_if(doc, {"telemetry"}, p.telemetry);
+  put_if(doc, {"feedback"}, p.feedback);
+
+  // Object members are kept sorted by key, so the file comes out sorted.
+  std::string out = doc.dump(2, ' ', false, json::error_handler_t::replace);
+  out += '\n';
+  if (auto err = replace_file(*path, out)) return failure(std::move(*err));
+  return SaveResult{true, *path, {}};
+}
+
+SaveResult persist_shell_layout(layout_metrics::ShellLayout layout) {
+  using layout_metrics::ShellLayout;
+  const char* word = layout == ShellLayout::Standard  ? "standard"
+                     : layout == ShellLayout::Console ? "console"
+                                                      : "minimal";
+  return persist([&](UiPrefs& p) { p.shell_layout = word; });
+}
+
+SaveResult persist_show_thinking(bool on) {
+  return persist([&](UiPrefs& p) { p.show_thinking = on; });
+}
+
+SaveResult persist_show_timestamps(bool on) {
+  return persist([&](UiPrefs& p) { p.show_timestamps = on; });
+}
+
+SaveResult persist_page_flip_on_send(bool on) {
+  return persist([&](UiPrefs& p) { p.page_flip_on_send = on; });
+}
+
+SaveResult persist_show_timeline(bool on) {
+  return persist([&](UiPrefs& p) { p.show_timeline = on; });
+}
+
+SaveResult persist_compact_toggle(bool on) {
+  return persist([&](UiPrefs& p) {
+    p.compact = on;
+    p.compact_user_set = true;
+  });
+}
+
+SaveResult persist_vim_toggle(bool on) {
+  return persist([&](UiPrefs& p) { p.vim_mode = on; });
+}
+
+SaveResult persist_ui_patch(const UiPrefs& patch) {
+  return persist([&](UiPrefs& p) {
+    if (patch.compact) {
+      p.compact = patch.compact;
+      p.compact_user_set = true;
+    }
+    auto copy = [](auto& to, const auto& from) {
+      if (from) to = from;
+    };
+    copy(p.vim_mode, patch.vim_mode);
+    copy(p.multiline, patch.multiline);
+    copy(p.sticky_user_headers, patch.sticky_user_headers);
+    copy(p.theme, patch.theme);
+    copy(p.density, patch.density);
+    copy(p.shell_layout, patch.shell_layout);
+    copy(p.show_thinking, patch.show_thinking);
+    copy(p.show_timestamps, patch.show_timestamps);
+    copy(p.scroll_speed, patch.scroll_speed);
+    copy(p.scroll_mode, patch.scroll_mode);
+    copy(p.scroll_lines, patch.scroll_lines);
+    copy(p.invert_scroll, patch.invert_scroll);
+    copy(p.max_thoughts_width, patch.max_thoughts_width);
+    copy(p.telemetry, patch.telemetry);
+    copy(p.feedback, patch.feedback);
+  });
+}
+
+}  // namespace pager_config

@@ -1,0 +1,134 @@
+// Which tool blocks fold into which group, and the labels of the edit,
+// process and soft-failure groups.
+
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+
+namespace journal_format {
+namespace {
+
+using model::BlockKind;
+using strings::contains;
+using strings::starts_with_any;
+
+bool settled_tool(const model::Block& b) { return b.kind == BlockKind::Tool && b.state == 1; }
+
+bool is_process_label(std::string_view dense) {
+  return dense.starts_with("MCP") || dense.starts_with("Skill ") || dense == "Skill" ||
+         starts_with_any(dense, {"Run git log", "Run git diff", "Run git status"});
+}
+
+void add_saturating(std::uint32_t& total, std::uint32_t n) { total = n > UINT32_MAX - total ? UINT32_MAX : total + n; }
+
+std::string count_word(std::uint32_t n, std::string_view one, std::string_view many) {
+  return n == 1 ? std::string(one) : std::to_string(n) + std::string(many);
+}
+
+}  // namespace
+
+bool is_groupable_todos(const model::Block& b) { return settled_tool(b) && is_todos_tool_label(b.title); }
+
+bool is_groupable_agent(const model::Block& b) {
+  return settled_tool(b) && is_task_tool_label(b.title) && !is_tier0_visible(b);
+}
+
+bool is_groupable_edit(const model::Block& b) { return settled_tool(b) && is_edit_tool_label(b.title); }
+
+bool is_groupable_process(const model::Block& b) {
+  if (!settled_tool(b)) return false;
+  const std::string d = densify_tool_label(b.title);
+  return is_process_label(d) && !dense::is_task(d);
+}
+
+bool is_groupable_verify(const model::Block& b) {
+  if (b.state != 1) return false;
+  if (b.kind == BlockKind::Verify) return true;
+  if (b.kind != BlockKind::Tool) return false;
+  const std::string dense = densify_tool_label(b.title);
+  return contains(dense, "verify ok") || (dense.starts_with("Run ") && contains(dense, "verify"));
+}
+
+bool is_groupable_soft_fail(const model::Block& b) {
+  return b.kind == BlockKind::Tool && b.state == 0 && is_soft_fail_label(b.title);
+}
+
+// A groupable explore call needs an explore kind and a live or settled
+// state, so the explore test alone covers it.
+bool is_edit_rollup_skippable(const model::Block& b) {
+  if (b.kind == BlockKind::Thinking) return true;
+  if (b.kind != BlockKind::Tool || (b.state != 2 && b.state != 1)) return false;
+  const std::string d = densify_tool_label(b.title);
+  return dense::is_run(d) || dense::explore_kind(d).has_value();
+}
+
+bool is_spine_only_block(const model::Block& b) {
+  if (b.kind == BlockKind::Outcome) {
+    if (b.state == 2 || b.state == 1) return true;
+    return b.state == 0 && strings::contains_any(b.title, {"已中断", "INTERRUPTED", "interrupted", "Worked for"});
+  }
+  return b.kind == BlockKind::Tool && (b.state == 2 || b.state == 1) && !is_edit_tool_label(b.title);
+}
+
+std::string edit_group_label(std::span<const model::Block* const> members) {
+  std::uint32_t files = 0, removed = 0, added = 0;
+  for (const model::Block* b : members) {
+    if (!settled_tool(*b) || !is_edit_tool_label(b->title)) continue;
+    add_saturating(files, 1);
+    const EditDelta label = parse_edit_delta(b->title);
+    std::uint32_t body_removed = 0, body_added = 0;
+    for (std::string_view line : strings::split_lines(b->body)) {
+      line = utf8::trim_start(line);
+      if (line.starts_with('+') && !line.starts_with("+++")) add_saturating(body_added, 1);
+      if (line.starts_with('-') && !line.starts_with("---")) add_saturating(body_removed, 1);
+    }
+    add_saturating(removed, label.removed != 0 ? label.removed : body_removed);
+    add_saturating(added, label.added != 0 ? label.added : body_added);
+  }
+  std::string out = files == 1 ? std::string("Edited 1 file") : "Edited " + std::to_string(files) + " files";
+  if (removed != 0 || added != 0) out += " · −" + std::to_string(removed) + " +" + std::to_string(added);
+  return out;
+}
+
+std::string process_group_label(std::span<const model::Block* const> members) {
+  std::uint32_t mcp = 0, skills = 0, git = 0;
+  for (const model::Block* b : members) {
+    const std::string dense = densify_tool_label(b->title);
+    if (dense.starts_with("MCP")) {
+      add_saturating(mcp, 1);
+    } else if (dense.starts_with("Skill")) {
+      add_saturating(skills, 1);
+    } else if (dense.starts_with("Run git")) {
+      add_saturating(git, 1);
+    }
+  }
+  std::string out;
+  const auto part = [&out](std::uint32_t n, std::string_view one, std::string_view many) {
+    if (n == 0) return;
+    if (!out.empty()) out += " · ";
+    out += count_word(n, one, many);
+  };
+  part(mcp, "1 MCP", " MCP");
+  part(skills, "1 Skill", " Skills");
+  part(git, "1 git check", " git checks");
+  return out;
+}
+
+std::string soft_fail_group_label(std::span<const model::Block* const> members) {
+  std::uint32_t denied = 0, exit = 0;
+  for (const model::Block* b : members) {
+    const std::string lower = utf8::ascii_lower(densify_tool_label(b->title));
+    if (contains(lower, "denied") || contains(lower, "permission")) {
+      add_saturating(denied, 1);
+    } else if (contains(lower, "exit code")) {
+      add_saturating(exit, 1);
+    }
+  }
+  const std::string n = std::to_string(members.size());
+  if (denied == members.size()) return members.size() == 1 ? "Permission denied" : n + " Bash denied · permission";
+  if (exit == members.size()) return n + " commands failed · exit";
+  if (denied > 0) return n + " tools failed · " + std::to_string(denied) + " denied";
+  return n + " tools failed";
+}
+
+}  // namespace journal_format

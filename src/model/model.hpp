@@ -1,0 +1,453 @@
+#pragma once
+// The interface state: one record owned by the interface thread (or the
+// headless journal). Every handler and painter reads or changes it through
+// its methods and free functions that take it by reference; there is no
+// lock, no dirty flag and no change notification.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "a2p/model_outcome.hpp"
+#include "base/json_value.hpp"
+#include "base/time_source.hpp"
+#include "home/model_home.hpp"
+#include "home/project_pick.hpp"
+#include "input/clickable.hpp"
+#include "input/scroll_input.hpp"
+#include "input/selection.hpp"
+#include "journal/model_esc_rewind.hpp"
+#include "model/block.hpp"
+#include "model/locale.hpp"
+#include "model/model_panel.hpp"
+#include "model/model_route.hpp"
+#include "permission/permission.hpp"
+#include "permission/plan_workbench.hpp"
+#include "prompt/model_prompt.hpp"
+#include "render/animation.hpp"
+#include "screen/layout_metrics.hpp"
+#include "slash/complete.hpp"
+#include "tasks/model_tasks.hpp"
+#include "termui/rect.hpp"
+
+// Which full screen is shown.
+enum class Screen : std::uint8_t {
+  Language = 0,
+  Home = 1,
+  ResumePicker = 2,
+  ProjectPick = 3,
+  Session = 4,
+  Changelog = 5,
+  Panel = 6,  // full-screen panel, command palette, shortcuts and jump pickers
+  Viewer = 7,
+};
+
+namespace model {
+
+using Instant = time_source::Instant;
+using WallTime = time_source::WallTime;
+
+// Next prompt id number ("pager-" pid "-" n); starts at 1.
+extern std::atomic<std::uint64_t> PROMPT_ID_SEQ;
+// Whether the terminal currently reports mouse events.
+extern std::atomic<bool> MOUSE_CAPTURE_ACTIVE;
+
+// A cell rectangle recorded by the last frame for mouse hits.
+using Rect = termui::Rect;
+
+// An image attached to the draft, named there by token().
+struct PendingImage {
+  std::string path;
+  std::uint32_t n = 0;
+
+  // "[Image #" n "]"
+  std::string token() const;
+
+  friend bool operator==(const PendingImage&, const PendingImage&) = default;
+};
+
+// One entry of the resume picker.
+struct ResumeItem {
+  std::string id;
+  std::string title;
+  std::string preview;
+  std::string when;
+  std::string source;  // "quorle" (or empty) for the user's own sessions
+  std::string ctx;
+  std::string path;
+  std::string search_text;
+  std::string project;
+  bool resumable = false;
+  bool importable = false;
+
+  friend bool operator==(const ResumeItem&, const ResumeItem&) = default;
+};
+
+// One hosted session of "host.roster".
+struct HostRosterRow {
+  std::string host_id;
+  std::string session_id;
+  std::string title;
+  std::string kind;
+  std::string phase;
+  std::string peek;
+  std::vector<std::string> peek_lines;
+  bool pinned = false;
+  bool killable = false;
+
+  friend bool operator==(const HostRosterRow&, const HostRosterRow&) = default;
+};
+
+// A send held back while clipboard-image probes run.
+enum class ParkedSend : std::uint8_t { Submit = 0, SendNow = 1, None = 2 };
+
+// Character ranges [start, end) of every "[Image #N]" token, in order.
+std::vector<std::pair<std::size_t, std::size_t>> image_token_char_ranges(std::string_view text);
+
+struct AppModel {
+  AppModel();
+
+  // --- Clock and run mode --------------------------------------------------
+  time_source::Clock clock;  // every "now" of the model's operations
+  bool headless = false;     // the headless journal: no child processes
+
+  // --- Route (the engine's route status) -----------------------------------
+  model_route::RouteStatus route;
+
+  // --- Journal: blocks, selection, scrolling, folding ----------------------
+  std::vector<Block> blocks;  // oldest first; at most 1,000 after push_block
+  std::size_t selected = 0;
+  bool follow_tail = true;
+  std::uint16_t journal_scroll = 0;                            // rows up from the tail
+  bool journal_focus = false;                                  // false: the prompt dock has the keys
+  std::unordered_map<std::string, WallTime> block_first_seen;  // never cleared
+  std::vector<std::string> chrome_lines;
+  std::vector<std::string> overview_lines;  // engine overview, then replaced toasts
+  std::unordered_set<std::string> expanded_blocks;
+  std::unordered_set<std::string> expanded_groups;
+  std::optional<std::string> page_flip_pin;  // user block id
+  std::optional<std::size_t> pinned_top;     // wrapped row shown at the top
+  std::optional<std::size_t> sticky_header_block;
+  std::uint64_t notice_seq = 0;  // numbers "sys-" and "route-" ids; never goes back
+
+  // --- Journal search, side question, Esc-Esc rewind, block viewer ---------
+  bool search_active = false;
+  bool search_typing = false;
+  std::string search_query;
+  std::vector<std::size_t> search_hits;  // block indexes
+  std::size_t search_cursor = 0;
+  bool btw_open = false;
+  bool btw_pending = false;
+  std::string btw_question;
+  std::string btw_answer;
+  std::string btw_error;
+  std::string btw_request_id;
+  bool esc_rewind_open = false;
+  std::vector<model_esc_rewind::EscRewindItem> esc_rewind_items;  // newest first, at most 40
+  std::size_t esc_rewind_cursor = 0;
+  std::optional<std::uint8_t> esc_rewind_confirm;  // option 0..4 while confirming
+  std::optional<Instant> esc_pressed_at;
+  std::optional<std::string> rewind_request_id;
+  std::optional<std::vector<Block>> rewind_snapshot;
+  std::optional<std::size_t> viewer_block;
+  std::uint16_t viewer_scroll = 0;
+  std::string viewer_search;
+  bool viewer_search_active = false;
+  bool raw_markdown = false;  // journal `r` and the viewer; outlives the viewer
+
+  // --- Status, toast and flash ---------------------------------------------
+  std::string status;
+  std::string toast;                   // stored trimmed
+  std::string flash_kind;              // "mode", "model", "health", "outcome"
+  std::optional<Instant> flash_until;  // deadline of the flash and the toast
+  bool awaiting_slash = false;
+  std::optional<Instant> selection_flash_until;
+
+  // --- Screen, terminal, animation, hover ----------------------------------
+  Screen screen = Screen::Home;
+  std::uint16_t width = 80;  // 0 counts as unknown
+  std::uint16_t height = 24;
+  std::string locale = "zh-CN";
+  bool quit = false;
+  scroll_input::TerminalProfile terminal_profile = scroll_input::TerminalProfile::Generic;
+  animation::AnimConfig anim;
+  std::uint64_t anim_tick = 0;
+  bool context_panel_open = false;
+  std::optional<clickable::ClickTarget> hovered_target;
+  bool context_meter_hovered = false;
+
+  // --- Turn and session ----------------------------------------------------
+  bool running = false;
+  bool hydrating = false;  // the engine replays a resumed session
+  std::optional<Instant> session_starting_since;
+  std::optional<std::string> resumed_session;  // id of the entry being resumed
+  std::string session_id;
+  std::string cwd;
+  std::string project_dir;  // set once from the first working directory
+  std::string git_branch;
+  std::optional<Instant> git_checked_at;
+  std::optional<Instant> turn_started_at;
+  std::optional<Instant> last_activity_at;
+  std::optional<std::uint64_t> turn_input_tokens;  // current model request
+  std::optional<std::uint64_t> turn_output_tokens;
+  std::uint64_t carried_turn_tokens = 0;  // earlier requests of the same turn
+  std::uint64_t shown_turn_tokens = 0;    // eased count of the responding strip
+  std::uint32_t turn_count = 0;
+  std::string turn_prompt_label;
+  std::string last_prompt_text;
+  std::optional<model_outcome::LastOutcomeChrome> last_outcome;
+  std::vector<std::string> todo_lines;
+  std::uint32_t todo_done = 0;
+  std::uint32_t todo_total = 0;
+
+  // --- View preferences ----------------------------------------------------
+  std::string density_preset = "balanced";
+  bool density_verbose = false;
+  bool tier_filter = true;  // hide tier 3
+  bool compact = true;
+  bool compact_user_set = false;
+  bool minimal = false;
+  layout_metrics::ShellLayout shell_layout = layout_metrics::ShellLayout::Minimal;
+  bool show_thinking = true;
+  bool show_timestamps = true;
+  bool page_flip_on_send = true;
+  bool show_timeline = false;
+  bool vim_mode = false;  // vim scrollback keys in journal focus
+  bool sticky_user_headers = true;
+  bool multiline = false;
+  bool combine_queued = true;
+  bool invert_scroll = false;
+  bool telemetry = false;
+  bool feedback = true;
+  std::uint8_t scroll_speed = 50;            // 1..100
+  std::optional<std::uint8_t> scroll_lines;  // 1..10 per notch
+  std::string scroll_mode = "auto";
+  std::uint16_t max_thoughts_width = 120;  // 40..240
+  layout_metrics::LayoutOverrides layout_overrides;
+  std::optional<std::string> theme_before_preview;
+  bool shell_mode = false;  // prompts run in the shell
+
+  // --- Prompt dock: draft, history, images, queue, completion --------------
+  std::string input;
+  std::size_t cursor = 0;  // character index into `input`
+  selection::TextSelection prompt_selection;
+  std::optional<Instant> last_input_edit_at;
+  std::vector<std::string> prompt_history;  // at most 50, oldest first
+  std::optional<std::size_t> history_index;
+  std::string history_live_draft;
+  std::optional<std::string> history_search_query;
+  std::vector<PendingImage> pending_images;  // at most 20
+  std::uint32_t image_seq = 0;
+  std::vector<std::pair<std::string, std::string>> recent_image_names;  // (file name, path), at most 64
+  std::optional<Instant> last_image_noted_at;
+  std::vector<std::pair<std::string, std::string>> path_aliases;  // (alias, absolute path), at most 80
+  std::uint32_t image_probes_running = 0;
+  ParkedSend parked_send = ParkedSend::None;
+  std::vector<model_prompt::PromptQueueItem> prompt_queue;
+  std::optional<Instant> last_queue_flush_at;
+  std::optional<std::string> home_launch_prompt;
+  bool home_launch_pending = false;
+  std::vector<std::string> completions;  // insert texts; the popup is open when not empty
+  std::vector<std::string> completion_labels;
+  std::size_t completion_index = 0;
+  bool file_quick_open = false;
+  std::string quick_open_query;  // at most 120 characters
+  std::vector<complete::CompletionItem> quick_open_hits;
+  std::size_t quick_open_index = 0;
+  std::vector<complete::SlashCatalogEntry> slash_catalog;
+
+  // --- Permissions, questions and forms ------------------------------------
+  std::optional<permission::PendingPermission> pending_permission;
+  std::deque<permission::PendingPermission> permission_queue;
+  std::unordered_set<std::string> resolved_permission_ids;  // never pruned
+  std::size_t permission_cursor = 0;
+  std::size_t permission_question_index = 0;
+  std::map<std::string, json_value::JsonValue> permission_answers;
+  std::unordered_set<std::size_t> permission_multi_selected;
+  std::string permission_custom_answer;  // at most 16,384 characters
+  bool permission_custom_active = false;
+  std::map<std::string, json_value::JsonValue> permission_form_values;
+  std::unordered_map<std::string, std::string> permission_form_drafts;
+  bool permission_form_editing = false;
+  std::optional<std::uint8_t> permission_sticky_choice;  // 0 always, 1 once, 2 deny
+  std::vector<std::string> permission_outbox;            // encoded p2a lines
+
+  // --- Panels --------------------------------------------------------------
+  PanelState panel;
+  bool panel_overlay = false;           // drawn over the session screen
+  std::vector<PanelState> panel_stack;  // at most 6, oldest first
+  std::optional<PanelEditState> panel_edit;
+  bool panel_edit_next = false;
+
+  // --- Tasks, workers, hosts, dashboard and todos --------------------------
+  std::vector<model_tasks::BgTaskChrome> bg_tasks;        // newest last
+  std::unordered_set<std::string> dismissed_bg_task_ids;  // only grows
+  std::vector<model_tasks::WorkerPaneRow> worker_rows;
+  std::unordered_map<std::string, Instant> worker_first_seen;
+  std::optional<std::string> parallel_flight_line;
+  std::string parallel_goal;
+  std::vector<HostRosterRow> host_rows;
+  std::string attached_host_id;
+  bool tasks_expanded = false;
+  bool dashboard_open = false;
+  bool todos_pane_open = false;
+  bool todo_board_visible = false;
+  std::size_t dashboard_selected = 0;
+  bool dashboard_search_active = false;
+  std::string dashboard_search_text;  // at most 48 characters
+  bool dashboard_rename_active = false;
+  std::string dashboard_rename_text;  // at most 64 characters
+  bool dashboard_compose_active = false;
+  std::optional<std::pair<std::string, Instant>> dashboard_arm;
+  std::set<std::string> dashboard_pins;
+  bool dashboard_group_by_name = false;
+
+  // --- Home screen and pickers ---------------------------------------------
+  model_home::HomeI18n home_texts;
+  std::string home_version = "11.2.1";
+  std::string home_latest_version;
+  std::string home_update_status;
+  std::string home_subtitle;
+  std::vector<std::pair<std::string, std::string>> home_info_rows;
+  bool account_logged_in = false;
+  std::string account_display;
+  std::string account_plan_id;
+  std::string route_track;  // "official", "third_party" or other
+  std::string official_label;
+  std::string third_party_label;
+  std::string official_hint;
+  std::string third_party_hint;
+  bool home_setup_first = false;
+  std::string setup_banner_text;
+  bool need_language = false;
+  std::size_t home_selected = 0;
+  std::size_t language_selected = 0;
+  std::vector<std::string> changelog_lines = {
+      "10.0.2 · Native pager · Home menu",
+      "10.0.1 · Duplex long session · md/diff · permission bridge",
+      "10.0.0 · quorle-pager Operational Journal shell (ui/v1)",
+      "9.x · Provider routes · verified delivery · plan/verify",
+  };
+  std::vector<ResumeItem> resume_items;
+  std::size_t resume_selected = 0;  // index into the filtered list
+  std::string resume_source_filter;
+  std::string resume_search_text;
+  bool resume_search_active = false;
+  std::optional<std::size_t> resume_pending_delete;  // index into resume_items
+  project_pick::ProjectPickState project_pick;
+
+  // --- Plan review ---------------------------------------------------------
+  plan_workbench::PlanWorkbenchState plan_workbench;
+
+  // --- Hit rectangles and geometry of the last frame -----------------------
+  std::optional<Rect> header_rect;
+  std::optional<Rect> header_dashboard_chip_rect;
+  std::optional<Rect> header_workers_chip_rect;
+  std::optional<Rect> header_context_chip_rect;
+  std::optional<Rect> header_todo_chip_rect;
+  std::optional<Rect> header_combo_hit;
+  std::optional<Rect> sticky_header_rect;
+  std::optional<Rect> responding_stop_rect;
+  std::optional<Rect> responding_bg_rect;
+  std::optional<Rect> responding_down_rect;
+  std::optional<Rect> responding_card_rect;
+  std::optional<Rect> tasks_strip_toggle_rect;
+  std::optional<Rect> tasks_strip_close_rect;
+  std::optional<Rect> tasks_strip_text_rect;
+  std::optional<Rect> queue_send_now_rect;
+  std::optional<Rect> queue_cancel_rect;
+  std::optional<Rect> prompt_rect;
+  std::optional<Rect> route_title_rect;
+  std::vector<std::pair<Rect, std::string>> composer_chip_hits;  // (chip, kind word)
+  std::optional<Rect> panel_close_rect;
+  std::vector<std::pair<Rect, std::size_t>> panel_row_targets;
+  std::vector<std::pair<Rect, std::size_t>> home_item_rects;
+  selection::JournalViewport journal_viewport;
+
+  // --- Mouse, wheel and double-press instants ------------------------------
+  selection::TextSelection journal_selection;
+  bool drag_autoscroll = false;
+  std::uint16_t drag_autoscroll_row = 0;
+  std::optional<Instant> last_click_at;
+  std::uint64_t last_click_line = 0;  // all ones: a press in the prompt
+  std::uint64_t last_click_col = 0;
+  std::uint8_t click_count = 0;  // 1..3; 0 after a reset
+  scroll_input::ScrollAccelState scroll_accel;
+  std::optional<Instant> scroll_glide_due;
+  std::optional<Instant> last_ctrl_q;
+  std::optional<Instant> last_ctrl_n;
+  std::optional<Instant> last_ctrl_c;
+  std::optional<Instant> esc_cancel_grace_until;
+
+  // === Methods, by concern ==================================================
+
+  // Model basics (model.cpp).
+  bool panel_open() const { return !panel.id.empty(); }
+  // The block at a stored index, or null when the index is stale.
+  Block* block_at(std::size_t index);
+  const Block* block_at(std::size_t index) const;
+  const Block* block_at(std::optional<std::size_t> index) const;
+
+  // Journal block list (model_blocks.cpp).
+  void push_block(Block block);
+  void push_system(std::string_view text);
+  void push_route_journal_anchor();
+  // Number for the next "sys-" or "route-" id: the block count, but never
+  // one handed out before, so ids stay unique across pruning and clearing.
+  std::uint64_t next_notice_number();
+
+  // Flashes, toasts and the awaiting-slash state (model_flash.cpp).
+  void flash_route(std::string_view kind, std::string_view message);
+  void flash_outcome(std::string_view message);
+  void push_transient_toast(std::string message);
+  bool flash_active() const;
+  bool clear_expired_flash();
+  void begin_awaiting_slash(std::string_view text);
+  void clear_awaiting_slash();
+
+  // Turn counters (model_turn_usage.cpp).
+  void note_activity_start();
+  std::string elapsed_compact() const;
+  // Index of the first block of the current turn.
+  std::size_t current_turn_begin() const;
+  // Tool blocks of the current turn, without the progress card and todo updates.
+  std::uint32_t current_turn_tool_uses() const;
+  void absorb_turn_usage(std::optional<std::uint64_t> input, std::optional<std::uint64_t> output);
+  std::optional<std::uint64_t> current_turn_token_total() const;
+
+  // Version-control branch (model_git_branch.cpp).
+  void refresh_git_branch();
+
+  // Density presets and thinking visibility (model_density.cpp).
+  void apply_density_preset(std::string_view word);
+  std::string cycle_density_preset();
+  std::string density_product_label() const;
+  bool is_density_focused() const;
+  void set_show_thinking(bool on);
+  std::string more_lines_tip(std::size_t hidden_lines, bool expandable) const;
+
+  // Chrome rebuild (model_chrome.cpp).
+  void rebuild_battlefield_chrome();
+  void rebuild_session_overview();  // the same operation
+  // The line the user must act on first (at most one; the maximum is 1..2).
+  std::vector<std::string> delivery_ribbon_lines(std::size_t max_lines) const;
+
+  // Route line (model_route.cpp).
+  std::string route_line() const;
+
+  // Agent events (a2p_dispatch.cpp): applies one a2p message; a type the
+  // pager does not know leaves the model untouched.
+  void apply_a2p(std::string_view type, const nlohmann::json& payload);
+};
+
+}  // namespace model

@@ -1,0 +1,103 @@
+// The journal block list: pushing with first-seen times and pruning, system
+// notices and route markers.
+
+#include <algorithm>
+#include <string>
+
+#include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "model/model.hpp"
+
+namespace model {
+namespace {
+
+constexpr std::size_t kMaxBlocks = 1000;
+constexpr std::string_view kRouteMarkerHead = "◆ Route ·";
+
+}  // namespace
+
+void AppModel::push_block(Block block) {
+  block_first_seen.try_emplace(block.id, clock.wall_now());
+  blocks.push_back(std::move(block));
+
+  if (blocks.size() > kMaxBlocks) {
+    const std::size_t to_remove = blocks.size() - (kMaxBlocks - 1);
+    // Remove the oldest blocks in one pass, stepping over the progress card.
+    std::size_t removed = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (removed < to_remove && blocks[i].id != TURN_PROGRESS_ID) {
+        ++removed;
+        continue;
+      }
+      if (kept != i) blocks[kept] = std::move(blocks[i]);
+      ++kept;
+    }
+    blocks.resize(kept);
+    if (removed > 0) {
+      selected = selected >= removed ? selected - removed : 0;
+      Block notice;
+      notice.id = "hist-pruned";
+      notice.title = "… " + std::to_string(removed) + " earlier rows pruned · /resume for full file";
+      notice.collapsed = true;
+      notice.state = 2;
+      notice.kind = BlockKind::System;
+      notice.tier = 3;
+      blocks.insert(blocks.begin(), std::move(notice));
+      selected = std::min(selected + 1, blocks.size() - 1);
+    }
+  }
+
+  if (follow_tail) {
+    selected = blocks.empty() ? 0 : blocks.size() - 1;
+    journal_scroll = 0;
+  }
+}
+
+std::uint64_t AppModel::next_notice_number() {
+  const std::uint64_t n = std::max<std::uint64_t>(notice_seq, blocks.size());
+  notice_seq = n + 1;
+  return n;
+}
+
+void AppModel::push_system(std::string_view text) {
+  Block b;
+  b.id = "sys-" + std::to_string(next_notice_number());
+  b.title = text.empty() ? std::string("note") : journal_format::first_line(text);
+  b.body = std::string(text);
+  b.collapsed = false;
+  b.state = 2;
+  b.kind = BlockKind::System;
+  b.tier = 0;
+  push_block(std::move(b));
+}
+
+void AppModel::push_route_journal_anchor() {
+  const std::string_view profile = utf8::trim(route.profile_name);
+  const std::string_view provider = utf8::trim(route.provider);
+  const std::string_view label = !profile.empty() ? profile : provider;
+  const std::string_view model_name = utf8::trim(route.model);
+  if (label.empty() && model_name.empty()) return;
+
+  std::string anchor = "◆ Route · ";
+  if (!label.empty()) anchor += label;
+  if (!label.empty() && !model_name.empty()) anchor += " · ";
+  anchor += model_name;
+
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+    if (it->kind != BlockKind::System || it->title.size() <= 11 || !it->title.starts_with(kRouteMarkerHead)) continue;
+    if (it->title == anchor) return;
+    break;
+  }
+
+  Block b;
+  b.id = "route-" + std::to_string(next_notice_number());
+  b.title = std::move(anchor);
+  b.collapsed = false;
+  b.state = 2;
+  b.kind = BlockKind::System;
+  b.tier = 1;
+  push_block(std::move(b));
+}
+
+}  // namespace model

@@ -1,0 +1,219 @@
+#include "base/display_width.hpp"
+
+#include <gtest/gtest.h>
+
+#include "termui/width.hpp"
+
+using namespace selection;
+
+TEST(DisplayWidth, MeasuresByTheTable) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+  } cases[] = {
+      {"中文", 4},
+      {"e\u0301", 1},                     // combining acute
+      {"\U0001F600\u200D\U0001F680", 4},  // ZWJ adds nothing
+      {"\t", 4},
+      {"a\tb", 5},    // tab fills columns 1..3
+      {"ab\ncd", 4},  // lines add up
+      {"\x01\x7f", 0},
+      {"\uFF21", 2},  // fullwidth A
+      {"\U00020000", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(str_display_width(c.text), c.width) << c.text;
+}
+
+TEST(DisplayWidth, TruncatesAtTheEnd) {
+  EXPECT_EQ(truncate_to_display_width("abcdef", 4), "abc…");
+  EXPECT_EQ(truncate_to_display_width("abcdef", 6), "abcdef");
+  EXPECT_EQ(truncate_to_display_width("abcdef", 1), "…");
+  EXPECT_EQ(truncate_to_display_width("abcdef", 0), "");
+  EXPECT_EQ(truncate_to_display_width("中文字", 4), "中…");
+  EXPECT_EQ(truncate_to_display_width("a\tbcdefgh", 6), "a\t…");  // the tab counts 4 wherever it stands
+}
+
+TEST(DisplayWidth, TruncatesAtTheHead) {
+  EXPECT_EQ(truncate_head_to_display_width("abcdef", 4), "…def");
+  EXPECT_EQ(truncate_head_to_display_width("ab中", 2), "…");
+  EXPECT_EQ(truncate_head_to_display_width("abcdef", 1), "…");
+}
+
+TEST(DisplayWidth, Pads) {
+  EXPECT_EQ(pad_to_display_width("中", 5), "中   ");
+  EXPECT_EQ(pad_to_display_width("abcdef", 3), "abcdef");
+}
+
+TEST(DisplayWidth, TakesALinesWorth) {
+  struct Case {
+    const char* text;
+    std::size_t max;
+    const char* taken;
+    std::size_t count;
+  } cases[] = {
+      {"aaaaa bbbbb ccccc", 12, "aaaaa bbbbb ", 12},
+      {"abcdefgh", 5, "abcde", 5},
+      {"中", 1, "中", 1},
+      {"a bcdef", 1, "a", 1},
+      {"", 3, "", 0},
+      {"abc", 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    auto [text, n] = take_by_display_width(c.text, c.max);
+    EXPECT_EQ(text, c.taken) << c.text;
+    EXPECT_EQ(n, c.count) << c.text;
+  }
+}
+
+TEST(DisplayWidth, MapsColumnsToCharacterIndexes) {
+  EXPECT_EQ(display_col_to_char_index("中a", 0), 0u);
+  EXPECT_EQ(display_col_to_char_index("中a", 1), 0u);
+  EXPECT_EQ(display_col_to_char_index("中a", 2), 1u);
+  EXPECT_EQ(display_col_to_char_index("中a", 3), 2u);
+  EXPECT_EQ(display_col_to_char_index("中a", 9), 2u);
+}
+
+TEST(DisplayWidth, ExpandsTabsToStopsOfFour) {
+  EXPECT_EQ(expand_tabs("a\tb"), "a   b");
+  EXPECT_EQ(expand_tabs("\tx"), "    x");
+  EXPECT_EQ(expand_tabs("ab\n\tc"), "ab\n    c");
+}
+
+TEST(DisplayWidth, CharacterTableBoundaries) {
+  struct Case {
+    char32_t c;
+    unsigned width;
+  } cases[] = {
+      {0x0000, 0},  {0x0009, 4},  {0x000a, 0},  {0x000d, 0},  {0x001f, 0},  {0x0020, 1},  {0x007e, 1},  {0x007f, 0},
+      {0x009f, 0},  {0x00a0, 1},  {0x02ff, 1},  {0x0300, 0},  {0x036f, 0},  {0x0370, 1},  {0x1aaf, 1},  {0x1ab0, 0},
+      {0x1aff, 0},  {0x1dc0, 0},  {0x1dff, 0},  {0x200a, 1},  {0x200b, 0},  {0x200d, 0},  {0x200e, 1},  {0x20cf, 1},
+      {0x20d0, 0},  {0x20ff, 0},  {0xfe00, 0},  {0xfe0f, 0},  {0xfeff, 0},  {0x10ff, 1},  {0x1100, 2},  {0x115f, 2},
+      {0x1160, 1},  {0x2328, 1},  {0x2329, 2},  {0x232a, 2},  {0x232b, 1},  {0x2e7f, 1},  {0x2e80, 2},  {0x303f, 2},
+      {0xa4cf, 2},  {0xa4d0, 1},  {0xabff, 1},  {0xac00, 2},  {0xd7a3, 2},  {0xd7a4, 1},  {0xf8ff, 1},  {0xf900, 2},
+      {0xfaff, 2},  {0xfe10, 2},  {0xfe19, 2},  {0xfe1a, 1},  {0xfe2f, 1},  {0xfe30, 2},  {0xfe6f, 2},  {0xfe70, 1},
+      {0xff00, 2},  {0xff60, 2},  {0xff61, 1},  {0xffdf, 1},  {0xffe0, 2},  {0xffe6, 2},  {0xffe7, 1},  {0x1f2ff, 1},
+      {0x1f300, 2}, {0x1faff, 2}, {0x1fb00, 1}, {0x1ffff, 1}, {0x20000, 2}, {0x2fffe, 2}, {0x3fffd, 2}, {0x3fffe, 1},
+      {0x0591, 1},  // other combining marks are 1
+      {0x2026, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(char_display_width(c.c), c.width) << std::hex << unsigned(c.c);
+}
+
+TEST(DisplayWidth, MeasuresSequencesAndInvalidBytes) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+  } cases[] = {
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 6},  // a ZWJ family: three wide emoji
+      {"\u2764\uFE0F", 1},                                // the variation selector adds nothing
+      {"\u1100\u1161", 3},                                // leading Jamo wide, vowel narrow
+      {"a\u20D7\u1AB0\u1DC0", 1},
+      {"\xff\xfe", 2},  // each invalid byte counts as U+FFFD
+      {"\xe4\xb8", 2},  // a cut sequence: two U+FFFD
+      {"中\tx", 5},     // the tab fills columns 2..3
+      {"abcd\t", 8},    // a tab at a stop writes 4
+      {"ab\r\tc", 5},   // the carriage return advances nothing
+      {"ab\n\tc", 7},   // a line feed restarts the tab column
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(str_display_width(c.text), c.width) << c.text;
+}
+
+TEST(DisplayWidth, ExpandsTabsAfterWideAndZeroWidthCharacters) {
+  struct Case {
+    const char* text;
+    const char* expanded;
+  } cases[] = {
+      {"中\tx", "中  x"},           {"e\u0301\tx", "e\u0301   x"}, {"abcd\tx", "abcd    x"}, {"ab\r\tc", "ab\r  c"},
+      {"\t\t", "        "},         {"\xff\tx", "\xff   x"},  // invalid bytes are kept as they were
+      {"no tabs 中", "no tabs 中"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand_tabs(c.text), c.expanded) << c.text;
+}
+
+TEST(DisplayWidth, CutsKeepZeroWidthMarksAndLeaveRoomForTheEllipsis) {
+  struct Case {
+    const char* text;
+    std::size_t max;
+    const char* tail_cut;
+    const char* head_cut;
+  } cases[] = {
+      {"abe\u0301fgh", 4, "abe\u0301…", "…\u0301fgh"},  // from the end the mark still fits
+      {"abcde\u0301", 3, "ab…", "…de\u0301"},
+      {"a中文", 3, "a…", "…文"},  // a wide character does not fit the last free column
+      {"中文字", 3, "中…", "…字"},
+      {"中文字", 2, "…", "…"},
+      {"中文", 4, "中文", "中文"},  // exactly fits
+      {"中文字", 6, "中文字", "中文字"},
+      {"a\tb", 5, "a\tb", "a\tb"},  // measured expanded, it fits
+      {"abcdef", 2, "a…", "…f"},
+      {"ab", 0, "", ""},
+      {"", 0, "", ""},
+      {"", 3, "", ""},
+      {"\U0001F600\U0001F600", 3, "\U0001F600…", "…\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(truncate_to_display_width(c.text, c.max), c.tail_cut) << c.text << " @" << c.max;
+    EXPECT_EQ(truncate_head_to_display_width(c.text, c.max), c.head_cut) << c.text << " @" << c.max;
+    EXPECT_LE(str_display_width(truncate_to_display_width(c.text, c.max)), c.max);
+    EXPECT_LE(str_display_width(truncate_head_to_display_width(c.text, c.max)), c.max);
+  }
+}
+
+TEST(DisplayWidth, PadsByColumnsNotCharacters) {
+  EXPECT_EQ(pad_to_display_width("e\u0301", 3), "e\u0301  ");
+  EXPECT_EQ(pad_to_display_width("a\t", 6), "a\t  ");  // the tab fills columns 1..3
+  EXPECT_EQ(pad_to_display_width("中文", 4), "中文");
+  EXPECT_EQ(pad_to_display_width("", 2), "  ");
+  EXPECT_EQ(pad_to_display_width("abc", 0), "abc");
+}
+
+TEST(DisplayWidth, TakesBreakAfterUnicodeWhiteSpace) {
+  struct Case {
+    const char* text;
+    std::size_t max;
+    const char* taken;
+    std::size_t count;
+  } cases[] = {
+      {"中\u3000文字", 5, "中\u3000", 2},    // ideographic space
+      {"ab\u00a0cdefgh", 6, "ab\u00a0", 3},  // no-break space is white space too
+      {"ab\tcdefgh", 7, "ab\t", 3},          // the tab counts 4 during the walk
+      {"abc\u0301def", 3, "abc\u0301", 4},   // a trailing mark still fits
+      {"中文字", 3, "中", 1},
+      {"中文字", 1, "中", 1},
+      {"ab cd", 3, "ab ", 3},
+      {"ab cd", 2, "ab", 2},  // the space does not fit: no break point
+      {" abcdef", 3, " ", 1},
+      {"中文", 4, "中文", 2},
+  };
+  for (const auto& c : cases) {
+    auto [text, n] = take_by_display_width(c.text, c.max);
+    EXPECT_EQ(text, c.taken) << c.text << " @" << c.max;
+    EXPECT_EQ(n, c.count) << c.text << " @" << c.max;
+  }
+}
+
+TEST(DisplayWidth, MapsColumnsOverMarksAndEmptyLines) {
+  struct Case {
+    const char* line;
+    std::size_t col;
+    std::size_t index;
+  } cases[] = {
+      {"e\u0301x", 0, 0}, {"e\u0301x", 1, 1},  // just after the letter, before its mark
+      {"e\u0301x", 2, 3}, {"\u0301a", 0, 1},  {"", 0, 0}, {"", 5, 0}, {"a\tb", 3, 1},  // the tab covers columns 1..4
+      {"a\tb", 5, 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(display_col_to_char_index(c.line, c.col), c.index) << c.line << " @" << c.col;
+}
+
+TEST(DisplayWidth, ToolkitMeasuresCellsWithTheSameTable) {
+  // Installed during static initialisation already.
+  for (const char* s : {"\u2329x\u232a", "a\u1AB0\u20D0", "\uFE10\uFE19", "\t", "中\U0001F600"})
+    EXPECT_EQ(termui::str_width(s), str_display_width(s)) << s;
+  EXPECT_EQ(termui::char_width(0x2329), 2u);
+  EXPECT_EQ(termui::char_width(0x20d0), 0u);
+  termui::set_char_width_fn(nullptr);
+  EXPECT_EQ(termui::char_width(0x2329), 1u);  // the toolkit's own fallback
+  install_width_table();
+  EXPECT_EQ(termui::char_width(0x2329), 2u);
+}

@@ -1,0 +1,30 @@
+#include "base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(Utf8, ValidityFollowsTheDecoder) {
+  struct Case {
+    std::string_view text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"é 中 \U0001F600", true},
+      {"\xEF\xBF\xBD", true},      // U+FFFD itself
+      {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+      {"a\xff", false},
+      {"\x80", false},              // lone continuation byte
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xE0\x80\x80", false},      // overlong NUL
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xE4\xB8", false},          // cut short at the end
+      {"\xE4\xB8x", false},         // cut short before ASCII
+      {"0123456789abcdef\xff", false},
+      {"0123\xff"
+       "56789abcdef",
+       false},
+      {"0123456789abcdef\xE4\xB8\xAD", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8::valid(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+}

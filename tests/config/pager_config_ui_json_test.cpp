@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "base/env.hpp"
+#include "config/pager_config.hpp"
+#include "support/files.hpp"
+#include "support/pager_config_fixture.hpp"
+
+using namespace pager_config;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+using json = nlohmann::json;
+using layout_metrics::ShellLayout;
+namespace fs = std::filesystem;
+using pager_config_test::Expect;
+using pager_config_test::expected;
+
+namespace {
+
+UiPrefs from_json(std::string_view text) {
+  UiPrefs p;
+  apply_ui_json(p, text);
+  return p;
+}
+
+// A home in a temporary directory; the preferences file in its ".quorle".
+struct Home {
+  TempDir dir;
+  env::ScopedFake fake{{{"HOME", dir.str()}}};
+  fs::path file = dir.root / ".quorle" / "pager-ui.json";
+
+  std::vector<std::string> names_in_config_dir() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(file.parent_path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST(PagerUiJsonRead, KeysTypesAndWhichKeyWins) {
+  struct Case {
+    const char* doc;
+    Expect expect;
+  } cases[] = {
+      {"[1, 2]", nullptr},
+      {"not json", nullptr},
+      {"", nullptr},
+      {"{\"theme\": \"tokyo\",}", nullptr},
+      {"{}", nullptr},
+      {R"({"scroll_speed": 0})", [](UiPrefs& p) { p.scroll_speed = 1; }},
+      {R"({"scroll_speed": 250})", [](UiPrefs& p) { p.scroll_speed = 100; }},
+      {R"({"scroll_speed": 2.5, "scrollSpeed": 7})", [](UiPrefs& p) { p.scroll_speed = 7; }},
+      {R"({"scroll_speed": -3, "scrollSpeed": 8})", [](UiPrefs& p) { p.scroll_speed = 8; }},
+      {R"({"scroll_speed": "5", "scrollSpeed": 3.0})", nullptr},
+      {R"({"scroll_speed": 1e2})", nullptr},
+      {R"({"scroll_speed": 4, "scrollSpeed": 9})", [](UiPrefs& p) { p.scroll_speed = 4; }},
+      {R"({"scroll_lines": 0, "scrollLines": 4})", [](UiPrefs& p) { p.scroll_lines = 1; }},
+      {R"({"scrollLines": 99999999999})", [](UiPrefs& p) { p.scroll_lines = 10; }},
+      {R"({"max_thoughts_width": null, "maxThoughtsWidth": 300})", [](UiPrefs& p) { p.max_thoughts_width = 240; }},
+      {R"({"max_thoughts_width": 10})", [](UiPrefs& p) { p.max_thoughts_width = 40; }},
+      {R"({"scroll_mode": " Wheel "})", [](UiPrefs& p) { p.scroll_mode = "wheel"; }},
+      {R"({"scroll_mode": "fling", "scrollMode": "trackpad"})", [](UiPrefs& p) { p.scroll_mode = "trackpad"; }},
+      {R"({"scroll_mode": 1, "scrollMode": "AUTO"})", [](UiPrefs& p) { p.scroll_mode = "auto"; }},
+      {R"({"show_thinking": true, "showThinking": false})", [](UiPrefs& p) { p.show_thinking = false; }},
+      {R"({"show_thinking": false, "showThinking": "yes"})", [](UiPrefs& p) { p.show_thinking = false; }},
+      {R"({"show_timestamps": true, "timestamps": false})", [](UiPrefs& p) { p.show_timestamps = false; }},
+      {R"({"page_flip_on_send": false, "pageFlipOnSend": true})", [](UiPrefs& p) { p.page_flip_on_send = false; }},
+      {R"({"page_flip_on_send": "no", "snap_prompt_on_send": true})", [](UiPrefs& p) { p.page_flip_on_send = true; }},
+      {R"({"show_timeline": true, "showTimeline": false})", [](UiPrefs& p) { p.show_timeline = true; }},
+      {R"({"combineQueuedPrompts": false})", [](UiPrefs& p) { p.combine_queued_prompts = false; }},
+      {R"({"invert_scroll": null, "invertScroll": true})", [](UiPrefs& p) { p.invert_scroll = true; }},
+      {R"({"density_preset": "", "density": "verbose"})", [](UiPrefs& p) { p.density = "verbose"; }},
+      {R"({"densityPreset": "a", "density": "b", "journal_density": "c"})", [](UiPrefs& p) { p.density = "a"; }},
+      {R"({"shell_layout": 2, "shellLayout": "console"})", [](UiPrefs& p) { p.shell_layout = "console"; }},
+      {R"({"theme": ""})", nullptr},
+      {R"({"theme": ["dark"]})", nullptr},
+      {R"({"theme": " Tokyo "})", [](UiPrefs& p) { p.theme = " Tokyo "; }},
+      // Compact: every present key applies in turn; being set marks it as chosen.
+      {R"({"compactUserSet": false, "compact": true})",
+       [](UiPrefs& p) {
+         p.compact = true;
+         p.compact_user_set = true;
+       }},
+      {R"({"compact": true, "compact_mode": false})",
+       [](UiPrefs& p) {
+         p.compact = true;
+         p.compact_user_set = true;
+       }},
+      {R"({"compactUserSet": true})", [](UiPrefs& p) { p.compact_user_set = true; }},
+      {R"({"compact": "yes"})", nullptr},
+      // Spellings only the settings file knows are not read here.
+      {R"({"vim_mode": true, "sticky_headers": false, "layout_mode": "console", "timeline": true})", nullptr},
+      {R"({"vimMode": true, "multiline": false, "stickyUserHeaders": false, "telemetry": true, "feedback": false})",
+       [](UiPrefs& p) {
+         p.vim_mode = true;
+         p.multiline = false;
+         p.sticky_user_headers = false;
+         p.telemetry = true;
+         p.feedback = false;
+       }},
+      {R"({"skipProjectPick": true, "outer_hpad": 3, "nested": {"theme": "x"}})", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(from_json(c.doc), expected(c.expect)) << c.doc;
+}
+
+TEST(PagerUiJsonRead, CompactFromAnEarlierLayerCountsAsChosen) {
+  UiPrefs p;
+  p.compact = false;
+  apply_ui_json(p, "{}");
+  EXPECT_TRUE(p.compact_user_set);
+  UiPrefs q;
+  q.compact = false;
+  apply_ui_json(q, "[]");  // not an object: nothing at all changes
+  EXPECT_FALSE(q.compact_user_set);
+}
+
+TEST(PagerUiJsonWrite, CanonicalDocumentsByteForByte) {
+  struct Case {
+    const char* existing;  // nullptr: no file
+    Expect prefs;
+    const char* written;
+  } cases[] = {
+      {nullptr, nullptr, "{}\n"},
+      {nullptr,
+       [](UiPrefs& p) {
+         p.compact = false;
+         p.theme = "tokyo";
+         p.density = "";  // empty texts are not written
+         p.scroll_speed = 5;
+         p.max_thoughts_width = 120;
+         p.outer_hpad_left = 2;  // paddings are never written
+         p.journal_prompt_gap = 1;
+       },
+       "{\n"
+       "  \"compactUserSet\": true,\n"
+       "  \"compact_mode\": false,\n"
+       "  \"maxThoughtsWidth\": 120,\n"
+       "  \"max_thoughts_width\": 120,\n"
+       "  \"scrollSpeed\": 5,\n"
+       "  \"scroll_speed\": 5,\n"
+       "  \"theme\": \"tokyo\"\n"
+       "}\n"},
+      // Unknown members survive, nested ones included, all re-sorted by byte.
+      {R"({"zeta": [1, {"b": null, "a": "x\ty"}], "skipProjectPick": true, "Alpha": {}, "theme": "old",
+          "empty": [], "ratio": 0.5, "名": "値"})",
+       [](UiPrefs& p) {
+         p.theme = "light";
+         p.show_timeline = true;
+       },
+       "{\n"
+       "  \"Alpha\": {},\n"
+       "  \"empty\": [],\n"
+       "  \"ratio\": 0.5,\n"
+       "  \"showTimeline\": true,\n"
+       "  \"show_timeline\": true,\n"
+       "  \"skipProjectPick\": true,\n"
+       "  \"theme\": \"light\",\n"
+       "  \"zeta\": [\n"
+       "    1,\n"
+       "    {\n"
+       "      \"a\": \"x\\ty\",\n"
+       "      \"b\": null\n"
+       "    }\n"
+       "  ],\n"
+       "  \"名\": \"値\"\n"
+       "}\n"},
+      {R"({"density_preset": "old", "scroll_mode": 3})",
+       [](UiPrefs& p) {
+         p.density = "verbose";
+         p.shell_layout = "standard";
+         p.scroll_mode = "wheel";
+         p.scroll_lines = 3;
+         p.invert_scroll = false;
+         p.combine_queued_prompts = true;
+         p.page_flip_on_send = true;
+         p.show_thinking = false;
+         p.show_timestamps = true;
+         p.vim_mode = true;
+         p.multiline = true;
+         p.sticky_user_headers = false;
+         p.telemetry = false;
+         p.feedback = true;
+       },
+       "{\n"
+       "  \"combineQueuedPrompts\": true,\n"
+       "  \"combine_queued_prompts\": true,\n"
+       "  \"densityPreset\": \"verbose\",\n"
+       "  \"density_preset\": \"verbose\",\n"
+       "  \"feedback\": true,\n"
+       "  \"invertScroll\": false,\n"
+       "  \"invert_scroll\": false,\n"
+       "  \"multiline\": true,\n"
+       "  \"pageFlipOnSend\": true,\n"
+       "  \"page_flip_on_send\": true,\n"
+       "  \"scrollLines\": 3,\n"
+       "  \"scrollMode\": \"wheel\",\n"
+       "  \"scroll_lines\": 3,\n"
+       "  \"scroll_mode\": \"wheel\",\n"
+       "  \"shellLayout\": \"standard\",\n"
+       "  \"shell_layout\": \"standard\",\n"
+       "  \"showThinking\": false,\n"
+       "  \"showTimestamps\": true,\n"
+       "  \"show_thinking\": false,\n"
+       "  \"show_timestamps\": true,\n"
+       "  \"stickyUserHeaders\": false,\n"
+       "  \"telemetry\": false,\n"
+       "  \"vimMode\": true\n"
+       "}\n"},
+  };
+  for (const auto& c : cases) {
+    Home home;
+    if (c.existing) write_file(home.file, c.existing);
+    const SaveResult r = PagerConfig::save_ui_prefs(expected(c.prefs));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.path, home.file);
+    EXPECT_EQ(read_file(home.file), c.written);
+    // Written atomically: nothing but the file is left beside it.
+    EXPECT_EQ(home.names_in_config_dir(), std::vector<std::string>{"pager-ui.json"});
+  }
+}
+
+TEST(PagerUiJsonWrite, WhatIsWrittenReadsBackTheSame) {
+  Home home;
+  UiPrefs p;
+  p.compact = true;
+  p.theme = "rosepine";
+  p.density = "verbose";
+  p.shell_layout = "console";
+  p.scroll_mode = "trackpad";
+  p.max_thoughts_width = 77;
+  p.scroll_speed = 42;
+  p.scroll_lines = 2;
+  p.vim_mode = p.multiline = p.sticky_user_headers = p.show_thinking = p.show_timestamps = true;
+  p.page_flip_on_send = p.show_timeline = p.combine_queued_prompts = p.invert_scroll = false;
+  p.telemetry = p.feedback = true;
+  ASSERT_TRUE(PagerConfig::save_ui_prefs(p).ok);
+  p.compact_user_set = true;
+  EXPECT_EQ(from_json(read_file(home.file)), p);
+}
+
+TEST(PagerUiJsonWrite, DamagedFilesAreKeptAsBackup) {
+  const char* damaged[] = {"[\"an\", \"array\"]", "not json at all", "{\"a\": \xff}", "\"text\"", ""};
+  for (const char* old : damaged) {
+    Home home;
+    write_file(home.file, old);
+    UiPrefs p;
+    p.vim_mode = true;
+    const SaveResult r = PagerConfig::save_ui_prefs(p);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(read_file(home.file), "{\n  \"vimMode\": true\n}\n");
+    EXPECT_EQ(read_file(home.file.string() + ".bak"), old);
+  }
+}
+
+TEST(PagerUiJsonWrite, LocatesCreatesAndReportsFailures) {
+  TempDir t;
+  {
+    // A named file in a directory that does not exist yet.
+    env::ScopedFake fake({{"QUORLE_PAGER_UI_JSON", (t.root / "a/b/prefs.json").string()}});
+    const SaveResult r = persist_vim_toggle(true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(read_file(t.root / "a/b/prefs.json"), "{\n  \"vimMode\": true\n}\n");
+  }
+  {
+    // A bare name is relative to the working directory.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(t.root);
+    env::ScopedFake fake({{"QUORLE_PAGER_UI_JSON", std::string("bare.json")}});
+    write_file(t.root / "bare.json", R"({"theme": "light"})");
+    const SaveResult r = persist_show_timeline(false);
+    fs::current_path(cwd);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(read_file(t.root / "bare.json"),
+              "{\n  \"showTimeline\": false,\n  \"show_timeline\": false,\n  \"theme\": \"light\"\n}\n");
+  }
+  {
+    env::ScopedFake fake({{"QUORLE_CONFIG_DIR", t.str()}});
+    const SaveResult r = persist_compact_toggle(true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "no home for pager-ui.json");
+  }
+  {
+    // The parent "directory" is a file.
+    write_file(t.root / "plain", "x");
+    env::ScopedFake fake({{"QUORLE_PAGER_UI_JSON", (t.root / "plain/prefs.json").string()}});
+    const SaveResult r = persist_compact_toggle(true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(read_file(t.root / "plain"), "x");
+  }
+  {
+    // The file's place is taken by a directory: the write fails, nothing is moved.
+    fs::create_directories(t.root / "taken.json");
+    env::ScopedFake fake({{"QUORLE_PAGER_UI_JSON", (t.root / "taken.json").string()}});
+    const SaveResult r = persist_show_thinking(true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(fs::is_directory(t.root / "taken.json"));
+    EXPECT_FALSE(fs::exists(t.root / "taken.json.bak"));
+  }
+}
+
+TEST(PagerUiJsonWrite, KeepsPermissionsAndWritesThroughLinks) {
+  Home home;
+  write_file(home.file.parent_path() / "real.json", R"({"keep": 1})");
+  fs::create_symlink("real.json", home.file);
+  ::chmod((home.file.parent_path() / "real.json").c_str(), 0600);
+  ASSERT_TRUE(persist_vim_toggle(false).ok);
+  EXPECT_TRUE(fs::is_symlink(home.file));
+  EXPECT_EQ(read_file(home.file.parent_path() / "real.json"), "{\n  \"keep\": 1,\n  \"vimMode\": false\n}\n");
+  EXPECT_EQ(fs::status(home.file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(PagerUiJsonPersist, EachOperationWritesItsCanonicalKeys) {
+  struct Case {
+    const char* name;
+    std::function<SaveResult()> run;
+    json written;
+  } cases[] = {
+      {"minimal",
+       [] { return persist_shell_layout(ShellLayout::Minimal); },
+       {{"shell_layout", "minimal"}, {"shellLayout", "minimal"}}},
+      {"standard",
+       [] { return persist_shell_layout(ShellLayout::Standard); },
+       {{"shell_layout", "standard"}, {"shellLayout", "standard"}}},
+      {"console",
+       [] { return persist_shell_layout(ShellLayout::Console); },
+       {{"shell_layout", "console"}, {"shellLayout", "console"}}},
+      {"thinking", [] { return persist_show_thinking(false); }, {{"show_thinking", false}, {"showThinking", false}}},
+      {"timestamps",
+       [] { return persist_show_timestamps(true); },
+       {{"show_timestamps", true}, {"showTimestamps", true}}},
+      {"page flip",
+       [] { return persist_page_flip_on_send(false); },
+       {{"page_flip_on_send", false}, {"pageFlipOnSend", false}}},
+      {"timeline", [] { return persist_show_timeline(true); }, {{"show_timeline", true}, {"showTimeline", true}}},
+      {"compact", [] { return persist_compact_toggle(false); }, {{"compact_mode", false}, {"compactUserSet", true}}},
+      {"vim", [] { return persist_vim_toggle(true); }, {{"vimMode", true}}},
+      {"patch",
+       [] {
+         UiPrefs patch;
+         patch.compact = true;
+         patch.theme = "tokyo";
+         patch.scroll_lines = 4;
+         patch.telemetry = false;
+         // Not part of a patch: these stay out of the file.
+         patch.page_flip_on_send = true;
+         patch.show_timeline = true;
+         patch.combine_queued_prompts = false;
+         patch.outer_hpad_left = 3;
+         return persist_ui_patch(patch);
+       },
+       {{"compact_mode", true},
+        {"compactUserSet", true},
+        {"theme", "tokyo"},
+        {"scroll_lines", 4},
+        {"scrollLines", 4},
+        {"telemetry", false}}},
+  };
+  for (const auto& c : cases) {
+    Home home;
+    const SaveResult r = c.run();
+    ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+    EXPECT_EQ(json::parse(read_file(home.file)), c.written) << c.name;
+  }
+}
+
+TEST(PagerUiJsonPersist, RecognisedPreferencesAreRewrittenCanonically) {
+  Home home;
+  write_file(home.file, R"({"compact": true, "timestamps": false, "scrollSpeed": 500, "other": "kept"})");
+  ASSERT_TRUE(persist_vim_toggle(true).ok);
+  EXPECT_EQ(read_file(home.file),
+            "{\n"
+            "  \"compact\": true,\n"
+            "  \"compactUserSet\": true,\n"
+            "  \"compact_mode\": true,\n"
+            "  \"other\": \"kept\",\n"
+            "  \"scrollSpeed\": 100,\n"
+            "  \"scroll_speed\": 100,\n"
+            "  \"showTimestamps\": false,\n"
+            "  \"show_timestamps\": false,\n"
+            "  \"timestamps\": false,\n"
+            "  \"vimMode\": true\n"
+            "}\n");
+}
+
+TEST(PagerUiJsonPersist, PatchOverridesOnlyItsSetFields) {
+  Home home;
+  write_file(home.file, R"({"theme": "light", "density_preset": "quiet", "vimMode": true})");
+  UiPrefs patch;
+  patch.density = "verbose";
+  patch.vim_mode = false;
+  ASSERT_TRUE(persist_ui_patch(patch).ok);
+  EXPECT_EQ(
+      json::parse(read_file(home.file)),
+      json({{"theme", "light"}, {"density_preset", "verbose"}, {"densityPreset", "verbose"}, {"vimMode", false}}));
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "model/model.hpp"
+#include "support/model_fixture.hpp"
+
+using model::AppModel;
+using model::Block;
+using model::BlockKind;
+
+namespace {
+
+Block tool(std::string id) {
+  Block b;
+  b.id = std::move(id);
+  b.kind = BlockKind::Tool;
+  return b;
+}
+
+// Fills the journal with blocks "b0" … "b{n-1}" pushed one by one.
+void fill(AppModel& m, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) m.push_block(tool("b" + std::to_string(i)));
+}
+
+}  // namespace
+
+TEST(BlockList, ThousandBlocksAreKeptWhole) {
+  AppModel m = frozen_model();
+  fill(m, 1000);
+  ASSERT_EQ(m.blocks.size(), 1000u);
+  EXPECT_EQ(m.blocks.front().id, "b0");
+}
+
+TEST(BlockList, PruningRemovesTheOldestAndPutsANoticeOnTop) {
+  AppModel m = frozen_model();
+  fill(m, 1001);
+  ASSERT_EQ(m.blocks.size(), 1000u);
+  const Block& notice = m.blocks.front();
+  EXPECT_EQ(notice.id, "hist-pruned");
+  EXPECT_EQ(notice.title, "… 2 earlier rows pruned · /resume for full file");
+  EXPECT_TRUE(notice.collapsed);
+  EXPECT_EQ(notice.kind, BlockKind::System);
+  EXPECT_EQ(notice.tier, 3);
+  EXPECT_EQ(m.blocks[1].id, "b2");
+  EXPECT_EQ(m.blocks.back().id, "b1000");
+  EXPECT_EQ(m.block_first_seen.count("hist-pruned"), 0u);
+
+  // Later passes drop the old notice and one more block, counting only themselves.
+  m.push_block(tool("b1001"));
+  ASSERT_EQ(m.blocks.size(), 1000u);
+  EXPECT_EQ(m.blocks.front().title, "… 2 earlier rows pruned · /resume for full file");
+  EXPECT_EQ(m.blocks[1].id, "b3");
+}
+
+TEST(BlockList, ProgressCardSurvivesPruning) {
+  AppModel m = frozen_model();
+  m.push_block(tool(std::string(model::TURN_PROGRESS_ID)));
+  fill(m, 1000);
+  ASSERT_EQ(m.blocks.size(), 1000u);
+  EXPECT_EQ(m.blocks[0].id, "hist-pruned");
+  EXPECT_EQ(m.blocks[1].id, model::TURN_PROGRESS_ID);
+  EXPECT_EQ(m.blocks[2].id, "b2");
+}
+
+TEST(BlockList, SelectionFollowsTheSameBlockAcrossPruning) {
+  struct Case {
+    std::size_t selected_before;
+    std::size_t selected_after;
+  } cases[] = {
+      {500, 499},  // minus the two removed, plus one for the notice
+      {1, 1},      // inside the removed range: 0, then 1 after the notice
+      {0, 1},
+  };
+  for (const auto& c : cases) {
+    AppModel m = frozen_model();
+    fill(m, 1000);
+    m.follow_tail = false;
+    m.selected = c.selected_before;
+    m.journal_scroll = 7;
+    m.push_block(tool("new"));
+    EXPECT_EQ(m.selected, c.selected_after) << c.selected_before;
+    EXPECT_EQ(m.journal_scroll, 7);
+  }
+}
+
+TEST(BlockList, FollowingTheTailSelectsEveryNewBlock) {
+  AppModel m = frozen_model();
+  m.journal_scroll = 12;
+  fill(m, 3);
+  EXPECT_EQ(m.selected, 2u);
+  EXPECT_EQ(m.journal_scroll, 0);
+  fill(m, 1000);
+  EXPECT_EQ(m.selected, 999u);
+}
+
+TEST(BlockList, FirstSeenTimeIsKeptForARepeatedId) {
+  AppModel m = frozen_model();
+  const auto first = m.clock.wall_now();
+  m.push_block(tool("t1"));
+  m.clock.advance(std::chrono::minutes(5));
+  m.push_block(tool("t1"));
+  m.push_block(tool("t2"));
+  EXPECT_EQ(m.block_first_seen.at("t1"), first);
+  EXPECT_EQ(m.block_first_seen.at("t2"), first + std::chrono::minutes(5));
+}
+
+TEST(SystemNotices, TitleIsTheFirstLine) {
+  struct Case {
+    const char* text;
+    const char* title;
+  } cases[] = {
+      {"", "note"},
+      {"one line", "one line"},
+      {"first\r\nsecond", "first"},
+      {"first\nsecond\r\n", "first"},
+      {"\nafter a break", ""},
+      {"ends in cr\r", "ends in cr\r"},  // only a carriage return before a line feed goes
+  };
+  for (const auto& c : cases) {
+    AppModel m = frozen_model();
+    m.push_system(c.text);
+    ASSERT_EQ(m.blocks.size(), 1u);
+    const Block& b = m.blocks[0];
+    EXPECT_EQ(b.title, c.title) << c.text;
+    EXPECT_EQ(b.body, c.text);
+    EXPECT_EQ(b.kind, BlockKind::System);
+    EXPECT_EQ(b.state, 2);
+    EXPECT_EQ(b.tier, 0);
+    EXPECT_FALSE(b.collapsed);
+  }
+}
+
+TEST(SystemNotices, IdsCountBlocksAndNeverRepeat) {
+  AppModel m = frozen_model();
+  m.push_system("a");
+  m.push_block(tool("x"));
+  m.push_system("b");
+  EXPECT_EQ(m.blocks[0].id, "sys-0");
+  EXPECT_EQ(m.blocks[2].id, "sys-2");
+
+  // Once the journal is full the count stops growing; the ids go on.
+  fill(m, 1000);
+  std::set<std::string> ids;
+  for (int i = 0; i < 5; ++i) {
+    m.push_system("n");
+    ids.insert(m.blocks.back().id);
+  }
+  EXPECT_EQ(ids.size(), 5u);
+
+  m.blocks.clear();
+  m.push_system("after a clear");
+  EXPECT_NE(m.blocks[0].id, "sys-0");
+  EXPECT_EQ(ids.count(m.blocks[0].id), 0u);
+}
+
+TEST(RouteAnchor, PushesOneMarkerPerChange) {
+  AppModel m = frozen_model();
+  m.push_route_journal_anchor();
+  EXPECT_TRUE(m.blocks.empty());  // nothing known yet
+
+  m.route.provider = " acme ";
+  m.route.model = "m1";
+  m.push_route_journal_anchor();
+  m.push_route_journal_anchor();
+  ASSERT_EQ(m.blocks.size(), 1u);
+  EXPECT_EQ(m.blocks[0].title, "◆ Route · acme · m1");
+  EXPECT_EQ(m.blocks[0].id, "route-0");
+  EXPECT_EQ(m.blocks[0].tier, 1);
+  EXPECT_EQ(m.blocks[0].kind, BlockKind::System);
+
+  m.push_system("between");  // only the newest marker is compared
+  m.route.model = "m2";
+  m.push_route_journal_anchor();
+  m.route.model = "m1";
+  m.push_route_journal_anchor();
+  ASSERT_EQ(m.blocks.size(), 4u);
+  EXPECT_EQ(m.blocks[2].title, "◆ Route · acme · m2");
+  EXPECT_EQ(m.blocks[3].title, "◆ Route · acme · m1");
+}
+
+TEST(RouteAnchor, ProfileBeforeProviderAndSingleParts) {
+  struct Case {
+    const char* profile;
+    const char* provider;
+    const char* model_name;
+    const char* title;
+  } cases[] = {
+      {"work", "acme", "m1", "◆ Route · work · m1"},
+      {"  ", "acme", "", "◆ Route · acme"},
+      {"", "", "m1", "◆ Route · m1"},
+  };
+  for (const auto& c : cases) {
+    AppModel m = frozen_model();
+    m.route.profile_name = c.profile;
+    m.route.provider = c.provider;
+    m.route.model = c.model_name;
+    m.push_route_journal_anchor();
+    ASSERT_EQ(m.blocks.size(), 1u);
+    EXPECT_EQ(m.blocks[0].title, c.title);
+  }
+}
+
+TEST(RouteAnchor, OnlySystemBlocksCountAsMarkers) {
+  AppModel m = frozen_model();
+  m.route.provider = "acme";
+  Block user;
+  user.kind = BlockKind::User;
+  user.title = "◆ Route · acme";
+  m.push_block(user);
+  m.push_route_journal_anchor();
+  EXPECT_EQ(m.blocks.size(), 2u);
+}
