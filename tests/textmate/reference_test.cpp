@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
-#include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,16 +28,6 @@ using namespace textmate;
 namespace {
 
 const fs::path kSource = QUORLE_SOURCE_DIR;
-
-// Lines where the engines differ on purpose, by file and 1-based line number.
-struct Known {
-  const char* file;
-  int line;
-  const char* reason;
-};
-constexpr Known kKnown[] = {
-    {"html.html", 0, ""},
-};
 
 // One character's style as both sides print it.
 struct CharStyle {
@@ -84,31 +73,38 @@ std::string find_node() {
   return {};
 }
 
-// The reference's styles, per file, per line, per character.
+// Styles per file name, per line, per character.
 using Styles = std::map<std::string, std::vector<std::vector<CharStyle>>>;
 
-std::optional<Styles> reference_styles(const std::string& node, const std::vector<fs::path>& files, bool carry,
-                                       std::string& error) {
+struct Reference {
+  Styles fresh;    // each line from the initial state
+  Styles carried;  // each line continuing the one before
+  std::string error;
+};
+
+Reference reference_styles(const std::string& node, const std::vector<fs::path>& files) {
   test_support::ProcessOptions options;
   options.args = {(kSource / "tests/textmate/reference/tokenize.mjs").string(), "--grammars",
                   (kSource / "grammars").string(), "--theme",
                   (kSource / "lib/textmate/themes/base16-ocean.dark.json").string()};
-  if (carry) options.args.push_back("--carry");
   for (const auto& f : files) options.args.push_back(f.string());
   options.env = {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : ""}};
+  options.timeout = std::chrono::seconds(120);
   auto result = test_support::run_process(node, options);
+  Reference out;
   if (result.exit_code != 0) {
-    error = result.err;
-    return std::nullopt;
+    out.error = "the reference script failed: " + result.err;
+    return out;
   }
-  Styles out;
   const auto parsed = nlohmann::json::parse(result.out);
-  for (const auto& [file, lines] : parsed.items()) {
-    auto& per_line = out[fs::path(file).filename().string()];
-    for (const auto& runs : lines) {
-      auto& chars = per_line.emplace_back();
-      for (const auto& run : runs) {
-        chars.insert(chars.end(), run[0].get<std::size_t>(), {run[1].get<std::string>(), run[2].get<std::string>()});
+  for (auto [mode, styles] : {std::pair{"fresh", &out.fresh}, std::pair{"carried", &out.carried}}) {
+    for (const auto& [file, lines] : parsed.at(mode).items()) {
+      auto& per_line = (*styles)[fs::path(file).filename().string()];
+      for (const auto& runs : lines) {
+        auto& chars = per_line.emplace_back();
+        for (const auto& run : runs) {
+          chars.insert(chars.end(), run[0].get<std::size_t>(), {run[1].get<std::string>(), run[2].get<std::string>()});
+        }
       }
     }
   }
@@ -132,7 +128,70 @@ std::vector<CharStyle> our_styles(LineHighlighter& h, const std::string& line) {
   return out;
 }
 
-void compare(bool carry) {
+// Ours for every file, with fresh highlighters or one carried through the
+// file. An empty line of styles: highlighting failed.
+Styles our_file_styles(const std::vector<fs::path>& files, bool carry) {
+  // Without a time bound: sanitizers slow the engine, and results must not
+  // depend on the machine.
+  Limits limits;
+  limits.max_line_time = {};
+  auto registry = Registry::load_defaults(limits);
+  const ThemeSet themes = ThemeSet::load_defaults();
+  const Theme& theme = *themes.get("base16-ocean.dark");
+  Styles out;
+  for (const auto& file : files) {
+    const Syntax* syntax = registry->find_syntax_by_extension(file.extension().string().substr(1));
+    if (!syntax) continue;
+    auto& per_line = out[file.filename().string()];
+    LineHighlighter carried(*registry, *syntax, theme);
+    for (const auto& line : read_lines(file)) {
+      LineHighlighter fresh(*registry, *syntax, theme);
+      per_line.push_back(our_styles(carry ? carried : fresh, line));
+    }
+  }
+  return out;
+}
+
+void compare(const char* mode, const std::vector<fs::path>& files, const Styles& ours, const Styles& theirs) {
+  for (const auto& file : files) {
+    const std::string name = file.filename().string();
+    const auto lines = read_lines(file);
+    const auto& expected = theirs.at(name);
+    const auto& got = ours.at(name);
+    ASSERT_EQ(expected.size(), lines.size()) << name;
+    std::size_t chars = 0;
+    std::size_t agree = 0;
+    int reported = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto& a = got[i];
+      const auto& b = expected[i];
+      chars += b.size();
+      std::size_t first_diff = b.size();
+      for (std::size_t c = 0; c < b.size(); ++c) {
+        if (c < a.size() && a[c] == b[c]) {
+          ++agree;
+        } else if (first_diff == b.size()) {
+          first_diff = c;
+        }
+      }
+      if (first_diff == b.size() && a.size() == b.size()) continue;
+      if (reported++ < 5) {
+        const std::size_t c = std::min(first_diff, b.size() - 1);
+        ADD_FAILURE() << mode << " " << name << ":" << i + 1 << " column " << c + 1 << ": ours "
+                      << (c < a.size() ? a[c].foreground + a[c].font : "nothing") << ", reference "
+                      << b[c].foreground + b[c].font << "\n  " << lines[i];
+      }
+    }
+    std::cout << mode << " " << name << ": " << agree << "/" << chars << " characters agree\n";
+  }
+}
+
+}  // namespace
+
+// Each line from the initial state (as tool bodies are painted) and with the
+// state carried through the file. Every character agrees: grammar injections,
+// which our engine leaves out, occur in none of the samples.
+TEST(Reference, EveryCharacterColoursAsTheReferenceDoes) {
   const bool required = std::getenv("QUORLE_REQUIRE_REFERENCE") != nullptr;
   const std::string node = find_node();
   if (node.empty() || !fs::exists(kSource / "grammars/node_modules/vscode-textmate")) {
@@ -142,76 +201,23 @@ void compare(bool carry) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(kSource / "tests/textmate/corpus")) files.push_back(e.path());
   std::sort(files.begin(), files.end());
-  ASSERT_GE(files.size(), 1u);
 
-  std::string error;
-  auto reference = reference_styles(node, files, carry, error);
-  ASSERT_TRUE(reference) << error;
+  // The three runs take about as long each; they go side by side.
+  auto reference = std::async(std::launch::async, [&] { return reference_styles(node, files); });
+  auto carried = std::async(std::launch::async, [&] { return our_file_styles(files, true); });
+  const Styles fresh = our_file_styles(files, false);
+  const Reference theirs = reference.get();
+  ASSERT_EQ(theirs.error, "");
 
-  // Without a time bound: sanitizers slow the engine, and results must not
-  // depend on the machine.
-  Limits limits;
-  limits.max_line_time = {};
-  auto registry = Registry::load_defaults(limits);
-  const ThemeSet themes = ThemeSet::load_defaults();
-  const Theme& theme = *themes.get("base16-ocean.dark");
-  std::set<std::pair<std::string, int>> known_seen;
-  for (const auto& file : files) {
-    const std::string name = file.filename().string();
-    const Syntax* syntax = registry->find_syntax_by_extension(file.extension().string().substr(1));
-    ASSERT_NE(syntax, nullptr) << name;
-    const auto lines = read_lines(file);
-    const auto& expected = (*reference)[name];
-    ASSERT_EQ(expected.size(), lines.size()) << name;
-
-    std::size_t chars = 0;
-    std::size_t agree = 0;
-    int reported = 0;
-    LineHighlighter carried(*registry, *syntax, theme);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      LineHighlighter fresh(*registry, *syntax, theme);
-      const auto ours = our_styles(carry ? carried : fresh, lines[i]);
-      const auto& theirs = expected[i];
-      chars += theirs.size();
-      std::size_t first_diff = theirs.size();
-      for (std::size_t c = 0; c < theirs.size(); ++c) {
-        if (c < ours.size() && ours[c] == theirs[c]) {
-          ++agree;
-        } else if (first_diff == theirs.size()) {
-          first_diff = c;
-        }
-      }
-      if (first_diff == theirs.size() && ours.size() == theirs.size()) continue;
-      const int line_no = static_cast<int>(i) + 1;
-      bool known = false;
-      for (const auto& k : kKnown) {
-        if (name == k.file && line_no == k.line) known = true;
-      }
-      if (known) {
-        known_seen.insert({name, line_no});
-        continue;
-      }
-      if (reported++ < 5) {
-        const std::size_t c = std::min(first_diff, theirs.size() - 1);
-        ADD_FAILURE() << name << ":" << line_no << " column " << c + 1 << ": ours "
-                      << (c < ours.size() ? ours[c].foreground + ours[c].font : "nothing") << ", reference "
-                      << theirs[c].foreground + theirs[c].font << "\n  " << lines[i];
-      }
+  auto registry = Registry::load_defaults();
+  for (const auto& syntax : registry->syntaxes()) {
+    if (syntax.file_extensions.empty() || &syntax == &registry->plain_text()) continue;
+    bool sampled = false;
+    for (const auto& file : files) {
+      sampled = sampled || registry->find_syntax_by_extension(file.extension().string().substr(1)) == &syntax;
     }
-    const double share = chars ? 100.0 * static_cast<double>(agree) / static_cast<double>(chars) : 100.0;
-    std::cout << (carry ? "carried " : "fresh   ") << name << ": " << agree << "/" << chars << " characters agree ("
-              << share << "%)\n";
-    EXPECT_GE(share, 99.9) << name;
+    EXPECT_TRUE(sampled) << "no sample file for " << syntax.name;
   }
-  for (const auto& k : kKnown) {
-    if (!known_seen.count({k.file, k.line})) {
-      ADD_FAILURE() << k.file << ":" << k.line << " is listed as a known difference but agrees now";
-    }
-  }
+  compare("fresh", files, fresh, theirs.fresh);
+  compare("carried", files, carried.get(), theirs.carried);
 }
-
-}  // namespace
-
-TEST(Reference, EachLineFromTheInitialStateColoursAsTheReferenceDoes) { compare(false); }
-
-TEST(Reference, StateCarriedAcrossLinesColoursAsTheReferenceDoes) { compare(true); }

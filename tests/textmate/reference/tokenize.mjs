@@ -2,11 +2,12 @@
 // over vscode-oniguruma), the bundled grammars and a theme, and prints the
 // style of every character as JSON, for comparison with our highlighter.
 //
-//   node tokenize.mjs --grammars <dir with node_modules> --theme <theme.json> [--carry] <file>...
-//     {"<file>": [[[chars, "#rrggbb", "bi"], ...] per line], ...}
+//   node tokenize.mjs --grammars <dir with node_modules> --theme <theme.json> <file>...
+//     {"fresh": {"<file>": [[[chars, "#rrggbb", "bi"], ...] per line], ...}, "carried": {...}}
 //     runs of code points, each line without its line break; "bi" holds b
-//     for bold and i for italic. Each line starts from the initial state
-//     unless --carry is given.
+//     for bold and i for italic. Under "fresh" each line starts from the
+//     initial state; under "carried" each continues the state of the line
+//     before.
 //   node tokenize.mjs --grammars <dir> --theme <theme.json> --bench <seconds> <file>...
 //     {"<file>": lines per second}, each line from the initial state, after
 //     a warm-up pass.
@@ -19,13 +20,11 @@ import path from 'node:path';
 const args = process.argv.slice(2);
 let grammarsDir = '';
 let themePath = '';
-let carry = false;
 let benchSeconds = 0;
 const files = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--grammars') grammarsDir = args[++i];
   else if (args[i] === '--theme') themePath = args[++i];
-  else if (args[i] === '--carry') carry = true;
   else if (args[i] === '--bench') benchSeconds = Number(args[++i]);
   else files.push(args[i]);
 }
@@ -85,7 +84,27 @@ function codePoints(text, from, to) {
   return n;
 }
 
-const out = {};
+// Runs of one tokenized line.
+function runsOf(line, tokens) {
+  const runs = [];
+  for (let i = 0; i < tokens.length; i += 2) {
+    const start = tokens[i];
+    const end = i + 2 < tokens.length ? tokens[i + 2] : line.length;
+    if (end <= start) continue;
+    const meta = tokens[i + 1];
+    // Metadata bits: font style 11-14 (1 italic, 2 bold), foreground 15-23.
+    const font = (meta >>> 11) & 15;
+    const fg = colors[(meta >>> 15) & 511];
+    const style = (font & 2 ? 'b' : '') + (font & 1 ? 'i' : '');
+    const n = codePoints(line, start, end);
+    const last = runs[runs.length - 1];
+    if (last && last[1] === fg && last[2] === style) last[0] += n;
+    else runs.push([n, fg, style]);
+  }
+  return runs;
+}
+
+const out = benchSeconds > 0 ? {} : { fresh: {}, carried: {} };
 for (const file of files) {
   const grammar = await grammarOf(file);
   const lines = linesOf(file);
@@ -103,28 +122,12 @@ for (const file of files) {
     out[file] = (passes * lines.length) / elapsed;
     continue;
   }
-  const result = [];
+  out.fresh[file] = lines.map((line) => runsOf(line, grammar.tokenizeLine2(line, vsctm.INITIAL).tokens));
   let state = vsctm.INITIAL;
-  for (const line of lines) {
-    const r = grammar.tokenizeLine2(line, carry ? state : vsctm.INITIAL);
+  out.carried[file] = lines.map((line) => {
+    const r = grammar.tokenizeLine2(line, state);
     state = r.ruleStack;
-    const runs = [];
-    for (let i = 0; i < r.tokens.length; i += 2) {
-      const start = r.tokens[i];
-      const end = i + 2 < r.tokens.length ? r.tokens[i + 2] : line.length;
-      if (end <= start) continue;
-      const meta = r.tokens[i + 1];
-      // Metadata bits: font style 11-14 (1 italic, 2 bold), foreground 15-23.
-      const font = (meta >>> 11) & 15;
-      const fg = colors[(meta >>> 15) & 511];
-      const style = (font & 2 ? 'b' : '') + (font & 1 ? 'i' : '');
-      const n = codePoints(line, start, end);
-      const last = runs[runs.length - 1];
-      if (last && last[1] === fg && last[2] === style) last[0] += n;
-      else runs.push([n, fg, style]);
-    }
-    result.push(runs);
-  }
-  out[file] = result;
+    return runsOf(line, r.tokens);
+  });
 }
 process.stdout.write(JSON.stringify(out));
