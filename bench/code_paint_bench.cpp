@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "scrollback/code_paint.hpp"
 #include "config/theme.hpp"
+#include "scrollback/code_paint.hpp"
 
 namespace {
 

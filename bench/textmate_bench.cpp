@@ -18,10 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -107,7 +107,8 @@ fs::path generate_typescript() {
     out << "export interface Record" << i << "<T extends " << type << " = " << type << "> {\n";
     out << "  readonly id: `rec-${number}`;\n  value: T;\n  history?: Array<[Date, T]>;\n}\n\n";
     out << "export enum State" << i << " { Idle = \"idle\", Busy = 1 << " << (i % 8) << ", Done }\n\n";
-    out << "@" << pick({"sealed", "logged", "cached"}) << "\nexport class Store" << i << "<T> implements Iterable<T> {\n";
+    out << "@" << pick({"sealed", "logged", "cached"}) << "\nexport class Store" << i
+        << "<T> implements Iterable<T> {\n";
     out << "  private readonly items = new Map<string, T>();\n  static #count = 0;\n\n";
     out << "  constructor(private readonly name: string, public limit = " << (rng() % 1000) << ") {}\n\n";
     out << "  async load(path: string): Promise<void> {\n    const text = await readFile(path, \"utf8\");\n";
@@ -117,8 +118,8 @@ fs::path generate_typescript() {
     out << "  *[Symbol.iterator](): Iterator<T> {\n    yield* this.items.values();\n  }\n\n";
     out << "  describe = (): string => `${this.name}: ${this.items.size}/${this.limit} (${Store" << i
         << ".#count++})`;\n}\n\n";
-    out << "export function pick" << i << "<K extends keyof Record" << i << ">(r: Record" << i
-        << ", k: K): Record" << i << "[K] {\n  const re = /^(rec)-(\\d+)$/g;\n";
+    out << "export function pick" << i << "<K extends keyof Record" << i << ">(r: Record" << i << ", k: K): Record" << i
+        << "[K] {\n  const re = /^(rec)-(\\d+)$/g;\n";
     out << "  switch (typeof r[k]) {\n    case \"string\": return re.test(String(r[k])) ? r[k] : r[k];\n";
     out << "    default: return r[k];\n  }\n}\n\n";
   }
@@ -136,8 +137,8 @@ struct Samples {
       list.push_back({"cxx_header_as_c", "c", p, lines});
       list.push_back({"cxx_header_as_cpp", "cpp", p, lines});
     }
-    if (fs::path p = first_existing({"/usr/lib/python3.13", "/usr/lib/python3.12", "/usr/lib/python3.11", "/usr/lib/python3"},
-                                    ".py");
+    if (fs::path p = first_existing(
+            {"/usr/lib/python3.13", "/usr/lib/python3.12", "/usr/lib/python3.11", "/usr/lib/python3"}, ".py");
         !p.empty()) {
       list.push_back({"python", "py", p, read_lines(p)});
     }
@@ -176,8 +177,8 @@ const Samples& samples() {
 }
 
 void set_rate(benchmark::State& state, std::size_t lines) {
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
   state.counters["lines"] = static_cast<double>(lines);
 }
 
@@ -203,7 +204,8 @@ void WholeFile(benchmark::State& state, const Sample& s) {
   for (auto _ : state) {
     auto registry = textmate::Registry::load_defaults();
     auto themes = textmate::ThemeSet::load_defaults();
-    textmate::LineHighlighter h(*registry, *registry->find_syntax_by_extension(s.token), *themes.get("base16-ocean.dark"));
+    textmate::LineHighlighter h(*registry, *registry->find_syntax_by_extension(s.token),
+                                *themes.get("base16-ocean.dark"));
     for (const auto& line : s.lines) benchmark::DoNotOptimize(h.highlight_line(line));
   }
   set_rate(state, s.lines.size());
@@ -300,9 +302,9 @@ const bool registered = [] {
     return s;
   }();
   for (const char* token : {"c", "cpp", "ts", "rs", "py", "sh", "md", "yaml", "php", "rb", "css", "html"}) {
-    for (const auto& [kind, text] : {std::pair{"parens", &parens}, std::pair{"brackets", &brackets},
-                                     std::pair{"spaces", &spaces}, std::pair{"stars", &stars},
-                                     std::pair{"calls", &calls}}) {
+    for (const auto& [kind, text] :
+         {std::pair{"parens", &parens}, std::pair{"brackets", &brackets}, std::pair{"spaces", &spaces},
+          std::pair{"stars", &stars}, std::pair{"calls", &calls}}) {
       benchmark::RegisterBenchmark(("Adversarial/" + std::string(token) + "/" + kind).c_str(), Adversarial,
                                    std::string(token), *text + "\n")
           ->Unit(benchmark::kMillisecond)

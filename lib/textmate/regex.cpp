@@ -86,8 +86,7 @@ bool Regex::may_match(const Subject& subject) const {
   return true;
 }
 
-SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits& limits,
-                            SearchBudget* budget) const {
+SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits& limits, SearchBudget* budget) const {
   if (!regex_) return {};
   const int size = static_cast<int>(subject.text.size());
   if (from > size) return {};
@@ -128,7 +127,8 @@ SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits
   cache_found_ = rc != ONIG_MISMATCH;
   if (!cache_found_) return {nullptr, false, true};
   cache_captures_.resize(static_cast<std::size_t>(region->num_regs));
-  for (int i = 0; i < region->num_regs; ++i) cache_captures_[static_cast<std::size_t>(i)] = {region->beg[i], region->end[i]};
+  for (int i = 0; i < region->num_regs; ++i)
+    cache_captures_[static_cast<std::size_t>(i)] = {region->beg[i], region->end[i]};
   return {&cache_captures_, false, true};
 }
 
@@ -141,8 +141,7 @@ RegexSet::RegexSet(std::span<const Regex* const> regexes) {
     anchored_at_start_ = anchored_at_start_ || regexes[i]->anchored_at_start_;
   }
   OnigRegSet* set = nullptr;
-  if (!compiled.empty() &&
-      onig_regset_new(&set, static_cast<int>(compiled.size()), compiled.data()) == ONIG_NORMAL) {
+  if (!compiled.empty() && onig_regset_new(&set, static_cast<int>(compiled.size()), compiled.data()) == ONIG_NORMAL) {
     set_ = set;
   } else {
     indexes_.clear();
@@ -196,8 +195,25 @@ std::string escape_regex(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': case '|': case '-': case '*': case '+': case '?': case '.': case ',': case '^': case '$':
-      case '(': case ')': case '[': case ']': case '{': case '}': case '#': case ' ': case '\t':
+      case '\\':
+      case '|':
+      case '-':
+      case '*':
+      case '+':
+      case '?':
+      case '.':
+      case ',':
+      case '^':
+      case '$':
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+      case '#':
+      case ' ':
+      case '\t':
         out += '\\';
         break;
       default:

@@ -77,8 +77,8 @@ class Regex {
 
  private:
   friend class RegexSet;
-  void* regex_ = nullptr;   // OnigRegex
-  void* region_ = nullptr;  // OnigRegion, reused between searches
+  void* regex_ = nullptr;           // OnigRegex
+  void* region_ = nullptr;          // OnigRegion, reused between searches
   bool anchored_at_start_ = false;  // uses \G: results depend on the start offset
   std::string required_;            // text every match needs in the subject
   std::string error_;
@@ -105,15 +105,15 @@ class RegexSet {
   RegexSet& operator=(const RegexSet&) = delete;
 
   struct Outcome {
-    int index = -1;  // in the list given; -1 when nothing matched
+    int index = -1;                                       // in the list given; -1 when nothing matched
     const std::vector<CaptureRange>* captures = nullptr;  // valid until the next search
     bool failed = false;
   };
   Outcome search(const Subject& subject, int from, const SearchLimits& limits, SearchBudget* budget = nullptr) const;
 
  private:
-  void* set_ = nullptr;       // OnigRegSet
-  std::vector<int> indexes_;  // set entry -> index in the list given
+  void* set_ = nullptr;             // OnigRegSet
+  std::vector<int> indexes_;        // set entry -> index in the list given
   bool anchored_at_start_ = false;  // some pattern uses \G
   mutable std::vector<CaptureRange> captures_;
 };

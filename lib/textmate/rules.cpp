@@ -138,7 +138,10 @@ const Regex* RegexSource::compiled(bool allow_a, bool allow_g, RegexCache& cache
 }
 
 ScopeName::ScopeName(std::string_view text)
-    : text_(text), parts_(split_at_spaces(text)), present_(true), has_captures_(text.find('$') != std::string_view::npos) {}
+    : text_(text),
+      parts_(split_at_spaces(text)),
+      present_(true),
+      has_captures_(text.find('$') != std::string_view::npos) {}
 
 std::vector<std::string> ScopeName::resolve(std::string_view line, const std::vector<CaptureRange>& captures) const {
   if (!has_captures_) return parts_;
@@ -302,7 +305,8 @@ std::vector<int> CompiledGrammar::compile_patterns(const std::vector<RawRulePtr>
 }
 
 int CompiledGrammar::compile_include(const std::string& include, const RepoScope& scope) {
-  if (include == "$self") return compile(*scope.self->root, RepoScope{scope.self->root->repository.get(), nullptr, scope.self});
+  if (include == "$self")
+    return compile(*scope.self->root, RepoScope{scope.self->root->repository.get(), nullptr, scope.self});
   if (include == "$base") return compile(*base_.root, RepoScope{base_.root->repository.get(), nullptr, &base_});
   if (!include.empty() && include[0] == '#') {
     const RawRule* target = scope.find(include.substr(1));
@@ -310,7 +314,8 @@ int CompiledGrammar::compile_include(const std::string& include, const RepoScope
   }
   std::size_t hash = include.find('#');
   std::string grammar_scope = include.substr(0, hash);
-  const RawGrammar* other = grammar_scope == base_.scope_name ? &base_ : (lookup_ ? (*lookup_)(grammar_scope) : nullptr);
+  const RawGrammar* other =
+      grammar_scope == base_.scope_name ? &base_ : (lookup_ ? (*lookup_)(grammar_scope) : nullptr);
   if (!other) return -1;
   RepoScope top{other->root->repository.get(), nullptr, other};
   if (hash == std::string::npos) return compile(*other->root, top);

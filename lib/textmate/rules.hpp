@@ -119,7 +119,7 @@ struct Rule {
   std::vector<int> captures;      // match or begin; group -> capture rule id, -1 none
   std::vector<int> end_captures;  // end or while
   std::vector<int> patterns;
-  int retokenize = -1;  // a capture rule with patterns of its own
+  int retokenize = -1;            // a capture rule with patterns of its own
   bool missing_patterns = false;  // some pattern resolved to nothing
   mutable std::array<std::unique_ptr<Scanner>, 4> scanners;
 };

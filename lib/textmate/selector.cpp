@@ -34,7 +34,8 @@ std::optional<MatchRank> match_path(const ScopePath& path, std::span<const std::
     while (pos >= 0 && !atom_matches(*atom, scopes[static_cast<std::size_t>(pos)])) --pos;
     if (pos < 0) return std::nullopt;
     if (rank.count < MatchRank::kMaxAtoms) {
-      rank.atoms[rank.count] = rank.count == 0 ? std::pair{pos, segments(*atom)} : std::pair{static_cast<int>(atom->size()), 0};
+      rank.atoms[rank.count] =
+          rank.count == 0 ? std::pair{pos, segments(*atom)} : std::pair{static_cast<int>(atom->size()), 0};
       ++rank.count;
     }
     --pos;

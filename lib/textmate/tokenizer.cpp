@@ -90,7 +90,8 @@ void Tokenizer::compact() {
   auto copy_scope = [&](int old) {
     // Parents first, so each copied node finds its parent's new index.
     std::vector<int> path;
-    for (int s = old; s >= 0 && scope_map[static_cast<std::size_t>(s)] < 0; s = scopes_[static_cast<std::size_t>(s)].parent) {
+    for (int s = old; s >= 0 && scope_map[static_cast<std::size_t>(s)] < 0;
+         s = scopes_[static_cast<std::size_t>(s)].parent) {
       path.push_back(s);
     }
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
@@ -220,7 +221,8 @@ bool Tokenizer::check_while_conditions(const Subject& subject, int& line_pos, in
   anchor = stack_nodes_[static_cast<std::size_t>(stack)].begin_captured_eol ? 0 : -1;
   whiles_.clear();
   for (int s = stack; s >= 0; s = stack_nodes_[static_cast<std::size_t>(s)].parent) {
-    if (grammar_.rule(stack_nodes_[static_cast<std::size_t>(s)].rule).kind == RuleKind::BeginWhile) whiles_.push_back(s);
+    if (grammar_.rule(stack_nodes_[static_cast<std::size_t>(s)].rule).kind == RuleKind::BeginWhile)
+      whiles_.push_back(s);
   }
   std::vector<CaptureRange> captures;
   // Outermost first: an inner block lives only while the outer ones do.
@@ -228,10 +230,9 @@ bool Tokenizer::check_while_conditions(const Subject& subject, int& line_pos, in
     const int node = *it;
     const StackNode n = stack_nodes_[static_cast<std::size_t>(node)];
     const bool allow_g = anchor == line_pos;
-    const Regex* re = n.end_source >= 0
-                          ? dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(first_line_, allow_g,
-                                                                                             grammar_.regexes())
-                          : grammar_.while_regex(n.rule, first_line_, allow_g);
+    const Regex* re = n.end_source >= 0 ? dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(
+                                              first_line_, allow_g, grammar_.regexes())
+                                        : grammar_.while_regex(n.rule, first_line_, allow_g);
     SearchOutcome r = re ? re->search(subject, line_pos, limits_.search, &budget_) : SearchOutcome{};
     if (r.failed) return false;
     if (!r.captures) {
@@ -332,8 +333,7 @@ bool Tokenizer::handle_captures(const Subject& subject, int stack, const std::ve
   return true;
 }
 
-bool Tokenizer::tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while,
-                                int depth) {
+bool Tokenizer::tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while, int depth) {
   const int line_length = static_cast<int>(subject.text.size());
   int anchor = -1;
   if (check_while && !check_while_conditions(subject, line_pos, stack, anchor, depth)) return false;

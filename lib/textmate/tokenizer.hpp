@@ -96,8 +96,7 @@ class Tokenizer {
 
   // False when a search failed or a limit was hit.
   bool tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while, int depth);
-  bool check_while_conditions(const Subject& subject, int& line_pos, int& stack, int& anchor,
-                              int depth);
+  bool check_while_conditions(const Subject& subject, int& line_pos, int& stack, int& anchor, int depth);
   // The earliest match of the patterns in force; its rule and groups go to
   // `rule` and `captures`.
   Scan match_rule(const Subject& subject, int line_pos, int stack, int anchor, int& rule,
@@ -134,8 +133,8 @@ class Tokenizer {
   std::chrono::nanoseconds cpu_base_{-1};
   std::chrono::nanoseconds excluded_{};
   bool too_deep_ = false;
-  bool use_sets_ = true;  // search each rule's patterns as one set
-  std::vector<Open> open_;     // shared by nested capture handling, each above its base
+  bool use_sets_ = true;    // search each rule's patterns as one set
+  std::vector<Open> open_;  // shared by nested capture handling, each above its base
   std::vector<int> whiles_;
 };
 

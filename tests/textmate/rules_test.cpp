@@ -20,10 +20,10 @@ TEST(Rules, PatternsUseOnigurumasOwnSyntax) {
     int start;  // of the first match, -1 none
     int end;
   } cases[] = {
-      {"(?<=ab|c)d", "abd cd\n", 2, 3},       // look-behind alternatives of different lengths
-      {"(?<=^|\\s)x", "x\n", 0, 1},           // ...one of them empty-width
+      {"(?<=ab|c)d", "abd cd\n", 2, 3},  // look-behind alternatives of different lengths
+      {"(?<=^|\\s)x", "x\n", 0, 1},      // ...one of them empty-width
       {"(?<!\\w|::)foo", "::foo foo\n", 6, 9},
-      {"a\\N+", "abc\nd", 0, 3},               // \N: any character but a line break
+      {"a\\N+", "abc\nd", 0, 3},  // \N: any character but a line break
       {"(?<=\\b(?:if|while))\\s", "while x\n", 5, 6},
   };
   RegexCache cache;
@@ -53,7 +53,7 @@ TEST(Rules, EveryBundledPatternCompiles) {
   RegexCache cache;
   for (const auto& g : bundle::grammars()) {
     std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& j,
-                                                                            const std::string& path) {
+                                                                              const std::string& path) {
       if (j.is_array()) {
         for (std::size_t i = 0; i < j.size(); ++i) walk(j[i], path + "/" + std::to_string(i));
         return;

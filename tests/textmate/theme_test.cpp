@@ -105,12 +105,9 @@ TEST(Theme, ResolvingFromTheParentGivesTheFullAnswer) {
   // Stacks built one scope at a time, each from its parent's result, must
   // agree with resolving the whole stack at once.
   const char* stacks[] = {
-      "source.php string.quoted.double constant.character",
-      "text.html source.js string.unquoted meta.embedded",
-      "comment.line comment.block.inner punctuation",
-      "comment.line punctuation.definition",
-      "variable.parameter variable.other.readwrite",
-      "markup.heading meta.embedded entity.name.tag",
+      "source.php string.quoted.double constant.character", "text.html source.js string.unquoted meta.embedded",
+      "comment.line comment.block.inner punctuation",       "comment.line punctuation.definition",
+      "variable.parameter variable.other.readwrite",        "markup.heading meta.embedded entity.name.tag",
       "storage.type keyword.operator string.quoted",
   };
   for (const char* stack : stacks) {
