@@ -376,17 +376,18 @@ const RegexSet* Scanner::set_for(const Subject& subject) const {
   if (last_set_ && last_generation_ == subject.generation) return last_set_;
   // Patterns that cannot match this text stay out of its set: a set tries
   // every pattern it holds at every position.
-  std::string key(entries_.size(), '0');
-  std::vector<const Regex*> regexes(entries_.size(), nullptr);
+  key_.assign(entries_.size(), '0');
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!entries_[i].regex->may_match(subject)) continue;
-    key[i] = '1';
-    regexes[i] = entries_[i].regex;
+    if (entries_[i].regex->may_match(subject)) key_[i] = '1';
   }
-  auto it = sets_.find(key);
+  auto it = sets_.find(key_);
   if (it == sets_.end()) {
+    std::vector<const Regex*> regexes(entries_.size(), nullptr);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (key_[i] == '1') regexes[i] = entries_[i].regex;
+    }
     if (sets_.size() >= kMaxSetsPerScanner) sets_.clear();
-    it = sets_.emplace(std::move(key), std::make_unique<RegexSet>(regexes)).first;
+    it = sets_.emplace(key_, std::make_unique<RegexSet>(regexes)).first;
   }
   last_generation_ = subject.generation;
   last_set_ = it->second.get();

@@ -107,6 +107,7 @@ class Scanner {
   mutable std::unordered_map<std::string, std::unique_ptr<RegexSet>> sets_;
   mutable std::uint64_t last_generation_ = 0;
   mutable const RegexSet* last_set_ = nullptr;
+  mutable std::string key_;  // reused from text to text
 };
 
 struct Rule {
