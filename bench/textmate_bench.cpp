@@ -231,8 +231,8 @@ void Reference(benchmark::State& state, const Sample& s) {
   const fs::path source = QUORLE_SOURCE_DIR;
   const std::string cmd = "node '" + (source / "tests/textmate/reference/tokenize.mjs").string() + "' --grammars '" +
                           (source / "grammars").string() + "' --theme '" +
-                          (source / "lib/textmate/themes/base16-ocean.dark.json").string() + "' --bench 2 '" +
-                          s.path.string() + "' 2>/dev/null";
+                          (source / "lib/textmate/themes/base16-ocean.dark.json").string() + "' --bench 2 --as " +
+                          s.token + " '" + s.path.string() + "' 2>/dev/null";
   for (auto _ : state) {
     FILE* pipe = popen(cmd.c_str(), "r");
     std::string out;

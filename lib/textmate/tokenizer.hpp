@@ -59,6 +59,8 @@ struct Token {
 class Tokenizer {
  public:
   Tokenizer(const CompiledGrammar& grammar, const Limits& limits);
+  Tokenizer(const Tokenizer&) = delete;  // budget_ points back at this one
+  Tokenizer& operator=(const Tokenizer&) = delete;
 
   // Tokens of one line (with its line break), continuing the state the
   // previous line left. False when the line broke a limit or is not UTF-8;

@@ -12,7 +12,8 @@
 //     {"<file>": lines per second}, each line from the initial state, after
 //     a warm-up pass.
 //
-// A file's grammar is the bundled one whose extensions name its suffix.
+// A file's grammar is the bundled one whose extensions name its suffix, or
+// the extension given with --as <extension>.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -21,11 +22,13 @@ const args = process.argv.slice(2);
 let grammarsDir = '';
 let themePath = '';
 let benchSeconds = 0;
+let as = '';
 const files = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--grammars') grammarsDir = args[++i];
   else if (args[i] === '--theme') themePath = args[++i];
   else if (args[i] === '--bench') benchSeconds = Number(args[++i]);
+  else if (args[i] === '--as') as = args[++i];
   else files.push(args[i]);
 }
 
@@ -68,7 +71,7 @@ function linesOf(file) {
 }
 
 async function grammarOf(file) {
-  const scope = byExtension.get(path.extname(file).slice(1).toLowerCase());
+  const scope = byExtension.get(as || path.extname(file).slice(1).toLowerCase());
   const grammar = scope && (await registry.loadGrammar(scope));
   if (!grammar) throw new Error(`no bundled grammar for ${file}`);
   return grammar;
