@@ -89,13 +89,16 @@ Reference reference_styles(const std::string& node, const std::vector<fs::path>&
                   (kSource / "lib/textmate/themes/base16-ocean.dark.json").string()};
   for (const auto& f : files) options.args.push_back(f.string());
   options.env = {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : ""}};
-  options.timeout = std::chrono::seconds(120);
+  // About 15 seconds alone; far longer on a machine busy with other tests.
+  options.timeout = std::chrono::seconds(600);
   auto result = test_support::run_process(node, options);
   Reference out;
-  if (result.exit_code != 0) {
+  if (result.timed_out) {
+    out.error = "the reference script took too long";
+  } else if (result.exit_code != 0) {
     out.error = "the reference script failed: " + result.err;
-    return out;
   }
+  if (!out.error.empty()) return out;
   const auto parsed = nlohmann::json::parse(result.out);
   for (auto [mode, styles] : {std::pair{"fresh", &out.fresh}, std::pair{"carried", &out.carried}}) {
     for (const auto& [file, lines] : parsed.at(mode).items()) {
