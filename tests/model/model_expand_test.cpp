@@ -30,14 +30,14 @@ TEST(ExpandChips, ByKind) {
   AppModel m = frozen_model();
   const std::string long_body(80, 'x');
   m.blocks = {
-      tool("edit", "Edit a.rs", long_body, 1, true),           // 0 edit, collapsed, settled: chip
-      tool("run", "Run make", long_body, 1, true),             // 1 spine-only run: none
-      tool("fail", "Run make", long_body, 0, true),            // 2 failed tool: none
+      tool("edit", "Edit a.rs", long_body, 1, true),            // 0 edit, collapsed, settled: chip
+      tool("run", "Run make", long_body, 1, true),              // 1 spine-only run: none
+      tool("fail", "Run make", long_body, 0, true),             // 2 failed tool: none
       block(BlockKind::Outcome, "o", "x", long_body, 0, true),  // 3 failed outcome: chip
-      system("absorb-1", "h", numbered_lines(4)),              // 4 four lines: none
-      system("absorb-2", "h", numbered_lines(5)),              // 5 five lines: chip
-      block(BlockKind::System, "s", "n", "body", 0, false),    // 6 failed notice: chip
-      thinking("k", "Thought", long_body),                     // 7 thinking: none
+      system("absorb-1", "h", numbered_lines(4)),               // 4 four lines: none
+      system("absorb-2", "h", numbered_lines(5)),               // 5 five lines: chip
+      block(BlockKind::System, "s", "n", "body", 0, false),     // 6 failed notice: chip
+      thinking("k", "Thought", long_body),                      // 7 thinking: none
   };
   m.selected = 7;
   const bool expected[] = {true, false, false, true, false, true, true, false};
@@ -68,7 +68,7 @@ TEST(ExpandChips, AssistantAnswersAwayFromTheFocus) {
   EXPECT_TRUE(m.block_has_expandable_body(1));
   EXPECT_TRUE(m.is_primary_assistant(14));
   EXPECT_FALSE(m.block_has_expandable_body(14));  // the primary answer
-  m.selected = 5;                                  // near the focus
+  m.selected = 5;                                 // near the focus
   EXPECT_FALSE(m.block_has_expandable_body(1));
   m.blocks.push_back(user("u15", "next"));
   EXPECT_FALSE(m.is_primary_assistant(14));
