@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "a2p/a2p_outcome.hpp"
 #include "base/display_width.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
@@ -18,40 +19,6 @@ using Kind = JournalContent::Kind;
 using model::Block;
 using model::BlockKind;
 using scrollback::content::ToolFamily;
-
-// Recap display lines: each body line wrapped at `width` (at least 32), at
-// most `max_lines` (at least 2), then "  … +N more" for the source lines left.
-// The outcome module's markdown-stripping version replaces this one.
-std::vector<std::string> recap_display_lines(std::string_view body, std::size_t width, std::size_t max_lines) {
-  const std::size_t w = std::max<std::size_t>(width, 32);
-  const std::size_t cap = std::max<std::size_t>(max_lines, 2);
-  const std::vector<std::string_view> paragraphs = strings::split_lines(body);
-  const std::size_t n = paragraphs.size();
-  std::vector<std::string> out;
-  std::optional<std::size_t> more;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::string_view rest = utf8::trim_end(paragraphs[k]);
-    if (rest.empty()) {
-      if (!out.empty() && out.size() < cap) out.emplace_back();
-    }
-    while (!rest.empty()) {
-      if (out.size() >= cap) {
-        more = std::max<std::size_t>(n - k, 1);
-        break;
-      }
-      auto [head, chars] = selection::take_by_display_width(rest, w);
-      rest.remove_prefix(utf8::byte_offset(rest, chars));
-      out.push_back(std::move(head));
-    }
-    if (out.size() >= cap) {
-      if (!more) more = std::max<std::size_t>(n - k - 1, 1);
-      break;
-    }
-  }
-  if (more) out.push_back("  … +" + std::to_string(*more) + " more");
-  while (!out.empty() && out.back().empty()) out.pop_back();
-  return out;
-}
 
 // The first `limit` lines of a body, after `out`'s own lines.
 std::vector<std::string> with_body_lines(std::vector<std::string> out, std::string_view body, std::size_t limit) {
@@ -210,7 +177,7 @@ void push_recap(const Walk& w, Entries& out, std::size_t i, const Block& b, bool
   e.lines.push_back(m.stamp_module_spine(i, b.title));
   if (!utf8::trim(b.body).empty()) {
     const std::size_t width = std::max<std::size_t>(40, m.width > 8 ? m.width - 8 : 0);
-    std::vector<std::string> lines = recap_display_lines(b.body, width, selected || m.density_verbose ? 32 : 16);
+    std::vector<std::string> lines = a2p_outcome::format_recap_display_lines(b.body, width, selected || m.density_verbose ? 32 : 16);
     std::move(lines.begin(), lines.end(), std::back_inserter(e.lines));
   }
   out.push_back(std::move(e));
