@@ -258,3 +258,17 @@ TEST(PromptDock, TinyDocksStayInsideTheirArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PromptDock, WideCharactersMoveTheCaretTwoCells) {
+  model::AppModel m = dock_model();
+  m.input = "漢字";
+  m.cursor = 2;
+  const PaintSnapshot s = paint_dock(m, {0, 0, 30, 5}, 30, 5);
+  EXPECT_EQ(s.cursor, (termui::Position{10, 2}));
+  // Clicking the second character's right half maps onto it.
+  EXPECT_EQ(prompt_dock::prompt_hit_char_index(m, {0, 0, 30, 5}, 9, 2), 1u);
+}
+
+}  // namespace

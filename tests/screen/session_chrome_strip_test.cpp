@@ -295,3 +295,25 @@ TEST(NeedsInputCard, LoudnessFollowsTheRibbonMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Engine texts reach the screen only through the cell writer, which drops
+// control characters, so no escape sequence survives into a cell.
+TEST(ChromeEngineTexts, ControlCharactersNeverReachCells) {
+  model::AppModel m = strip_model();
+  m.width = 80;
+  m.pending_permission.emplace();
+  m.pending_permission->summary = "run \x1b[2J\x1b]0;evil\x07 now\r\n";
+  m.flash_route("model", "saved\x1b[31m!");
+  for (const PaintSnapshot& s : {paint_spans(session_chrome::responding_strip_spans(m, 80), 80),
+                                 paint_lines(session_chrome::session_header_lines(m), 80)}) {
+    for (const std::string& row : s.rows) {
+      for (char c : row) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << row;
+    }
+  }
+  EXPECT_NE(paint_spans(session_chrome::responding_strip_spans(m, 80), 80).rows[0].find("run [2J]0;evil now"),
+            std::string::npos);
+}
+
+}  // namespace
