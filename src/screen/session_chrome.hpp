@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/block.hpp"
+#include "termui/frame.hpp"
 #include "termui/rect.hpp"
 #include "termui/text.hpp"
 
@@ -39,6 +40,9 @@ struct HeaderChipRects {
   friend bool operator==(const HeaderChipRects&, const HeaderChipRects&) = default;
 };
 HeaderChipRects header_chip_rects(const model::AppModel& m, termui::Rect row);
+// Paints the header into its row on the screen background and stores the
+// row and its chip rectangles.
+void paint_session_header(termui::Frame& f, model::AppModel& m, termui::Rect row);
 
 // --- Responding strip --------------------------------------------------------
 
@@ -71,6 +75,10 @@ struct StripHits {
 // The chips right-aligned in the row at (x, y, width), or the card's row.
 StripHits responding_strip_action_hits(const model::AppModel& m, std::uint16_t x, std::uint16_t y, std::uint16_t width);
 bool last_block_is_settled_tool(const std::vector<model::Block>& blocks);
+// Paints the responding row (`area.height` rows from responding_strip_rows):
+// the strip's line, or on two idle rows the needs-input card under a top
+// border; stores the four click rectangles. `indent` is the journal's left padding.
+void paint_responding_row(termui::Frame& f, model::AppModel& m, termui::Rect area, std::uint16_t indent);
 
 // --- Needs-input and delivery card -------------------------------------------
 

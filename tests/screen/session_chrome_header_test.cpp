@@ -206,3 +206,25 @@ TEST(SessionHeader, NarrowRowsDropLeftSpansFromTheEndAndKeepTheChips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaintSessionHeader, StoresTheRowAndChipRectangles) {
+  model::AppModel m = frozen_model();
+  m.width = 50;
+  m.todo_total = 2;
+  m.flash_route("model", "copied");
+  const PaintSnapshot s = paint_frame(50, 3, [&](termui::Frame& f) {
+    session_chrome::paint_session_header(f, m, {0, 1, 50, 1});
+  });
+  EXPECT_EQ(m.header_rect, termui::Rect(0, 1, 50, 1));
+  // The toast sits right of the todo chip, so the chips' rectangles move left of it.
+  EXPECT_TRUE(s.rows[1].ends_with(" ■ › | 0/2 › | copied")) << s.rows[1];
+  ASSERT_TRUE(m.header_todo_chip_rect && m.header_dashboard_chip_rect);
+  EXPECT_EQ(m.header_todo_chip_rect->x, col_of(s.rows[1], "0/2 ›"));
+  EXPECT_EQ(m.header_dashboard_chip_rect->x, col_of(s.rows[1], "■ ›"));
+  EXPECT_FALSE(m.header_context_chip_rect || m.header_workers_chip_rect);
+  EXPECT_EQ(s.style_at(49, 1), "fg=#e0af68 bg=#121214");
+}
+
+}  // namespace

@@ -317,3 +317,32 @@ TEST(ChromeEngineTexts, ControlCharactersNeverReachCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaintRespondingRow, CardOnTwoIdleRowsAndChipTargetsWhileBusy) {
+  model::AppModel m = strip_model();
+  m.width = 60;
+  m.route.workers_needs_input = 2;
+  m.route.workers_line = "2 waiting";
+  PaintSnapshot s = paint_frame(60, 4, [&](termui::Frame& f) {
+    session_chrome::paint_responding_row(f, m, {0, 1, 60, 2}, 2);
+  });
+  // The top border takes the first row; the card's first line shows below it.
+  EXPECT_TRUE(s.rows[1].starts_with("────")) << s.rows[1];
+  EXPECT_TRUE(s.rows[2].starts_with("  ⚠ Jobs · needs input · 2")) << s.rows[2];
+  EXPECT_EQ(s.style_at(0, 1), "fg=#e0af68 bg=#1a1a1a");
+  EXPECT_EQ(m.responding_card_rect, termui::Rect(0, 1, 60, 2));
+  EXPECT_FALSE(m.responding_stop_rect);
+
+  // A running turn: the strip's line and its chip targets, no card.
+  m.running = true;
+  m.route.workers_needs_input.reset();
+  m.turn_prompt_label = "go";
+  s = paint_frame(60, 4, [&](termui::Frame& f) { session_chrome::paint_responding_row(f, m, {0, 3, 60, 1}, 2); });
+  EXPECT_TRUE(s.rows[3].ends_with(" [stop]")) << s.rows[3];
+  EXPECT_EQ(m.responding_stop_rect, termui::Rect(53, 3, 7, 1));
+  EXPECT_FALSE(m.responding_card_rect);
+}
+
+}  // namespace
