@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "termui/style.hpp"
+
 namespace clickable {
 
 enum class ClickTargetKind : std::uint8_t {
@@ -30,5 +32,9 @@ struct ClickTarget {
 
   friend bool operator==(const ClickTarget&, const ClickTarget&) = default;
 };
+
+// Colours of a clickable chip: kind 0 header, 1 action, 2 dismiss, 3 quiet.
+// Only header chips show an active state.
+termui::Style chip_style(std::uint8_t kind, bool hovered, bool active);
 
 }  // namespace clickable

@@ -258,6 +258,9 @@ struct AppModel {
   std::optional<Instant> last_image_noted_at;
   std::vector<std::pair<std::string, std::string>> path_aliases;  // (alias, absolute path), at most 80
   std::uint32_t image_probes_running = 0;
+  // Whether the clipboard holds an image, as last probed off the paint path;
+  // the dock only reads this answer, never asks the clipboard itself.
+  bool clipboard_image_cached = false;
   ParkedSend parked_send = ParkedSend::None;
   std::vector<model_prompt::PromptQueueItem> prompt_queue;
   std::optional<Instant> last_queue_flush_at;
@@ -433,6 +436,12 @@ struct AppModel {
 
   // Version-control branch (model_git_branch.cpp).
   void refresh_git_branch();
+
+  // Draft wrapping (prompt/model_prompt_viewport.cpp): display rows of a
+  // draft at `wrap` columns (at least 4), and the window of at most `rows`
+  // of them that keeps the caret in view.
+  static std::vector<model_prompt::PromptDisplayRow> prompt_display_rows(std::string_view draft, std::size_t wrap);
+  model_prompt::PromptViewport compute_prompt_viewport(std::size_t wrap, std::size_t rows) const;
 
   // Density presets and thinking visibility (model_density.cpp).
   void apply_density_preset(std::string_view word);

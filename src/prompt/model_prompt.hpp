@@ -1,10 +1,13 @@
 #pragma once
 // Records of the prompt dock that the model holds.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace model_prompt {
 
@@ -33,5 +36,31 @@ PromptQueueKind parse_prompt_queue_kind(std::string_view text);
 
 // "3 pending · you×2 · auto×1 · your messages first" (Chinese with `zh`).
 std::string format_prompt_queue_subtitle(std::span<const PromptQueueItem> items, bool zh);
+
+// One display row of the wrapped draft: its text and the character range
+// [start, end) it covers (a line break belongs to no row).
+struct PromptDisplayRow {
+  std::string text;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool ends_line = false;  // a line break follows the row
+
+  friend bool operator==(const PromptDisplayRow&, const PromptDisplayRow&) = default;
+};
+
+// The window of display rows that the dock shows, with the caret in it.
+struct PromptViewport {
+  std::vector<std::string> rows;
+  std::vector<std::pair<std::size_t, std::size_t>> row_ranges;
+  std::size_t cursor_row = 0;  // counted from the first row of the window
+  std::size_t cursor_col = 0;  // display columns before the caret
+  std::size_t rows_above = 0;
+  std::size_t rows_below = 0;
+  std::size_t total_rows = 0;
+  std::size_t wrap_width = 0;
+  std::size_t cursor_line = 0;  // counted from the draft's first display row
+
+  friend bool operator==(const PromptViewport&, const PromptViewport&) = default;
+};
 
 }  // namespace model_prompt
