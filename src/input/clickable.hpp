@@ -3,7 +3,14 @@
 // writes back into the model.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "termui/rect.hpp"
+
+namespace model {
+struct AppModel;
+}
 
 namespace clickable {
 
@@ -30,5 +37,12 @@ struct ClickTarget {
 
   friend bool operator==(const ClickTarget&, const ClickTarget&) = default;
 };
+
+// The cell lies in the rectangle (its right and bottom ends stop at 65535).
+bool point_in_rect(std::uint16_t x, std::uint16_t y, const std::optional<termui::Rect>& r);
+
+// The chrome element under a cell of the last frame, tested in a fixed order
+// (the responding card last, so the chips inside it win).
+std::optional<ClickTarget> target_at(const model::AppModel& m, std::uint16_t x, std::uint16_t y);
 
 }  // namespace clickable

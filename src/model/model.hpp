@@ -445,6 +445,15 @@ struct AppModel {
   // Route line (model_route.cpp).
   std::string route_line() const;
 
+  // Sticky user header and intent (model_sticky.cpp).
+  static std::string intent_scan_text(std::string_view body, std::string_view title);
+  static bool user_block_is_polluted_goal(const Block& b);
+  // A user block that counts as an intent: not queued, not a polluted goal.
+  static bool is_eligible_user_block(const Block& b);
+  std::optional<std::size_t> sticky_user_block_index() const;
+  std::optional<std::vector<std::string>> sticky_user_header_lines(std::size_t max_rows, std::size_t width) const;
+  bool user_block_is_active_intent(std::size_t index) const;
+
   // Agent events (a2p_dispatch.cpp): applies one a2p message; a type the
   // pager does not know leaves the model untouched.
   void apply_a2p(std::string_view type, const nlohmann::json& payload);
