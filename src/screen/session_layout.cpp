@@ -54,7 +54,7 @@ void place_header_chips(model::AppModel& m, Rect header) {
     text += m.todo_board_visible ? " ▾" : " ›";
     chips.push_back({&m.header_todo_chip_rect, selection::str_display_width(text)});
   }
-  std::size_t total = chips.front().width;
+  std::size_t total = chips.front().width + 1;
   for (std::size_t i = 1; i < chips.size(); ++i) total += chips[i].width + 3;
   total = std::min<std::size_t>(total, header.width);
   std::uint16_t start = termui::sat_add(header.x, static_cast<std::uint32_t>(header.width - total + 1));
