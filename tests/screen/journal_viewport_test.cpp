@@ -113,9 +113,9 @@ TEST(JournalViewport, ScrolledViewWritesBackItsGeometryAndShowsTheScrollbar) {
   EXPECT_FALSE(m.follow_tail);
   EXPECT_EQ(m.journal_viewport.first_line, 0u);
   EXPECT_EQ(m.journal_viewport.line_count, 99u);
-  EXPECT_EQ((termui::Rect{m.journal_viewport.x, m.journal_viewport.y, m.journal_viewport.width,
-                          m.journal_viewport.height}),
-            (termui::Rect{0, 0, 40, 10}));
+  EXPECT_EQ(
+      (termui::Rect{m.journal_viewport.x, m.journal_viewport.y, m.journal_viewport.width, m.journal_viewport.height}),
+      (termui::Rect{0, 0, 40, 10}));
   EXPECT_EQ(rows[0].rfind("● answer 0 ", 0), 0u);
   EXPECT_EQ(rows[0].substr(rows[0].size() - 3), "▐");
 

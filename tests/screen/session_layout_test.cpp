@@ -42,10 +42,10 @@ TEST(SessionStack, RowsAskedForAndGivenBack) {
   cases.push_back({"standard 120x40", session_model(ShellLayout::Standard), 120, 40, 0, 1, 0, 5, 1, 32});
   cases.push_back({"minimal layout 80x24", session_model(ShellLayout::Minimal), 80, 24, 0, 1, 0, 5, 1, 16});
   cases.push_back({"minimal flag 80x12", session_model(ShellLayout::Minimal, true, true), 80, 12, 0, 0, 0, 5, 0, 6});
-  cases.push_back({"popup gives back after the dock", session_model(ShellLayout::Minimal, true, true), 60, 14, 5, 0,
-                   6, 3, 0, 4});
-  cases.push_back({"automatic gap above a tall popup", session_model(ShellLayout::Standard), 100, 30, 8, 1, 10, 5, 1,
-                   12});
+  cases.push_back(
+      {"popup gives back after the dock", session_model(ShellLayout::Minimal, true, true), 60, 14, 5, 0, 6, 3, 0, 4});
+  cases.push_back(
+      {"automatic gap above a tall popup", session_model(ShellLayout::Standard), 100, 30, 8, 1, 10, 5, 1, 12});
   for (auto& c : cases) {
     for (std::size_t i = 0; i < c.completions; ++i) c.m.completions.push_back("/c" + std::to_string(i));
     const Stack s = stack_for(c.m, c.w, c.h);
@@ -151,11 +151,10 @@ TEST(PlanOverlay, RectangleStaysInsideEveryFrame) {
     std::uint16_t w, h;
     termui::Rect want;
   } cases[] = {
-      {100, 11, {2, 0, 96, 10}},  // 0.78 x 11 rounds to 9, raised to 10
-      {100, 40, {2, 4, 96, 31}},
-      {80, 10, {2, 0, 76, 10}},   // the minimum fills the frame
-      {80, 6, {2, 0, 76, 6}},     // never taller than the frame
-      {12, 20, {0, 2, 12, 16}},   // never wider than the frame
+      {100, 11, {2, 0, 96, 10}},                            // 0.78 x 11 rounds to 9, raised to 10
+      {100, 40, {2, 4, 96, 31}}, {80, 10, {2, 0, 76, 10}},  // the minimum fills the frame
+      {80, 6, {2, 0, 76, 6}},                               // never taller than the frame
+      {12, 20, {0, 2, 12, 16}},                             // never wider than the frame
   };
   for (const auto& c : cases) {
     EXPECT_EQ(session_layout::plan_overlay_rect({0, 0, c.w, c.h}), c.want) << c.w << "x" << c.h;
