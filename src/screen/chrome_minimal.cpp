@@ -40,8 +40,15 @@ Line session_header_line(const model::AppModel& m, std::uint16_t width) {
   line.push(Span(" quorle", on_bg(t, t.accent).bold()));
   if (!dir.empty()) line.push(Span(" · " + dir, on_bg(t, t.fg_secondary)));
   if (!m.git_branch.empty()) line.push(Span(" (" + m.git_branch + ")", on_bg(t, t.muted)));
-  const std::string route = m.route_line();
-  if (!route.empty()) line.push(Span(" · " + cut(route, width / 2), on_bg(t, t.muted)));
+  // The toast while it lasts, else the status line: both reach the screen
+  // at every size, since the header is always there.
+  const bool toast = m.flash_active() && !m.toast.empty();
+  const std::string& note = toast ? m.toast : m.status;
+  if (!note.empty()) {
+    const std::size_t used = line.width() + 3;
+    const std::size_t room = width > used + 12 ? width - used - 12 : 0;
+    if (room > 0) line.push(Span(" · " + cut(note, room), on_bg(t, toast ? t.warn : t.muted)));
+  }
   return line;
 }
 
@@ -232,14 +239,12 @@ void paint_prompt_dock(termui::Frame& f, model::AppModel& m, Rect area) {
 
 Line footer_line(const model::AppModel& m, std::uint16_t width) {
   const auto t = theme::theme();
-  const bool toast = m.flash_active() && !m.toast.empty();
-  const std::string& text = toast ? m.toast : m.status;
-  const std::string hint = "  ·  PgUp/PgDn scroll · Ctrl+Q×2 quit";
+  const std::string hint = "PgUp/PgDn scroll · Ctrl+Q×2 quit";
   const std::size_t hw = selection::str_display_width(hint);
-  const std::size_t room = width > hw + 2 ? width - hw - 1 : width;
   Line line;
-  line.push(Span(" " + cut(text, room), on_bg(t, toast ? t.accent : t.muted)));
-  if (width > hw + 2) line.push(Span(hint, on_bg(t, t.dim)));
+  const std::string route = m.route_line();
+  if (width > hw + 8 && !route.empty()) line.push(Span(" " + cut(route, width - hw - 6) + "  ·  ", on_bg(t, t.muted)));
+  line.push(Span(line.spans.empty() ? " " + hint : hint, on_bg(t, t.dim)));
   return line;
 }
 

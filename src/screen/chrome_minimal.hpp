@@ -16,7 +16,7 @@ struct AppModel;
 
 namespace chrome_minimal {
 
-// Header: product, directory and route on the left.
+// Header: product, directory and branch, then the toast or the status.
 termui::Line session_header_line(const model::AppModel& m, std::uint16_t width);
 // The dashboard chip's text.
 std::string header_dashboard_chip_label(const model::AppModel& m);
@@ -41,7 +41,7 @@ void paint_queue_strip(termui::Frame& f, model::AppModel& m, termui::Rect area);
 void paint_prompt_dock(termui::Frame& f, model::AppModel& m, termui::Rect area);
 // Display rows of the draft wrapped at `wrap` columns (at least 1).
 std::size_t draft_rows(const model::AppModel& m, std::size_t wrap);
-// The toast while it lasts, else the status, then the quit hint.
+// The route line and the key hints.
 termui::Line footer_line(const model::AppModel& m, std::uint16_t width);
 
 void paint_permission_surface(termui::Frame& f, const model::AppModel& m, termui::Rect journal_area);
