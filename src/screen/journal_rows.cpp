@@ -37,21 +37,29 @@ bool visible(const model::AppModel& m, const model::Block& b) {
 void push_wrapped(std::vector<JournalRow>& out, std::string_view gutter, std::string_view text, std::size_t width,
                   termui::Style style, std::size_t block, bool selected) {
   const std::size_t gw = selection::str_display_width(gutter);
-  const std::string indent(gw, ' ');
   const std::size_t room = width > gw + 1 ? width - gw : 1;
+  const auto push = [&](std::string_view head, std::string_view piece) {
+    JournalRow row;
+    row.text.reserve(head.size() + piece.size());
+    row.text.append(head).append(piece);
+    row.style = style;
+    row.block = block;
+    row.prefix_width = utf8::char_count(head);
+    row.selected_block = selected;
+    out.push_back(std::move(row));
+  };
+  // Most lines fit: one row, no copy of the text.
+  if (text.find('\t') == std::string_view::npos && selection::str_display_width(text) <= room) {
+    push(gutter, text);
+    return;
+  }
+  const std::string indent(gw, ' ');
   std::string rest = selection::expand_tabs(text);
   bool first = true;
   do {
     auto [piece, chars] = selection::take_by_display_width(rest, room);
     rest.erase(0, utf8::byte_offset(rest, chars));
-    const std::string head(first ? gutter : std::string_view(indent));
-    JournalRow row;
-    row.text = head + piece;
-    row.line = termui::Line({termui::Span(head, style), termui::Span(std::move(piece), style)});
-    row.block = block;
-    row.prefix_width = utf8::char_count(head);
-    row.selected_block = selected;
-    out.push_back(std::move(row));
+    push(first ? gutter : std::string_view(indent), piece);
     first = false;
   } while (!rest.empty());
 }

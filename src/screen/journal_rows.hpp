@@ -19,11 +19,13 @@ struct AppModel;
 namespace journal_rows {
 
 struct JournalRow {
-  std::string text;  // the plain characters of the row
-  termui::Line line;
+  std::string text;                  // the plain characters of the row
+  termui::Style style;               // of the whole row; its line is built only when painted
   std::optional<std::size_t> block;  // index into the model's blocks
   std::size_t prefix_width = 0;      // characters before the content (gutter)
   bool selected_block = false;       // part of the model's selected block
+
+  termui::Line line() const { return termui::Line(termui::Span(text, style)); }
 };
 
 // The rows of the visible blocks, wrapped to `wrap_width` columns (at least 8).

@@ -70,7 +70,7 @@ std::optional<std::pair<std::size_t, std::size_t>> selected_range(const selectio
 // laid on the selection background.
 Line overlay(const journal_rows::JournalRow& row, std::optional<std::pair<std::size_t, std::size_t>> range, bool flash,
              const theme::Theme& t) {
-  Line out = row.line;
+  Line out = row.line();
   if (row.selected_block) {
     out.style = out.style.patch(Style{}.with_bg(flash ? t.accent_dim : t.surface));
   }
