@@ -9,6 +9,7 @@
 #include "a2p/a2p_prefs.hpp"
 #include "a2p/a2p_route.hpp"
 #include "a2p/a2p_session.hpp"
+#include "a2p/a2p_tools.hpp"
 #include "model/model.hpp"
 
 namespace a2p_dispatch {
@@ -22,16 +23,24 @@ void payload_only(AppModel& m, std::string_view, const Json& payload) {
   F(m, payload);
 }
 
+void assistant(AppModel& m, std::string_view type, const Json& payload) {
+  a2p_tools::apply_assistant(m, payload, type);
+}
+
 // Sorted by type for the binary search; rows sharing a handler name share a function.
 constexpr std::array kRoutes = std::to_array<Route>({
     {"agent.idle", "a2p_session::apply_agent_idle", payload_only<a2p_session::apply_agent_idle>},
     {"agent.running", "a2p_session::apply_agent_running", payload_only<a2p_session::apply_agent_running>},
-    {"assistant.delta", "a2p_tools::apply_assistant", nullptr},
-    {"assistant.final", "a2p_tools::apply_assistant", nullptr},
-    {"background.task.completed", "a2p_tools::apply_background_completed", nullptr},
-    {"background.task.permission", "a2p_tools::apply_background_permission", nullptr},
-    {"background.task.progress", "a2p_tools::apply_background_progress", nullptr},
-    {"background.task.started", "a2p_tools::apply_background_started", nullptr},
+    {"assistant.delta", "a2p_tools::apply_assistant", assistant},
+    {"assistant.final", "a2p_tools::apply_assistant", assistant},
+    {"background.task.completed", "a2p_tools::apply_background_completed",
+     payload_only<a2p_tools::apply_background_completed>},
+    {"background.task.permission", "a2p_tools::apply_background_permission",
+     payload_only<a2p_tools::apply_background_permission>},
+    {"background.task.progress", "a2p_tools::apply_background_progress",
+     payload_only<a2p_tools::apply_background_progress>},
+    {"background.task.started", "a2p_tools::apply_background_started",
+     payload_only<a2p_tools::apply_background_started>},
     {"error", "a2p_notice::apply_notice", a2p_notice::apply_notice},
     {"hello", "a2p_session::apply_hello", payload_only<a2p_session::apply_hello>},
     {"home.meta", "a2p_prefs::apply_home_meta", payload_only<a2p_prefs::apply_home_meta>},
@@ -71,12 +80,12 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"slash.catalog", "a2p_panels::apply_slash_catalog", nullptr},
     {"slash.result", "a2p_notice::apply_slash_result", payload_only<a2p_notice::apply_slash_result>},
     {"system.notice", "a2p_notice::apply_notice", a2p_notice::apply_notice},
-    {"thinking.delta", "a2p_tools::apply_thinking_delta", nullptr},
-    {"thinking.end", "a2p_tools::apply_thinking_end", nullptr},
+    {"thinking.delta", "a2p_tools::apply_thinking_delta", payload_only<a2p_tools::apply_thinking_delta>},
+    {"thinking.end", "a2p_tools::apply_thinking_end", payload_only<a2p_tools::apply_thinking_end>},
     {"todos.snapshot", "a2p_plan::apply_plan_snapshot", nullptr},
-    {"tool.end", "a2p_tools::apply_tool_end", nullptr},
-    {"tool.progress", "a2p_tools::apply_tool_progress", nullptr},
-    {"tool.start", "a2p_tools::apply_tool_start", nullptr},
+    {"tool.end", "a2p_tools::apply_tool_end", payload_only<a2p_tools::apply_tool_end>},
+    {"tool.progress", "a2p_tools::apply_tool_progress", payload_only<a2p_tools::apply_tool_progress>},
+    {"tool.start", "a2p_tools::apply_tool_start", payload_only<a2p_tools::apply_tool_start>},
     {"turn.interject.ack", "a2p_session::apply_turn_interject_ack",
      payload_only<a2p_session::apply_turn_interject_ack>},
     {"ui.enter_session", "a2p_session::apply_force_session", payload_only<a2p_session::apply_force_session>},
@@ -84,7 +93,7 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"ui.locale", "a2p_prefs::apply_ui_locale", payload_only<a2p_prefs::apply_ui_locale>},
     {"ui.theme", "a2p_prefs::apply_ui_theme", payload_only<a2p_prefs::apply_ui_theme>},
     {"user.message", "a2p_notice::apply_user_message", payload_only<a2p_notice::apply_user_message>},
-    {"verify.result", "a2p_tools::apply_verify_result", nullptr},
+    {"verify.result", "a2p_tools::apply_verify_result", payload_only<a2p_tools::apply_verify_result>},
 });
 
 constexpr bool sorted_and_unique() {
