@@ -89,7 +89,9 @@ std::vector<JournalRow> plain_journal_rows(const model::AppModel& m, std::uint16
     const termui::Style body_style = termui::Style{}.with_fg(
         b.kind == model::BlockKind::Thinking || b.kind == model::BlockKind::System ? t.muted : t.fg);
     std::string_view gutter = gutter_for(b.kind);
-    if (!utf8::trim(b.title).empty()) {
+    // An answer's title repeats its first line; the body says it all.
+    const bool title_in_body = b.kind == model::BlockKind::Assistant && !utf8::trim(b.body).empty();
+    if (!utf8::trim(b.title).empty() && !title_in_body) {
       push_wrapped(rows, gutter, b.title, width, title_style, i, selected);
       gutter = "  ";
     }
