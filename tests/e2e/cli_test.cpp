@@ -189,7 +189,7 @@ TEST(ModeChoice, InteractiveRequestsNeverRunHeadless) {
   // quit (here: killed after the time-out), drawing on standard output.
   ProcessOptions o;
   o.stdin_terminal = true;
-  o.timeout = std::chrono::seconds(2);
+  o.timeout = std::chrono::seconds(8);  // room for a slow start under a sanitizer
   const auto r = run(o);
   EXPECT_TRUE(r.timed_out);
   EXPECT_NE(r.out.find("\x1b[?1049h"), std::string::npos);
