@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/dispatch.hpp"
+#include "app/terminal_session.hpp"
 #include "base/display_width.hpp"
 #include "base/error.hpp"
 #include "config/theme_quantize.hpp"
@@ -28,12 +29,6 @@ namespace {
 void print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
-}
-
-error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
-  (void)rx;
-  (void)draw_on_tty;
-  return error::Error("the full-screen interface is not available in this build");
 }
 
 // Applies every a2p envelope of standard input to a fresh model. The
@@ -78,7 +73,7 @@ error::Status run_on_inherited_pipes(int a2p_fd, int p2a_fd) {
     return err;
   }
   start_reader([&] { return spawn_fd_reader(a2p, std::move(tx)); });
-  return run_tui_with_bus(std::move(rx), false);
+  return app::run_tui_with_bus(std::move(rx), false);
 }
 
 error::Status run_on_standard_streams() {
@@ -90,7 +85,7 @@ error::Status run_on_standard_streams() {
   if (!console) {
     start_reader([&] { return spawn_stdin_reader(std::move(tx)); });
   }
-  return run_tui_with_bus(std::move(rx), !console);
+  return app::run_tui_with_bus(std::move(rx), !console);
 }
 
 }  // namespace

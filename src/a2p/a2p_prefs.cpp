@@ -81,6 +81,8 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
   if (const std::string word = a2p_payload::text2(p, "shellLayout", "shell_layout"); !word.empty()) {
     if (const auto layout = layout_metrics::parse_shell_layout(word)) {
       m.shell_layout = *layout;
+      m.status = "界面密度 · " + std::string(layout_metrics::product_label(*layout, m.locale)) + " (" +
+                 std::string(layout_metrics::layout_word(*layout)) + ")";
       if (!m.headless) pager_config::persist_shell_layout(*layout);
     }
   }

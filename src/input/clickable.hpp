@@ -3,9 +3,15 @@
 // writes back into the model.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "termui/style.hpp"
+#include "termui/rect.hpp"
+
+namespace model {
+struct AppModel;
+}
 
 namespace clickable {
 
@@ -36,5 +42,11 @@ struct ClickTarget {
 // Colours of a clickable chip: kind 0 header, 1 action, 2 dismiss, 3 quiet.
 // Only header chips show an active state.
 termui::Style chip_style(std::uint8_t kind, bool hovered, bool active);
+// The cell lies in the rectangle (its right and bottom ends stop at 65535).
+bool point_in_rect(std::uint16_t x, std::uint16_t y, const std::optional<termui::Rect>& r);
+
+// The chrome element under a cell of the last frame, tested in a fixed order
+// (the responding card last, so the chips inside it win).
+std::optional<ClickTarget> target_at(const model::AppModel& m, std::uint16_t x, std::uint16_t y);
 
 }  // namespace clickable

@@ -3,6 +3,7 @@
 // window-title and tab-progress switches.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace animation {
@@ -32,5 +33,16 @@ void apply_setting(AnimConfig& cfg, std::string_view section, std::string_view k
 // "system"; nothing animates unless the agent runs or thinking streams.
 bool block_should_animate(std::string_view kind, std::string_view title, std::uint8_t state, bool running,
                           bool route_thinking);
+
+// The window title: a spinner frame and the activity while the agent works
+// or thinks (with the spinner on), else "quorle" and the detail.
+std::string terminal_title_line(bool running, bool thinking, std::string_view activity, std::string_view detail,
+                                std::uint64_t tick, bool spinner);
+
+// OSC 0 with the title, its control characters removed.
+std::string terminal_title_sequence(std::string_view title);
+// OSC 9;4 for a tab-progress state: 1 value (with `percent`), 2 error,
+// 3 busy, 4 waiting, anything else clears it.
+std::string tab_progress_sequence(std::uint8_t state, std::uint32_t percent = 0);
 
 }  // namespace animation

@@ -114,4 +114,11 @@ termui::Line composer_route_title(const model::AppModel& m, std::string_view fal
 std::vector<termui::Span> footer_spans(const model::AppModel& m);
 bool looks_like_footer_key(std::string_view text);
 
+// --- Splash ------------------------------------------------------------------
+
+// The splash of an empty journal: a blank line, the tagline, the method.
+std::vector<termui::Line> empty_session_lines(const model::AppModel& m);
+// Two lines naming the resumed session, or none without one.
+std::vector<termui::Line> resumed_session_lines(const model::AppModel& m);
+
 }  // namespace session_chrome

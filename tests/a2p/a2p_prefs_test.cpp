@@ -164,6 +164,15 @@ TEST_F(PrefsEvents, DensityPresetStatus) {
   EXPECT_FALSE(persisted());
 }
 
+TEST_F(PrefsEvents, ShellLayoutStatusNamesTheLayoutInTheLocaleAndWinsOverDensity) {
+  m.locale = "en";
+  m.apply_a2p("session.prefs", {{"densityPreset", "max"}, {"shellLayout", "jobs"}});
+  EXPECT_EQ(m.status, "界面密度 · Console (console)");
+  m.locale = "zh-CN";
+  m.apply_a2p("session.prefs", {{"shellLayout", " Standard "}});
+  EXPECT_EQ(m.status, "界面密度 · 标准 (standard)");
+}
+
 TEST_F(PrefsEvents, TelemetryMirrorsIntoTheEnvironment) {
   m.apply_a2p("session.prefs", {{"telemetry", true}});
   EXPECT_TRUE(m.telemetry);

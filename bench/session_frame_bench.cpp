@@ -1,0 +1,112 @@
+// The interactive pager's frame cost: draw + diff + encode of the session
+// screen at 200 x 60 while an answer streams one delta per frame, with a
+// journal of 10 and of 1,000 blocks; and the time from a fresh model to the
+// first frame while the engine has already sent a burst of envelopes.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/terminal_session.hpp"
+#include "app/tui_loop.hpp"
+#include "base/env.hpp"
+#include "link/bus.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
+#include "screen/draw.hpp"
+#include "termui/terminal.hpp"
+
+namespace {
+
+model::AppModel journal_model(std::size_t blocks) {
+  model::AppModel m;
+  m.clock.freeze();
+  m.screen = Screen::Session;
+  m.running = true;
+  m.compact = false;
+  m.shell_layout = layout_metrics::ShellLayout::Standard;
+  m.width = 200;
+  m.height = 60;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    model::Block b;
+    b.id = "b" + std::to_string(i);
+    b.kind = i % 3 == 0 ? model::BlockKind::User : i % 3 == 1 ? model::BlockKind::Tool : model::BlockKind::Assistant;
+    b.title = "step " + std::to_string(i) + " · Read src/render.cpp (212 lines)";
+    b.body = "The frame writer skips unchanged cells.\nA second line with 漢字 and more words to wrap around.";
+    b.state = 1;
+    m.blocks.push_back(std::move(b));
+  }
+  model::Block answer;
+  answer.id = "asst-live";
+  answer.kind = model::BlockKind::Assistant;
+  answer.title = "answer";
+  m.blocks.push_back(answer);
+  return m;
+}
+
+void BM_StreamingFrame(benchmark::State& state) {
+  model::AppModel m = journal_model(static_cast<std::size_t>(state.range(0)));
+  std::size_t bytes = 0;
+  termui::Terminal term(
+      [&](std::string_view out) {
+        bytes += out.size();
+        return std::error_code{};
+      },
+      {200, 60});
+  std::vector<double> ms;
+  std::size_t delta = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    ++delta;
+    m.blocks.back().body += "word" + std::to_string(delta) + (delta % 12 == 0 ? "\n" : " ");
+    ++m.anim_tick;
+    term.draw([&](termui::Frame& f) { screen::draw(f, m); });
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StreamingFrame)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// From building the model to the first frame written, with 500 envelopes
+// waiting on the bus (the loop applies all of them before that frame).
+void BM_StartToFirstFrame(benchmark::State& state) {
+  env::ScopedFake fake(std::map<std::string, std::string>{{"HOME", "/nonexistent"}});
+  std::vector<protocol::Envelope> burst;
+  for (int i = 0; i < 500; ++i) {
+    burst.push_back(*protocol::Envelope::parse_line(
+        R"({"v":"ui/v1","dir":"a2p","type":"system.notice","payload":{"journal":true,"text":"note )" +
+        std::to_string(i) + R"("}})"));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    BusChannel bus = bus_channel();
+    for (const auto& e : burst) bus.tx.send(BusMsg{e});
+    state.ResumeTiming();
+    model::AppModel m;
+    app::prepare_model(m, {"quorle-pager", "--session"});
+    termui::Terminal term([](std::string_view) { return std::error_code{}; }, {200, 60});
+    app::LoopTerminal io{
+        [&](const std::function<void(termui::Frame&)>& paint) {
+          const auto ec = term.draw(paint);
+          m.quit = true;  // the first frame is the measure
+          return ec;
+        },
+        [](std::chrono::milliseconds, std::error_code&) { return false; },
+        [](std::error_code&) -> std::optional<termui::Event> { return std::nullopt; },
+        [](std::string_view) {},
+    };
+    benchmark::DoNotOptimize(app::tui_loop(io, bus.rx, m));
+  }
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

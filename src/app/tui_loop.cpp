@@ -1,0 +1,252 @@
+#include "app/tui_loop.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "a2p/model_outcome.hpp"
+#include "app/auto_compact.hpp"
+#include "app/dispatch.hpp"
+#include "base/utf8.hpp"
+#include "input/handle_key.hpp"
+#include "input/journal_scroll.hpp"
+#include "input/mouse_routing.hpp"
+#include "model/model.hpp"
+#include "render/animation.hpp"
+#include "screen/draw.hpp"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kBatch = 48;
+
+bool is_a2p(const protocol::Envelope& e) { return e.dir == "a2p"; }
+
+void agent_closed(model::AppModel& m) {
+  m.status = "agent closed";
+  m.running = false;
+}
+
+// The prompt typed on the home screen waits until the session is really
+// there; it then lands in the draft.
+void launch_prompt_check(model::AppModel& m) {
+  if (!m.home_launch_pending || m.screen != Screen::Session || m.hydrating || m.running || m.session_starting_since) {
+    return;
+  }
+  m.home_launch_pending = false;
+  std::optional<std::string> prompt = std::exchange(m.home_launch_prompt, std::nullopt);
+  if (!prompt || utf8::trim(*prompt).empty()) return;
+  m.set_input_full(std::move(*prompt));
+}
+
+struct DrainResult {
+  bool applied = false;
+  bool closed = false;
+};
+
+DrainResult drain_bus(BusReceiver& rx, model::AppModel& m) {
+  DrainResult r;
+  while (auto msg = rx.try_recv()) {
+    if (auto* e = std::get_if<protocol::Envelope>(&msg->value)) {
+      if (!is_a2p(*e)) continue;
+      dispatch::dispatch(m, *e);
+      r.applied = true;
+    } else if (std::holds_alternative<BusMsg::AgentClosed>(msg->value)) {
+      agent_closed(m);
+      r.closed = true;
+      return r;
+    } else {
+      r.applied = true;  // an image probe's end: its prompt-side handling lands with image pastes
+    }
+  }
+  if (rx.disconnected()) m.quit = true;
+  return r;
+}
+
+// Pastes outside a permission request go into the draft at the caret, so
+// nothing the user pasted is lost.
+void paste_into_draft(model::AppModel& m, const std::string& text) {
+  const std::size_t at = utf8::byte_offset(m.input, m.cursor);
+  m.input.insert(at, text);
+  m.cursor += utf8::char_count(text);
+  m.last_input_edit_at = m.clock.now();
+}
+
+bool selection_flash_marks(const model::AppModel& m) {
+  const auto now = m.clock.now();
+  if (!m.selection_flash_until || now >= *m.selection_flash_until) return false;
+  const bool typing =
+      m.last_input_edit_at && now - *m.last_input_edit_at < 1200ms && !m.journal_focus && m.screen == Screen::Session;
+  return !typing;
+}
+
+// Key, paste, resize and mouse events of one batch; false ends the loop
+// with `err`. `marked` is set when the frame must be redrawn.
+bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Status& err) {
+  WheelCounts wheel;
+  std::size_t counted = 0;
+  std::error_code ec;
+  while (counted < kBatch) {
+    if (counted > 0) {
+      if (!term.poll(0ms, ec)) {
+        if (ec) {
+          err = error::Error(ec.message());
+          return false;
+        }
+        break;
+      }
+    }
+    auto ev = term.read(ec);
+    if (!ev) {
+      if (ec) {
+        err = error::Error(ec.message());
+        return false;
+      }
+      break;
+    }
+    ++counted;
+    if (auto* key = std::get_if<termui::KeyEvent>(&*ev)) {
+      if (wheel.apply(m)) marked = true;
+      if (key->kind == termui::KeyKind::Release) {
+        --counted;  // releases do not count against the batch
+        continue;
+      }
+      if (m.journal_selection.dragging) {
+        m.drag_autoscroll = false;
+        m.journal_selection = {};
+      } else if (!key->code.is_char('y') && !key->code.is_char('Y')) {
+        if (m.journal_selection.finished) m.journal_selection = {};
+      }
+      input::handle_key(m, *key);
+      marked = true;
+    } else if (auto* paste = std::get_if<termui::PasteEvent>(&*ev)) {
+      wheel.apply(m);
+      paste_into_draft(m, paste->text);
+      marked = true;
+    } else if (auto* resize = std::get_if<termui::ResizeEvent>(&*ev)) {
+      wheel.apply(m);
+      marked = true;
+      m.width = resize->width;
+      m.height = resize->height;
+      apply_auto_compact_for_width(m);
+      m.rebuild_battlefield_chrome();
+    } else if (auto* mouse = std::get_if<termui::MouseEvent>(&*ev)) {
+      const bool notch = mouse->kind == termui::MouseKind::ScrollUp || mouse->kind == termui::MouseKind::ScrollDown;
+      if (notch && m.screen == Screen::Session && !m.panel_open() && !m.context_panel_open) {
+        std::uint16_t& n = mouse->kind == termui::MouseKind::ScrollUp ? wheel.up : wheel.down;
+        if (n < 0xffff) ++n;
+      } else {
+        if (wheel.apply(m)) marked = true;
+        if (input::route_mouse(m, *mouse)) marked = true;
+      }
+    }
+  }
+  if (wheel.apply(m)) marked = true;
+  return true;
+}
+
+void write_title_and_progress(LoopTerminal& term, const model::AppModel& m) {
+  if (m.anim.title_spinner) {
+    term.write_raw(animation::terminal_title_sequence(
+        animation::terminal_title_line(m.running, m.route.thinking, {}, m.route.model, m.anim_tick, true)));
+  }
+  if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(tab_progress_state(m)));
+}
+
+}  // namespace
+
+bool WheelCounts::apply(model::AppModel& m) {
+  if (up == 0 && down == 0) return false;
+  if (up > down) journal_scroll::apply_journal_wheel(m, true, up - down);
+  if (down > up) journal_scroll::apply_journal_wheel(m, false, down - up);
+  up = down = 0;
+  return true;
+}
+
+std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
+  if (m.running || m.flash_active() || m.route.thinking) {
+    const std::uint32_t fps = std::max<std::uint32_t>(m.anim.fps, 1);
+    return std::chrono::milliseconds(std::clamp<std::uint32_t>(1000 / fps, 16, 200));
+  }
+  return (m.screen == Screen::Session && !m.journal_focus) ? 250ms : 200ms;
+}
+
+std::uint8_t tab_progress_state(const model::AppModel& m) {
+  if (const auto& o = m.last_outcome;
+      o && !m.running && o->terminal_word != "cancelled" &&
+      model_outcome::is_interrupted_outcome(o->terminal_word, o->blockers, o->density, o->verify_status)) {
+    return 2;
+  }
+  if (m.route.workers_needs_input && *m.route.workers_needs_input > 0) return 4;
+  if (m.running || m.route.thinking) return 3;
+  return 0;
+}
+
+error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) {
+  bool marked = true;  // the first frame is always drawn
+  while (true) {
+    // 1. Everything the engine sent so far, as one frame.
+    const DrainResult drained = drain_bus(rx, m);
+    if (drained.applied || drained.closed) {
+      marked = true;
+      launch_prompt_check(m);
+    }
+    // 2-5. Timers.
+    if (m.clear_expired_flash()) marked = true;
+    if (m.tick_animation()) {
+      marked = true;
+      launch_prompt_check(m);
+    }
+    if (selection_flash_marks(m)) marked = true;
+    if (m.journal_selection.dragging && m.drag_autoscroll) {
+      if (journal_scroll::apply_journal_drag_autoscroll(m, m.drag_autoscroll_row)) marked = true;
+    } else {
+      m.drag_autoscroll = false;
+    }
+    // 6. Draw, then the window title and the tab progress follow the turn.
+    if (marked) {
+      if (const std::error_code ec = term.draw([&m](termui::Frame& f) { screen::draw(f, m); })) {
+        return error::Error(ec.message()).context("draw the frame");
+      }
+      write_title_and_progress(term, m);
+    }
+    // 7. Quit.
+    if (m.quit) {
+      if (m.anim.title_spinner) term.write_raw(animation::terminal_title_sequence("quorle"));
+      if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(0));
+      return std::nullopt;
+    }
+    // 8. Input, or a short wait on the bus.
+    std::error_code ec;
+    const bool ready = term.poll(poll_timeout(m), ec);
+    if (ec) return error::Error(ec.message()).context("poll the terminal");
+    marked = false;
+    if (!ready) {
+      auto msg = rx.recv_timeout(1ms);
+      if (!msg) {
+        if (rx.disconnected()) m.quit = true;
+        continue;
+      }
+      if (auto* e = std::get_if<protocol::Envelope>(&msg->value)) {
+        if (is_a2p(*e)) {
+          dispatch::dispatch(m, *e);
+          marked = true;
+          launch_prompt_check(m);
+        }
+      } else if (std::holds_alternative<BusMsg::AgentClosed>(msg->value)) {
+        agent_closed(m);
+        marked = true;
+      } else {
+        marked = true;
+      }
+      continue;
+    }
+    error::Status err;
+    if (!read_batch(term, m, marked, err)) return std::move(*err).context("read terminal input");
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#pragma once
+// The interface thread's main loop: fold the engine's messages into the
+// model, run its timers, draw when something changed, and feed terminal
+// events to their handlers.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "base/error.hpp"
+#include "link/bus.hpp"
+#include "termui/events.hpp"
+#include "termui/frame.hpp"
+
+namespace model {
+struct AppModel;
+}
+
+namespace app {
+
+// What the loop needs of the terminal, so tests can drive it in memory.
+struct LoopTerminal {
+  std::function<std::error_code(const std::function<void(termui::Frame&)>&)> draw;
+  // True when an event can be read at once; waits up to the time-out.
+  std::function<bool(std::chrono::milliseconds, std::error_code&)> poll;
+  std::function<std::optional<termui::Event>(std::error_code&)> read;
+  // Bytes outside the frame (window title, tab progress) to the same
+  // terminal; errors are ignored.
+  std::function<void(std::string_view)> write_raw;
+};
+
+// Runs until the model's `quit` is set (success) or the terminal fails.
+error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m);
+
+// How long one pass waits for terminal input.
+std::chrono::milliseconds poll_timeout(const model::AppModel& m);
+
+// The tab-progress state of the turn: 0 none, 2 error, 3 busy, 4 waiting.
+std::uint8_t tab_progress_state(const model::AppModel& m);
+
+// Wheel notches collected over one event batch, applied as one scroll.
+struct WheelCounts {
+  std::uint16_t up = 0;
+  std::uint16_t down = 0;
+
+  // True when there was something to apply (the frame is then redrawn).
+  bool apply(model::AppModel& m);
+};
+
+}  // namespace app

@@ -1,0 +1,356 @@
+#include "screen/chrome_minimal.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "base/display_width.hpp"
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "config/theme.hpp"
+#include "model/model.hpp"
+#include "termui/block.hpp"
+#include "termui/clear.hpp"
+#include "termui/paragraph.hpp"
+
+namespace chrome_minimal {
+namespace {
+
+using termui::Line;
+using termui::Rect;
+using termui::Span;
+using termui::Style;
+
+Style on_bg(const theme::Theme& t, termui::Color fg) { return Style{}.with_fg(fg).with_bg(t.bg); }
+
+void paint_lines(termui::Frame& f, Rect area, std::vector<Line> lines, Style style) {
+  termui::Paragraph(std::move(lines)).with_style(style).render(area, f.buffer());
+}
+
+std::string cut(std::string_view s, std::size_t w) { return selection::truncate_to_display_width(s, w); }
+
+std::string elapsed(const model::AppModel& m) { return m.turn_started_at ? m.elapsed_compact() : std::string(); }
+
+}  // namespace
+
+Line session_header_line(const model::AppModel& m, std::uint16_t width) {
+  const auto t = theme::theme();
+  std::string dir = m.cwd.empty() ? std::string() : std::filesystem::path(m.cwd).filename().string();
+  Line line;
+  line.push(Span(" quorle", on_bg(t, t.accent).bold()));
+  if (!dir.empty()) line.push(Span(" · " + dir, on_bg(t, t.fg_secondary)));
+  if (!m.git_branch.empty()) line.push(Span(" (" + m.git_branch + ")", on_bg(t, t.muted)));
+  // The toast while it lasts, else the status line: both reach the screen
+  // at every size, since the header is always there.
+  const bool toast = m.flash_active() && !m.toast.empty();
+  const std::string& note = toast ? m.toast : m.status;
+  if (!note.empty()) {
+    const std::size_t used = line.width() + 3;
+    const std::size_t room = width > used + 12 ? width - used - 12 : 0;
+    if (room > 0) line.push(Span(" · " + cut(note, room), on_bg(t, toast ? t.warn : t.muted)));
+  }
+  return line;
+}
+
+std::string header_dashboard_chip_label(const model::AppModel& m) {
+  std::size_t live = 0;
+  for (const auto& task : m.bg_tasks)
+    if (!task.dismissed && task.state != "dismissed") ++live;
+  return "agents " + std::to_string(live + m.worker_rows.size());
+}
+
+std::string header_context_cluster(const model::AppModel& m) {
+  if (!m.route.ctx_pct) return {};
+  return "ctx " + std::to_string(*m.route.ctx_pct) + "%";
+}
+
+std::vector<std::string> task_strip_items(const model::AppModel& m) {
+  std::vector<std::string> items;
+  for (const auto& task : m.bg_tasks)
+    if (!task.dismissed && task.state != "dismissed") items.push_back(task.title + " · " + task.state);
+  for (const auto& w : m.worker_rows) items.push_back(w.name + " · " + w.phase);
+  return items;
+}
+
+void paint_tasks_strip(termui::Frame& f, model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  std::vector<Line> lines;
+  for (const std::string& item : task_strip_items(m)) lines.emplace_back(Span(" ◇ " + item, on_bg(t, t.fg)));
+  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
+  m.tasks_strip_text_rect = area.row(0);
+}
+
+void paint_todo_board(termui::Frame& f, const model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  std::vector<Line> lines;
+  for (const std::string& l : m.todo_lines) lines.emplace_back(Span("  " + l, on_bg(t, t.fg)));
+  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
+}
+
+void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  std::vector<std::string> rows;
+  std::size_t chosen = 0;
+  if (m.esc_rewind_open) {
+    for (const auto& item : m.esc_rewind_items) rows.push_back(item.label);
+    chosen = m.esc_rewind_cursor;
+  } else if (m.file_quick_open) {
+    for (const auto& hit : m.quick_open_hits) rows.push_back(hit.label);
+    chosen = m.quick_open_index;
+  } else {
+    rows = m.completion_labels.size() == m.completions.size() ? m.completion_labels : m.completions;
+    chosen = m.completion_index;
+  }
+  std::vector<Line> lines;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool on = i == chosen;
+    lines.emplace_back(Span((on ? " ▶ " : "   ") + rows[i], on ? on_bg(t, t.accent).bold() : on_bg(t, t.fg)));
+  }
+  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
+  termui::Block::bordered().with_border_style(Style{}.with_fg(t.border)).render(area, f.buffer());
+}
+
+void paint_history_popup(termui::Frame& f, const model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  std::vector<Line> lines{Line(Span(" history", on_bg(t, t.muted)))};
+  for (auto it = m.prompt_history.rbegin(); it != m.prompt_history.rend(); ++it) {
+    lines.emplace_back(Span("  " + cut(strings::collapse_white_space(*it), area.width), on_bg(t, t.fg)));
+  }
+  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
+}
+
+std::uint16_t responding_strip_rows(const model::AppModel& m) { return m.running ? 1 : 0; }
+
+void paint_responding_strip(termui::Frame& f, model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  Line line;
+  line.push(Span(" " + std::string(model::spinner_glyph(m.anim_tick)) + " ", on_bg(t, t.accent)));
+  std::string label = m.turn_prompt_label.empty() ? std::string("Responding…") : m.turn_prompt_label;
+  const std::string time = elapsed(m);
+  if (!time.empty()) label += " · " + time;
+  const std::string chips[] = {" [↓]", " [bg]", " [stop]"};
+  std::size_t chips_w = 0;
+  for (const auto& c : chips) chips_w += selection::str_display_width(c);
+  const std::size_t room = area.width > chips_w + 4 ? area.width - chips_w - 4 : 0;
+  label = cut(label, room);
+  line.push(Span(label, on_bg(t, t.fg)));
+  std::uint16_t x = termui::sat_add(area.x, static_cast<std::uint32_t>(3 + selection::str_display_width(label)));
+  std::optional<Rect>* targets[] = {&m.responding_down_rect, &m.responding_bg_rect, &m.responding_stop_rect};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto w = static_cast<std::uint16_t>(selection::str_display_width(chips[i]));
+    line.push(Span(chips[i], on_bg(t, i == 2 ? t.warn : t.muted)));
+    if (x < area.right()) *targets[i] = Rect{x, area.y, std::min<std::uint16_t>(w, area.right() - x), 1};
+    x = termui::sat_add(x, w);
+  }
+  paint_lines(f, area, {std::move(line)}, Style{}.with_bg(t.bg));
+}
+
+void paint_queue_strip(termui::Frame& f, model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  std::vector<Line> lines;
+  for (const auto& item : m.prompt_queue) {
+    lines.emplace_back(
+        Span(" ◇ queued · " + cut(strings::collapse_white_space(item.text), area.width / 2), on_bg(t, t.muted)));
+  }
+  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
+  const std::string send = "[Send now]";
+  const std::string cancel = "[cancel]";
+  const auto sw = static_cast<std::uint16_t>(send.size());
+  const auto cw = static_cast<std::uint16_t>(cancel.size());
+  if (area.width > sw + cw + 2) {
+    const auto cx = static_cast<std::uint16_t>(area.right() - cw - 1);
+    const auto sx = static_cast<std::uint16_t>(cx - sw - 1);
+    f.buffer().set_string(sx, area.y, send, on_bg(t, t.accent));
+    f.buffer().set_string(cx, area.y, cancel, on_bg(t, t.warn));
+    m.queue_send_now_rect = Rect{sx, area.y, sw, 1};
+    m.queue_cancel_rect = Rect{cx, area.y, cw, 1};
+  }
+}
+
+std::size_t draft_rows(const model::AppModel& m, std::size_t wrap) {
+  std::size_t rows = 0;
+  for (std::string_view line : strings::split_lines(m.input)) {
+    rows += std::max<std::size_t>(1, (selection::str_display_width(line) + wrap - 1) / std::max<std::size_t>(wrap, 1));
+  }
+  if (m.input.empty() || m.input.ends_with('\n')) ++rows;
+  return std::max<std::size_t>(rows, 1);
+}
+
+void paint_prompt_dock(termui::Frame& f, model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  m.prompt_rect = area;
+  m.route_title_rect.reset();
+  m.composer_chip_hits.clear();
+  const bool focused = !m.journal_focus;
+  const termui::Block box = termui::Block::bordered()
+                                .with_border_type(termui::BorderType::Rounded)
+                                .with_border_style(Style{}.with_fg(focused ? t.border_focus : t.border))
+                                .with_style(Style{}.with_bg(t.bg));
+  box.render(area, f.buffer());
+  const Rect inner = box.inner(area);
+  if (inner.is_empty()) return;
+  const std::size_t wrap = std::max<std::size_t>(inner.width > 2 ? inner.width - 2 : 1, 1);
+  // The draft broken into display rows, with the caret's row and column.
+  std::vector<std::string> rows{""};
+  std::size_t caret_row = 0;
+  std::size_t caret_col = 0;
+  std::size_t index = 0;
+  std::size_t col = 0;
+  for (std::size_t i = 0; i <= m.input.size();) {
+    if (index == m.cursor) {
+      caret_row = rows.size() - 1;
+      caret_col = col;
+    }
+    if (i == m.input.size()) break;
+    std::size_t next = i;
+    const char32_t c = utf8::decode(m.input, next);
+    if (c == '\n') {
+      rows.emplace_back();
+      col = 0;
+    } else {
+      const unsigned w = selection::char_display_width(c);
+      if (col + w > wrap) {
+        rows.emplace_back();
+        col = 0;
+      }
+      rows.back().append(m.input, i, next - i);
+      col += w;
+    }
+    i = next;
+    ++index;
+  }
+  const std::size_t visible = inner.height;
+  const std::size_t first = caret_row >= visible ? caret_row - visible + 1 : 0;
+  std::vector<Line> lines;
+  if (m.input.empty()) {
+    lines.emplace_back(Span(" type a task · Enter send", on_bg(t, t.dim)));
+  } else {
+    for (std::size_t r = first; r < rows.size() && lines.size() < visible; ++r) {
+      lines.emplace_back(Span(" " + rows[r], on_bg(t, t.fg)));
+    }
+  }
+  paint_lines(f, inner, std::move(lines), Style{}.with_bg(t.bg));
+  if (focused && m.screen == Screen::Session && !m.pending_permission) {
+    const auto x = termui::sat_add(inner.x, static_cast<std::uint32_t>(1 + std::min(caret_col, wrap)));
+    const auto y = termui::sat_add(inner.y, static_cast<std::uint32_t>(caret_row - first));
+    if (x < inner.right() && y < inner.bottom()) f.set_cursor({x, y});
+  }
+}
+
+Line footer_line(const model::AppModel& m, std::uint16_t width) {
+  const auto t = theme::theme();
+  const std::string hint = "PgUp/PgDn scroll · Ctrl+Q×2 quit";
+  const std::size_t hw = selection::str_display_width(hint);
+  Line line;
+  const std::string route = m.route_line();
+  if (width > hw + 8 && !route.empty()) line.push(Span(" " + cut(route, width - hw - 6) + "  ·  ", on_bg(t, t.muted)));
+  line.push(Span(line.spans.empty() ? " " + hint : hint, on_bg(t, t.dim)));
+  return line;
+}
+
+void paint_permission_surface(termui::Frame& f, const model::AppModel& m, Rect journal_area) {
+  if (!m.pending_permission || journal_area.height < 3) return;
+  const auto t = theme::theme();
+  const auto h = std::min<std::uint16_t>(journal_area.height, 5);
+  const Rect box{journal_area.x, static_cast<std::uint16_t>(journal_area.bottom() - h), journal_area.width, h};
+  termui::Clear{}.render(box, f.buffer());
+  const auto& p = *m.pending_permission;
+  termui::Paragraph({Line(Span(" " + p.tool, Style{}.with_fg(t.warn).bold())), Line(Span(" " + p.summary))})
+      .with_block(termui::Block::bordered().with_border_style(Style{}.with_fg(t.warn)).title(" permission "))
+      .with_style(Style{}.with_bg(t.surface).with_fg(t.fg))
+      .render(box, f.buffer());
+}
+
+void paint_panel_overlay(termui::Frame& f, model::AppModel& m) {
+  const Rect area = f.area();
+  if (area.width < 10 || area.height < 5) return;
+  const auto t = theme::theme();
+  const Rect box{static_cast<std::uint16_t>(area.x + 2), static_cast<std::uint16_t>(area.y + 1),
+                 static_cast<std::uint16_t>(area.width - 4), static_cast<std::uint16_t>(area.height - 2)};
+  termui::Clear{}.render(box, f.buffer());
+  std::vector<Line> lines;
+  m.panel_row_targets.clear();
+  for (std::size_t i = 0; i < m.panel.rows.size() && i + 2 < box.height; ++i) {
+    const auto& r = m.panel.rows[i];
+    const bool on = i == m.panel.selected;
+    lines.emplace_back(Span((on ? " ▶ " : "   ") + r.label + (r.value.empty() ? "" : " · " + r.value),
+                            Style{}.with_fg(on ? t.accent : t.fg)));
+    m.panel_row_targets.emplace_back(Rect{box.x, static_cast<std::uint16_t>(box.y + 1 + i), box.width, 1}, i);
+  }
+  termui::Paragraph(std::move(lines))
+      .with_block(
+          termui::Block::bordered().with_border_style(Style{}.with_fg(t.border_focus)).title(" " + m.panel.title + " "))
+      .with_style(Style{}.with_bg(t.surface))
+      .render(box, f.buffer());
+  const std::string close = "[x]";
+  const auto cx = static_cast<std::uint16_t>(box.right() - close.size() - 2);
+  f.buffer().set_string(cx, box.y, close, Style{}.with_fg(t.warn).with_bg(t.surface));
+  m.panel_close_rect = Rect{cx, box.y, static_cast<std::uint16_t>(close.size() + 2), 1};
+}
+
+void paint_plan_workbench(termui::Frame& f, const model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  std::vector<Line> lines;
+  const auto content = strings::split_lines(m.plan_workbench.content);
+  for (std::size_t i = m.plan_workbench.scroll; i < content.size(); ++i) lines.emplace_back(std::string(content[i]));
+  termui::Paragraph(std::move(lines))
+      .with_block(termui::Block::bordered().with_border_style(Style{}.with_fg(t.accent)).title(" plan review "))
+      .with_style(Style{}.with_bg(t.surface).with_fg(t.fg))
+      .render(area, f.buffer());
+}
+
+void draw_other_screen(termui::Frame& f, model::AppModel& m) {
+  const auto t = theme::theme();
+  const Rect area = f.area();
+  std::vector<Line> lines{Line{}};
+  const auto title = [&](std::string text) { lines.emplace_back(Span("  " + text, on_bg(t, t.heading).bold())); };
+  const auto row = [&](std::string text, bool on) {
+    lines.emplace_back(Span((on ? "  ▶ " : "    ") + text, on_bg(t, on ? t.accent : t.fg)));
+  };
+  switch (m.screen) {
+    case Screen::Home:
+      title(m.home_texts.home_title);
+      lines.emplace_back(Span("  " + m.home_texts.home_question, on_bg(t, t.fg_secondary)));
+      lines.emplace_back(Line{});
+      row(m.home_texts.new_session + " · " + m.home_texts.new_session_hint, true);
+      lines.emplace_back(Line{});
+      lines.emplace_back(Span("  " + m.home_texts.enter_hint_ready, on_bg(t, t.dim)));
+      break;
+    case Screen::Language:
+      title("选择界面与对话语言");
+      for (std::size_t i = 0; i < 3; ++i) row(std::array{"中文", "English", "日本語"}[i], i == m.language_selected);
+      break;
+    case Screen::ResumePicker:
+      title("Resume");
+      for (std::size_t i = 0; i < m.resume_items.size(); ++i) row(m.resume_items[i].title, i == m.resume_selected);
+      break;
+    case Screen::ProjectPick:
+      title("Open project");
+      for (std::size_t i = 0; i < m.project_pick.rows.size(); ++i) {
+        row(m.project_pick.rows[i].label, i == m.project_pick.selected);
+      }
+      break;
+    case Screen::Changelog:
+      title("Changelog");
+      for (const auto& l : m.changelog_lines) row(l, false);
+      break;
+    case Screen::Panel:
+      title(m.panel.title);
+      for (std::size_t i = 0; i < m.panel.rows.size(); ++i) row(m.panel.rows[i].label, i == m.panel.selected);
+      break;
+    case Screen::Viewer:
+      if (const model::Block* b = m.block_at(m.viewer_block)) {
+        title(b->title);
+        const auto body = strings::split_lines(b->body);
+        for (std::size_t i = m.viewer_scroll; i < body.size(); ++i) row(std::string(body[i]), false);
+      }
+      break;
+    case Screen::Session:
+      break;
+  }
+  lines.emplace_back(Line{});
+  lines.emplace_back(Span("  " + m.status, on_bg(t, t.muted)));
+  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
+}
+
+}  // namespace chrome_minimal

@@ -1,0 +1,268 @@
+#include "screen/journal_viewport.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/display_width.hpp"
+#include "base/utf8.hpp"
+#include "model/model.hpp"
+#include "screen/context_panel.hpp"
+#include "screen/journal_rows.hpp"
+#include "screen/session_chrome.hpp"
+#include "termui/paragraph.hpp"
+
+namespace journal_viewport {
+namespace {
+
+using termui::Line;
+using termui::Rect;
+using termui::Span;
+using termui::Style;
+
+std::size_t sub0(std::size_t a, std::size_t b) { return a > b ? a - b : 0; }
+
+std::uint16_t to_u16(std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, 0xffff)); }
+
+std::size_t max_sticky_rows(std::uint16_t h) {
+  if (h > 19) return 10;
+  if (h > 15) return 8;
+  if (h > 11) return 6;
+  if (h >= 8) return 4;
+  return 2;
+}
+
+// The characters of a row that a selection covers, kept off its gutter and
+// its trailing blanks.
+std::optional<std::pair<std::size_t, std::size_t>> selected_range(const selection::TextSelection& sel,
+                                                                  std::uint64_t line,
+                                                                  const journal_rows::JournalRow& row) {
+  if (!sel.dragging && !sel.finished) return std::nullopt;
+  const std::size_t chars = utf8::char_count(row.text);
+  if (chars == 0) return std::nullopt;
+  const bool anchor_first =
+      sel.anchor_line < sel.head_line || (sel.anchor_line == sel.head_line && sel.anchor_col <= sel.head_col);
+  const std::uint64_t sl = anchor_first ? sel.anchor_line : sel.head_line;
+  const std::uint64_t sc = anchor_first ? sel.anchor_col : sel.head_col;
+  const std::uint64_t el = anchor_first ? sel.head_line : sel.anchor_line;
+  const std::uint64_t ec = anchor_first ? sel.head_col : sel.anchor_col;
+  if (line < sl || line > el) return std::nullopt;
+  std::size_t from = 0;
+  std::size_t to = chars;
+  if (sl == el) {
+    from = static_cast<std::size_t>(std::min<std::uint64_t>(chars, sc));
+    to = static_cast<std::size_t>(std::min<std::uint64_t>(chars, ec));
+  } else if (line == sl) {
+    from = static_cast<std::size_t>(std::min<std::uint64_t>(chars, sc));
+  } else if (line == el) {
+    to = static_cast<std::size_t>(std::min<std::uint64_t>(chars, ec));
+  }
+  const std::size_t p = std::min(row.prefix_width, chars);
+  const std::size_t e = std::min(std::max(utf8::char_count(utf8::trim_end(row.text)), p), chars);
+  from = std::min(std::max(from, p), e);
+  to = std::min(std::max(to, p), e);
+  if (from >= to) return std::nullopt;
+  return std::pair{from, to};
+}
+
+// The row's line with the selected characters (or the whole selected block)
+// laid on the selection background.
+Line overlay(const journal_rows::JournalRow& row, std::optional<std::pair<std::size_t, std::size_t>> range, bool flash,
+             const theme::Theme& t) {
+  Line out = row.line();
+  if (row.selected_block) {
+    out.style = out.style.patch(Style{}.with_bg(flash ? t.accent_dim : t.surface));
+  }
+  if (!range) return out;
+  const Style hl = Style{}.with_bg(t.selection_bg);
+  std::vector<Span> spans;
+  std::size_t at = 0;
+  for (const Span& s : out.spans) {
+    const std::size_t n = utf8::char_count(s.content);
+    const std::size_t a = std::clamp(range->first, at, at + n) - at;
+    const std::size_t b = std::clamp(range->second, at, at + n) - at;
+    const std::string_view c = s.content;
+    const std::size_t ba = utf8::byte_offset(c, a);
+    const std::size_t bb = utf8::byte_offset(c, b);
+    if (ba > 0) spans.emplace_back(std::string(c.substr(0, ba)), s.style);
+    if (bb > ba) spans.emplace_back(std::string(c.substr(ba, bb - ba)), s.style.patch(hl));
+    if (bb < c.size()) spans.emplace_back(std::string(c.substr(bb)), s.style);
+    at += n;
+  }
+  out.spans = std::move(spans);
+  return out;
+}
+
+void paint_sticky(termui::Buffer& buf, Rect area, const std::vector<std::string>& lines, bool narrow,
+                  const theme::Theme& t) {
+  const std::size_t gutter = narrow ? 1 : 2;
+  const std::size_t right = narrow ? 0 : 1;
+  const std::size_t content = std::max<std::size_t>(sub0(area.width, 1 + gutter + right), 1);
+  std::vector<Line> rows;
+  for (std::size_t i = 0; i < lines.size() && i < area.height; ++i) {
+    const Style st = i == 0 ? Style{}.with_fg(t.fg_bright).with_bg(t.border).bold()
+                            : Style{}.with_fg(t.fg_secondary).with_bg(t.border);
+    std::string text = std::string(1 + gutter, ' ') + selection::pad_to_display_width(lines[i], content);
+    text = selection::pad_to_display_width(text + std::string(right, ' '), area.width);
+    rows.emplace_back(Span(std::move(text), st));
+  }
+  termui::Paragraph(std::move(rows)).with_style(Style{}.with_bg(t.border)).render(area, buf);
+}
+
+}  // namespace
+
+Window window_for(std::size_t total, std::size_t rows, std::uint16_t offset, bool follow_tail) {
+  Window w;
+  w.total = total;
+  w.rows = std::max<std::size_t>(rows, 1);
+  const std::size_t max = sub0(total, w.rows);
+  w.max_offset = to_u16(max);
+  if (w.max_offset == 0 || total <= w.rows || follow_tail) {
+    w.first = w.max_offset;
+    w.end = total;
+    w.offset = 0;
+    w.follow = true;
+    return w;
+  }
+  w.offset = std::min(w.max_offset, offset);
+  w.first = sub0(total, std::size_t{w.offset} + w.rows);
+  w.end = std::min(w.first + w.rows, total);
+  w.follow = offset == 0;
+  return w;
+}
+
+void paint_journal_scrollbar(termui::Buffer& buf, Rect area, const Window& w, const theme::Theme& t) {
+  if (area.width == 0 || area.height == 0 || w.max_offset == 0) return;
+  const std::uint64_t n = std::max<std::uint64_t>(w.total, 1);
+  const std::uint64_t h = area.height;
+  const std::uint64_t thumb = n > h * h ? 1 : std::min(h * h / n, h);
+  const std::uint64_t track = h - thumb;
+  const std::uint64_t start = std::uint64_t(sub0(w.max_offset, w.offset)) * track / w.max_offset;
+  const auto x = static_cast<std::uint16_t>(area.x + area.width - 1);
+  for (std::uint64_t j = 0; j < h; ++j) {
+    const std::uint16_t y = termui::sat_add(area.y, static_cast<std::uint32_t>(j));
+    const bool on = start <= j && j < start + thumb;
+    buf.set_string(x, y, on ? "▐" : " ", Style{}.with_fg(on ? t.muted : t.dim).with_bg(t.bg));
+  }
+}
+
+void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
+                            const layout_metrics::LayoutMetrics& metrics) {
+  const theme::Theme t = theme::theme();
+  const std::uint16_t hj = area.height;
+  const std::vector<journal_rows::JournalRow> rows =
+      m.context_panel_open ? std::vector<journal_rows::JournalRow>{}
+                           : journal_rows::plain_journal_rows(m, journal_rows::wrap_width_for(m, area.width));
+  const std::vector<Line> panel =
+      m.context_panel_open ? context_panel::context_panel_lines(m, area.width, hj) : std::vector<Line>{};
+  const std::size_t total = m.context_panel_open ? panel.size() : rows.size();
+
+  // Sticky header: the prompt the visible work answers to, unless its own
+  // rows already open the view.
+  const std::optional<std::size_t> s = m.sticky_user_block_index();
+  const std::size_t hj1 = std::max<std::size_t>(hj, 1);
+  std::size_t top = 0;
+  if (!m.context_panel_open) {
+    if (m.pinned_top) {
+      top = *m.pinned_top;
+    } else {
+      const std::size_t mx = sub0(total, hj1);
+      top = (mx == 0 || total <= hj1 || m.follow_tail) ? mx
+                                                       : sub0(total, hj1 + std::min<std::size_t>(mx, m.journal_scroll));
+    }
+  }
+  const bool top_is_sticky = s && top < total && !m.context_panel_open && rows[top].block == s;
+  const bool forced = m.page_flip_pin.has_value() || (m.sticky_user_headers && m.running) ||
+                      (m.sticky_user_headers && m.page_flip_on_send && s.has_value());
+  std::vector<std::string> sticky;
+  if (hj >= 2 && !m.esc_rewind_open && !(top_is_sticky && !forced)) {
+    const std::size_t width = std::max<std::size_t>(sub0(sub0(area.width, metrics.sticky_hpad), 2), 12);
+    if (auto lines = m.sticky_user_header_lines(max_sticky_rows(hj), width)) sticky = std::move(*lines);
+  }
+  const std::size_t sticky_rows = std::min<std::size_t>(sticky.size(), sub0(hj, 1));
+
+  // Window.
+  const std::size_t body_rows = std::max<std::size_t>(sub0(hj, sticky_rows), 1);
+  Window w;
+  if (m.context_panel_open) {
+    w.total = total;
+    w.rows = body_rows;
+    w.end = std::min(body_rows, total);
+  } else if (m.pinned_top) {
+    w.total = total;
+    w.rows = body_rows;
+    w.first = std::min(*m.pinned_top, sub0(total, 1));
+    w.end = std::min(w.first + body_rows, total);
+    w.max_offset = to_u16(sub0(total, body_rows));
+    w.offset = m.journal_scroll;
+    w.follow = false;
+  } else {
+    w = window_for(total, body_rows, m.journal_scroll, m.follow_tail);
+    m.journal_scroll = w.offset;
+    m.follow_tail = w.follow;
+  }
+  if (sticky_rows > 0 && s && forced && !m.context_panel_open) {
+    while (w.first < total) {
+      const auto b = rows[w.first].block;
+      const bool own = b == s;
+      const bool chip_before = b && *b < *s && *b < m.blocks.size() && m.blocks[*b].title.starts_with("[Image #");
+      if (!own && !chip_before) break;
+      ++w.first;
+    }
+    w.end = std::min(w.first + body_rows, std::max(total, w.first));
+  }
+
+  // Geometry for the mouse and the paging keys.
+  if (m.journal_selection.dragging || m.journal_selection.finished) {
+    if (total == 0) {
+      m.journal_selection = {};
+    } else {
+      m.journal_selection.anchor_line = std::min<std::uint64_t>(m.journal_selection.anchor_line, total - 1);
+      m.journal_selection.head_line = std::min<std::uint64_t>(m.journal_selection.head_line, total - 1);
+    }
+  }
+  const Rect body{area.x, termui::sat_add(area.y, static_cast<std::uint32_t>(sticky_rows)), area.width,
+                  static_cast<std::uint16_t>(hj - sticky_rows)};
+  m.journal_viewport = {w.first, total, body.x, body.y, body.width, body.height};
+
+  // Visible lines.
+  std::vector<Line> lines;
+  if (m.context_panel_open) {
+    for (std::size_t i = w.first; i < w.end; ++i) lines.push_back(panel[i]);
+  } else {
+    const bool flash = m.selection_flash_until && m.clock.now() < *m.selection_flash_until;
+    for (std::size_t i = w.first; i < w.end; ++i) {
+      lines.push_back(overlay(rows[i], selected_range(m.journal_selection, i, rows[i]), flash, t));
+    }
+    if (total == 0) {
+      if (m.resumed_session) {
+        lines = session_chrome::resumed_session_lines(m);
+      } else if (!m.running && !m.session_starting_since && !m.pending_permission) {
+        lines = session_chrome::empty_session_lines(m);
+      }
+    } else if (m.follow_tail && !m.page_flip_on_send && !m.pinned_top && !m.page_flip_pin &&
+               body.height > lines.size()) {
+      lines.insert(lines.begin(), body.height - lines.size(), Line{});
+    }
+  }
+
+  // Paint.
+  termui::Buffer& buf = frame.buffer();
+  if (!sticky.empty() && sticky_rows > 0) {
+    const Rect sticky_area{area.x, area.y, area.width, static_cast<std::uint16_t>(sticky_rows)};
+    sticky.resize(sticky_rows);
+    paint_sticky(buf, sticky_area, sticky, metrics.narrow, t);
+    m.sticky_header_rect = sticky_area;
+    m.sticky_header_block = s;
+  } else {
+    m.sticky_header_rect.reset();
+    m.sticky_header_block.reset();
+  }
+  termui::Paragraph(std::move(lines)).with_style(Style{}.with_bg(t.bg)).render(body, buf);
+  if (!m.context_panel_open && !w.follow && body.height >= 3 && w.max_offset > 0) {
+    paint_journal_scrollbar(buf, body, w, t);
+  }
+}
+
+}  // namespace journal_viewport

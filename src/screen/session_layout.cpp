@@ -1,0 +1,342 @@
+#include "screen/session_layout.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/auto_compact.hpp"
+#include "base/display_width.hpp"
+#include "base/utf8.hpp"
+#include "config/theme.hpp"
+#include "model/model.hpp"
+#include "screen/chrome_minimal.hpp"
+#include "screen/journal_viewport.hpp"
+#include "termui/block.hpp"
+#include "termui/clear.hpp"
+#include "termui/layout.hpp"
+#include "termui/paragraph.hpp"
+
+namespace session_layout {
+namespace {
+
+using layout_metrics::ShellLayout;
+using termui::Constraint;
+using termui::Line;
+using termui::Rect;
+using termui::Span;
+using termui::Style;
+
+std::uint16_t u16(std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, 0xffff)); }
+
+bool minimal_layout(const model::AppModel& m) { return m.minimal || m.shell_layout == ShellLayout::Minimal; }
+
+// Places the header chips right-aligned and records their rectangles.
+void place_header_chips(model::AppModel& m, Rect header) {
+  struct Chip {
+    std::optional<Rect>* target;
+    std::size_t width;
+  };
+  std::vector<Chip> chips{
+      {&m.header_dashboard_chip_rect, selection::str_display_width(chrome_minimal::header_dashboard_chip_label(m))}};
+  m.header_workers_chip_rect.reset();
+  m.header_context_chip_rect.reset();
+  m.header_todo_chip_rect.reset();
+  if (!m.worker_rows.empty()) {
+    chips.push_back(
+        {&m.header_workers_chip_rect, selection::str_display_width(":: " + std::to_string(m.worker_rows.size()))});
+  }
+  if (const std::string ctx = chrome_minimal::header_context_cluster(m); !ctx.empty()) {
+    chips.push_back({&m.header_context_chip_rect, selection::str_display_width(utf8::trim_start(ctx))});
+  }
+  if (m.todo_total != 0) {
+    std::string text = std::to_string(m.todo_done) + "/" + std::to_string(m.todo_total);
+    if (m.todo_done >= m.todo_total) text += " ✓";
+    text += m.todo_board_visible ? " ▾" : " ›";
+    chips.push_back({&m.header_todo_chip_rect, selection::str_display_width(text)});
+  }
+  std::size_t total = chips.front().width + 1;
+  for (std::size_t i = 1; i < chips.size(); ++i) total += chips[i].width + 3;
+  total = std::min<std::size_t>(total, header.width);
+  std::uint16_t start = termui::sat_add(header.x, static_cast<std::uint32_t>(header.width - total + 1));
+  for (const Chip& c : chips) {
+    const std::uint16_t used = start - header.x;
+    const std::uint16_t room = used >= header.width ? 0 : header.width - used;
+    *c.target = Rect{start, header.y, std::min<std::uint16_t>(u16(std::max<std::size_t>(c.width, 1)), room), 1};
+    start = termui::sat_add(start, static_cast<std::uint32_t>(std::max<std::size_t>(c.width, 1) + 3));
+  }
+}
+
+void paint_header(termui::Frame& f, model::AppModel& m, Rect header) {
+  const auto t = theme::theme();
+  m.header_rect = header;
+  termui::Paragraph({chrome_minimal::session_header_line(m, header.width)})
+      .with_style(Style{}.with_bg(t.bg))
+      .render(header, f.buffer());
+  place_header_chips(m, header);
+  const auto chip_style = [&](bool active) {
+    return active ? Style{}.with_fg(t.accent).with_bg(t.bg).bold() : Style{}.with_fg(t.muted).with_bg(t.bg);
+  };
+  const auto put = [&](const std::optional<Rect>& r, const std::string& text, bool active) {
+    if (r && r->width > 0) f.buffer().set_stringn(r->x, r->y, text, r->width, chip_style(active));
+  };
+  put(m.header_dashboard_chip_rect, chrome_minimal::header_dashboard_chip_label(m), m.dashboard_open);
+  put(m.header_workers_chip_rect, ":: " + std::to_string(m.worker_rows.size()), false);
+  put(m.header_context_chip_rect, std::string(utf8::trim_start(chrome_minimal::header_context_cluster(m))), false);
+  if (m.header_todo_chip_rect) {
+    std::string text = std::to_string(m.todo_done) + "/" + std::to_string(m.todo_total);
+    if (m.todo_done >= m.todo_total) text += " ✓";
+    text += m.todo_board_visible ? " ▾" : " ›";
+    put(m.header_todo_chip_rect, text, m.todo_board_visible);
+  }
+  m.header_combo_hit.reset();
+}
+
+void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  std::vector<Line> lines;
+  for (const std::string& l : m.chrome_lines) lines.emplace_back(Span(" " + l, Style{}.with_fg(t.fg_secondary)));
+  termui::Paragraph(std::move(lines)).with_style(Style{}.with_bg(t.bg)).render(area, f.buffer());
+}
+
+void paint_side_pane(termui::Frame& f, const model::AppModel& m, Rect area) {
+  const auto t = theme::theme();
+  std::vector<std::string> source = m.todos_pane_open ? m.todo_lines : chrome_minimal::task_strip_items(m);
+  std::string title = m.todos_pane_open ? (m.todo_total != 0 ? " todos " + std::to_string(m.todo_done) + "/" +
+                                                                   std::to_string(m.todo_total) + " · Ctrl+T "
+                                                             : std::string(" todos · Ctrl+T "))
+                                        : std::string(" Dashboard · Ctrl+\\ ");
+  std::vector<Line> lines;
+  const std::size_t cap = area.height > 2 ? area.height - 2u : 0u;
+  for (const std::string& l : source) {
+    if (lines.size() >= cap) break;
+    if (utf8::trim(l).empty()) continue;
+    lines.emplace_back(Span(l, Style{}.with_fg(t.fg)));
+  }
+  termui::Paragraph(std::move(lines))
+      .with_block(termui::Block{}
+                      .with_borders(termui::Borders::Left)
+                      .with_border_style(Style{}.with_fg(t.accent_alt))
+                      .title(Line(Span(title, Style{}.with_fg(t.accent).bold()))))
+      .with_style(Style{}.with_bg(t.surface))
+      .render(area, f.buffer());
+}
+
+}  // namespace
+
+std::uint32_t Stack::total() const {
+  return 1u + chrome + tasks + todo + journal + gap + picker + history + responding + queue + dock + footer;
+}
+
+Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
+                    const layout_metrics::LayoutMetrics& metrics) {
+  Stack s;
+  const bool permission = m.pending_permission.has_value();
+
+  // In-dock picker.
+  if (!permission) {
+    if (m.esc_rewind_open) {
+      s.picker_kind = Picker::EscRewind;
+    } else if (m.file_quick_open) {
+      s.picker_kind = Picker::QuickOpen;
+    } else if (!m.completions.empty()) {
+      s.picker_kind = Picker::Completion;
+    }
+  }
+  s.picker_min = w < 40 ? 3 : 4;
+  const std::size_t list_cap = w < 40 ? 5 : w < 60 ? 7 : 10;
+  switch (s.picker_kind) {
+    case Picker::None:
+      break;
+    case Picker::EscRewind:
+      s.picker = m.esc_rewind_confirm ? 8
+                                      : u16(std::min<std::size_t>(w < 40   ? 6
+                                                                  : w < 60 ? 10
+                                                                           : 14,
+                                                                  m.esc_rewind_items.size()) +
+                                            2);
+      break;
+    case Picker::QuickOpen:
+      s.picker = u16(std::min(list_cap, m.quick_open_hits.size()) + 3);
+      break;
+    case Picker::Completion:
+      s.picker = u16(std::min(list_cap, m.completions.size()) + 2);
+      break;
+  }
+  if (s.picker_kind != Picker::None) s.picker = std::max(s.picker, s.picker_min);
+
+  if (m.history_index && s.picker_kind == Picker::None && !m.prompt_history.empty()) {
+    s.history = u16(std::min<std::size_t>(w < 40 ? 3 : 5, m.prompt_history.size()) + 1);
+  }
+
+  // Prompt dock.
+  const bool collapsed =
+      permission || m.journal_focus || m.esc_rewind_open || m.file_quick_open || m.context_panel_open;
+  std::size_t max_rows = 6;
+  if (collapsed) {
+    max_rows = 1;
+  } else if (m.minimal || w < 40 || m.shell_layout == ShellLayout::Minimal) {
+    max_rows = 3;
+  } else if (w < 60 || h < 18) {
+    max_rows = 4;
+  } else if (h < 24) {
+    max_rows = 5;
+  }
+  const std::size_t needed =
+      std::min(max_rows, chrome_minimal::draft_rows(m, std::max<std::size_t>(w > 8 ? w - 8 : 0, 8)));
+  const std::size_t draft = collapsed ? 1 : m.input.empty() ? 3 : std::min(max_rows, std::max<std::size_t>(3, needed));
+  s.dock_min = h < 16 ? 3 : (w < 40 || h < 22) ? 4 : 5;
+  s.dock = std::max(u16(draft + 2), s.dock_min);
+
+  const bool queue_hidden =
+      s.picker_kind == Picker::Completion || s.picker_kind == Picker::EscRewind || permission || m.prompt_queue.empty();
+  s.queue = queue_hidden ? 0 : u16(std::min<std::size_t>(m.prompt_queue.size(), 3));
+
+  const std::size_t n = chrome_minimal::task_strip_items(m).size();
+  if (n != 0 && !permission) {
+    s.tasks = m.tasks_expanded                                     ? u16(std::min<std::size_t>(n, 3) + 1)
+              : (m.shell_layout == ShellLayout::Console && n != 1) ? 3
+                                                                   : 1;
+  }
+  s.responding = chrome_minimal::responding_strip_rows(m);
+  s.journal = h < 9 ? 1 : h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : 8;
+  const std::size_t todo_cap = h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : h < 30 ? 8 : 10;
+  if (!minimal_layout(m) && m.todo_board_visible) s.todo = u16(std::min(m.todo_lines.size(), todo_cap));
+  s.footer = (m.minimal && !permission) ? 0 : 1;
+  s.chrome = u16(std::min<std::size_t>(m.chrome_lines.size(), 3));
+
+  // Gap: the metrics' own when rows are spare, else one automatic row.
+  if (metrics.gap > 0) s.gap = metrics.gap_rows_for_height(h, s.total());
+  if (s.gap == 0 && !m.minimal && !m.layout_overrides.gap && !m.compact && h >= 18) {
+    s.gap = s.total() + 1 <= h ? 1 : 0;
+  }
+
+  // Give rows back, one unit per pass, until the stack fits.
+  if (s.total() > h) s.gap = 0;
+  const bool busy = m.running;
+  const bool card_due = ((m.route.workers_needs_input && *m.route.workers_needs_input != 0) || permission) &&
+                        !m.running && !m.session_starting_since;
+  const bool protected_strip =
+      busy || card_due || m.context_panel_open || (m.flash_active() && (!m.toast.empty() || m.last_outcome));
+  while (s.total() > h) {
+    if (s.chrome > 0) {
+      --s.chrome;
+    } else if (s.history > 0) {
+      --s.history;
+    } else if (s.queue > 1) {
+      s.queue = 1;
+    } else if (s.tasks > 1) {
+      s.tasks = 1;
+    } else if (s.responding > 0 && !protected_strip) {
+      s.responding = 0;
+    } else if (s.todo > 0) {
+      --s.todo;
+    } else if (s.queue == 1) {
+      s.queue = 0;
+    } else if (s.dock > s.dock_min) {
+      --s.dock;
+    } else if (s.footer == 1) {
+      s.footer = 0;
+    } else if (s.tasks == 1) {
+      s.tasks = 0;
+    } else if (s.responding > 0) {
+      s.responding = 0;
+    } else if (s.picker > s.picker_min) {
+      --s.picker;
+    } else {
+      s.chrome = s.tasks = s.todo = s.history = s.footer = s.responding = s.queue = s.gap = 0;
+      break;
+    }
+  }
+  return s;
+}
+
+termui::Rect plan_overlay_rect(termui::Rect area) {
+  const std::uint32_t scaled = (std::uint32_t{area.height} * 78 + 50) / 100;
+  const auto height =
+      static_cast<std::uint16_t>(std::min<std::uint32_t>(std::max<std::uint32_t>(scaled, 10), area.height));
+  const auto width =
+      std::min<std::uint16_t>(std::max<std::uint16_t>(area.width > 4 ? area.width - 4 : 0, 20), area.width);
+  return {static_cast<std::uint16_t>(area.x + (area.width - width) / 2),
+          static_cast<std::uint16_t>(area.y + (area.height - height) / 2), width, height};
+}
+
+void draw_session(termui::Frame& frame, model::AppModel& m) {
+  const Rect area = frame.area();
+  // A new size re-runs the auto-compact rule before the layout reads the flags.
+  if (area.width != m.width || area.height != m.height) {
+    m.width = area.width;
+    m.height = area.height;
+    app::apply_auto_compact_for_width(m);
+    m.rebuild_battlefield_chrome();
+  }
+  m.refresh_git_branch();
+  const auto metrics =
+      layout_metrics::LayoutMetrics::resolve_with_overrides(m.width, m.compact, m.minimal, m.layout_overrides);
+  const Stack s = compute_stack(m, area.width, area.height, metrics);
+
+  // The split, rows of height 0 left out.
+  enum Row { Header, Chrome, Tasks, Todo, Journal, Gap, PickerRow, History, Responding, Queue, Dock, Footer, Count };
+  const std::uint16_t heights[Count] = {1,        s.chrome,  s.tasks,      s.todo,  s.journal, s.gap,
+                                        s.picker, s.history, s.responding, s.queue, s.dock,    s.footer};
+  std::vector<Constraint> constraints;
+  std::vector<int> which;
+  for (int r = 0; r < Count; ++r) {
+    if (heights[r] == 0 && r != Journal) continue;
+    constraints.push_back(r == Journal ? Constraint::Min(heights[r]) : Constraint::Length(heights[r]));
+    which.push_back(r);
+  }
+  const std::vector<Rect> rects = termui::split(area, termui::Direction::Vertical, constraints);
+  std::optional<Rect> rect[Count];
+  for (std::size_t i = 0; i < which.size() && i < rects.size(); ++i) rect[which[i]] = rects[i];
+
+  const auto t = theme::theme();
+  paint_header(frame, m, *rect[Header]);
+  if (rect[Chrome]) paint_chrome_lines(frame, m, *rect[Chrome]);
+  if (rect[Tasks]) {
+    chrome_minimal::paint_tasks_strip(frame, m, *rect[Tasks]);
+  } else {
+    m.tasks_strip_toggle_rect.reset();
+    m.tasks_strip_close_rect.reset();
+    m.tasks_strip_text_rect.reset();
+  }
+  if (rect[Todo]) chrome_minimal::paint_todo_board(frame, m, *rect[Todo]);
+
+  Rect journal = *rect[Journal];
+  if (journal.width >= 48 && !m.minimal && (m.todos_pane_open || m.dashboard_open)) {
+    const auto pane = std::clamp<std::uint16_t>(journal.width / 3, 22, 36);
+    const auto cols = termui::split_columns(journal, {Constraint::Min(20), Constraint::Length(pane)});
+    journal = cols[0];
+    paint_side_pane(frame, m, cols[1]);
+  }
+  journal_viewport::paint_journal_viewport(frame, m, journal, metrics);
+
+  if (rect[PickerRow]) chrome_minimal::paint_in_dock_picker(frame, m, *rect[PickerRow]);
+  if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
+  chrome_minimal::paint_permission_surface(frame, m, journal);
+  if (rect[History]) chrome_minimal::paint_history_popup(frame, m, *rect[History]);
+  if (rect[Responding]) chrome_minimal::paint_responding_strip(frame, m, *rect[Responding]);
+  if (rect[Queue]) {
+    chrome_minimal::paint_queue_strip(frame, m, *rect[Queue]);
+  } else {
+    m.queue_send_now_rect.reset();
+    m.queue_cancel_rect.reset();
+  }
+  chrome_minimal::paint_prompt_dock(frame, m, *rect[Dock]);
+  if (rect[Footer]) {
+    termui::Paragraph({chrome_minimal::footer_line(m, rect[Footer]->width)})
+        .with_style(Style{}.with_bg(t.bg))
+        .render(*rect[Footer], frame.buffer());
+  }
+  if (m.panel_open() && m.panel_overlay) {
+    chrome_minimal::paint_panel_overlay(frame, m);
+  } else {
+    m.panel_close_rect.reset();
+  }
+  if (m.plan_workbench.open) {
+    const Rect box = plan_overlay_rect(area);
+    termui::Clear{}.render(box, frame.buffer());
+    chrome_minimal::paint_plan_workbench(frame, m, box);
+  }
+}
+
+}  // namespace session_layout

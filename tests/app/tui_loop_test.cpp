@@ -1,0 +1,241 @@
+#include "app/tui_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <nlohmann/json.hpp>
+
+#include "link/protocol.hpp"
+#include "model/model.hpp"
+#include "support/model_fixture.hpp"
+#include "termui/test_backend.hpp"
+
+using namespace std::chrono_literals;
+using termui::Event;
+using termui::Key;
+using termui::KeyEvent;
+using termui::KeyModifiers;
+using termui::MouseEvent;
+using termui::MouseKind;
+
+namespace {
+
+Event key(termui::KeyCode code, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{code, mods}; }
+Event ctrl_q() { return key(termui::KeyCode::Char('q'), KeyModifiers::Ctrl); }
+Event wheel(bool up) { return MouseEvent{up ? MouseKind::ScrollUp : MouseKind::ScrollDown, {}, 10, 5}; }
+
+// A terminal in memory: each batch arrives at one poll with a time-out and
+// is read to its end; every frame is painted into a test buffer.
+struct FakeTerminal {
+  std::deque<std::vector<Event>> batches;
+  std::deque<Event> current;
+  std::vector<std::chrono::milliseconds> timeouts;
+  std::vector<std::string> statuses_drawn;
+  std::error_code draw_error;
+  std::string raw;  // title and progress sequences
+  model::AppModel* model = nullptr;
+  termui::Size size{80, 24};
+
+  app::LoopTerminal io() {
+    return {
+        [this](const std::function<void(termui::Frame&)>& paint) {
+          if (draw_error) return draw_error;
+          termui::test_backend::render(size.width, size.height, paint);
+          statuses_drawn.push_back(model->status);
+          return std::error_code{};
+        },
+        [this](std::chrono::milliseconds t, std::error_code& ec) {
+          if (!current.empty()) return true;
+          if (t == 0ms) return false;
+          timeouts.push_back(t);
+          if (batches.empty()) {
+            ec = std::make_error_code(std::errc::io_error);  // the script has run out
+            return false;
+          }
+          current.assign(batches.front().begin(), batches.front().end());
+          batches.pop_front();
+          return !current.empty();
+        },
+        [this](std::error_code&) -> std::optional<Event> {
+          if (current.empty()) return std::nullopt;
+          Event e = current.front();
+          current.pop_front();
+          return e;
+        },
+        [this](std::string_view bytes) { raw += bytes; },
+    };
+  }
+};
+
+struct Loop : ::testing::Test {
+  model::AppModel m = frozen_model();
+  BusChannel bus = bus_channel();
+  FakeTerminal term;
+
+  Loop() {
+    m.screen = Screen::Session;
+    m.tier_filter = false;
+    term.model = &m;
+  }
+
+  void add_blocks(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      model::Block b;
+      b.id = "b" + std::to_string(i);
+      b.kind = model::BlockKind::Assistant;
+      b.title = "answer " + std::to_string(i);
+      m.blocks.push_back(b);
+    }
+  }
+
+  error::Status run() {
+    auto io = term.io();
+    return app::tui_loop(io, bus.rx, m);
+  }
+};
+
+}  // namespace
+
+TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
+  model::AppModel m = frozen_model();
+  m.running = true;
+  const std::pair<std::uint32_t, std::chrono::milliseconds> busy[] = {{24, 41ms}, {60, 16ms}, {58, 17ms},
+                                                                      {1, 200ms}, {0, 200ms}, {1000, 16ms}};
+  for (const auto& [fps, want] : busy) {
+    m.anim.fps = fps;
+    EXPECT_EQ(app::poll_timeout(m), want) << fps;
+  }
+  m.running = false;
+  m.route.thinking = true;
+  m.anim.fps = 24;
+  EXPECT_EQ(app::poll_timeout(m), 41ms);
+  m.route.thinking = false;
+  m.screen = Screen::Session;
+  EXPECT_EQ(app::poll_timeout(m), 250ms);
+  m.journal_focus = true;
+  EXPECT_EQ(app::poll_timeout(m), 200ms);
+  m.journal_focus = false;
+  m.screen = Screen::Home;
+  EXPECT_EQ(app::poll_timeout(m), 200ms);
+  m.flash_until = m.clock.now() + 1s;
+  EXPECT_EQ(app::poll_timeout(m), 41ms);
+}
+
+TEST_F(Loop, WheelNotchesOfABatchMergeIntoOneScroll) {
+  add_blocks(40);
+  term.batches = {{wheel(true), wheel(true), wheel(true), wheel(false)}};
+  term.batches.push_back({ctrl_q(), ctrl_q()});
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(m.journal_scroll, 2);
+  EXPECT_FALSE(m.follow_tail);
+}
+
+TEST_F(Loop, CancellingNotchesStillRedraw) {
+  add_blocks(40);
+  term.batches = {{wheel(true), wheel(true), wheel(false), wheel(false)}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(m.journal_scroll, 0);
+  EXPECT_EQ(term.statuses_drawn.size(), 3u);  // first frame, the wheel batch, the quit batch
+}
+
+TEST_F(Loop, AWheelNotchScrollsBeforeTheKeyAfterIt) {
+  add_blocks(40);
+  // Applied in order the notch scrolls up one row and PageDown brings the
+  // view back to the tail; the other way round it would stay one row up.
+  term.batches = {{wheel(true), key(Key::PageDown)}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(m.journal_scroll, 0);
+  EXPECT_TRUE(m.follow_tail);
+}
+
+TEST_F(Loop, ResizeStoresTheSizeAndRerunsTheAutoCompactRule) {
+  m.compact = false;
+  m.compact_user_set = false;
+  term.batches = {{termui::ResizeEvent{50, 30}}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_TRUE(m.compact);
+  ASSERT_GE(term.statuses_drawn.size(), 2u);
+  EXPECT_EQ(term.statuses_drawn[1], "auto-compact · narrow terminal (<60 cols)");
+}
+
+TEST_F(Loop, EnvelopesBehindTheAgentsCloseWaitForTheNextPass) {
+  bus.tx.send(BusMsg{BusMsg::AgentClosed{}});
+  bus.tx.send(
+      BusMsg{*protocol::Envelope::parse_line(R"({"v":"ui/v1","dir":"a2p","type":"hello","payload":{"name":"x"}})")});
+  bus.tx.send(
+      BusMsg{*protocol::Envelope::parse_line(R"({"v":"ui/v1","dir":"p2a","type":"hello","payload":{"name":"y"}})")});
+  m.running = true;
+  term.batches = {{}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  ASSERT_GE(term.statuses_drawn.size(), 2u);
+  EXPECT_EQ(term.statuses_drawn[0], "agent closed");
+  EXPECT_EQ(term.statuses_drawn[1], "connected · x");
+  EXPECT_FALSE(m.running);
+}
+
+TEST_F(Loop, QuitNeedsTheSecondChordWithinASecond) {
+  term.batches = {{ctrl_q()}, {ctrl_q()}};
+  // The clock is frozen, so the two presses are 0 s apart: the loop ends.
+  EXPECT_FALSE(run().has_value());
+  EXPECT_TRUE(m.quit);
+}
+
+TEST_F(Loop, TitleAndProgressFollowTheTurnAndResetAtQuit) {
+  m.running = true;
+  m.route.model = "sonnet";
+  term.batches = {{ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(term.raw.find("\x1b]0;"), 0u);
+  EXPECT_NE(term.raw.find("Working… · sonnet\x07"), std::string::npos);
+  EXPECT_NE(term.raw.find("\x1b]9;4;3\x1b\\"), std::string::npos);
+  const std::string tail = "\x1b]0;quorle\x07\x1b]9;4;0\x1b\\";
+  ASSERT_GE(term.raw.size(), tail.size());
+  EXPECT_EQ(term.raw.substr(term.raw.size() - tail.size()), tail);
+
+  term.raw.clear();
+  m.quit = false;
+  m.anim.title_spinner = false;
+  m.anim.progress_bar = false;
+  term.batches = {{ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(term.raw, "");
+}
+
+TEST_F(Loop, TerminalErrorsEndTheLoopWithTheError) {
+  term.draw_error = std::make_error_code(std::errc::broken_pipe);
+  const auto err = run();
+  ASSERT_TRUE(err.has_value());
+  term.draw_error = {};
+  term.batches.clear();  // the poll fails at once
+  const auto poll_err = run();
+  ASSERT_TRUE(poll_err.has_value());
+  EXPECT_FALSE(m.quit);
+}
+
+TEST_F(Loop, AKeyEndsADragAndClearsAFinishedSelectionUnlessItCopies) {
+  add_blocks(3);
+  m.journal_selection = {0, 0, 0, 3, false, true};
+  term.batches = {{key(termui::KeyCode::Char('y'))}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  // y leaves the finished selection for the copy key; Ctrl+Q then clears it.
+  EXPECT_EQ(m.journal_selection, selection::TextSelection{});
+
+  m.quit = false;
+  m.journal_selection = {0, 0, 0, 3, false, true};
+  term.batches = {{key(termui::KeyCode::Char('y'))}, {}};
+  EXPECT_TRUE(run().has_value());  // ends when the script runs out
+  EXPECT_TRUE(m.journal_selection.finished);
+}
+
+TEST(TabProgress, StateOfTheTurn) {
+  model::AppModel m = frozen_model();
+  EXPECT_EQ(app::tab_progress_state(m), 0);
+  m.running = true;
+  EXPECT_EQ(app::tab_progress_state(m), 3);
+  m.route.workers_needs_input = 2;
+  EXPECT_EQ(app::tab_progress_state(m), 4);
+  m.route.workers_needs_input = 0;
+  m.running = false;
+  m.route.thinking = true;
+  EXPECT_EQ(app::tab_progress_state(m), 3);
+}

@@ -1,0 +1,141 @@
+#include "input/mouse_routing.hpp"
+
+#include <gtest/gtest.h>
+
+#include "input/clickable.hpp"
+#include "model/model.hpp"
+#include "screen/draw.hpp"
+#include "screen/journal_rows.hpp"
+#include "support/model_fixture.hpp"
+#include "termui/test_backend.hpp"
+
+using termui::MouseButton;
+using termui::MouseEvent;
+using termui::MouseKind;
+
+namespace {
+
+MouseEvent press(std::uint16_t x, std::uint16_t y, MouseButton b = MouseButton::Left) {
+  return {MouseKind::Down, b, x, y};
+}
+
+struct Routing : ::testing::Test {
+  model::AppModel m = frozen_model();
+  Routing() {
+    m.screen = Screen::Session;
+    m.tier_filter = false;
+    for (int i = 0; i < 30; ++i) {
+      model::Block b;
+      b.id = "b" + std::to_string(i);
+      b.kind = model::BlockKind::Assistant;
+      b.title = "answer number " + std::to_string(i);
+      m.blocks.push_back(b);
+    }
+  }
+  void frame() {
+    termui::test_backend::render(80, 24, [&](termui::Frame& f) { screen::draw(f, m); });
+  }
+};
+
+}  // namespace
+
+TEST_F(Routing, ResponseStripChipsActOnlyWhenTheyCan) {
+  m.running = true;
+  m.pending_permission = permission::PendingPermission{"r1", "Bash", "ls", {}, true};
+  frame();
+  ASSERT_TRUE(m.responding_bg_rect.has_value());
+  EXPECT_TRUE(input::route_mouse(m, press(m.responding_bg_rect->x, m.responding_bg_rect->y)));
+  EXPECT_EQ(m.status, "resolve permission before backgrounding");
+
+  m.pending_permission.reset();
+  m.running = false;
+  frame();
+  EXPECT_FALSE(m.responding_stop_rect.has_value());  // no strip while idle
+  m.responding_stop_rect = termui::Rect{10, 20, 7, 1};
+  input::route_mouse(m, press(12, 20));
+  EXPECT_EQ(m.status, "not running");
+}
+
+TEST_F(Routing, FollowTailChipReturnsToTheNewestRows) {
+  m.running = true;
+  m.follow_tail = false;
+  m.journal_scroll = 12;
+  frame();
+  ASSERT_TRUE(m.responding_down_rect.has_value());
+  EXPECT_EQ(clickable::target_at(m, m.responding_down_rect->x, m.responding_down_rect->y)->kind,
+            clickable::ClickTargetKind::FollowTail);
+  input::route_mouse(m, press(m.responding_down_rect->x, m.responding_down_rect->y));
+  EXPECT_TRUE(m.follow_tail);
+  EXPECT_EQ(m.journal_scroll, 0);
+  EXPECT_EQ(m.status, "follow tail · [↓]");
+}
+
+TEST_F(Routing, HeaderTodoChipWinsOverTheContextArea) {
+  m.todo_total = 4;
+  m.todo_done = 1;
+  m.context_panel_open = true;
+  frame();
+  ASSERT_TRUE(m.header_todo_chip_rect.has_value());
+  input::route_mouse(m, press(m.header_todo_chip_rect->x, 0));
+  EXPECT_FALSE(m.context_panel_open);
+  EXPECT_TRUE(m.todo_board_visible);
+  EXPECT_EQ(m.status, "todos 1/4 · expanded · click fraction or Ctrl+T");
+  input::route_mouse(m, press(2, 0));
+  EXPECT_TRUE(m.context_panel_open);
+  EXPECT_EQ(m.status, "session information");
+}
+
+TEST_F(Routing, MovesRedrawOnlyWhenSomethingTheyTouchChanged) {
+  m.running = true;
+  frame();
+  const auto bg = *m.responding_bg_rect;
+  EXPECT_FALSE(input::route_mouse(m, {MouseKind::Moved, {}, 2, 5}));
+  EXPECT_TRUE(input::route_mouse(m, {MouseKind::Moved, {}, bg.x, bg.y}));
+  EXPECT_EQ(m.hovered_target, (clickable::ClickTarget{clickable::ClickTargetKind::Background, {}}));
+  EXPECT_FALSE(input::route_mouse(m, {MouseKind::Moved, {}, bg.x, bg.y}));
+  EXPECT_TRUE(input::route_mouse(m, press(5, 5, MouseButton::Right)));  // any non-move redraws
+}
+
+TEST_F(Routing, DragSelectsJournalRowsAndAutoscrollsBelowTheViewport) {
+  frame();
+  const auto v = m.journal_viewport;
+  ASSERT_GT(v.height, 4);
+  input::route_mouse(m, press(4, v.y + 1));
+  EXPECT_TRUE(m.journal_selection.dragging);
+  EXPECT_FALSE(m.follow_tail);
+  EXPECT_EQ(m.journal_selection.anchor_line, v.first_line + 1);
+  input::route_mouse(m, {MouseKind::Drag, MouseButton::Left, 9, static_cast<std::uint16_t>(v.y + 2)});
+  EXPECT_TRUE(m.journal_selection.finished);
+  input::route_mouse(m, {MouseKind::Up, MouseButton::Left, 9, static_cast<std::uint16_t>(v.y + 2)});
+  EXPECT_FALSE(m.journal_selection.dragging);
+  EXPECT_TRUE(m.journal_selection.finished);
+
+  // A press in the gutter of a text row lands after the gutter.
+  const auto rows = journal_rows::plain_journal_rows(m, journal_rows::wrap_width_for(m, v.width));
+  std::uint16_t row = v.y;
+  while (rows[v.first_line + (row - v.y)].text.empty()) ++row;
+  input::route_mouse(m, press(0, row));
+  EXPECT_EQ(m.journal_selection.anchor_col, 2u);
+}
+
+TEST_F(Routing, OtherScreensOnlyTakeALeftPress) {
+  m.screen = Screen::Changelog;
+  input::route_mouse(m, press(3, 3, MouseButton::Right));
+  EXPECT_EQ(m.screen, Screen::Changelog);
+  input::route_mouse(m, press(3, 3));
+  EXPECT_EQ(m.screen, Screen::Home);
+}
+
+TEST_F(Routing, PlanReviewDragsItsTextWithinItsLength) {
+  m.plan_workbench.open = true;
+  m.plan_workbench.content = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+  m.height = 20;  // 12 visible plan rows: ten lines do not scroll
+  input::route_mouse(m, press(10, 10));
+  input::route_mouse(m, {MouseKind::Drag, MouseButton::Left, 10, 15});
+  EXPECT_EQ(m.plan_workbench.scroll, 0u);
+  m.height = 10;  // 4 visible rows
+  input::route_mouse(m, {MouseKind::Drag, MouseButton::Left, 10, 13});
+  EXPECT_EQ(m.plan_workbench.scroll, 3u);
+  input::route_mouse(m, {MouseKind::ScrollDown, {}, 10, 13});
+  EXPECT_EQ(m.plan_workbench.scroll, 6u);
+}

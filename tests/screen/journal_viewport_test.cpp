@@ -1,0 +1,181 @@
+#include "screen/journal_viewport.hpp"
+
+#include <gtest/gtest.h>
+
+#include "screen/journal_rows.hpp"
+#include "support/model_fixture.hpp"
+#include "termui/test_backend.hpp"
+
+using journal_viewport::Window;
+using journal_viewport::window_for;
+
+TEST(JournalWindow, FollowOffsetAndClamp) {
+  struct Case {
+    std::size_t total, rows;
+    std::uint16_t offset;
+    bool follow;
+    std::size_t first, end;
+    std::uint16_t want_offset;
+    bool want_follow;
+  } cases[] = {
+      {100, 20, 0, true, 80, 100, 0, true},     // following: the newest rows
+      {100, 20, 30, false, 50, 70, 30, false},  // 30 rows up from the tail
+      {100, 20, 500, false, 0, 20, 80, false},  // an offset past the top is reduced
+      {100, 20, 0, false, 80, 100, 0, true},    // offset 0 follows again
+      {3, 20, 7, false, 0, 3, 0, true},         // everything fits
+      {0, 1, 0, true, 0, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    const Window w = window_for(c.total, c.rows, c.offset, c.follow);
+    EXPECT_EQ(w.first, c.first) << c.total << "/" << c.offset;
+    EXPECT_EQ(w.end, c.end) << c.total << "/" << c.offset;
+    EXPECT_EQ(w.offset, c.want_offset) << c.total << "/" << c.offset;
+    EXPECT_EQ(w.follow, c.want_follow) << c.total << "/" << c.offset;
+  }
+}
+
+TEST(JournalScrollbar, ThumbSizeAndPlace) {
+  const auto paint = [](Window w, std::uint16_t h) {
+    return termui::test_backend::render(3, h, [&](termui::Frame& f) {
+      journal_viewport::paint_journal_scrollbar(f.buffer(), {0, 0, 3, h}, w, theme::theme());
+    });
+  };
+  Window w = window_for(100, 20, 30, false);
+  auto r = paint(w, 20);
+  std::string column;
+  for (const auto& row : termui::test_backend::rows(r.buffer)) column += row.substr(2) == " " ? "." : "#";
+  EXPECT_EQ(column, "..........####......");  // (80 - 30) x 16 / 80 = 10, thumb 400 / 100
+
+  w = window_for(100, 20, 500, false);
+  r = paint(w, 20);
+  EXPECT_EQ(termui::test_backend::rows(r.buffer)[0], "  ▐");  // at the top
+  // A journal far longer than the square of the height keeps a thumb of one.
+  w = window_for(1'000'000, 20, 1, false);
+  r = paint(w, 20);
+  int thumbs = 0;
+  for (const auto& row : termui::test_backend::rows(r.buffer)) thumbs += row != "   ";
+  EXPECT_EQ(thumbs, 1);
+  // Nothing to scroll: nothing painted, and no division by zero.
+  r = paint(window_for(5, 20, 0, false), 20);
+  EXPECT_EQ(termui::test_backend::rows(r.buffer)[0], "   ");
+}
+
+namespace {
+
+model::AppModel journal_model(std::size_t blocks) {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  m.tier_filter = false;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    model::Block b;
+    b.id = "b" + std::to_string(i);
+    b.kind = model::BlockKind::Assistant;
+    b.title = "answer " + std::to_string(i);
+    b.state = 1;
+    m.blocks.push_back(b);
+  }
+  return m;
+}
+
+std::vector<std::string> paint(model::AppModel& m, std::uint16_t w, std::uint16_t h) {
+  const auto metrics = layout_metrics::LayoutMetrics::resolve(w, m.compact, m.minimal);
+  const auto r = termui::test_backend::render(w, h, [&](termui::Frame& f) {
+    journal_viewport::paint_journal_viewport(f, m, {0, 0, w, h}, metrics);
+  });
+  return termui::test_backend::rows(r.buffer);
+}
+
+std::string trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+}  // namespace
+
+TEST(JournalViewport, ShortJournalSitsAtTheBottomUnlessPageFlipIsOn) {
+  model::AppModel m = journal_model(2);  // rows: answer 0, blank, answer 1
+  m.page_flip_on_send = false;
+  auto rows = paint(m, 40, 10);
+  EXPECT_EQ(trimmed(rows[7]), "● answer 0");
+  EXPECT_EQ(trimmed(rows[9]), "● answer 1");
+  EXPECT_EQ(m.journal_viewport.line_count, 3u);
+  EXPECT_EQ(m.journal_viewport.first_line, 0u);
+
+  m.page_flip_on_send = true;
+  rows = paint(m, 40, 10);
+  EXPECT_EQ(trimmed(rows[0]), "● answer 0");
+  EXPECT_EQ(trimmed(rows[9]), "");
+}
+
+TEST(JournalViewport, ScrolledViewWritesBackItsGeometryAndShowsTheScrollbar) {
+  model::AppModel m = journal_model(50);  // 99 rows
+  m.follow_tail = false;
+  m.journal_scroll = 500;
+  auto rows = paint(m, 40, 10);
+  EXPECT_EQ(m.journal_scroll, 89);
+  EXPECT_FALSE(m.follow_tail);
+  EXPECT_EQ(m.journal_viewport.first_line, 0u);
+  EXPECT_EQ(m.journal_viewport.line_count, 99u);
+  EXPECT_EQ(
+      (termui::Rect{m.journal_viewport.x, m.journal_viewport.y, m.journal_viewport.width, m.journal_viewport.height}),
+      (termui::Rect{0, 0, 40, 10}));
+  EXPECT_EQ(rows[0].rfind("● answer 0 ", 0), 0u);
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 3), "▐");
+
+  m.journal_scroll = 0;
+  rows = paint(m, 40, 10);
+  EXPECT_TRUE(m.follow_tail);
+  EXPECT_EQ(trimmed(rows[9]), "● answer 49");
+  EXPECT_EQ(rows[0].back(), ' ');  // no scrollbar while following
+}
+
+TEST(JournalViewport, SelectionIsClampedOrClearedWithTheRows) {
+  model::AppModel m = journal_model(2);
+  m.journal_selection = {1, 2, 40, 5, false, true};
+  paint(m, 40, 10);
+  EXPECT_EQ(m.journal_selection.head_line, 2u);
+  m.blocks.clear();
+  paint(m, 40, 10);
+  EXPECT_EQ(m.journal_selection, selection::TextSelection{});
+}
+
+TEST(JournalViewport, SplashOnlyForAnIdleEmptyJournal) {
+  model::AppModel m = journal_model(0);
+  m.locale = "en";
+  auto rows = paint(m, 60, 6);
+  EXPECT_EQ(trimmed(rows[2]), "   read → edit → verify → evidence");
+  m.running = true;
+  rows = paint(m, 60, 6);
+  EXPECT_EQ(trimmed(rows[2]), "");
+  m.resumed_session = "a-very-long-session-name";
+  m.width = 20;
+  rows = paint(m, 60, 6);
+  EXPECT_EQ(trimmed(rows[0]), "   Session a-… - use /");
+  EXPECT_EQ(trimmed(rows[1]), "   dashboard to switch between sessions");
+}
+
+TEST(JournalViewport, StickyPromptWhileATurnRunsAndItsRowsAreNotShownTwice) {
+  model::AppModel m = journal_model(0);
+  model::Block user;
+  user.id = "user:1";
+  user.kind = model::BlockKind::User;
+  user.title = "fix the build";
+  m.blocks.push_back(user);
+  for (int i = 0; i < 20; ++i) {
+    model::Block b;
+    b.id = "a" + std::to_string(i);
+    b.kind = model::BlockKind::Assistant;
+    b.title = "step " + std::to_string(i);
+    m.blocks.push_back(b);
+  }
+  m.running = true;
+  m.follow_tail = false;
+  m.journal_scroll = 60;  // the top of the journal: the prompt's own rows
+  auto rows = paint(m, 40, 12);
+  ASSERT_TRUE(m.sticky_header_rect.has_value());
+  EXPECT_EQ(m.sticky_header_block, std::optional<std::size_t>(0));
+  EXPECT_NE(rows[0].find("fix the build"), std::string::npos);
+  EXPECT_EQ(rows[1].find("fix the build"), std::string::npos);  // skipped in the body
+  EXPECT_EQ(m.journal_viewport.y, m.sticky_header_rect->bottom());
+
+  m.running = false;  // idle and unfocused: no sticky block
+  paint(m, 40, 12);
+  EXPECT_FALSE(m.sticky_header_rect.has_value());
+}

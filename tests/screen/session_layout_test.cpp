@@ -1,0 +1,162 @@
+#include "screen/session_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/model_fixture.hpp"
+#include "termui/test_backend.hpp"
+
+using layout_metrics::LayoutMetrics;
+using layout_metrics::ShellLayout;
+using session_layout::Picker;
+using session_layout::Stack;
+
+namespace {
+
+model::AppModel session_model(ShellLayout layout, bool compact = false, bool minimal = false) {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  m.shell_layout = layout;
+  m.compact = compact;
+  m.minimal = minimal;
+  return m;
+}
+
+Stack stack_for(const model::AppModel& m, std::uint16_t w, std::uint16_t h) {
+  const auto metrics = LayoutMetrics::resolve_with_overrides(w, m.compact, m.minimal, m.layout_overrides);
+  return session_layout::compute_stack(m, w, h, metrics);
+}
+
+}  // namespace
+
+TEST(SessionStack, RowsAskedForAndGivenBack) {
+  struct Case {
+    const char* name;
+    model::AppModel m;
+    std::uint16_t w, h;
+    std::size_t completions;
+    // header is always 1; journal is what the split leaves
+    std::uint16_t gap, picker, dock, footer;
+    std::uint32_t journal;  // rows the journal gets: h - everything else
+  };
+  std::vector<Case> cases;
+  cases.push_back({"standard 120x40", session_model(ShellLayout::Standard), 120, 40, 0, 1, 0, 5, 1, 32});
+  cases.push_back({"minimal layout 80x24", session_model(ShellLayout::Minimal), 80, 24, 0, 1, 0, 5, 1, 16});
+  cases.push_back({"minimal flag 80x12", session_model(ShellLayout::Minimal, true, true), 80, 12, 0, 0, 0, 5, 0, 6});
+  cases.push_back(
+      {"popup gives back after the dock", session_model(ShellLayout::Minimal, true, true), 60, 14, 5, 0, 6, 3, 0, 4});
+  cases.push_back(
+      {"automatic gap above a tall popup", session_model(ShellLayout::Standard), 100, 30, 8, 1, 10, 5, 1, 12});
+  for (auto& c : cases) {
+    for (std::size_t i = 0; i < c.completions; ++i) c.m.completions.push_back("/c" + std::to_string(i));
+    const Stack s = stack_for(c.m, c.w, c.h);
+    EXPECT_EQ(s.gap, c.gap) << c.name;
+    EXPECT_EQ(s.picker, c.picker) << c.name;
+    EXPECT_EQ(s.dock, c.dock) << c.name;
+    EXPECT_EQ(s.footer, c.footer) << c.name;
+    EXPECT_LE(s.total(), c.h) << c.name;
+    EXPECT_EQ(c.h - (s.total() - s.journal), c.journal) << c.name;
+  }
+}
+
+TEST(SessionStack, PermissionCollapsesTheDockAndHidesStripsButKeepsTheFooter) {
+  model::AppModel m = session_model(ShellLayout::Standard, true, true);
+  m.pending_permission = permission::PendingPermission{"r1", "Bash", "rm -rf build", {}, true};
+  m.completions = {"/a", "/b"};
+  m.prompt_queue = {{"q1", "later", {}, false}};
+  m.input = "a draft\nof two lines";
+  const Stack s = stack_for(m, 80, 30);
+  EXPECT_EQ(s.picker_kind, Picker::None);
+  EXPECT_EQ(s.queue, 0);
+  EXPECT_EQ(s.dock, 5);  // one draft row, raised to the dock minimum
+  EXPECT_EQ(s.footer, 1);
+}
+
+TEST(SessionStack, EscRewindWinsOverCompletionsAndHidesTheQueue) {
+  model::AppModel m = session_model(ShellLayout::Standard);
+  m.esc_rewind_open = true;
+  m.esc_rewind_items.resize(3);
+  m.completions = {"/a"};
+  m.prompt_queue = {{"q1", "later", {}, false}};
+  Stack s = stack_for(m, 120, 40);
+  EXPECT_EQ(s.picker_kind, Picker::EscRewind);
+  EXPECT_EQ(s.picker, 5);
+  EXPECT_EQ(s.queue, 0);
+
+  m.esc_rewind_open = false;
+  m.completions.clear();
+  m.file_quick_open = true;
+  s = stack_for(m, 120, 40);
+  EXPECT_EQ(s.picker_kind, Picker::QuickOpen);
+  EXPECT_EQ(s.picker, 4);  // 0 matches + 3, raised to the minimum
+  EXPECT_EQ(s.queue, 1);   // the quick-open list leaves the queue strip
+}
+
+TEST(SessionStack, ChromeLinesSitUnderTheHeaderAndAreGivenBackFirst) {
+  model::AppModel m = session_model(ShellLayout::Standard);
+  m.chrome_lines = {"▶ verify failed · 2 tests", "todos 1/3"};
+  Stack s = stack_for(m, 120, 40);
+  EXPECT_EQ(s.chrome, 2);
+  m.prompt_queue = {{"a", "x", {}, false}, {"b", "y", {}, false}};
+  // header 1, chrome 2, journal 4, queue 2, dock 5, footer 1: 15 rows
+  s = stack_for(m, 80, 15);
+  EXPECT_EQ(s.chrome, 2);
+  s = stack_for(m, 80, 14);
+  EXPECT_EQ(s.chrome, 1);
+  EXPECT_EQ(s.queue, 2);  // still whole: chrome rows go first
+  s = stack_for(m, 80, 13);
+  EXPECT_EQ(s.chrome, 0);
+  EXPECT_EQ(s.queue, 2);
+}
+
+TEST(SessionStack, EvenTheMinimalStackStaysInsideATinyFrame) {
+  model::AppModel m = session_model(ShellLayout::Minimal, true, true);
+  m.completions = {"/a", "/b", "/c"};
+  for (std::uint16_t h : {1, 3, 5, 8}) {
+    const auto r = termui::test_backend::render(30, h, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+    EXPECT_EQ(r.buffer.area().height, h);
+    ASSERT_TRUE(m.prompt_rect.has_value());
+    EXPECT_LE(m.prompt_rect->bottom(), h);
+  }
+}
+
+TEST(SessionFrame, HeaderChipEndsAtTheRightEdge) {
+  model::AppModel m = session_model(ShellLayout::Standard);
+  termui::test_backend::render(80, 24, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+  ASSERT_TRUE(m.header_dashboard_chip_rect.has_value());
+  EXPECT_EQ(m.header_dashboard_chip_rect->right(), 80);
+  EXPECT_EQ(m.header_dashboard_chip_rect->y, 0);
+  EXPECT_FALSE(m.header_todo_chip_rect.has_value());
+  m.todo_total = 3;
+  m.todo_done = 1;
+  termui::test_backend::render(80, 24, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+  ASSERT_TRUE(m.header_todo_chip_rect.has_value());
+  EXPECT_EQ(m.header_todo_chip_rect->right(), 80);  // "1/3 ›"
+  EXPECT_EQ(m.header_todo_chip_rect->width, 5);
+  EXPECT_LT(m.header_dashboard_chip_rect->right(), m.header_todo_chip_rect->x);
+}
+
+TEST(SessionFrame, ANewSizeRunsTheAutoCompactRuleBeforeTheLayout) {
+  model::AppModel m = session_model(ShellLayout::Standard);
+  m.width = 120;
+  m.height = 40;
+  termui::test_backend::render(50, 30, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+  EXPECT_EQ(m.width, 50);
+  EXPECT_EQ(m.height, 30);
+  EXPECT_TRUE(m.compact);
+  EXPECT_EQ(m.status, "auto-compact · narrow terminal (<60 cols)");
+}
+
+TEST(PlanOverlay, RectangleStaysInsideEveryFrame) {
+  struct Case {
+    std::uint16_t w, h;
+    termui::Rect want;
+  } cases[] = {
+      {100, 11, {2, 0, 96, 10}},                            // 0.78 x 11 rounds to 9, raised to 10
+      {100, 40, {2, 4, 96, 31}}, {80, 10, {2, 0, 76, 10}},  // the minimum fills the frame
+      {80, 6, {2, 0, 76, 6}},                               // never taller than the frame
+      {12, 20, {0, 2, 12, 16}},                             // never wider than the frame
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(session_layout::plan_overlay_rect({0, 0, c.w, c.h}), c.want) << c.w << "x" << c.h;
+  }
+}
