@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "a2p/a2p_blocks.hpp"
 #include "a2p/a2p_payload.hpp"
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
@@ -92,6 +91,7 @@ void apply_agent_running(model::AppModel& m, const Json& payload) {
   } else {
     m.status = label.empty() ? std::string("running") : label;
   }
+  m.ensure_progress_skeleton();
   m.rebuild_battlefield_chrome();
 }
 
@@ -105,7 +105,8 @@ void apply_agent_idle(model::AppModel& m, const Json&) {
     m.flash_kind.clear();
     m.toast.clear();
   }
-  a2p_blocks::remove_turn_progress(m);
+  m.clear_progress_skeleton();
+  m.clear_stale_worker_needs_input();
 
   if (!m.panel_open()) {
     m.journal_focus = false;
@@ -129,6 +130,7 @@ void apply_journal_clear(model::AppModel& m, const Json& payload) {
     m.status = "rewinding…";
     return;
   }
+  m.clear_session_state();
   const bool resuming = reason == "resume" || reason == "resume-switch" || reason == "resume-a2p-log";
   m.status = resuming ? "restoring conversation…" : "journal cleared";
 }

@@ -35,7 +35,10 @@
 #include "permission/plan_workbench.hpp"
 #include "prompt/model_prompt.hpp"
 #include "render/animation.hpp"
+#include "render/journal_wrap.hpp"
 #include "screen/layout_metrics.hpp"
+#include "screen/model_turn.hpp"
+#include "scrollback/content.hpp"
 #include "slash/complete.hpp"
 #include "tasks/model_tasks.hpp"
 #include "termui/rect.hpp"
@@ -444,6 +447,75 @@ struct AppModel {
 
   // Route line (model_route.cpp).
   std::string route_line() const;
+
+  // Session lifecycle (model_session.cpp).
+  void enter_session();
+  void begin_session_starting();
+  // Resets everything that belongs to one conversation.
+  void clear_session_state();
+  // "2.3s" while a session start awaits the engine; empty otherwise.
+  std::string session_starting_elapsed() const;
+
+  // Sticky user header and intent (model_intent.cpp).
+  static std::string intent_scan_text(std::string_view body, std::string_view title);
+  static bool user_block_is_polluted_goal(const Block& block);
+  std::optional<std::size_t> sticky_user_block_index() const;
+  std::optional<std::vector<std::string>> sticky_user_header_lines(std::size_t max_rows, std::uint16_t width) const;
+  bool user_block_is_active_intent(std::size_t index) const;
+
+  // Expand chips and assistant blocks (model_expand.cpp).
+  bool block_has_expandable_body(std::size_t index) const;
+  static bool body_worth_expand_chip(std::string_view body);
+  bool block_near_focus(std::size_t index) const;
+  bool is_primary_assistant(std::size_t index) const;
+  // Text of the n-th newest assistant block (1 = newest).
+  std::optional<std::string> nth_assistant_text(std::size_t n) const;
+
+  // Animation tick and short timers (model_animation.cpp).
+  bool tick_animation();  // true when a redraw is due
+  bool has_animating_blocks() const;
+  // Title line of the progress card and its (empty) body.
+  std::pair<std::string, std::string> progress_summary_body() const;
+  void ensure_progress_skeleton();
+  void clear_progress_skeleton();
+  void arm_esc_cancel_grace();
+  bool in_esc_cancel_grace() const;
+  void note_selection_flash();
+  bool selection_flash_active() const;
+  bool ime_compose_guard_active() const;  // the user typed in the last 1.2 s
+  bool cursor_visible() const;            // the caret's blink phase
+  void clear_stale_worker_needs_input();
+
+  // Turn snapshot (screen/model_turn.cpp).
+  model_turn::FlightSnapshot flight_snapshot() const;
+
+  // Journal render list (journal/model_journal_content.cpp).
+  std::vector<scrollback::content::JournalContent> journal_content() const;
+  // The text, padded with the block's clock stamp at the right when it fits.
+  std::string stamp_module_spine(std::size_t index, std::string text) const;
+
+  // Journal selection, collapse and copy (journal/model_journal_selection.cpp).
+  void select_prev();
+  void select_next();
+  void scroll_selected_into_view();
+  void toggle_selected_collapse();
+  void expand_selected();
+  void collapse_selected();
+  bool selected_is_verb_group_anchor() const;
+  bool toggle_verb_group_selected();
+  void toggle_last_collapse();
+  // 0 nothing done, 1 folded or unfolded, 2 viewer opened.
+  std::uint8_t activate_journal_selection();
+  std::optional<std::string> selected_block_copy_text(bool title_only) const;
+  std::optional<std::string> journal_copy_text() const;
+  std::vector<journal_wrap::JournalVisualLine> journal_visual_lines(std::uint16_t width) const;
+  std::string title_activity_label() const;
+  void pin_selected_user_turn_to_top();
+  void reapply_page_flip_pin();
+  void clear_page_flip_pin();
+
+  // Block viewer (slash/model_viewer.cpp).
+  void open_selected_viewer();
 
   // Agent events (a2p_dispatch.cpp): applies one a2p message; a type the
   // pager does not know leaves the model untouched.

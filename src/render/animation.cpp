@@ -10,6 +10,7 @@
 #include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
+#include "model/block.hpp"
 
 namespace animation {
 namespace {
@@ -64,6 +65,21 @@ AnimConfig AnimConfig::from_env() {
   for (const auto& [name, key] : kOverrides)
     if (auto v = env::var(name)) apply_setting(cfg, "animation", key, utf8::trim(*v));
   return cfg;
+}
+
+bool block_should_animate(std::string_view kind, std::string_view title, std::uint8_t state, bool running,
+                          bool route_thinking) {
+  if (!running && !route_thinking) return false;
+  if (kind == "tool") return state == 2 && running;
+  if (kind == "system") {
+    if (running && title.find("turn ") != std::string_view::npos) return true;
+    for (std::string_view frame : model::SPINNER_FRAMES) {
+      if (title.starts_with(frame)) return true;
+    }
+    return false;
+  }
+  if (kind == "thinking") return title.find("Thought for") == std::string_view::npos;
+  return false;
 }
 
 }  // namespace animation

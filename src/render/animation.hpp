@@ -28,4 +28,9 @@ bool parse_bool(std::string_view text, bool fallback);
 // a value that does not parse, an unknown key or section change nothing.
 void apply_setting(AnimConfig& cfg, std::string_view section, std::string_view key, std::string_view value);
 
+// Whether a block's live indicator animates: `kind` is "thinking", "tool" or
+// "system"; nothing animates unless the agent runs or thinking streams.
+bool block_should_animate(std::string_view kind, std::string_view title, std::uint8_t state, bool running,
+                          bool route_thinking);
+
 }  // namespace animation

@@ -1,0 +1,360 @@
+// The journal render list: the walk over the blocks (visibility, groups,
+// per-kind entries, spacer rows) and the clock stamp of user and assistant
+// rows.
+
+#include <ctime>
+
+#include "base/display_width.hpp"
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "journal/model_journal_content.hpp"
+#include "scrollback/types.hpp"
+
+namespace model_journal_content {
+namespace {
+
+using Kind = JournalContent::Kind;
+using model::Block;
+using model::BlockKind;
+using scrollback::content::ToolFamily;
+
+// Recap display lines: each body line wrapped at `width` (at least 32), at
+// most `max_lines` (at least 2), then "  … +N more" for the source lines left.
+// The outcome module's markdown-stripping version replaces this one.
+std::vector<std::string> recap_display_lines(std::string_view body, std::size_t width, std::size_t max_lines) {
+  const std::size_t w = std::max<std::size_t>(width, 32);
+  const std::size_t cap = std::max<std::size_t>(max_lines, 2);
+  const std::vector<std::string_view> paragraphs = strings::split_lines(body);
+  const std::size_t n = paragraphs.size();
+  std::vector<std::string> out;
+  std::optional<std::size_t> more;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::string_view rest = utf8::trim_end(paragraphs[k]);
+    if (rest.empty()) {
+      if (!out.empty() && out.size() < cap) out.emplace_back();
+    }
+    while (!rest.empty()) {
+      if (out.size() >= cap) {
+        more = std::max<std::size_t>(n - k, 1);
+        break;
+      }
+      auto [head, chars] = selection::take_by_display_width(rest, w);
+      rest.remove_prefix(utf8::byte_offset(rest, chars));
+      out.push_back(std::move(head));
+    }
+    if (out.size() >= cap) {
+      if (!more) more = std::max<std::size_t>(n - k - 1, 1);
+      break;
+    }
+  }
+  if (more) out.push_back("  … +" + std::to_string(*more) + " more");
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+// The first `limit` lines of a body, after `out`'s own lines.
+std::vector<std::string> with_body_lines(std::vector<std::string> out, std::string_view body, std::size_t limit) {
+  std::size_t taken = 0;
+  for (std::string_view line : strings::split_lines(body)) {
+    if (taken++ == limit) break;
+    out.emplace_back(line);
+  }
+  return out;
+}
+
+bool clean_outcome(const model::AppModel& m) {
+  if (!m.last_outcome) return true;
+  const model_outcome::LastOutcomeChrome& o = *m.last_outcome;
+  const std::string blocker = utf8::ascii_lower(o.blockers);
+  return o.ok && o.verify_status != "failed" && (blocker.empty() || blocker == "none" || blocker == "interrupted");
+}
+
+// Spacer before thinking, agent cards, tool rows and the progress card.
+void spacing_rule(Entries& out) {
+  if (out.empty()) return;
+  const JournalContent& last = out.back();
+  if (last.kind == Kind::Assistant || (last.kind == Kind::System && !last.recap))
+    out.push_back(JournalContent::spacer());
+}
+
+std::vector<const Block*> member_blocks(const model::AppModel& m, const std::vector<std::size_t>& indices) {
+  std::vector<const Block*> out;
+  out.reserve(indices.size());
+  for (std::size_t i : indices) {
+    if (const Block* b = m.block_at(i)) out.push_back(b);
+  }
+  return out;
+}
+
+struct Group {
+  ToolFamily family = ToolFamily::Other;
+  bool live = false;
+  bool soft = false;
+  std::string label;
+  std::size_t count = 0;
+  Members members;
+};
+
+void push_group(const Walk& w, Entries& out, std::size_t i, Group g) {
+  const model::AppModel& m = w.m;
+  JournalContent e;
+  e.kind = Kind::GroupHead;
+  e.family = g.family;
+  e.live = g.live;
+  e.selection_inside = m.journal_focus && m.selected >= i && m.selected < g.members.end;
+  e.expanded = group_is_expanded(m, i, e.selection_inside);
+  e.block = i;
+  e.member_count = g.count;
+  e.head = std::move(g.label);
+  const bool expanded = e.expanded;
+  const bool inside = e.selection_inside;
+  out.push_back(std::move(e));
+  if (expanded) {
+    push_group_members(w, out, g.members.indices, g.live, g.soft);
+  } else if (g.live && inside && w.focused && g.count != 2) {
+    JournalContent hint;
+    hint.kind = Kind::System;
+    hint.block = i;
+    hint.lines.push_back("+" + std::to_string(g.count - 1) + " more · › expand");
+    out.push_back(std::move(hint));
+  }
+}
+
+Members run_members(std::size_t start, std::size_t end) {
+  Members g{{}, end};
+  for (std::size_t k = start; k < end; ++k) g.indices.push_back(k);
+  return g;
+}
+
+// The group tests in their order; the end of the pushed group, or none.
+std::optional<std::size_t> try_groups(const Walk& w, Entries& out, std::size_t i) {
+  const model::AppModel& m = w.m;
+  const Block& b = m.blocks[i];
+
+  if (auto [ok, end] = take_while_group(m, i, journal_format::is_groupable_todos); ok) {
+    push_tool_group(w, out, i, end, journal_format::densify_tool_label(m.blocks[end - 1].title), false);
+    return end;
+  }
+  if (m.running && journal_format::is_groupable_explore_live(b)) {
+    Members g = collect_explore_live(m, i, w.focused);
+    if (g.indices.size() >= 2) {
+      const std::size_t end = g.end;
+      const std::size_t k = g.indices.size();
+      std::string label =
+          std::string(w.spinner) + " " + journal_format::explore_group_label_live(member_blocks(m, g.indices)) + "…";
+      push_group(w, out, i, {ToolFamily::Search, true, false, std::move(label), k, std::move(g)});
+      return end;
+    }
+  }
+  if (journal_format::is_groupable_explore(b)) {
+    Members g = collect_explore_settled(m, i, w.focused);
+    if (g.indices.size() >= 2) {
+      const std::size_t end = g.end;
+      const std::size_t k = g.indices.size();
+      std::string label = "◇ " + journal_format::explore_group_label(member_blocks(m, g.indices));
+      if (w.focused && k != 2) label += " · +" + std::to_string(k - 2) + " more";
+      push_group(w, out, i, {ToolFamily::Search, false, false, std::move(label), k, std::move(g)});
+      return end;
+    }
+  }
+  if (auto [ok, end] = take_while_group(m, i, journal_format::is_groupable_soft_fail); ok && end - i >= 2) {
+    Members g = run_members(i, end);
+    std::string label = "● " + journal_format::soft_fail_group_label(member_blocks(m, g.indices));
+    push_group(w, out, i, {ToolFamily::Run, false, true, std::move(label), end - i, std::move(g)});
+    return end;
+  }
+  if (journal_format::is_groupable_edit(b)) {
+    Members g = collect_edits(m, i);
+    // Edits roll up only once a later prompt closed their turn.
+    bool keep = w.last_user && g.indices.back() <= *w.last_user;
+    if (keep && m.running) {
+      for (std::size_t k : g.indices) keep = keep && m.blocks[k].state != 2;
+    }
+    if (keep && g.indices.size() >= 2) {
+      const std::size_t end = g.end;
+      const std::size_t k = g.indices.size();
+      std::string label = "◆ " + journal_format::edit_group_label(member_blocks(m, g.indices));
+      push_group(w, out, i, {ToolFamily::Edit, false, false, std::move(label), k, std::move(g)});
+      return end;
+    }
+  }
+  if (auto [ok, end] = take_while_group(m, i, journal_format::is_groupable_process); ok && end - i >= 2) {
+    Members g = run_members(i, end);
+    std::string label = "◇ " + journal_format::process_group_label(member_blocks(m, g.indices));
+    push_group(w, out, i, {ToolFamily::Integration, false, false, std::move(label), end - i, std::move(g)});
+    return end;
+  }
+  if (auto [ok, end] = take_while_group(m, i, journal_format::is_groupable_verify); ok && end - i >= 2) {
+    std::string label = "◇ " + std::to_string(end - i) + " checks passed";
+    push_group(w, out, i, {ToolFamily::Other, false, false, std::move(label), end - i, run_members(i, end)});
+    return end;
+  }
+  return std::nullopt;
+}
+
+void push_recap(const Walk& w, Entries& out, std::size_t i, const Block& b, bool selected) {
+  const model::AppModel& m = w.m;
+  if (!out.empty()) out.push_back(JournalContent::spacer());
+  JournalContent e;
+  e.kind = Kind::System;
+  e.selected = selected;
+  e.recap = true;
+  e.block = i;
+  e.lines.push_back(m.stamp_module_spine(i, b.title));
+  if (!utf8::trim(b.body).empty()) {
+    const std::size_t width = std::max<std::size_t>(40, m.width > 8 ? m.width - 8 : 0);
+    std::vector<std::string> lines = recap_display_lines(b.body, width, selected || m.density_verbose ? 32 : 16);
+    std::move(lines.begin(), lines.end(), std::back_inserter(e.lines));
+  }
+  out.push_back(std::move(e));
+}
+
+}  // namespace
+
+Walk::Walk(const model::AppModel& model)
+    : m(model), focused(model.is_density_focused()), spinner(model::spinner_glyph(model.anim_tick)) {
+  for (std::size_t j = m.blocks.size(); j-- > 0;) {
+    const Block& b = m.blocks[j];
+    if (b.kind == BlockKind::User) {
+      last_user = j;
+      break;
+    }
+    if (b.kind == BlockKind::Assistant && !latest_assistant && !utf8::trim(b.body).empty()) latest_assistant = j;
+  }
+}
+
+}  // namespace model_journal_content
+
+namespace model {
+
+std::vector<scrollback::content::JournalContent> AppModel::journal_content() const {
+  using namespace model_journal_content;
+  Entries out;
+  if (blocks.empty()) return out;
+  const Walk w(*this);
+  const bool all_tiers = !tier_filter || density_verbose;
+  const bool grouping = (tier_filter || w.focused) && !density_verbose;
+  const bool clean = clean_outcome(*this);
+  out.reserve(blocks.size() + blocks.size() / 2);
+
+  const std::size_t n = blocks.size();
+  for (std::size_t i = 0; i < n;) {
+    const Block& b = blocks[i];
+    if (!(b.tier < 3 || all_tiers || b.kind == BlockKind::Thinking || journal_format::is_tier0_visible(b))) {
+      ++i;
+      continue;
+    }
+    const bool selected = w.is_selected(i);
+    if (!all_tiers && !clean && b.kind == BlockKind::Tool && b.state == 0 && !selected &&
+        journal_format::is_soft_fail_label(b.title)) {
+      ++i;
+      continue;
+    }
+    if (grouping) {
+      if (std::optional<std::size_t> end = try_groups(w, out, i)) {
+        i = *end;
+        continue;
+      }
+    }
+    auto chip = [this, i]() { return block_has_expandable_body(i) ? std::string_view(" ›") : std::string_view(); };
+    switch (b.kind) {
+      case BlockKind::User:
+        if (i > 0) out.push_back(JournalContent::spacer());
+        push_user(w, out, i, b, selected);
+        break;
+      case BlockKind::Assistant:
+        push_assistant(w, out, i, b, i == this->selected, selected);
+        break;
+      case BlockKind::Thinking:
+        if (should_show_thinking(*this, i, b)) {
+          spacing_rule(out);
+          push_thinking(w, out, i, b);
+        }
+        break;
+      case BlockKind::Tool:
+        spacing_rule(out);
+        if (journal_format::is_task_tool_label(b.title)) {
+          out.push_back(push_task_tool(w, i, b, selected));
+        } else {
+          push_generic_tool_or_system(w, out, i, b, selected, chip());
+        }
+        break;
+      case BlockKind::Verify: {
+        JournalContent e;
+        e.kind = JournalContent::Kind::Verify;
+        e.state = b.state;
+        e.selected = selected;
+        e.block = i;
+        e.head = stamp_module_spine(i, journal_format::densify_tool_label(b.title));
+        if (selected || density_verbose || !b.collapsed) {
+          e.lines = with_body_lines({}, b.body, 8);
+        }
+        out.push_back(std::move(e));
+        break;
+      }
+      case BlockKind::Outcome:
+        push_outcome(w, out, i, b, selected, chip());
+        break;
+      case BlockKind::System:
+        if (is_recap_block(b)) {
+          push_recap(w, out, i, b, selected);
+        } else if (b.id.starts_with("absorb-")) {
+          push_absorb(w, out, i, b, selected, chip());
+        } else if (b.id == TURN_PROGRESS_ID) {
+          spacing_rule(out);
+          JournalContent e;
+          e.kind = JournalContent::Kind::System;
+          e.selected = selected;
+          e.block = i;
+          e.lines = with_body_lines({b.title}, b.body, 6);
+          out.push_back(std::move(e));
+        } else {
+          push_generic_tool_or_system(w, out, i, b, selected, {});
+        }
+        break;
+      case BlockKind::Permission: {
+        JournalContent e;
+        e.kind = JournalContent::Kind::Permission;
+        e.selected = selected;
+        e.block = i;
+        e.lines = with_body_lines({b.title}, b.body, 12);
+        out.push_back(std::move(e));
+        break;
+      }
+    }
+    ++i;
+  }
+  return out;
+}
+
+std::string AppModel::stamp_module_spine(std::size_t index, std::string text) const {
+  if (!show_timestamps) return text;
+  const Block* b = block_at(index);
+  if (!b || (b->kind != BlockKind::User && b->kind != BlockKind::Assistant)) return text;
+  const auto seen = block_first_seen.find(b->id);
+  if (seen == block_first_seen.end()) return text;
+
+  // The budget is the row's content width as the journal lays it out, so the
+  // stamp ends on the row's last column instead of wrapping.
+  const scrollback::types::RenderCtx ctx =
+      scrollback::types::journal_render_ctx(std::max<std::uint16_t>(width, 41), 0, compact || minimal);
+  const std::size_t budget = scrollback::types::content_width(ctx.wrap_width, ctx.narrow);
+  const std::size_t wt = selection::str_display_width(text);
+  if (wt + 1 + 5 > budget) return text;  // no stamp is narrower than 5 columns
+
+  const std::time_t t = std::chrono::system_clock::to_time_t(seen->second);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[16];
+  const bool zh = locale_is_zh(locale);
+  std::string stamp(buf, std::strftime(buf, sizeof buf, zh ? "%H:%M" : "%I:%M %p", &local));
+  if (!zh) stamp.erase(0, stamp.find_first_not_of('0'));
+  const std::size_t ws = selection::str_display_width(stamp);
+  if (ws + 6 > budget || wt + ws + 1 > budget) return text;
+  text.append(budget - wt - ws, ' ');
+  text += stamp;
+  return text;
+}
+
+}  // namespace model

@@ -1,0 +1,226 @@
+// Tool, agent-card, outcome, absorbed-session and system entries of the
+// journal render list.
+
+#include <algorithm>
+#include <chrono>
+
+#include "a2p/classic_telemetry.hpp"
+#include "base/display_width.hpp"
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "journal/model_journal_content.hpp"
+#include "render/render.hpp"
+
+namespace model_journal_content {
+namespace {
+
+using Kind = JournalContent::Kind;
+using model::Block;
+using model::BlockKind;
+using scrollback::content::ToolFamily;
+
+// A diff-like body line: "+ " or "- ", or "+"/"-" in a line holding "|".
+bool has_diff_like_line(std::string_view body) {
+  for (std::string_view line : strings::split_lines(body)) {
+    const std::string_view t = utf8::trim_start(line);
+    if (t.starts_with("+ ") || t.starts_with("- ")) return true;
+    if ((t.starts_with('+') || t.starts_with('-')) && strings::contains(t, "|")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_recap_block(const Block& b) {
+  return b.id.starts_with("recap-") || strings::contains(b.title, "Recap") || strings::contains(b.title, "回顾");
+}
+
+void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, const Block& b, bool selected,
+                                 std::string_view chip) {
+  const model::AppModel& m = w.m;
+  JournalContent e;
+  e.selected = selected;
+  e.block = i;
+
+  if (b.kind != BlockKind::Tool) {
+    e.kind = Kind::System;
+    e.lines.push_back(b.title);
+    if (selected || m.density_verbose || !b.collapsed) {
+      std::vector<std::string_view> body = strings::split_lines(b.body);
+      // Notices keep their first line as the title too; it shows once.
+      const std::size_t from = !body.empty() && body[0] == b.title ? 1 : 0;
+      for (std::size_t k = from; k < body.size() && k - from < 8; ++k) e.lines.emplace_back(body[k]);
+    }
+    out.push_back(std::move(e));
+    return;
+  }
+
+  e.kind = Kind::Tool;
+  std::string label = journal_format::densify_tool_label(b.title);
+  if (utf8::trim(label).empty())
+    label = utf8::trim(b.title).empty() ? std::string("Tool") : selection::truncate_to_display_width(b.title, 64);
+
+  const std::optional<journal_format::ExploreKind> explore = journal_format::classify_explore_kind(label);
+  std::string display = label;
+  std::optional<std::string> detail;
+  if (explore) {
+    journal_format::ExploreCallParts parts = journal_format::explore_call_parts(label);
+    display = std::move(parts.head);
+    detail = std::move(parts.detail);
+  }
+
+  std::string_view glyph;
+  if (b.state == 2 && m.running) {
+    glyph = w.spinner;
+    e.live = true;
+    if (!display.ends_with("…") && !display.ends_with("...")) display += "…";
+  } else if (b.state == 0) {
+    glyph = "●";
+    e.failed = true;
+  } else {
+    glyph = explore ? "◇" : "◆";
+  }
+  e.head = m.stamp_module_spine(i, std::string(glyph) + " " + display + std::string(chip));
+  e.family = scrollback::content::classify_tool_family(b.title);
+
+  const bool edit_like = journal_format::is_edit_tool_label(b.title) ||
+                         strings::contains_any(b.title, {"Edit ", "Write ", "Update(", "Create("}) ||
+                         has_diff_like_line(b.body);
+  if (edit_like) e.family = ToolFamily::Edit;
+
+  if (!b.body.empty() && !journal_format::is_spine_only_block(b)) {
+    const bool open = m.expanded_blocks.contains(b.id) || m.density_verbose || selected;
+    bool show = true;
+    bool compact = false;
+    if (!open) {
+      if (!b.collapsed || b.state == 2) {
+        compact = b.collapsed;
+      } else {
+        show = b.state == 0;
+        compact = show;
+      }
+    }
+    if (show || edit_like) {
+      const bool run = journal_format::is_run_tool_label(b.title);
+      const bool full = m.density_verbose || selected;
+      std::optional<std::size_t> limit;
+      if (run && full) {
+        limit = 400;
+      } else if (run && b.state == 0) {
+        limit = compact ? 3 : edit_like ? 22 : 400;
+      } else if (run) {
+        e.lines = journal_format::head_tail_body_lines(b.body, 2, 3);
+      } else {
+        limit = full ? 400 : compact ? 3 : edit_like ? 22 : 3;
+      }
+      if (limit) {
+        e.lines = render::prepare_body_lines(b.body, *limit);
+        const std::size_t total = strings::split_lines(b.body).size();
+        if (total > *limit) {
+          if (full) {
+            e.lines.emplace_back(utf8::trim_start(m.more_lines_tip(total - *limit, false)));
+          } else {
+            e.lines.push_back("… +" + std::to_string(total - *limit) + " more ›");
+          }
+        }
+      }
+    }
+  }
+
+  if (detail && std::none_of(e.lines.begin(), e.lines.end(),
+                             [&detail](const std::string& l) { return strings::contains(l, *detail); }))
+    e.lines.insert(e.lines.begin(), "  └ " + *detail);
+
+  e.muted = !selected && b.state == 1 && b.collapsed && w.last_user && i < *w.last_user;
+  out.push_back(std::move(e));
+}
+
+JournalContent push_task_tool(const Walk& w, std::size_t i, const Block& b, bool selected) {
+  const model::AppModel& m = w.m;
+  const std::string label = journal_format::densify_tool_label(b.title);
+  const auto [card_head, tally] = classic_telemetry::parse_agent_card(label);
+  classic_telemetry::TallyBits bits = classic_telemetry::parse_tally_bits(tally);
+
+  const auto task = std::find_if(m.bg_tasks.begin(), m.bg_tasks.end(),
+                                 [&b](const model_tasks::BgTaskChrome& t) { return t.task_id == b.id; });
+  if (task != m.bg_tasks.end()) {
+    if ((!bits.tokens || *bits.tokens == 0) && task->tokens && *task->tokens != 0) bits.tokens = task->tokens;
+    if (bits.elapsed.empty()) {
+      const model::Instant end = task->ended_at.value_or(m.clock.now());
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - task->started_at).count();
+      bits.elapsed = classic_telemetry::format_duration_ms(ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
+    }
+  }
+
+  const bool failed = b.state == 0;
+  const bool live = !failed && b.state == 2 && m.running;
+  const bool show_tokens = bits.tokens.has_value();
+  const std::uint64_t tokens = bits.tokens.value_or(0);
+
+  JournalContent e;
+  e.kind = Kind::Tool;
+  e.family = ToolFamily::Task;
+  e.live = live;
+  e.failed = failed;
+  e.selected = selected;
+  e.block = i;
+  e.head = std::string(live ? w.spinner : std::string_view("●")) + " " + card_head;
+  if (live) {
+    const std::string t =
+        classic_telemetry::format_turn_tally(bits.tool_uses, show_tokens, tokens, bits.elapsed, m.locale);
+    e.lines.push_back(t.empty() ? std::string("  └ Running…") : "  └ Running (" + t + ")");
+  } else {
+    e.lines.push_back("  └ " + classic_telemetry::format_agent_done_line(bits.tool_uses, show_tokens, tokens,
+                                                                         bits.elapsed, m.locale, failed));
+  }
+  return e;
+}
+
+void push_outcome(const Walk& w, Entries& out, std::size_t i, const Block& b, bool selected, std::string_view chip) {
+  const model::AppModel& m = w.m;
+  JournalContent e;
+  e.kind = Kind::Outcome;
+  e.state = b.state == 2 ? 1 : b.state;
+  e.selected = selected;
+  e.block = i;
+  e.head = m.stamp_module_spine(i, b.title) + std::string(chip);
+
+  std::size_t limit = 6;
+  if (selected || m.density_verbose) {
+    limit = 24;
+  } else if (b.collapsed && (b.state == 2 || b.state == 1)) {
+    limit = 0;
+  }
+  if (limit > 0) {
+    const std::vector<std::string_view> lines = strings::split_lines(b.body);
+    for (std::size_t k = 0; k < std::min(limit, lines.size()); ++k) e.lines.emplace_back(lines[k]);
+    if (lines.size() > limit) e.lines.push_back("… +" + std::to_string(lines.size() - limit));
+  }
+  out.push_back(std::move(e));
+}
+
+void push_absorb(const Walk& w, Entries& out, std::size_t i, const Block& b, bool selected, std::string_view chip) {
+  const model::AppModel& m = w.m;
+  JournalContent e;
+  e.kind = Kind::System;
+  e.selected = selected;
+  e.block = i;
+
+  std::optional<std::vector<std::string>> compact;
+  if (!m.expanded_blocks.contains(b.id) && !m.density_verbose)
+    compact = journal_format::compact_foreign_handoff_lines(b);
+  if (compact) {
+    e.lines.push_back("◆ " + b.title + std::string(chip));
+    std::move(compact->begin(), compact->end(), std::back_inserter(e.lines));
+  } else {
+    e.lines.push_back("◆ " + b.title);
+    const std::vector<std::string_view> lines = strings::split_lines(b.body);
+    const std::size_t limit = selected || m.density_verbose ? 400 : 40;
+    for (std::size_t k = 0; k < std::min(limit, lines.size()); ++k) e.lines.emplace_back(lines[k]);
+    if (lines.size() > limit) e.lines.push_back(m.more_lines_tip(lines.size() - limit, true));
+  }
+  out.push_back(std::move(e));
+}
+
+}  // namespace model_journal_content

@@ -1,0 +1,108 @@
+// The sticky user header and the active intent: which prompt the visible
+// work answers to, and the text that states it.
+
+#include "base/display_width.hpp"
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "model/model.hpp"
+
+namespace model {
+namespace {
+
+// Queued prompts the engine has not taken and polluted goals never count.
+bool eligible_user_block(const Block& b) {
+  return b.kind == BlockKind::User && !b.title.starts_with("◇ queued ·") && !b.title.starts_with("queued ·") &&
+         !b.body.starts_with("◇ queued") && !AppModel::user_block_is_polluted_goal(b);
+}
+
+}  // namespace
+
+std::string AppModel::intent_scan_text(std::string_view body, std::string_view title) {
+  const std::string cleaned = journal_format::strip_system_reminders(body);
+  std::string out;
+  for (std::string_view raw : strings::split_lines(cleaned)) {
+    const std::string_view line = utf8::trim(raw);
+    if (line.empty() || line.starts_with("◇ Image") || line.starts_with("◇ image")) continue;
+    // Image attachment descriptions name a preview, a path and the image.
+    if (strings::contains_any(line, {"[预览]", "[preview]"}) && strings::contains_any(line, {"[路径]", "[path]"}) &&
+        strings::contains(line, "Image"))
+      continue;
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  if (!out.empty()) return out;
+
+  std::string_view t = utf8::trim_start(title);
+  t = strings::strip_prefix_run(t, ")");
+  t = strings::strip_prefix_run(t, ">");
+  t = strings::strip_prefix_run(t, "❯");
+  return std::string(utf8::trim(t));
+}
+
+bool AppModel::user_block_is_polluted_goal(const Block& b) {
+  if (b.kind != BlockKind::User) return false;
+  const std::string text = utf8::ascii_lower(b.title + " " + b.body);
+  if (strings::contains_any(
+          text, {"[violation]", "permissions policy violation", "hm.js?", "didi cli session handoff",
+                 "quorle session handoff", "[context compaction", "chrome-extension://", "failed to load resource"}))
+    return true;
+  return strings::contains(b.title, ".js?") && strings::contains(b.title, "[");
+}
+
+std::optional<std::size_t> AppModel::sticky_user_block_index() const {
+  if (!sticky_user_headers || blocks.empty()) return std::nullopt;
+  if (page_flip_pin) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (blocks[i].id != *page_flip_pin) continue;
+      if (eligible_user_block(blocks[i])) return i;
+      break;
+    }
+  }
+  // While a turn runs the newest prompt; with the journal focused the one the
+  // selection lies under.
+  if (!running && !journal_focus) return std::nullopt;
+  const std::size_t from = running ? blocks.size() : std::min(selected, blocks.size() - 1) + 1;
+  for (std::size_t i = from; i-- > 0;) {
+    if (eligible_user_block(blocks[i])) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> AppModel::sticky_user_header_lines(std::size_t max_rows,
+                                                                           std::uint16_t width) const {
+  const Block* b = block_at(sticky_user_block_index());
+  if (!b) return std::nullopt;
+  const std::string intent = intent_scan_text(b->body, b->title);
+  if (intent.empty()) return std::nullopt;
+
+  const std::size_t budget = std::clamp<std::size_t>(max_rows, 1, 12);
+  const std::size_t wrap = width < 13 ? 10 : width - 2;
+  std::vector<std::string> rows;
+  for (std::string_view line : strings::split_lines(intent)) {
+    if (rows.size() >= budget + 2) break;
+    if (line.empty()) {
+      rows.emplace_back();
+      continue;
+    }
+    while (!line.empty() && rows.size() < budget + 2) {
+      auto [piece, chars] = selection::take_by_display_width(line, wrap);
+      line.remove_prefix(utf8::byte_offset(line, chars));
+      rows.push_back(std::move(piece));
+    }
+  }
+  if (rows.empty()) return std::nullopt;
+  rows.resize(std::min(rows.size(), budget));
+  rows[0] = journal_format::with_user_prompt_prefix(rows[0]);
+  for (std::size_t k = 1; k < rows.size(); ++k) rows[k] = "  " + rows[k];
+  return rows;
+}
+
+bool AppModel::user_block_is_active_intent(std::size_t index) const {
+  const Block* b = block_at(index);
+  if (!b || !eligible_user_block(*b)) return false;
+  if (page_flip_pin && *page_flip_pin == b->id) return true;
+  return running && sticky_user_block_index() == index;
+}
+
+}  // namespace model

@@ -1,0 +1,218 @@
+// Session lifecycle: entering the session screen, starting a session, and the
+// reset that clears one conversation while keeping preferences, route
+// identity, pickers and the terminal.
+
+#include <chrono>
+#include <cstdio>
+
+#include "model/model.hpp"
+
+namespace model {
+namespace {
+
+// The prompt draft with its history browsing, selection, completions and
+// attached images.
+void reset_draft(AppModel& m) {
+  m.input.clear();
+  m.cursor = 0;
+  m.history_index.reset();
+  m.history_live_draft.clear();
+  m.history_search_query.reset();
+  m.prompt_selection = {};
+  m.completions.clear();
+  m.completion_labels.clear();
+  m.completion_index = 0;
+  m.pending_images.clear();
+}
+
+// What the route reports about the current turn; provider, model and the
+// other route identity stay.
+void reset_route_turn(model_route::RouteStatus& r) {
+  r.ctx_used.reset();
+  r.ctx_window.reset();
+  r.ctx_pct.reset();
+  r.thinking = false;
+  r.input_tokens.reset();
+  r.output_tokens.reset();
+  r.duration_ms.reset();
+  r.goal_status.clear();
+  r.goal_id.clear();
+  r.goal_objective.clear();
+  r.goal_turns.clear();
+  r.goal_evidence.reset();
+  r.loop_status.clear();
+  r.loop_name.clear();
+  r.loop_id.clear();
+  r.loop_runs.reset();
+  r.loop_max_runs.reset();
+  r.checkpoint_kind.clear();
+  r.checkpoint_blocker.clear();
+  r.checkpoint_goal_id.clear();
+  r.workers_line.clear();
+  r.workers_needs_input.reset();
+  r.workers_working.reset();
+  r.workers_done.reset();
+}
+
+}  // namespace
+
+void AppModel::enter_session() {
+  session_starting_since.reset();
+  screen = Screen::Session;
+  journal_focus = false;
+  status = home_texts.ready;
+  rebuild_battlefield_chrome();
+}
+
+void AppModel::begin_session_starting() {
+  enter_session();
+  resumed_session.reset();
+  session_starting_since = clock.now();
+  status = "starting session…";
+}
+
+std::string AppModel::session_starting_elapsed() const {
+  if (!session_starting_since) return {};
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - *session_starting_since).count();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1fs", static_cast<double>(ms) / 1000.0);
+  return buf;
+}
+
+void AppModel::clear_session_state() {
+  // Journal, and everything that points into it.
+  blocks.clear();
+  chrome_lines.clear();
+  overview_lines.clear();
+  selected = 0;
+  journal_scroll = 0;
+  follow_tail = true;
+  page_flip_pin.reset();
+  pinned_top.reset();
+  sticky_header_block.reset();
+  expanded_blocks.clear();
+  expanded_groups.clear();
+  anim_tick = 0;
+  search_active = false;
+  search_typing = false;
+  search_query.clear();
+  search_hits.clear();
+  search_cursor = 0;
+  btw_open = false;
+  btw_pending = false;
+  btw_question.clear();
+  btw_answer.clear();
+  btw_error.clear();
+  btw_request_id.clear();
+  rewind_snapshot.reset();
+
+  // Turn.
+  running = false;
+  awaiting_slash = false;
+  turn_count = 0;
+  last_outcome.reset();
+  parallel_flight_line.reset();
+  worker_rows.clear();
+  worker_first_seen.clear();
+  turn_started_at.reset();
+  last_activity_at.reset();
+  turn_input_tokens.reset();
+  turn_output_tokens.reset();
+  carried_turn_tokens = 0;
+  shown_turn_tokens = 0;
+  turn_prompt_label.clear();
+  todo_lines.clear();
+  todo_done = 0;
+  todo_total = 0;
+  todo_board_visible = false;
+  todos_pane_open = false;
+
+  reset_route_turn(route);
+
+  // Prompt dock: a rewind or a resumed session's replay refills the draft.
+  if (!rewind_request_id && !hydrating) {
+    reset_draft(*this);
+    recent_image_names.clear();
+    image_seq = 0;
+    last_image_noted_at.reset();
+    image_probes_running = 0;
+    parked_send = ParkedSend::None;
+    prompt_history.clear();
+  }
+  path_aliases.clear();
+  prompt_queue.clear();
+  rewind_request_id.reset();  // read above; the rewind it named is gone
+
+  // Permissions (the sticky choice and the resolved ids stay).
+  pending_permission.reset();
+  permission_queue.clear();
+  permission_outbox.clear();
+  permission_cursor = 0;
+  permission_question_index = 0;
+  permission_answers.clear();
+  permission_multi_selected.clear();
+  permission_custom_answer.clear();
+  permission_custom_active = false;
+  permission_form_values.clear();
+  permission_form_drafts.clear();
+  permission_form_editing = false;
+
+  // Overlays.
+  panel = {};
+  panel_overlay = false;
+  panel_stack.clear();
+  panel_edit.reset();
+  panel_edit_next = false;
+  theme_before_preview.reset();
+  viewer_block.reset();
+  viewer_scroll = 0;
+  viewer_search.clear();
+  viewer_search_active = false;
+  esc_rewind_open = false;
+  esc_rewind_items.clear();
+  esc_rewind_cursor = 0;
+  esc_rewind_confirm.reset();
+  dashboard_open = false;
+  dashboard_search_active = false;
+  dashboard_rename_active = false;
+  dashboard_compose_active = false;
+  context_panel_open = false;
+
+  // Input state (the Esc cancel grace stays).
+  screen = Screen::Session;
+  journal_focus = false;
+  journal_selection = {};
+  prompt_selection = {};
+  last_click_at.reset();
+  last_click_line = 0;
+  last_click_col = 0;
+  click_count = 0;
+  esc_pressed_at.reset();
+  last_ctrl_q.reset();
+  last_ctrl_n.reset();
+  last_ctrl_c.reset();
+  scroll_accel.stream.reset();
+  scroll_accel.carry = 0;
+  scroll_accel.carry_dir = 2;
+  scroll_glide_due.reset();
+  drag_autoscroll = false;
+  for (std::optional<Rect>* r :
+       {&header_rect, &header_dashboard_chip_rect, &header_workers_chip_rect, &header_context_chip_rect,
+        &header_todo_chip_rect, &header_combo_hit, &sticky_header_rect, &responding_stop_rect, &responding_bg_rect,
+        &responding_down_rect, &responding_card_rect, &tasks_strip_toggle_rect, &tasks_strip_close_rect,
+        &tasks_strip_text_rect, &queue_send_now_rect, &queue_cancel_rect, &prompt_rect, &route_title_rect,
+        &panel_close_rect})
+    r->reset();
+  composer_chip_hits.clear();
+  panel_row_targets.clear();
+  hovered_target.reset();
+
+  // Flash (the status line stays).
+  flash_until.reset();
+  flash_kind.clear();
+  toast.clear();
+
+  rebuild_battlefield_chrome();
+}
+
+}  // namespace model
