@@ -109,7 +109,7 @@ bool AppModel::tick_animation() {
     } else {
       shown_turn_tokens = classic_telemetry::step_displayed_tokens(shown_turn_tokens, *total);
     }
-    if (shown_turn_tokens != before || (total && before == 0)) changed = true;
+    if (shown_turn_tokens != before) changed = true;
   }
   return changed || flash;
 }

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "model/model.hpp"
+#include "support/journal_fixture.hpp"
+#include "support/model_fixture.hpp"
+
+using model::AppModel;
+using model::BlockKind;
+using namespace journal_fixture;
+
+namespace {
+
+// A session of `n` one-row notices with a viewport of `h` rows.
+AppModel notices(std::size_t n, std::uint16_t h) {
+  AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  m.show_timestamps = false;
+  for (std::size_t i = 0; i < n; ++i)
+    m.blocks.push_back(system("s" + std::to_string(i), "notice " + std::to_string(i)));
+  m.selected = n - 1;
+  m.journal_viewport.width = 80;
+  m.journal_viewport.height = h;
+  return m;
+}
+
+}  // namespace
+
+TEST(JournalSelection, MovesStopAtTheEnds) {
+  AppModel m = notices(3, 10);
+  m.blocks.insert(m.blocks.begin() + 1, system("stall-1", "stalled", "x"));
+  m.selected = 3;
+  m.status = "kept";
+  m.select_next();
+  EXPECT_EQ(m.selected, 3u);
+  EXPECT_TRUE(m.journal_focus);
+  EXPECT_FALSE(m.follow_tail);
+  m.select_prev();
+  EXPECT_EQ(m.selected, 2u);
+  EXPECT_TRUE(m.selection_flash_active());
+  m.select_prev();
+  EXPECT_EQ(m.selected, 0u);  // the stall notice is stepped over
+  m.select_prev();
+  EXPECT_EQ(m.selected, 0u);
+  EXPECT_EQ(m.status, "kept");
+}
+
+TEST(JournalSelection, ScrollsTheLeastToShowTheSelection) {
+  struct Case {
+    const char* name;
+    std::size_t selected;
+    bool follow_tail;
+    std::uint16_t scroll;
+    std::uint16_t want_scroll;
+    bool want_tail;
+  } cases[] = {
+      {"already visible at the tail", 25, true, 0, 0, true},
+      {"above the view becomes the top row", 2, false, 0, 18, false},
+      {"below the view becomes the bottom row", 27, false, 10, 2, false},
+      {"visible while scrolled keeps the offset", 12, false, 10, 10, false},
+  };
+  for (const Case& c : cases) {
+    AppModel m = notices(30, 10);
+    m.selected = c.selected;
+    m.follow_tail = c.follow_tail;
+    m.journal_scroll = c.scroll;
+    m.scroll_selected_into_view();
+    EXPECT_EQ(m.journal_scroll, c.want_scroll) << c.name;
+    EXPECT_EQ(m.follow_tail, c.want_tail) << c.name;
+  }
+  AppModel short_journal = notices(3, 10);
+  short_journal.selected = 0;
+  short_journal.follow_tail = false;
+  short_journal.scroll_selected_into_view();
+  EXPECT_EQ(short_journal.journal_scroll, 0u);
+  EXPECT_FALSE(short_journal.follow_tail);
+}
+
+TEST(JournalSelection, FoldUnfoldAndGroups) {
+  AppModel m = frozen_model();
+  m.locale = "en";
+  m.blocks = {tool("r1", "Read a.rs"), tool("r2", "Read b.rs"), tool("e3", "Edit c.rs", "+x\n-y", 1, true),
+              system("s4", "blank", "   ")};
+  m.selected = 0;
+  EXPECT_TRUE(m.selected_is_verb_group_anchor());
+  m.toggle_selected_collapse();
+  EXPECT_TRUE(m.expanded_groups.contains("r1"));
+  EXPECT_EQ(m.status, "group expanded · e / ← collapse members");
+  m.toggle_selected_collapse();
+  EXPECT_FALSE(m.expanded_groups.contains("r1"));
+  EXPECT_EQ(m.status, "group collapsed · e / › expand members");
+
+  m.selected = 2;
+  m.toggle_selected_collapse();
+  EXPECT_FALSE(m.blocks[2].collapsed);
+  EXPECT_TRUE(m.expanded_blocks.contains("e3"));
+  m.collapse_selected();
+  EXPECT_TRUE(m.blocks[2].collapsed);
+  EXPECT_FALSE(m.expanded_blocks.contains("e3"));
+
+  m.selected = 3;
+  m.status = "before";
+  m.collapse_selected();
+  EXPECT_FALSE(m.blocks[3].collapsed);
+  EXPECT_EQ(m.status, "before");
+
+  // The newest foldable block: the blank notice is passed over.
+  m.selected = 0;
+  m.toggle_last_collapse();
+  EXPECT_EQ(m.selected, 2u);
+  EXPECT_FALSE(m.blocks[2].collapsed);
+  m.toggle_last_collapse();
+  EXPECT_TRUE(m.blocks[2].collapsed);
+}
+
+TEST(JournalSelection, ActivationOpensTheViewerForLongBodies) {
+  struct Case {
+    std::string body;
+    std::uint8_t result;
+  } cases[] = {{std::string(120, ' '), 0}, {std::string(121, ' '), 2}, {"one\ntwo", 2}, {"x", 2}};
+  for (const Case& c : cases) {
+    AppModel m = frozen_model();
+    m.screen = Screen::Session;
+    m.blocks = {block(BlockKind::Assistant, "a0", "answer", c.body, 1)};
+    m.selected = 0;
+    EXPECT_EQ(m.activate_journal_selection(), c.result) << c.body.size();
+    EXPECT_EQ(m.screen == Screen::Viewer, c.result == 2);
+  }
+  AppModel stale = frozen_model();
+  stale.selected = 4;
+  EXPECT_EQ(stale.activate_journal_selection(), 0);
+}
+
+TEST(JournalSelection, CopyTexts) {
+  AppModel m = frozen_model();
+  m.blocks = {block(BlockKind::System, "a", " title ", "  ", 1), user("b", " body "), system("c", "  ", "")};
+  m.selected = 0;
+  EXPECT_EQ(m.selected_block_copy_text(false), " title ");
+  EXPECT_EQ(m.selected_block_copy_text(true), " title ");
+  m.selected = 2;
+  EXPECT_FALSE(m.selected_block_copy_text(false));
+  m.selected = 9;
+  EXPECT_FALSE(m.selected_block_copy_text(true));
+  EXPECT_EQ(m.journal_copy_text(), "title\n\nbody");
+  m.blocks = {system("c", "  ", "")};
+  EXPECT_FALSE(m.journal_copy_text());
+}
+
+TEST(JournalSelection, PageFlipPinsTheTurnUntilThePageFills) {
+  AppModel m = notices(2, 10);
+  m.blocks.push_back(user("user:1", "question"));
+  m.selected = 2;
+  m.pin_selected_user_turn_to_top();
+  ASSERT_TRUE(m.pinned_top);
+  const std::size_t pinned_row = *m.pinned_top;
+  EXPECT_FALSE(m.follow_tail);
+  for (int i = 0; i < 20; ++i) m.blocks.push_back(system("n" + std::to_string(i), "line"));
+  m.reapply_page_flip_pin();
+  EXPECT_EQ(*m.pinned_top, m.journal_viewport.line_count - 10);
+  EXPECT_GT(*m.pinned_top, pinned_row);
+
+  m.blocks.erase(m.blocks.begin() + 2);
+  m.reapply_page_flip_pin();
+  EXPECT_FALSE(m.page_flip_pin || m.pinned_top);
+  EXPECT_TRUE(m.follow_tail);
+}
+
+TEST(JournalSelection, TitleActivity) {
+  AppModel m = frozen_model();
+  m.running = true;
+  m.blocks = {user("u0", "go"), tool("t1", "", "", 2), tool("t2", "", "", 2)};
+  EXPECT_EQ(m.title_activity_label(), "Running tools · 2");
+  m.blocks.pop_back();
+  m.blocks[1].title = "Read a.rs";
+  EXPECT_EQ(m.title_activity_label(), "Read a.rs");
+  m.blocks.pop_back();
+  EXPECT_EQ(m.title_activity_label(), "Waiting for model…");
+  m.running = false;
+  EXPECT_EQ(m.title_activity_label(), "");
+  m.pending_permission = permission::PendingPermission{};
+  EXPECT_EQ(m.title_activity_label(), "Needs input…");
+}
+
+TEST(JournalVisualLines, RowsCarryTheirBlockAndWrapAtTheContentWidth) {
+  AppModel m = frozen_model();
+  m.compact = false;
+  m.show_timestamps = false;
+  m.blocks = {system("s0", std::string(100, 'x')), user("u1", "hi")};
+  const auto rows = m.journal_visual_lines(60);
+  // Width 60, normal layout: a row of 58 columns, 54 of them content.
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[0].text, "   " + std::string(54, 'x') + " ");
+  EXPECT_EQ(rows[1].text, "     " + std::string(46, 'x') + " ");
+  EXPECT_EQ(rows[1].continuation_col, 5u);
+  EXPECT_EQ(rows[0].block_index, 0u);
+  EXPECT_EQ(rows[2].block_index, scrollback::content::NO_BLOCK);      // the spacer
+  EXPECT_EQ(rows[3].text.find_first_not_of(' '), std::string::npos);  // the user entry's frame
+  EXPECT_EQ(rows[4].block_index, 1u);
+}
