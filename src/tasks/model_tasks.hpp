@@ -54,4 +54,7 @@ struct WorkerPaneRow {
   friend bool operator==(const WorkerPaneRow&, const WorkerPaneRow&) = default;
 };
 
+// "999", "12k", "12.5k", "3M", "1.2M": a short token count for cards and chips.
+std::string compact_tokens_u64(std::uint64_t n);
+
 }  // namespace model_tasks
