@@ -136,7 +136,10 @@ void assistant_output(std::vector<BlockLine>& out, const JournalContent& e, cons
     const std::string text = k == 0 ? with_marker(e.lines[k], e.selected) : e.lines[k];
     const std::string_view t = utf8::trim(text);
     Line line;
-    if (fence || markdown::is_fence_delimiter(utf8::trim_start(text))) {
+    // Table rows go to the markdown styler too: the row dispatch would take
+    // a box row ("│ ...") for tool output and show its inline markers, which
+    // the table's column widths leave out.
+    if (fence || markdown::is_fence_delimiter(utf8::trim_start(text)) || markdown::is_table_row(t)) {
       auto [styled, next] = markdown::style_markdown_line_state(text, fence);
       line = std::move(styled);
       fence = next;
