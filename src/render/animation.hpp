@@ -14,6 +14,9 @@
 namespace termui {
 class Terminal;
 }
+namespace model {
+struct AppModel;
+}
 
 namespace animation {
 
@@ -71,6 +74,11 @@ std::string terminal_title_line(bool running, bool thinking_live, std::string_vi
                                 std::uint64_t tick, bool spinner);
 
 enum class TabProgress : std::uint8_t { Clear = 0, Normal = 1, Error = 2, Indeterminate = 3, Paused = 4 };
+
+// The tab progress after a frame: Error after a failed turn (not one the
+// user cancelled) while idle, Paused while input is needed, Indeterminate
+// while the agent works or thinks, else Clear.
+TabProgress tab_progress_state(const model::AppModel& m);
 
 // OSC 0 with control characters removed from the title.
 std::string title_sequence(std::string_view title);

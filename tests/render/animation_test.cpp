@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/env.hpp"
+#include "model/model.hpp"
 #include "support/files.hpp"
 
 using animation::AnimConfig;
@@ -102,4 +103,23 @@ TEST(AnimationTitle, TitleAndProgressSequences) {
   EXPECT_EQ(cfg.poll_ms(), 16u);
   cfg.fps = 24;
   EXPECT_EQ(cfg.poll_ms(), 41u);
+}
+
+TEST(AnimationTitle, TabProgressFollowsTheTurn) {
+  using animation::TabProgress;
+  model::AppModel m;
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Clear);
+  m.route.thinking = true;
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Indeterminate);
+  m.route.thinking = false;
+  m.route.workers_needs_input = 2;
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Paused);
+  m.last_outcome.emplace();
+  m.last_outcome->terminal_word = "failed";
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Error);
+  m.running = true;  // a new turn runs: the old failure no longer shows
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Indeterminate);
+  m.running = false;
+  m.last_outcome->terminal_word = "cancelled";
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Paused);
 }
