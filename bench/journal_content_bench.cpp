@@ -42,18 +42,18 @@ model::AppModel session() {
   for (int turn = 0; turn < 50; ++turn) {
     m.push_block(make(K::User, id("user:"), "fix the parser " + std::to_string(turn),
                       "fix the parser\nand keep the tests green\nplease", 2, false, 0));
-    m.push_block(make(K::Thinking, id("think-"), "Thought for 3s", "I should read the parser first.\nThen edit.", 1,
-                      true, 2));
+    m.push_block(
+        make(K::Thinking, id("think-"), "Thought for 3s", "I should read the parser first.\nThen edit.", 1, true, 2));
     for (int r = 0; r < 4; ++r)
       m.push_block(make(K::Tool, id("tool-"), "Read src/parser/file" + std::to_string(r) + ".rs · 120 lines",
                         "fn main() {}\n", 1, true, 1));
     m.push_block(make(K::Tool, id("tool-"), "Grep pattern in src · 4 matches", "a\nb\nc\nd", 1, true, 1));
     m.push_block(make(K::Tool, id("tool-"), "Todos · 2/5", "", 1, true, 1));
-    m.push_block(make(K::Tool, id("tool-"), "Edit src/parser.rs +12 −3", "+ new line\n- old line\n  context", 1,
-                      true, 1));
+    m.push_block(
+        make(K::Tool, id("tool-"), "Edit src/parser.rs +12 −3", "+ new line\n- old line\n  context", 1, true, 1));
     m.push_block(make(K::Tool, id("tool-"), "Edit src/lib.rs +1 −1", "+ a\n- b", 1, true, 1));
-    m.push_block(make(K::Tool, id("tool-"), "Bash(cargo test)", "running 12 tests\nok\nok\nok\nok\ntest result: ok",
-                      1, true, 1));
+    m.push_block(make(K::Tool, id("tool-"), "Bash(cargo test)", "running 12 tests\nok\nok\nok\nok\ntest result: ok", 1,
+                      true, 1));
     m.push_block(make(K::Tool, id("tool-"), "Bash(cargo build)", "error: no\nfailed", 0, true, 1));
     m.push_block(make(K::Tool, id("tool-"), "Task started: explore repo · 3 tool uses · 12s", "", 1, true, 1));
     m.push_block(make(K::Tool, id("tool-"), "MCP fetch docs", "{}", 1, true, 1));

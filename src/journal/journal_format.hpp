@@ -72,6 +72,15 @@ bool is_groupable_explore_live(const model::Block& block);
 std::string explore_group_label(std::span<const model::Block* const> members);
 std::string explore_group_label_live(std::span<const model::Block* const> members);
 
+// One member of a group with its title already densified; the group labels
+// take these from callers that densified the titles before.
+struct GroupMember {
+  const model::Block* block = nullptr;
+  std::string_view dense;
+};
+std::string explore_group_label(std::span<const GroupMember> members);
+std::string explore_group_label_live(std::span<const GroupMember> members);
+
 // The label tests on a label that densify_tool_label already returned, so
 // that a rule testing one label several ways densifies it once.
 namespace dense {
@@ -80,6 +89,19 @@ bool is_task(std::string_view dense);
 bool is_run(std::string_view dense);
 bool is_edit(std::string_view dense);
 std::optional<ExploreKind> explore_kind(std::string_view dense);
+bool is_soft_fail(std::string_view dense);
+
+// The block tests below with the block's title already densified, for
+// callers that test one block several ways.
+bool groupable_explore(const model::Block& block, std::string_view dense);
+bool groupable_explore_live(const model::Block& block, std::string_view dense);
+bool groupable_todos(const model::Block& block, std::string_view dense);
+bool groupable_edit(const model::Block& block, std::string_view dense);
+bool groupable_process(const model::Block& block, std::string_view dense);
+bool groupable_verify(const model::Block& block, std::string_view dense);
+bool groupable_soft_fail(const model::Block& block, std::string_view dense);
+bool edit_rollup_skippable(const model::Block& block, std::string_view dense);
+bool spine_only(const model::Block& block, std::string_view dense);
 }  // namespace dense
 
 // Call form of one explore call: head "Read(src/a.rs)", detail "Read 12 lines".
@@ -105,6 +127,16 @@ bool is_spine_only_block(const model::Block& block);
 std::string edit_group_label(std::span<const model::Block* const> members);
 std::string process_group_label(std::span<const model::Block* const> members);
 std::string soft_fail_group_label(std::span<const model::Block* const> members);
+std::string edit_group_label(std::span<const GroupMember> members);
+std::string process_group_label(std::span<const GroupMember> members);
+std::string soft_fail_group_label(std::span<const GroupMember> members);
+
+// The members with their titles densified, for the label functions above.
+struct DenseMembers {
+  std::vector<std::string> labels;
+  std::vector<GroupMember> members;
+};
+DenseMembers densify_members(std::span<const model::Block* const> members);
 
 // ---- Status lines of the chrome --------------------------------------------
 

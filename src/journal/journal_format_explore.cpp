@@ -13,9 +13,11 @@ namespace {
 using strings::contains;
 using strings::starts_with_any;
 
-bool is_groupable_explore_in_state(const model::Block& b, std::uint8_t state) {
-  if (b.kind != model::BlockKind::Tool || b.state != state || is_tier0_visible(b)) return false;
-  const std::string d = densify_tool_label(b.title);
+bool explore_in_state(const model::Block& b, std::uint8_t state) {
+  return b.kind == model::BlockKind::Tool && b.state == state && !is_tier0_visible(b);
+}
+
+bool explore_label(std::string_view d) {
   return !dense::is_task(d) && !dense::is_todos(d) && !dense::is_edit(d) && dense::explore_kind(d).has_value();
 }
 
@@ -50,14 +52,34 @@ std::optional<ExploreKind> classify_explore_kind(std::string_view label) {
 
 bool is_explore_verb_label(std::string_view label) { return classify_explore_kind(label).has_value(); }
 
-bool is_groupable_explore(const model::Block& b) { return is_groupable_explore_in_state(b, 1); }
+bool dense::groupable_explore(const model::Block& b, std::string_view d) {
+  return explore_in_state(b, 1) && explore_label(d);
+}
 
-bool is_groupable_explore_live(const model::Block& b) { return is_groupable_explore_in_state(b, 2); }
+bool dense::groupable_explore_live(const model::Block& b, std::string_view d) {
+  return explore_in_state(b, 2) && explore_label(d);
+}
+
+bool is_groupable_explore(const model::Block& b) {
+  return explore_in_state(b, 1) && explore_label(densify_tool_label(b.title));
+}
+
+bool is_groupable_explore_live(const model::Block& b) {
+  return explore_in_state(b, 2) && explore_label(densify_tool_label(b.title));
+}
 
 std::string explore_group_label(std::span<const model::Block* const> members) {
+  return explore_group_label(densify_members(members).members);
+}
+
+std::string explore_group_label_live(std::span<const model::Block* const> members) {
+  return explore_group_label_live(densify_members(members).members);
+}
+
+std::string explore_group_label(std::span<const GroupMember> members) {
   std::array<std::uint32_t, 5> counts{};  // indexed by ExploreKind
-  for (const model::Block* b : members) {
-    if (const auto kind = classify_explore_kind(b->title)) {
+  for (const GroupMember& member : members) {
+    if (const auto kind = dense::explore_kind(member.dense)) {
       auto& n = counts[static_cast<std::size_t>(*kind)];
       if (n != UINT32_MAX) ++n;
     }
@@ -85,7 +107,7 @@ std::string explore_group_label(std::span<const model::Block* const> members) {
   return out;
 }
 
-std::string explore_group_label_live(std::span<const model::Block* const> members) {
+std::string explore_group_label_live(std::span<const GroupMember> members) {
   std::string s = explore_group_label(members);
   s = strings::replace_all(s, "Read ", "Reading ");
   s = strings::replace_all(s, "Searched ", "Searching ");

@@ -27,53 +27,101 @@ std::string count_word(std::uint32_t n, std::string_view one, std::string_view m
 
 }  // namespace
 
-bool is_groupable_todos(const model::Block& b) { return settled_tool(b) && is_todos_tool_label(b.title); }
+bool dense::groupable_todos(const model::Block& b, std::string_view d) { return settled_tool(b) && is_todos(d); }
+
+bool is_groupable_todos(const model::Block& b) {
+  return settled_tool(b) && dense::groupable_todos(b, densify_tool_label(b.title));
+}
 
 bool is_groupable_agent(const model::Block& b) {
   return settled_tool(b) && is_task_tool_label(b.title) && !is_tier0_visible(b);
 }
 
-bool is_groupable_edit(const model::Block& b) { return settled_tool(b) && is_edit_tool_label(b.title); }
+bool dense::groupable_edit(const model::Block& b, std::string_view d) { return settled_tool(b) && is_edit(d); }
 
-bool is_groupable_process(const model::Block& b) {
-  if (!settled_tool(b)) return false;
-  const std::string d = densify_tool_label(b.title);
-  return is_process_label(d) && !dense::is_task(d);
+bool is_groupable_edit(const model::Block& b) {
+  return settled_tool(b) && dense::groupable_edit(b, densify_tool_label(b.title));
 }
 
-bool is_groupable_verify(const model::Block& b) {
+bool dense::groupable_process(const model::Block& b, std::string_view d) {
+  return settled_tool(b) && is_process_label(d) && !is_task(d);
+}
+
+bool is_groupable_process(const model::Block& b) {
+  return settled_tool(b) && dense::groupable_process(b, densify_tool_label(b.title));
+}
+
+bool dense::groupable_verify(const model::Block& b, std::string_view d) {
   if (b.state != 1) return false;
   if (b.kind == BlockKind::Verify) return true;
   if (b.kind != BlockKind::Tool) return false;
-  const std::string dense = densify_tool_label(b.title);
-  return contains(dense, "verify ok") || (dense.starts_with("Run ") && contains(dense, "verify"));
+  return contains(d, "verify ok") || (d.starts_with("Run ") && contains(d, "verify"));
+}
+
+bool is_groupable_verify(const model::Block& b) {
+  if (b.state != 1 || b.kind != BlockKind::Tool) return dense::groupable_verify(b, {});
+  return dense::groupable_verify(b, densify_tool_label(b.title));
+}
+
+bool dense::groupable_soft_fail(const model::Block& b, std::string_view d) {
+  return b.kind == BlockKind::Tool && b.state == 0 && is_soft_fail(d);
 }
 
 bool is_groupable_soft_fail(const model::Block& b) {
-  return b.kind == BlockKind::Tool && b.state == 0 && is_soft_fail_label(b.title);
+  return b.kind == BlockKind::Tool && b.state == 0 && dense::groupable_soft_fail(b, densify_tool_label(b.title));
 }
 
 // A groupable explore call needs an explore kind and a live or settled
 // state, so the explore test alone covers it.
-bool is_edit_rollup_skippable(const model::Block& b) {
+bool dense::edit_rollup_skippable(const model::Block& b, std::string_view d) {
   if (b.kind == BlockKind::Thinking) return true;
   if (b.kind != BlockKind::Tool || (b.state != 2 && b.state != 1)) return false;
-  const std::string d = densify_tool_label(b.title);
-  return dense::is_run(d) || dense::explore_kind(d).has_value();
+  return is_run(d) || explore_kind(d).has_value();
 }
 
-bool is_spine_only_block(const model::Block& b) {
+bool is_edit_rollup_skippable(const model::Block& b) {
+  if (b.kind != BlockKind::Tool) return dense::edit_rollup_skippable(b, {});
+  return dense::edit_rollup_skippable(b, densify_tool_label(b.title));
+}
+
+bool dense::spine_only(const model::Block& b, std::string_view d) {
   if (b.kind == BlockKind::Outcome) {
     if (b.state == 2 || b.state == 1) return true;
     return b.state == 0 && strings::contains_any(b.title, {"已中断", "INTERRUPTED", "interrupted", "Worked for"});
   }
-  return b.kind == BlockKind::Tool && (b.state == 2 || b.state == 1) && !is_edit_tool_label(b.title);
+  return b.kind == BlockKind::Tool && (b.state == 2 || b.state == 1) && !is_edit(d);
+}
+
+bool is_spine_only_block(const model::Block& b) {
+  const bool live_or_ok_tool = b.kind == BlockKind::Tool && (b.state == 2 || b.state == 1);
+  return dense::spine_only(b, live_or_ok_tool ? densify_tool_label(b.title) : std::string());
+}
+
+DenseMembers densify_members(std::span<const model::Block* const> members) {
+  DenseMembers out;
+  out.labels.reserve(members.size());
+  for (const model::Block* b : members) out.labels.push_back(densify_tool_label(b->title));
+  for (std::size_t i = 0; i < members.size(); ++i) out.members.push_back({members[i], out.labels[i]});
+  return out;
 }
 
 std::string edit_group_label(std::span<const model::Block* const> members) {
+  return edit_group_label(densify_members(members).members);
+}
+
+std::string process_group_label(std::span<const model::Block* const> members) {
+  return process_group_label(densify_members(members).members);
+}
+
+std::string soft_fail_group_label(std::span<const model::Block* const> members) {
+  return soft_fail_group_label(densify_members(members).members);
+}
+
+std::string edit_group_label(std::span<const GroupMember> members) {
   std::uint32_t files = 0, removed = 0, added = 0;
-  for (const model::Block* b : members) {
-    if (!settled_tool(*b) || !is_edit_tool_label(b->title)) continue;
+  for (const GroupMember& member : members) {
+    const model::Block* b = member.block;
+    if (!settled_tool(*b) || !dense::is_edit(member.dense)) continue;
     add_saturating(files, 1);
     const EditDelta label = parse_edit_delta(b->title);
     std::uint32_t body_removed = 0, body_added = 0;
@@ -90,10 +138,10 @@ std::string edit_group_label(std::span<const model::Block* const> members) {
   return out;
 }
 
-std::string process_group_label(std::span<const model::Block* const> members) {
+std::string process_group_label(std::span<const GroupMember> members) {
   std::uint32_t mcp = 0, skills = 0, git = 0;
-  for (const model::Block* b : members) {
-    const std::string dense = densify_tool_label(b->title);
+  for (const GroupMember& member : members) {
+    const std::string_view dense = member.dense;
     if (dense.starts_with("MCP")) {
       add_saturating(mcp, 1);
     } else if (dense.starts_with("Skill")) {
@@ -114,10 +162,10 @@ std::string process_group_label(std::span<const model::Block* const> members) {
   return out;
 }
 
-std::string soft_fail_group_label(std::span<const model::Block* const> members) {
+std::string soft_fail_group_label(std::span<const GroupMember> members) {
   std::uint32_t denied = 0, exit = 0;
-  for (const model::Block* b : members) {
-    const std::string lower = utf8::ascii_lower(densify_tool_label(b->title));
+  for (const GroupMember& member : members) {
+    const std::string lower = utf8::ascii_lower(member.dense);
     if (contains(lower, "denied") || contains(lower, "permission")) {
       add_saturating(denied, 1);
     } else if (contains(lower, "exit code")) {

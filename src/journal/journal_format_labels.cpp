@@ -33,11 +33,13 @@ bool is_run_tool_label(std::string_view label) { return dense::is_run(densify_to
 
 bool is_edit_tool_label(std::string_view label) { return dense::is_edit(densify_tool_label(label)); }
 
-bool is_soft_fail_label(std::string_view label) {
-  const std::string lower = utf8::ascii_lower(densify_tool_label(label));
+bool dense::is_soft_fail(std::string_view d) {
+  const std::string lower = utf8::ascii_lower(d);
   return lower.starts_with("soft ·") || lower.starts_with("not found") ||
          contains_any(lower, {"permission denied", "has been denied", "interrupted", "enoent", "no such file",
                               "command not found", "exit code", "eacces", "eperm", "hard_reject"});
 }
+
+bool is_soft_fail_label(std::string_view label) { return dense::is_soft_fail(densify_tool_label(label)); }
 
 }  // namespace journal_format

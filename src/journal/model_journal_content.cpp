@@ -78,11 +78,11 @@ void spacing_rule(Entries& out) {
     out.push_back(JournalContent::spacer());
 }
 
-std::vector<const Block*> member_blocks(const model::AppModel& m, const std::vector<std::size_t>& indices) {
-  std::vector<const Block*> out;
+std::vector<journal_format::GroupMember> member_blocks(const Walk& w, const std::vector<std::size_t>& indices) {
+  std::vector<journal_format::GroupMember> out;
   out.reserve(indices.size());
   for (std::size_t i : indices) {
-    if (const Block* b = m.block_at(i)) out.push_back(b);
+    if (const Block* b = w.m.block_at(i)) out.push_back({b, w.dense[i]});
   }
   return out;
 }
@@ -127,45 +127,51 @@ Members run_members(std::size_t start, std::size_t end) {
   return g;
 }
 
+// A run of blocks passing a test on the block and its densified title.
+template <typename Test>
+std::pair<bool, std::size_t> run(const Walk& w, std::size_t start, Test test) {
+  return take_while_group(w.m, start, [&](std::size_t k) { return test(w.m.blocks[k], w.dense[k]); });
+}
+
 // The group tests in their order; the end of the pushed group, or none.
 std::optional<std::size_t> try_groups(const Walk& w, Entries& out, std::size_t i) {
   const model::AppModel& m = w.m;
   const Block& b = m.blocks[i];
 
-  if (auto [ok, end] = take_while_group(m, i, journal_format::is_groupable_todos); ok) {
-    push_tool_group(w, out, i, end, journal_format::densify_tool_label(m.blocks[end - 1].title), false);
+  if (auto [ok, end] = run(w, i, journal_format::dense::groupable_todos); ok) {
+    push_tool_group(w, out, i, end, w.dense[end - 1], false);
     return end;
   }
-  if (m.running && journal_format::is_groupable_explore_live(b)) {
-    Members g = collect_explore_live(m, i, w.focused);
+  if (m.running && journal_format::dense::groupable_explore_live(b, w.dense[i])) {
+    Members g = collect_explore_live(w, i, w.focused);
     if (g.indices.size() >= 2) {
       const std::size_t end = g.end;
       const std::size_t k = g.indices.size();
       std::string label =
-          std::string(w.spinner) + " " + journal_format::explore_group_label_live(member_blocks(m, g.indices)) + "…";
+          std::string(w.spinner) + " " + journal_format::explore_group_label_live(member_blocks(w, g.indices)) + "…";
       push_group(w, out, i, {ToolFamily::Search, true, false, std::move(label), k, std::move(g)});
       return end;
     }
   }
-  if (journal_format::is_groupable_explore(b)) {
-    Members g = collect_explore_settled(m, i, w.focused);
+  if (journal_format::dense::groupable_explore(b, w.dense[i])) {
+    Members g = collect_explore_settled(w, i, w.focused);
     if (g.indices.size() >= 2) {
       const std::size_t end = g.end;
       const std::size_t k = g.indices.size();
-      std::string label = "◇ " + journal_format::explore_group_label(member_blocks(m, g.indices));
+      std::string label = "◇ " + journal_format::explore_group_label(member_blocks(w, g.indices));
       if (w.focused && k != 2) label += " · +" + std::to_string(k - 2) + " more";
       push_group(w, out, i, {ToolFamily::Search, false, false, std::move(label), k, std::move(g)});
       return end;
     }
   }
-  if (auto [ok, end] = take_while_group(m, i, journal_format::is_groupable_soft_fail); ok && end - i >= 2) {
+  if (auto [ok, end] = run(w, i, journal_format::dense::groupable_soft_fail); ok && end - i >= 2) {
     Members g = run_members(i, end);
-    std::string label = "● " + journal_format::soft_fail_group_label(member_blocks(m, g.indices));
+    std::string label = "● " + journal_format::soft_fail_group_label(member_blocks(w, g.indices));
     push_group(w, out, i, {ToolFamily::Run, false, true, std::move(label), end - i, std::move(g)});
     return end;
   }
-  if (journal_format::is_groupable_edit(b)) {
-    Members g = collect_edits(m, i);
+  if (journal_format::dense::groupable_edit(b, w.dense[i])) {
+    Members g = collect_edits(w, i);
     // Edits roll up only once a later prompt closed their turn.
     bool keep = w.last_user && g.indices.back() <= *w.last_user;
     if (keep && m.running) {
@@ -174,18 +180,18 @@ std::optional<std::size_t> try_groups(const Walk& w, Entries& out, std::size_t i
     if (keep && g.indices.size() >= 2) {
       const std::size_t end = g.end;
       const std::size_t k = g.indices.size();
-      std::string label = "◆ " + journal_format::edit_group_label(member_blocks(m, g.indices));
+      std::string label = "◆ " + journal_format::edit_group_label(member_blocks(w, g.indices));
       push_group(w, out, i, {ToolFamily::Edit, false, false, std::move(label), k, std::move(g)});
       return end;
     }
   }
-  if (auto [ok, end] = take_while_group(m, i, journal_format::is_groupable_process); ok && end - i >= 2) {
+  if (auto [ok, end] = run(w, i, journal_format::dense::groupable_process); ok && end - i >= 2) {
     Members g = run_members(i, end);
-    std::string label = "◇ " + journal_format::process_group_label(member_blocks(m, g.indices));
+    std::string label = "◇ " + journal_format::process_group_label(member_blocks(w, g.indices));
     push_group(w, out, i, {ToolFamily::Integration, false, false, std::move(label), end - i, std::move(g)});
     return end;
   }
-  if (auto [ok, end] = take_while_group(m, i, journal_format::is_groupable_verify); ok && end - i >= 2) {
+  if (auto [ok, end] = run(w, i, journal_format::dense::groupable_verify); ok && end - i >= 2) {
     std::string label = "◇ " + std::to_string(end - i) + " checks passed";
     push_group(w, out, i, {ToolFamily::Other, false, false, std::move(label), end - i, run_members(i, end)});
     return end;
@@ -214,6 +220,12 @@ void push_recap(const Walk& w, Entries& out, std::size_t i, const Block& b, bool
 
 Walk::Walk(const model::AppModel& model)
     : m(model), focused(model.is_density_focused()), spinner(model::spinner_glyph(model.anim_tick)) {
+  dense.resize(m.blocks.size());
+  for (std::size_t j = 0; j < m.blocks.size(); ++j) {
+    const Block& b = m.blocks[j];
+    if (b.kind == BlockKind::Tool || b.kind == BlockKind::Verify)
+      dense[j] = journal_format::densify_tool_label(b.title);
+  }
   for (std::size_t j = m.blocks.size(); j-- > 0;) {
     const Block& b = m.blocks[j];
     if (b.kind == BlockKind::User) {
@@ -247,7 +259,7 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
     }
     const bool selected = w.is_selected(i);
     if (!all_tiers && !clean && b.kind == BlockKind::Tool && b.state == 0 && !selected &&
-        journal_format::is_soft_fail_label(b.title)) {
+        journal_format::dense::is_soft_fail(w.dense[i])) {
       ++i;
       continue;
     }
@@ -257,7 +269,12 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
         continue;
       }
     }
-    auto chip = [this, i]() { return block_has_expandable_body(i) ? std::string_view(" ›") : std::string_view(); };
+    auto chip = [&]() {
+      // A spine row offers no chip unless it anchors the selected verb group.
+      if (b.kind == BlockKind::Tool && i != this->selected && journal_format::dense::spine_only(b, w.dense[i]))
+        return std::string_view();
+      return block_has_expandable_body(i) ? std::string_view(" ›") : std::string_view();
+    };
     switch (b.kind) {
       case BlockKind::User:
         if (i > 0) out.push_back(JournalContent::spacer());
@@ -274,7 +291,7 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
         break;
       case BlockKind::Tool:
         spacing_rule(out);
-        if (journal_format::is_task_tool_label(b.title)) {
+        if (journal_format::dense::is_task(w.dense[i])) {
           out.push_back(push_task_tool(w, i, b, selected));
         } else {
           push_generic_tool_or_system(w, out, i, b, selected, chip());
@@ -286,7 +303,7 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
         e.state = b.state;
         e.selected = selected;
         e.block = i;
-        e.head = stamp_module_spine(i, journal_format::densify_tool_label(b.title));
+        e.head = stamp_module_spine(i, w.dense[i]);
         if (selected || density_verbose || !b.collapsed) {
           e.lines = with_body_lines({}, b.body, 8);
         }

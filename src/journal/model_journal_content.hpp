@@ -26,6 +26,7 @@ struct Walk {
   std::optional<std::size_t> latest_assistant;  // the latest answer, when no User block follows it
   bool focused = false;                         // the focused density preset
   std::string_view spinner;                     // spinner frame of the animation counter
+  std::vector<std::string> dense;               // densified titles of tool and verify blocks, by index
 
   explicit Walk(const model::AppModel& model);
 
@@ -70,17 +71,18 @@ struct Members {
 
 bool group_is_expanded(const model::AppModel& m, std::size_t start, bool selection_inside);
 void push_group_members(const Walk& w, Entries& out, const std::vector<std::size_t>& members, bool live, bool soft);
-// Whether block `start` passes `test`, and the end of the run of passing blocks.
+// Whether block `start` passes `test` (called with a block index), and the
+// end of the run of consecutive passing blocks.
 template <typename Test>
 std::pair<bool, std::size_t> take_while_group(const model::AppModel& m, std::size_t start, Test test) {
-  if (start >= m.blocks.size() || !test(m.blocks[start])) return {false, start};
+  if (start >= m.blocks.size() || !test(start)) return {false, start};
   std::size_t end = start + 1;
-  while (end < m.blocks.size() && test(m.blocks[end])) ++end;
+  while (end < m.blocks.size() && test(end)) ++end;
   return {true, end};
 }
-Members collect_explore_live(const model::AppModel& m, std::size_t start, bool focused);
-Members collect_explore_settled(const model::AppModel& m, std::size_t start, bool focused);
-Members collect_edits(const model::AppModel& m, std::size_t start);
+Members collect_explore_live(const Walk& w, std::size_t start, bool focused);
+Members collect_explore_settled(const Walk& w, std::size_t start, bool focused);
+Members collect_edits(const Walk& w, std::size_t start);
 void push_tool_group(const Walk& w, Entries& out, std::size_t start, std::size_t end, std::string label, bool live);
 
 }  // namespace model_journal_content

@@ -12,13 +12,13 @@ using model::Block;
 using model::BlockKind;
 
 template <typename Test>
-Members collect_explore(const model::AppModel& m, std::size_t start, bool focused, Test test) {
+Members collect_explore(const Walk& w, std::size_t start, bool focused, Test test) {
   Members out{{start}, start + 1};
-  const std::size_t n = m.blocks.size();
+  const std::size_t n = w.m.blocks.size();
   std::size_t i = start + 1;
   for (; i < n; ++i) {
-    const Block& b = m.blocks[i];
-    if (test(b)) {
+    const Block& b = w.m.blocks[i];
+    if (test(b, w.dense[i])) {
       out.indices.push_back(i);
     } else if (!(focused && b.kind == BlockKind::Thinking)) {
       break;
@@ -42,9 +42,9 @@ void push_group_members(const Walk& w, Entries& out, const std::vector<std::size
     if (!b) continue;
     JournalContent e;
     e.kind = Kind::Tool;
-    const std::string label = journal_format::densify_tool_label(b->title);
+    const std::string& label = w.dense[i];
     e.head = live ? std::string(w.spinner) + " " + label : label;
-    e.family = scrollback::content::classify_tool_family(e.head);
+    e.family = scrollback::content::classify_tool_family(e.head, label);
     e.live = live;
     e.failed = soft || b->state == 0;
     e.muted = true;
@@ -53,23 +53,23 @@ void push_group_members(const Walk& w, Entries& out, const std::vector<std::size
   }
 }
 
-Members collect_explore_live(const model::AppModel& m, std::size_t start, bool focused) {
-  return collect_explore(m, start, focused, journal_format::is_groupable_explore_live);
+Members collect_explore_live(const Walk& w, std::size_t start, bool focused) {
+  return collect_explore(w, start, focused, journal_format::dense::groupable_explore_live);
 }
 
-Members collect_explore_settled(const model::AppModel& m, std::size_t start, bool focused) {
-  return collect_explore(m, start, focused, journal_format::is_groupable_explore);
+Members collect_explore_settled(const Walk& w, std::size_t start, bool focused) {
+  return collect_explore(w, start, focused, journal_format::dense::groupable_explore);
 }
 
-Members collect_edits(const model::AppModel& m, std::size_t start) {
+Members collect_edits(const Walk& w, std::size_t start) {
   Members out{{start}, start + 1};
-  const std::size_t n = m.blocks.size();
+  const std::size_t n = w.m.blocks.size();
   std::size_t i = start + 1;
   for (; i < n; ++i) {
-    const Block& b = m.blocks[i];
-    if (b.kind == BlockKind::Tool && b.state == 1 && journal_format::is_edit_tool_label(b.title)) {
+    const Block& b = w.m.blocks[i];
+    if (b.kind == BlockKind::Tool && b.state == 1 && journal_format::dense::is_edit(w.dense[i])) {
       out.indices.push_back(i);
-    } else if (!journal_format::is_edit_rollup_skippable(b)) {
+    } else if (!journal_format::dense::edit_rollup_skippable(b, w.dense[i])) {
       break;
     }
   }

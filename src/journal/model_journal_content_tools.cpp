@@ -57,11 +57,11 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   }
 
   e.kind = Kind::Tool;
-  std::string label = journal_format::densify_tool_label(b.title);
+  std::string label = w.dense[i];
   if (utf8::trim(label).empty())
     label = utf8::trim(b.title).empty() ? std::string("Tool") : selection::truncate_to_display_width(b.title, 64);
 
-  const std::optional<journal_format::ExploreKind> explore = journal_format::classify_explore_kind(label);
+  const std::optional<journal_format::ExploreKind> explore = journal_format::dense::explore_kind(w.dense[i]);
   std::string display = label;
   std::optional<std::string> detail;
   if (explore) {
@@ -82,14 +82,14 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
     glyph = explore ? "◇" : "◆";
   }
   e.head = m.stamp_module_spine(i, std::string(glyph) + " " + display + std::string(chip));
-  e.family = scrollback::content::classify_tool_family(b.title);
+  e.family = scrollback::content::classify_tool_family(b.title, w.dense[i]);
 
-  const bool edit_like = journal_format::is_edit_tool_label(b.title) ||
+  const bool edit_like = journal_format::dense::is_edit(w.dense[i]) ||
                          strings::contains_any(b.title, {"Edit ", "Write ", "Update(", "Create("}) ||
                          has_diff_like_line(b.body);
   if (edit_like) e.family = ToolFamily::Edit;
 
-  if (!b.body.empty() && !journal_format::is_spine_only_block(b)) {
+  if (!b.body.empty() && !journal_format::dense::spine_only(b, w.dense[i])) {
     const bool open = m.expanded_blocks.contains(b.id) || m.density_verbose || selected;
     bool show = true;
     bool compact = false;
@@ -102,7 +102,7 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
       }
     }
     if (show || edit_like) {
-      const bool run = journal_format::is_run_tool_label(b.title);
+      const bool run = journal_format::dense::is_run(w.dense[i]);
       const bool full = m.density_verbose || selected;
       std::optional<std::size_t> limit;
       if (run && full) {
@@ -138,8 +138,7 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
 
 JournalContent push_task_tool(const Walk& w, std::size_t i, const Block& b, bool selected) {
   const model::AppModel& m = w.m;
-  const std::string label = journal_format::densify_tool_label(b.title);
-  const auto [card_head, tally] = classic_telemetry::parse_agent_card(label);
+  const auto [card_head, tally] = classic_telemetry::parse_agent_card(w.dense[i]);
   classic_telemetry::TallyBits bits = classic_telemetry::parse_tally_bits(tally);
 
   const auto task = std::find_if(m.bg_tasks.begin(), m.bg_tasks.end(),

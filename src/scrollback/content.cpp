@@ -7,7 +7,10 @@
 namespace scrollback::content {
 
 ToolFamily classify_tool_family(std::string_view label) {
-  const std::string dense = journal_format::densify_tool_label(label);
+  return classify_tool_family(label, journal_format::densify_tool_label(label));
+}
+
+ToolFamily classify_tool_family(std::string_view label, std::string_view dense) {
   const std::string d = utf8::ascii_lower(dense);
   const std::string r = utf8::ascii_lower(label);
   using strings::contains;

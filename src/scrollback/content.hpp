@@ -67,5 +67,7 @@ struct JournalContent {
 
 // Family of a tool label (raw or densified), from tests on its densified form.
 ToolFamily classify_tool_family(std::string_view label);
+// The same for a label whose densified form the caller already has.
+ToolFamily classify_tool_family(std::string_view label, std::string_view dense);
 
 }  // namespace scrollback::content
