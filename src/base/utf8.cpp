@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwctype>
+
+#include <locale.h>
 
 #include "termui/width.hpp"
 
@@ -96,45 +99,20 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-namespace {
-
-// Upper case at even code points, lower case one above.
-bool even_upper(char32_t c) { return c % 2 == 0; }
-
-}  // namespace
-
-char32_t lower_char(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x130) return U'i';
-    if (c == 0x178) return 0xFF;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
-    if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
-    return even_upper(c) ? c + 1 : c;
-  }
-  if (c == 0x386) return 0x3AC;
-  if (c >= 0x388 && c <= 0x38A) return c + 37;
-  if (c == 0x38C) return 0x3CC;
-  if (c == 0x38E || c == 0x38F) return c + 63;
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F))
-    return even_upper(c) ? c + 1 : c;
-  if (c == 0x4C0) return 0x4CF;
-  if (c >= 0x4C1 && c <= 0x4CE) return c % 2 == 1 ? c + 1 : c;
-  if (c >= 0x531 && c <= 0x556) return c + 48;
-  if ((c >= 0x1E00 && c <= 0x1E95) || (c >= 0x1EA0 && c <= 0x1EFF)) return even_upper(c) ? c + 1 : c;
-  if (c == 0x1E9E) return 0xDF;
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
-  return c;
-}
-
 std::string lower(std::string_view s) {
+  // The C library's Unicode case table, independent of the process locale.
+  static const locale_t utf8_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) append(out, lower_char(decode(s, i)));
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      const char ch = s[i++];
+      out += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+      continue;
+    }
+    const char32_t c = decode(s, i);
+    append(out, utf8_locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8_locale)) : c);
+  }
   return out;
 }
 
