@@ -120,8 +120,20 @@ class Wrapper {
             started = true;
           }
         }
-        append_cell(row.line.spans.back().content, cells_[k]);
+        // The bytes of a run of cells from one span lie side by side: one append.
+        std::size_t last = k;
         width += cells_[k].width;
+        if (cells_[k].len > 0) {
+          while (last + 1 < end && cells_[last + 1].span == cells_[k].span && cells_[last + 1].len > 0) {
+            width += cells_[++last].width;
+          }
+          const std::string& text = line_->spans[cells_[k].span].content;
+          row.line.spans.back().content.append(text, cells_[k].from,
+                                               cells_[last].from + cells_[last].len - cells_[k].from);
+        } else {
+          append_cell(row.line.spans.back().content, cells_[k]);
+        }
+        k = last;
       }
       if (bl.background && width < cw_)
         row.line.spans.emplace_back(std::string(cw_ - width, ' '), Style{}.with_bg(*bl.background));
@@ -211,11 +223,12 @@ JournalVisualLine compose(const RowParts& p, const types::RenderCtx& ctx, const 
   Span gutter(std::string(lay.gutter, ' '));
   if (row_bg) gutter.style.bg = row_bg;
   line.spans.push_back(std::move(gutter));
-  std::string content_text;
+  // Only the start of the content decides its first selectable column.
+  std::string content_head;
   for (const Span& s : p.line.line.spans) {
     Span c = s;
     if (row_bg && !c.style.bg) c.style.bg = row_bg;
-    content_text += s.content;
+    if (content_head.size() < 16) content_head += s.content.substr(0, 16);
     line.spans.push_back(std::move(c));
   }
   if (lay.right > 0) {
@@ -242,7 +255,7 @@ JournalVisualLine compose(const RowParts& p, const types::RenderCtx& ctx, const 
   for (const Span& s : line.spans) row.text += s.content;
   row.block_index = p.block_index;
   row.continuation_col = p.indent_chars > 0 ? p.indent_chars + lay.left + lay.gutter : 0;
-  row.content_col = scroll_input::content_col0(content_text, p.indent_chars) + lay.content_col0();
+  row.content_col = scroll_input::content_col0(content_head, p.indent_chars) + lay.content_col0();
   row.row_index = p.row_index;
   row.selected = p.selected;
   return row;
