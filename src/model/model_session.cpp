@@ -147,15 +147,7 @@ void AppModel::clear_session_state() {
   pending_permission.reset();
   permission_queue.clear();
   permission_outbox.clear();
-  permission_cursor = 0;
-  permission_question_index = 0;
-  permission_answers.clear();
-  permission_multi_selected.clear();
-  permission_custom_answer.clear();
-  permission_custom_active = false;
-  permission_form_values.clear();
-  permission_form_drafts.clear();
-  permission_form_editing = false;
+  reset_permission_question_state();
 
   // Overlays.
   panel = {};
@@ -168,10 +160,7 @@ void AppModel::clear_session_state() {
   viewer_scroll = 0;
   viewer_search.clear();
   viewer_search_active = false;
-  esc_rewind_open = false;
-  esc_rewind_items.clear();
-  esc_rewind_cursor = 0;
-  esc_rewind_confirm.reset();
+  close_esc_rewind();
   dashboard_open = false;
   dashboard_search_active = false;
   dashboard_rename_active = false;
@@ -187,7 +176,6 @@ void AppModel::clear_session_state() {
   last_click_line = 0;
   last_click_col = 0;
   click_count = 0;
-  esc_pressed_at.reset();
   last_ctrl_q.reset();
   last_ctrl_n.reset();
   last_ctrl_c.reset();

@@ -278,9 +278,26 @@ TEST_F(SessionEvents, JournalClearStatusByReason) {
   };
   for (const auto& c : cases) {
     m.running = true;
+    m.blocks = {block("a")};
     m.apply_a2p("journal.clear", {{"reason", c.reason}});
     EXPECT_EQ(m.status, c.status) << c.reason;
+    EXPECT_TRUE(m.blocks.empty()) << c.reason;
+    EXPECT_FALSE(m.running) << c.reason;
   }
+}
+
+TEST_F(SessionEvents, TurnEventsKeepTheProgressCardAndWorkerCounts) {
+  m.apply_a2p("agent.running", json::object());
+  m.apply_a2p("agent.running", json::object());
+  ASSERT_EQ(m.blocks.size(), 1u);
+  EXPECT_EQ(m.blocks[0].id, model::TURN_PROGRESS_ID);
+
+  m.route.workers_needs_input = 1;
+  m.route.workers_working = 0;
+  m.apply_a2p("agent.idle", json::object());
+  EXPECT_TRUE(m.blocks.empty());
+  EXPECT_EQ(m.route.workers_needs_input, 0u);
+  EXPECT_EQ(m.route.workers_line, "0ni/0w/0d");
 }
 
 TEST_F(SessionEvents, ForceSessionAndEnterSessionAreOneEvent) {

@@ -308,6 +308,17 @@ TEST(JournalContent, AssistantEntries) {
     EXPECT_TRUE(latest.latest);
     EXPECT_EQ(latest.lines, (std::vector<std::string>{"l0", "l1", "l2"}));
   }
+  // Preparation merges a short shell fence into "$ " lines: nothing is
+  // hidden, so no source line is appended again and no tip claims more.
+  {
+    const std::string body = "run:\n```bash\nnpm install\nnpm test\n```\ndone";
+    const std::vector<std::string> shown{"run:", "$ npm install", "$ npm test", "done"};
+    AppModel m = journal({user("u0", "go"), assistant("a1", body)});
+    EXPECT_EQ(entry_of(m.journal_content(), 1, Kind::Assistant).lines, shown);
+    m.blocks.push_back(assistant("a2", "newer"));
+    m.selected = 1;
+    EXPECT_EQ(entry_of(m.journal_content(), 1, Kind::Assistant).lines, shown);
+  }
   // A newer prompt ends the latest answer.
   {
     AppModel m = journal({user("u0", "go"), assistant("a1", "x\ny"), user("u2", "more")});

@@ -13,3 +13,10 @@ TEST(PrepareBodyLines, BudgetAndOpenFences) {
   EXPECT_EQ(prepare_body_lines("```\nx\n```\ny", 4), (std::vector<std::string>{"```", "x", "```", "y"}));
   EXPECT_EQ(prepare_body_lines("``x\n```a`b", 4), (std::vector<std::string>{"``x", "```a`b"}));
 }
+
+TEST(PrepareBodyLines, ShellFencesAndTablesArePrepared) {
+  EXPECT_EQ(prepare_body_lines("```bash\nnpm test\n```", 10), std::vector<std::string>{"$ npm test"});
+  const auto table = prepare_body_lines("| a | b |\n|---|---|\n| 1 | 2 |", 10);
+  ASSERT_FALSE(table.empty());
+  EXPECT_TRUE(table[0].starts_with("┌")) << table[0];
+}
