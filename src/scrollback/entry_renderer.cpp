@@ -120,11 +120,12 @@ class Wrapper {
             started = true;
           }
         }
-        // The bytes of a run of cells from one span lie side by side: one append.
+        // A run of cells whose bytes lie side by side in one span: one append.
         std::size_t last = k;
         width += cells_[k].width;
         if (cells_[k].len > 0) {
-          while (last + 1 < end && cells_[last + 1].span == cells_[k].span && cells_[last + 1].len > 0) {
+          while (last + 1 < end && cells_[last + 1].span == cells_[k].span && cells_[last + 1].len > 0 &&
+                 cells_[last + 1].from == cells_[last].from + cells_[last].len) {
             width += cells_[++last].width;
           }
           const std::string& text = line_->spans[cells_[k].span].content;
