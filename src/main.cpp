@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/dispatch.hpp"
+#include "app/headless_journal.hpp"
 #include "app/terminal_session.hpp"
 #include "base/display_width.hpp"
 #include "base/error.hpp"
@@ -22,24 +22,12 @@
 #include "link/agent_link.hpp"
 #include "link/bus.hpp"
 #include "link/protocol.hpp"
-#include "model/model.hpp"
 
 namespace {
 
 void print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
-}
-
-// Applies every a2p envelope of standard input to a fresh model. The
-// printout of the finished journal comes with the journal renderer.
-error::Status run_headless_journal() {
-  model::AppModel m;
-  m.headless = true;
-  return protocol::read_envelopes(STDIN_FILENO, [&m](protocol::Envelope&& envelope) {
-    app::dispatch::dispatch(m, envelope);
-    return true;
-  });
 }
 
 // Starts a reader thread, which then runs detached until its stream ends.
@@ -124,7 +112,7 @@ int main(int argc, char** argv) {
       result = run_on_standard_streams();
       break;
     case entry::Mode::Kind::Headless:
-      result = run_headless_journal();
+      result = app::headless_journal::run_headless_journal(STDIN_FILENO, stdout, stderr);
       break;
   }
   if (result) {

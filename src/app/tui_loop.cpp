@@ -150,10 +150,10 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
 
 void write_title_and_progress(LoopTerminal& term, const model::AppModel& m) {
   if (m.anim.title_spinner) {
-    term.write_raw(animation::terminal_title_sequence(
+    term.write_raw(animation::title_sequence(
         animation::terminal_title_line(m.running, m.route.thinking, {}, m.route.model, m.anim_tick, true)));
   }
-  if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(tab_progress_state(m)));
+  if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(animation::tab_progress_state(m), 0));
 }
 
 }  // namespace
@@ -172,17 +172,6 @@ std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
     return std::chrono::milliseconds(std::clamp<std::uint32_t>(1000 / fps, 16, 200));
   }
   return (m.screen == Screen::Session && !m.journal_focus) ? 250ms : 200ms;
-}
-
-std::uint8_t tab_progress_state(const model::AppModel& m) {
-  if (const auto& o = m.last_outcome;
-      o && !m.running && o->terminal_word != "cancelled" &&
-      model_outcome::is_interrupted_outcome(o->terminal_word, o->blockers, o->density, o->verify_status)) {
-    return 2;
-  }
-  if (m.route.workers_needs_input && *m.route.workers_needs_input > 0) return 4;
-  if (m.running || m.route.thinking) return 3;
-  return 0;
 }
 
 error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) {
@@ -215,8 +204,8 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     // 7. Quit.
     if (m.quit) {
-      if (m.anim.title_spinner) term.write_raw(animation::terminal_title_sequence("quorle"));
-      if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(0));
+      if (m.anim.title_spinner) term.write_raw(animation::title_sequence("quorle"));
+      if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(animation::TabProgress::Clear, 0));
       return std::nullopt;
     }
     // 8. Input, or a short wait on the bus.

@@ -38,8 +38,6 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m);
 // How long one pass waits for terminal input.
 std::chrono::milliseconds poll_timeout(const model::AppModel& m);
 
-// The tab-progress state of the turn: 0 none, 2 error, 3 busy, 4 waiting.
-std::uint8_t tab_progress_state(const model::AppModel& m);
 
 // Wheel notches collected over one event batch, applied as one scroll.
 struct WheelCounts {

@@ -3,6 +3,7 @@
 // state the model keeps between wheel events.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -49,5 +50,13 @@ struct ScrollAccelState {
   float carry = 0;             // fraction of a line carried between flushes and gestures
   std::uint8_t carry_dir = 2;  // 0 downward, 1 upward, 2 none
 };
+
+// Columns of a journal row's selectable text. The first: the continuation
+// indent when there is one, else the leading characters to skip ("  " or
+// "▸ ", then one status glyph and the space after it).
+std::size_t content_col0(std::string_view content, std::size_t indent_chars);
+// The row's character count without a trailing expand chip (" [expand]",
+// " › " and the like).
+std::size_t content_col_end(std::string_view text);
 
 }  // namespace scroll_input

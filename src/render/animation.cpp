@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
 #include "model/block.hpp"
+#include "termui/terminal.hpp"
 
 namespace animation {
 namespace {
@@ -82,45 +84,160 @@ bool block_should_animate(std::string_view kind, std::string_view title, std::ui
   return false;
 }
 
-std::string terminal_title_line(bool running, bool thinking, std::string_view activity, std::string_view detail,
+}  // namespace animation
+
+namespace animation {
+
+std::uint32_t AnimConfig::poll_ms() const { return std::clamp<std::uint32_t>(1000 / std::max(fps, 1u), 16, 200); }
+
+namespace {
+
+struct Rgb {
+  double r, g, b;
+};
+
+Rgb as_rgb(termui::Color c) {
+  if (c.kind == termui::Color::Kind::Rgb) return {double(c.r()), double(c.g), double(c.b)};
+  if (c.is_reset()) return {18, 18, 20};
+  return {128, 128, 128};
+}
+
+std::uint8_t channel(double from, double to, double t) {
+  return static_cast<std::uint8_t>(std::clamp(std::round(from + (to - from) * t), 0.0, 255.0));
+}
+
+bool is_wave_glyph(std::string_view ch) {
+  for (std::string_view g : {"·", "•", "→", "│", "┃", "▏", "◆", "◇", "✓", "✗"}) {
+    if (ch == g) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+termui::Color blend_rgb(termui::Color from, termui::Color to, float t) {
+  const double k = std::clamp(static_cast<double>(t), 0.0, 1.0);
+  const Rgb a = as_rgb(from);
+  const Rgb b = as_rgb(to);
+  return termui::Color::rgb(channel(a.r, b.r, k), channel(a.g, b.g, k), channel(a.b, b.b, k));
+}
+
+float wave_value(std::uint64_t row, std::uint64_t tick, std::uint32_t period) {
+  const double p = std::max<std::uint32_t>(period, 1);
+  const double x = 0.85 * static_cast<double>(row) + 0.42 * static_cast<double>(tick);
+  const float f = static_cast<float>(std::fmod(x, p) / p);
+  const double s = std::sin(2.0 * std::numbers::pi * static_cast<double>(f));
+  const float v = static_cast<float>(0.28 + 0.72 * (0.5 + 0.5 * s));
+  return (1.0f - v) * 0.72f;
+}
+
+termui::Color wave_accent_color(std::uint64_t row, std::uint64_t tick, std::uint32_t period, termui::Color base,
+                                termui::Color target) {
+  return blend_rgb(base, target, wave_value(row, tick, period));
+}
+
+termui::Line apply_leading_wave_accent(const termui::Line& line, std::uint64_t row, std::uint64_t tick,
+                                       std::uint32_t period, const theme::Theme& palette) {
+  const termui::Style pulse =
+      termui::Style{}.with_fg(wave_accent_color(row, tick, period, palette.accent, palette.bg)).bold();
+  termui::Line out;
+  out.style = line.style;
+  out.alignment = line.alignment;
+  bool done = false;
+  for (const termui::Span& s : line.spans) {
+    if (done) {
+      out.spans.push_back(s);
+      continue;
+    }
+    std::size_t i = 0;
+    std::size_t at = std::string::npos;
+    while (i < s.content.size()) {
+      const std::size_t from = i;
+      if (!utf8::is_white_space(utf8::decode(s.content, i))) {
+        at = from;
+        break;
+      }
+    }
+    if (at == std::string::npos) {
+      out.spans.push_back(s);
+      continue;
+    }
+    done = true;
+    termui::Span before = s;
+    before.content = s.content.substr(0, at);
+    if (!before.content.empty()) out.spans.push_back(std::move(before));
+    const std::string_view ch = std::string_view(s.content).substr(at, i - at);
+    termui::Span rest = s;
+    if (is_wave_glyph(ch)) {
+      out.spans.emplace_back(std::string(ch), pulse);
+      rest.content = s.content.substr(i);
+    } else {
+      out.spans.emplace_back("◆ ", pulse);
+      rest.content = s.content.substr(at);
+    }
+    if (!rest.content.empty()) out.spans.push_back(std::move(rest));
+  }
+  if (!done) out.spans.insert(out.spans.begin(), termui::Span("▏", pulse));
+  return out;
+}
+
+termui::Line apply_muted_collapsed_line(termui::Line line, const theme::Theme& palette, float factor) {
+  const float k = std::clamp(factor, 0.0f, 1.0f);
+  if (k == 0.0f) return line;
+  for (termui::Span& s : line.spans) {
+    if (s.content.empty()) continue;
+    s.style.fg = blend_rgb(s.style.fg.value_or(palette.fg), palette.muted, k);
+  }
+  return line;
+}
+
+std::string terminal_title_line(bool running, bool thinking_live, std::string_view activity, std::string_view detail,
                                 std::uint64_t tick, bool spinner) {
-  if (spinner && (running || thinking)) {
-    const std::string_view what = !activity.empty() ? activity : thinking ? "Thinking…" : "Working…";
+  if (spinner && (running || thinking_live)) {
     std::string title(model::spinner_glyph(tick));
-    title.append(" ").append(what).append(" · ").append(detail.empty() ? std::string_view("quorle") : detail);
+    title += ' ';
+    title += !activity.empty() ? activity : thinking_live ? std::string_view("Thinking…") : "Working…";
+    title += " · ";
+    title += detail.empty() ? std::string_view("quorle") : detail;
     return title;
   }
   return detail.empty() ? std::string("quorle") : "quorle · " + std::string(detail);
 }
 
-std::string terminal_title_sequence(std::string_view title) {
-  std::string out = "\x1b]0;";
+std::string title_sequence(std::string_view title) {
+  std::string seq = "\x1b]0;";
   for (std::size_t i = 0; i < title.size();) {
-    const unsigned char c = static_cast<unsigned char>(title[i]);
-    // C1 controls arrive as U+0080..U+009F, two bytes in UTF-8.
-    if (c == 0xc2 && i + 1 < title.size() && static_cast<unsigned char>(title[i + 1]) < 0xa0) {
-      i += 2;
-      continue;
-    }
-    if (c >= 0x20 && c != 0x7f) out += title[i];
-    ++i;
+    const std::size_t from = i;
+    const char32_t c = utf8::decode(title, i);
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) continue;
+    seq.append(title.substr(from, i - from));
   }
-  return out + "\x07";
+  seq += '\x07';
+  return seq;
 }
 
-std::string tab_progress_sequence(std::uint8_t state, std::uint32_t percent) {
+std::string tab_progress_sequence(TabProgress state, std::uint32_t percent) {
   switch (state) {
-    case 1:
+    case TabProgress::Normal:
       return "\x1b]9;4;1;" + std::to_string(std::min<std::uint32_t>(percent, 100)) + "\x1b\\";
-    case 2:
+    case TabProgress::Error:
       return "\x1b]9;4;2\x1b\\";
-    case 3:
+    case TabProgress::Indeterminate:
       return "\x1b]9;4;3\x1b\\";
-    case 4:
+    case TabProgress::Paused:
       return "\x1b]9;4;4\x1b\\";
-    default:
-      return "\x1b]9;4;0\x1b\\";
+    case TabProgress::Clear:
+      break;
   }
+  return "\x1b]9;4;0\x1b\\";
+}
+
+std::error_code set_terminal_title(termui::Terminal& term, std::string_view title) {
+  return term.write_raw(title_sequence(title));
+}
+
+std::error_code set_tab_progress(termui::Terminal& term, TabProgress state, std::uint32_t percent) {
+  return term.write_raw(tab_progress_sequence(state, percent));
 }
 
 }  // namespace animation

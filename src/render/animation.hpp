@@ -5,6 +5,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "config/theme.hpp"
+#include "termui/style.hpp"
+#include "termui/text.hpp"
+
+namespace termui {
+class Terminal;
+}
+namespace model {
+struct AppModel;
+}
 
 namespace animation {
 
@@ -17,6 +29,8 @@ struct AnimConfig {
 
   // The defaults, then the settings file, then the QUORLE_PAGER_* variables.
   static AnimConfig from_env();
+  // Milliseconds between polls while something animates: 1000 / fps, 16..200.
+  std::uint32_t poll_ms() const;
 
   friend bool operator==(const AnimConfig&, const AnimConfig&) = default;
 };
@@ -34,15 +48,46 @@ void apply_setting(AnimConfig& cfg, std::string_view section, std::string_view k
 bool block_should_animate(std::string_view kind, std::string_view title, std::uint8_t state, bool running,
                           bool route_thinking);
 
-// The window title: a spinner frame and the activity while the agent works
-// or thinks (with the spinner on), else "quorle" and the detail.
-std::string terminal_title_line(bool running, bool thinking, std::string_view activity, std::string_view detail,
+// `from` moved towards `to` by t (0..1), as an RGB colour; the reset colour
+// counts as the dark background, any other non-RGB colour as mid grey.
+termui::Color blend_rgb(termui::Color from, termui::Color to, float t);
+
+// How far (0..0.5184) the live accent of `row` is blended towards the
+// background at `tick`: a sine wave of `period` rows moving down the rows.
+float wave_value(std::uint64_t row, std::uint64_t tick, std::uint32_t period);
+termui::Color wave_accent_color(std::uint64_t row, std::uint64_t tick, std::uint32_t period, termui::Color base,
+                                termui::Color target);
+
+// The leading glyph of a live row pulsed in the wave colour: a known glyph is
+// recoloured, any other first character gets a "◆ " before it, a blank row a
+// "▏".
+termui::Line apply_leading_wave_accent(const termui::Line& line, std::uint64_t row, std::uint64_t tick,
+                                       std::uint32_t period, const theme::Theme& palette);
+
+// Every non-empty span's foreground (text colour when unset) blended towards
+// the muted text colour by `factor`.
+termui::Line apply_muted_collapsed_line(termui::Line line, const theme::Theme& palette, float factor);
+
+// The window title: spinner frame and activity while working, else the
+// product name with the model name.
+std::string terminal_title_line(bool running, bool thinking_live, std::string_view activity, std::string_view detail,
                                 std::uint64_t tick, bool spinner);
 
-// OSC 0 with the title, its control characters removed.
-std::string terminal_title_sequence(std::string_view title);
-// OSC 9;4 for a tab-progress state: 1 value (with `percent`), 2 error,
-// 3 busy, 4 waiting, anything else clears it.
-std::string tab_progress_sequence(std::uint8_t state, std::uint32_t percent = 0);
+enum class TabProgress : std::uint8_t { Clear = 0, Normal = 1, Error = 2, Indeterminate = 3, Paused = 4 };
+
+// The tab progress after a frame: Error after a failed turn (not one the
+// user cancelled) while idle, Paused while input is needed, Indeterminate
+// while the agent works or thinks, else Clear.
+TabProgress tab_progress_state(const model::AppModel& m);
+
+// OSC 0 with control characters removed from the title.
+std::string title_sequence(std::string_view title);
+// OSC 9;4 for a state; `percent` counts only for Normal (at most 100).
+std::string tab_progress_sequence(TabProgress state, std::uint32_t percent);
+
+// Written through the terminal the interface draws on, never to the agent's
+// protocol stream. Write errors are returned and may be ignored.
+std::error_code set_terminal_title(termui::Terminal& term, std::string_view title);
+std::error_code set_tab_progress(termui::Terminal& term, TabProgress state, std::uint32_t percent);
 
 }  // namespace animation

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "scrollback/content.hpp"
+#include "termui/text.hpp"
 
 namespace journal_wrap {
 
 struct JournalVisualLine {
   std::string text;                                         // the whole row's characters, without styles
+  termui::Line line;                                        // the row as drawn
   std::size_t block_index = scrollback::content::NO_BLOCK;  // spacer rows belong to no block
   std::size_t continuation_col = 0;                         // indent end of a wrapped continuation row, else 0
   std::size_t content_col = 0;                              // first selectable column

@@ -17,8 +17,9 @@ std::vector<std::string> prepare_body_lines(std::string_view text, std::size_t b
 
   std::optional<char> open_fence;
   for (const std::string& line : lines) {
-    if (!markdown::is_fence_delimiter(line)) continue;
-    open_fence = open_fence ? std::nullopt : std::optional<char>(utf8::trim(line)[0]);
+    const std::string_view t = utf8::trim(line);
+    if (!markdown::is_fence_delimiter(t)) continue;
+    open_fence = open_fence ? std::nullopt : std::optional<char>(t[0]);
   }
   if (open_fence) lines.emplace_back(3, *open_fence);
   return lines;

@@ -1,16 +1,18 @@
-// Plain journal rows: each entry's text lines, framed and wrapped the way the
-// row painters lay them out, so that row counts, block indexes and columns
-// agree with the drawn journal.
+// Journal entries to full-width screen rows: wrapping with a continuation
+// indent, the gutter bar, framing blank rows, the live wave and the dimming
+// of receded entries.
 
 #include "scrollback/entry_renderer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "base/display_width.hpp"
-#include "base/strings.hpp"
 #include "base/utf8.hpp"
-#include "journal/journal_format.hpp"
+#include "config/theme.hpp"
+#include "input/scroll_input.hpp"
+#include "render/animation.hpp"
 
 namespace scrollback::types {
 
@@ -24,8 +26,7 @@ RenderCtx journal_render_ctx(std::uint16_t given, std::uint16_t terminal_width, 
 }
 
 std::uint16_t content_width(std::uint16_t wrap_width, bool narrow) {
-  const std::uint16_t frame = narrow ? 2 : 4;  // bar, gutter and margin
-  return std::max<std::uint16_t>(wrap_width > frame ? wrap_width - frame : 0, 1);
+  return layout::HorizontalLayout::for_narrow(narrow).content_width(wrap_width);
 }
 
 }  // namespace scrollback::types
@@ -33,153 +34,233 @@ std::uint16_t content_width(std::uint16_t wrap_width, bool narrow) {
 namespace scrollback::entry_renderer {
 namespace {
 
-using scrollback::content::JournalContent;
+using content::JournalContent;
+using journal_wrap::JournalVisualLine;
+using layout::HorizontalLayout;
+using termui::Color;
+using termui::Line;
+using termui::Span;
+using termui::Style;
+using types::BlockLine;
 using Kind = JournalContent::Kind;
 
-std::string with_marker(std::string_view text, bool selected) {
-  if (!selected || text.starts_with("▸")) return std::string(text);
-  return "▸ " + std::string(text);
-}
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
 
-// The text lines of one entry, in the order its painter draws them.
-std::vector<std::string> entry_text(const JournalContent& e) {
-  std::vector<std::string> out;
-  auto body = [&out, &e](std::string_view indent) {
-    for (const std::string& l : e.lines) out.push_back(std::string(indent) + l);
-  };
-  switch (e.kind) {
-    case Kind::Spacer:
-      break;
-    case Kind::GroupHead: {
-      std::string line = with_marker(e.head, e.selection_inside);
-      if (e.member_count >= 2) {
-        if (e.expanded) {
-          line += " ▾";
-        } else if (e.head.find('+') != std::string::npos || e.head.find(" more") != std::string::npos) {
-          line += " ›";
-        } else {
-          line += " ·" + std::to_string(e.member_count) + " ›";
-        }
-      }
-      out.push_back(std::move(line));
-      break;
-    }
-    case Kind::User:
-      if (e.lines.empty()) {
-        out.emplace_back("❯ ");
-        break;
-      }
-      out.push_back(with_marker(
-          journal_format::with_user_prompt_prefix(utf8::trim_start(strings::strip_prefix_run(e.lines[0], "▸"))),
-          e.selected));
-      out.insert(out.end(), e.lines.begin() + 1, e.lines.end());
-      break;
-    case Kind::Thinking:
-    case Kind::Outcome:
-    case Kind::Verify:
-      out.push_back(with_marker(e.head, e.selected));
-      body("  ");
-      break;
-    case Kind::Tool:
-      out.push_back(with_marker(e.head, e.selected));
-      body("");
-      break;
-    case Kind::Assistant:
-    case Kind::Permission:
-    case Kind::System:
-      body("");
-      if (!out.empty()) out[0] = with_marker(out[0], e.selected);
-      break;
-  }
-  return out;
-}
-
-struct Layout {
-  std::size_t left = 1;
-  std::size_t gutter = 2;
-  std::size_t right = 1;
-};
-
-struct Char {
-  std::string_view bytes;
-  std::size_t width = 1;
+// One character of a line being wrapped.
+struct Cell {
+  std::uint32_t span = 0;  // index of the source span
+  std::uint32_t from = 0;  // bytes in that span
+  std::uint32_t len = 0;
+  std::uint16_t width = 1;
   bool space = false;
 };
 
-class RowSink {
+// Lines wrapped into rows. The cells are kept across lines to reuse memory.
+class Wrapper {
  public:
-  RowSink(std::vector<journal_wrap::JournalVisualLine>& rows, Layout layout, std::size_t cw)
-      : rows_(rows), layout_(layout), cw_(cw) {}
+  explicit Wrapper(std::size_t cw, const theme::Theme& palette)
+      : cw_(std::max<std::size_t>(cw, 1)), palette_(palette) {}
 
-  void blank(std::size_t block, bool selected) { push(block, selected, "", 0); }
-
-  // One logical line wrapped at the content width: the first character of a
-  // row is always taken; a break goes after the last white space that fits.
-  void wrapped(std::string_view line, std::size_t block, bool selected) {
-    chars_.clear();
-    for (std::size_t i = 0; i < line.size();) {
-      const std::size_t from = i;
-      const char32_t c = utf8::decode(line, i);
-      chars_.push_back({line.substr(from, i - from), std::max<std::size_t>(1, selection::char_display_width(c)),
-                        utf8::is_white_space(c)});
-    }
-    if (chars_.empty()) {
-      push(block, selected, "", 0);
+  // Calls `emit(row_line, indent_chars)` for every row of `bl`.
+  template <class Emit>
+  void wrap(const BlockLine& bl, Emit&& emit) {
+    explode(bl.line);
+    if (cells_.empty()) {
+      emit(BlockLine{Line(), bl.background}, std::size_t{0});
       return;
     }
     std::size_t lead = 0;
-    while (lead < chars_.size() && chars_[lead].space) ++lead;
+    while (lead < cells_.size() && cells_[lead].space) ++lead;
+    // Continuation indent: a "│" gutter keeps its column, else up to four
+    // leading spaces, else two.
     std::string indent;
-    if (line.substr(line.size() - utf8::trim_start(line).size()).starts_with("│")) {
-      indent = std::string(lead, ' ') + "│ ";
+    if (lead < cells_.size() && cell_text(cells_[lead]) == "│") {
+      indent.assign(lead, ' ');
+      indent += "│ ";
     } else {
-      indent = std::string(lead > 0 ? std::min<std::size_t>(lead, 4) : 2, ' ');
+      indent.assign(lead > 0 ? std::min<std::size_t>(lead, 4) : 2, ' ');
     }
     const std::size_t indent_width = selection::str_display_width(indent);
     const std::size_t indent_chars = utf8::char_count(indent);
 
-    for (std::size_t start = 0; start < chars_.size();) {
+    for (std::size_t start = 0; start < cells_.size();) {
       const std::size_t avail =
           std::max<std::size_t>(1, start > 0 ? (cw_ > indent_width ? cw_ - indent_width : 0) : cw_);
-      std::size_t used = chars_[start].width;
+      std::size_t used = cells_[start].width;
       std::size_t i = start + 1;
-      while (i < chars_.size() && used + chars_[i].width <= avail) used += chars_[i++].width;
+      while (i < cells_.size() && used + cells_[i].width <= avail) used += cells_[i++].width;
       std::size_t end = i;
-      if (i < chars_.size()) {
+      if (i < cells_.size()) {
         end = std::max(start + 1, i);
-        for (std::size_t j = i; j > start;) {
-          if (chars_[--j].space) {
+        for (std::size_t j = i; j-- > start;) {
+          if (cells_[j].space) {
             end = j + 1;
             break;
           }
         }
       }
-      std::string content = start > 0 ? indent : std::string();
-      for (std::size_t k = start; k < end; ++k) content += chars_[k].bytes;
-      push(block, selected, content, start > 0 ? indent_chars : 0);
+      BlockLine row{Line(), bl.background};
+      std::size_t width = 0;
+      if (start > 0 && !indent.empty()) {
+        row.line.spans.emplace_back(indent, Style{}.with_fg(palette_.dim));
+        width += indent_width;
+      }
+      std::uint32_t prev = UINT32_MAX;
+      bool started = false;  // a content span exists in this row
+      for (std::size_t k = start; k < end; ++k) {
+        if (cells_[k].span != prev) {
+          const Span& src = line_->spans[cells_[k].span];
+          prev = cells_[k].span;
+          const bool merge =
+              started && row.line.spans.back().style == src.style && row.line.spans.back().link == src.link;
+          if (!merge) {
+            Span piece(std::string(), src.style);
+            piece.link = src.link;
+            row.line.spans.push_back(std::move(piece));
+            started = true;
+          }
+        }
+        // A run of cells whose bytes lie side by side in one span: one append.
+        std::size_t last = k;
+        width += cells_[k].width;
+        if (cells_[k].len > 0) {
+          while (last + 1 < end && cells_[last + 1].span == cells_[k].span && cells_[last + 1].len > 0 &&
+                 cells_[last + 1].from == cells_[last].from + cells_[last].len) {
+            width += cells_[++last].width;
+          }
+          const std::string& text = line_->spans[cells_[k].span].content;
+          row.line.spans.back().content.append(text, cells_[k].from,
+                                               cells_[last].from + cells_[last].len - cells_[k].from);
+        } else {
+          append_cell(row.line.spans.back().content, cells_[k]);
+        }
+        k = last;
+      }
+      if (bl.background && width < cw_)
+        row.line.spans.emplace_back(std::string(cw_ - width, ' '), Style{}.with_bg(*bl.background));
+      emit(std::move(row), start > 0 ? indent_chars : 0);
       start = end;
     }
   }
 
  private:
-  void push(std::size_t block, bool selected, std::string_view content, std::size_t indent_chars) {
-    journal_wrap::JournalVisualLine row;
-    row.text.assign(1 + layout_.gutter, ' ');  // bar and gutter
-    row.text += content;
-    row.text.append(layout_.right, ' ');
-    row.block_index = block;
-    row.continuation_col = indent_chars > 0 ? indent_chars + layout_.left + layout_.gutter : 0;
-    row.content_col = layout_.left + layout_.gutter + indent_chars;
-    row.row_index = rows_.size();
-    row.selected = selected;
-    rows_.push_back(std::move(row));
+  std::string_view cell_text(const Cell& c) const {
+    return std::string_view(line_->spans[c.span].content).substr(c.from, c.len);
   }
 
-  std::vector<journal_wrap::JournalVisualLine>& rows_;
-  Layout layout_;
+  void append_cell(std::string& out, const Cell& c) const {
+    if (c.len == 0) {
+      out.append(c.width, ' ');  // an expanded tab
+    } else {
+      out += cell_text(c);
+    }
+  }
+
+  // Cells of the line's characters. Control characters never reach a row;
+  // a tab becomes blank cells up to the next multiple of four columns.
+  void explode(const Line& line) {
+    line_ = &line;
+    cells_.clear();
+    std::size_t col = 0;
+    for (std::uint32_t s = 0; s < line.spans.size(); ++s) {
+      const std::string& text = line.spans[s].content;
+      for (std::size_t i = 0; i < text.size();) {
+        const std::size_t from = i;
+        const char32_t c = utf8::decode(text, i);
+        if (c == U'\t') {
+          const std::size_t n = 4 - col % 4;
+          for (std::size_t k = 0; k < n; ++k) cells_.push_back({s, 0, 0, 1, true});
+          col += n;
+          continue;
+        }
+        if (is_control(c)) continue;
+        const auto w = static_cast<std::uint16_t>(std::max(1u, selection::char_display_width(c)));
+        cells_.push_back(
+            {s, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(i - from), w, utf8::is_white_space(c)});
+        col += w;
+      }
+    }
+  }
+
   std::size_t cw_;
-  std::vector<Char> chars_;
+  const theme::Theme& palette_;
+  const Line* line_ = nullptr;
+  std::vector<Cell> cells_;
 };
+
+JournalVisualLine compose(const RowParts& p, const types::RenderCtx& ctx, const theme::Theme& th) {
+  const HorizontalLayout& lay = p.layout;
+  const std::optional<Color> row_bg = p.line.background ? p.line.background : p.user_background;
+  Span bar;
+  if (!p.accent) {
+    if (p.selected) {
+      bar = Span("▌", Style{}.with_fg(th.border_focus));
+      if (row_bg) bar.style.bg = row_bg;
+    } else {
+      bar = Span(" ");
+      if (p.is_user && row_bg) bar.style.bg = row_bg;
+    }
+  } else {
+    const Color a = p.accent->color;
+    if (p.muted) {
+      bar = Span("❙", Style{}.with_fg(animation::blend_rgb(a, th.bg, std::max(ctx.dim_accent, 0.42f))));
+    } else {
+      Color c = animation::blend_rgb(a, th.bg, 0.18f);
+      if (p.accent->live && ctx.animate) {
+        c = animation::wave_accent_color(p.wave_row, ctx.anim_tick, ctx.wave_rows, a, th.bg);
+      } else if (p.accent->live) {
+        c = a;
+      }
+      bar = Span("┃", Style{}.with_fg(c));
+      if (p.is_user && row_bg) bar.style.bg = row_bg;
+      if (p.selected) bar.style = bar.style.bold();
+    }
+  }
+
+  JournalVisualLine row;
+  Line& line = row.line;
+  line.spans.reserve(p.line.line.spans.size() + 3);
+  line.spans.push_back(std::move(bar));
+  Span gutter(std::string(lay.gutter, ' '));
+  if (row_bg) gutter.style.bg = row_bg;
+  line.spans.push_back(std::move(gutter));
+  // Only the start of the content decides its first selectable column.
+  std::string content_head;
+  for (const Span& s : p.line.line.spans) {
+    Span c = s;
+    if (row_bg && !c.style.bg) c.style.bg = row_bg;
+    if (content_head.size() < 16) content_head += s.content.substr(0, 16);
+    line.spans.push_back(std::move(c));
+  }
+  if (lay.right > 0) {
+    Span margin(std::string(lay.right, ' '));
+    if (row_bg) margin.style.bg = row_bg;
+    line.spans.push_back(std::move(margin));
+  }
+
+  if (p.selected) {
+    if (!p.line.background && !p.user_background) {
+      for (Span& s : line.spans) {
+        if (!s.style.bg) s.style.bg = th.selection_bg;
+      }
+    }
+    Span& b = line.spans.front();
+    const Color on = b.style.bg ? *b.style.bg : p.user_background ? *p.user_background : th.selection_bg;
+    if (b.content == "┃" || b.content == "❙") {
+      b = Span("┃", Style{}.with_fg(th.border_focus).with_bg(on).bold());
+    } else if (utf8::trim(b.content).empty()) {
+      b = Span("▎", Style{}.with_fg(th.border_focus).with_bg(on));
+    }
+  }
+
+  for (const Span& s : line.spans) row.text += s.content;
+  row.block_index = p.block_index;
+  row.continuation_col = p.indent_chars > 0 ? p.indent_chars + lay.left + lay.gutter : 0;
+  row.content_col = scroll_input::content_col0(content_head, p.indent_chars) + lay.content_col0();
+  row.row_index = p.row_index;
+  row.selected = p.selected;
+  return row;
+}
 
 // Entries set off by a blank row above and below in the normal layout.
 bool framed(const JournalContent& e) {
@@ -197,24 +278,128 @@ bool framed(const JournalContent& e) {
   }
 }
 
+bool selected_of(const JournalContent& e) { return e.kind == Kind::GroupHead ? e.selection_inside : e.selected; }
+
+bool stamp_like(std::string_view s) {
+  return (s.size() >= 4 && s.find(':') != std::string_view::npos) ||
+         (s.size() >= 2 && (s.ends_with("AM") || s.ends_with("PM") || s.ends_with("am") || s.ends_with("pm")));
+}
+
+// A clock stamp at the end of a User or Assistant row in dim text. Only the
+// stamp itself is restyled, so a prompt with a colon in it keeps its colour.
+void dim_clock_stamp(Line& line, const theme::Theme& th) {
+  if (line.spans.empty()) return;
+  Span& last = line.spans.back();
+  const std::string_view body = utf8::trim_end(last.content);
+  const std::string_view trimmed = utf8::trim(body);
+  const std::size_t gap = body.rfind("  ");
+  const std::string_view stamp = gap == std::string_view::npos ? trimmed : utf8::trim(body.substr(gap));
+  if (stamp.empty() || !stamp_like(stamp) || utf8::char_count(stamp) > 8) return;
+  const Style dim = Style{}.with_fg(th.dim).dim();
+  if (stamp.size() == trimmed.size()) {
+    last.style = dim;
+    last.link.clear();
+    return;
+  }
+  const std::size_t at = static_cast<std::size_t>(stamp.data() - last.content.data());
+  Span tail(last.content.substr(at), dim);
+  last.content.resize(at);
+  line.spans.push_back(std::move(tail));
+}
+
+bool waves(const JournalContent& e, const types::RenderCtx& ctx) {
+  if (!ctx.animate) return false;
+  switch (e.kind) {
+    case Kind::Tool:
+      return e.live || ctx.running;
+    case Kind::Thinking:
+      return e.live || ctx.thinking_live;
+    case Kind::GroupHead:
+      return e.live;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
-std::vector<journal_wrap::JournalVisualLine> render_scrollback_typed(std::vector<JournalContent> entries,
-                                                                     const scrollback::types::RenderCtx& ctx) {
-  const Layout layout = ctx.narrow ? Layout{1, 1, 0} : Layout{1, 2, 1};
-  const std::size_t cw = scrollback::types::content_width(ctx.wrap_width, ctx.narrow);
-  std::vector<journal_wrap::JournalVisualLine> rows;
-  RowSink sink(rows, layout, cw);
+JournalVisualLine compose_row(const RowParts& parts, const types::RenderCtx& ctx) {
+  return compose(parts, ctx, theme::theme());
+}
+
+std::vector<JournalVisualLine> render_scrollback_typed(std::vector<JournalContent> entries,
+                                                       const types::RenderCtx& ctx) {
+  const theme::Theme th = theme::theme();
+  const HorizontalLayout lay = HorizontalLayout::for_narrow(ctx.narrow);
+  const std::uint16_t cw = lay.content_width(ctx.wrap_width);
+  const float m = std::clamp(ctx.dim_accent + 0.12f, 0.0f, 0.62f);
+  std::vector<JournalVisualLine> rows;
+  rows.reserve(entries.size() * 2);
+  Wrapper wrapper(cw, th);
+
   for (const JournalContent& e : entries) {
+    RowParts base;
+    base.block_index = e.block;
+    base.layout = lay;
     if (e.kind == Kind::Spacer) {
-      sink.blank(e.block, false);
+      base.row_index = rows.size();
+      rows.push_back(compose(base, ctx, th));
       continue;
     }
+    types::EntryCtx ectx;
+    ectx.anim_tick = ctx.anim_tick;
+    ectx.content_width = cw;
+    ectx.selected = selected_of(e);
+    ectx.narrow = ctx.narrow;
+    ectx.live = (e.kind == Kind::GroupHead || e.kind == Kind::Thinking || e.kind == Kind::Tool) && e.live;
+    ectx.failed = (e.kind == Kind::Tool && e.failed) || (e.kind == Kind::Outcome && e.state != 1);
+    ectx.earlier_turn = e.kind == Kind::Tool && e.muted;
+    ectx.active_intent = e.kind == Kind::User && e.active_intent;
+
+    const std::vector<types::BlockLine> lines = block_content::output(e, ectx);
+    base.accent = block_content::accent(e, ectx);
+    base.selected = ectx.selected;
+    base.is_user = e.kind == Kind::User;
+    if (base.is_user) base.user_background = th.surface_hover;
+    base.muted = (e.kind == Kind::Tool && e.muted && !ectx.selected) ||
+                 (e.kind == Kind::GroupHead && !e.live && !e.selection_inside && !e.expanded);
     const bool frame = !ctx.narrow && framed(e);
-    const bool selected = e.selected;
-    if (frame) sink.blank(e.block, selected);
-    for (const std::string& line : entry_text(e)) sink.wrapped(line, e.block, selected);
-    if (frame) sink.blank(e.block, selected);
+    const bool wave = waves(e, ctx);
+    const bool stamps = e.kind == Kind::User || e.kind == Kind::Assistant;
+
+    auto blank = [&] {
+      RowParts p = base;
+      p.row_index = rows.size();
+      rows.push_back(compose(p, ctx, th));
+    };
+    if (frame) blank();
+    for (const types::BlockLine& bl : lines) {
+      wrapper.wrap(bl, [&](types::BlockLine&& piece, std::size_t indent_chars) {
+        RowParts p = base;
+        p.line = std::move(piece);
+        p.indent_chars = indent_chars;
+        p.row_index = rows.size();
+        const bool first = indent_chars == 0;
+        const bool has_spans = !p.line.line.spans.empty();
+        p.wave_row = first ? rows.size() : rows.size() + 2;
+        JournalVisualLine row = compose(p, ctx, th);
+        std::vector<Span>& spans = row.line.spans;
+        if (stamps && first && has_spans) dim_clock_stamp(row.line, th);
+        if (wave && spans.size() >= 3) {
+          const std::size_t k = spans.size() > 3 && !ctx.narrow ? 1 : 0;
+          Line middle(std::vector<Span>(spans.begin() + 2, spans.end() - static_cast<std::ptrdiff_t>(k)));
+          Line pulsed = animation::apply_leading_wave_accent(middle, p.wave_row, ctx.anim_tick, ctx.wave_rows, th);
+          std::vector<Span> out(spans.begin(), spans.begin() + 2);
+          std::move(pulsed.spans.begin(), pulsed.spans.end(), std::back_inserter(out));
+          if (k == 1) out.push_back(std::move(spans.back()));
+          spans = std::move(out);
+        } else if (base.muted && first && !base.selected && m > 0) {
+          row.line = animation::apply_muted_collapsed_line(std::move(row.line), th, m);
+        }
+        rows.push_back(std::move(row));
+      });
+    }
+    if (frame) blank();
   }
   return rows;
 }

@@ -2,6 +2,10 @@
 // Options of one journal rendering pass, filled by each caller from the model.
 
 #include <cstdint>
+#include <optional>
+
+#include "termui/style.hpp"
+#include "termui/text.hpp"
 
 namespace scrollback::types {
 
@@ -14,6 +18,25 @@ struct RenderCtx {
   bool animate = false;  // the agent runs or thinking streams
   bool running = false;
   bool thinking_live = false;
+};
+
+// One styled line of an entry before wrapping; a row background fills the
+// whole content width of every row the line wraps into.
+struct BlockLine {
+  termui::Line line;
+  std::optional<termui::Color> background;
+};
+
+// What an entry's painter knows of the pass besides the entry.
+struct EntryCtx {
+  std::uint64_t anim_tick = 0;
+  std::uint16_t content_width = 1;
+  bool selected = false;
+  bool narrow = false;
+  bool live = false;
+  bool failed = false;
+  bool earlier_turn = false;
+  bool active_intent = false;
 };
 
 // The journal's row width and layout for a drawing width `given`, the last

@@ -1,4 +1,5 @@
 #include "app/tui_loop.hpp"
+#include "render/animation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -229,13 +230,13 @@ TEST_F(Loop, AKeyEndsADragAndClearsAFinishedSelectionUnlessItCopies) {
 
 TEST(TabProgress, StateOfTheTurn) {
   model::AppModel m = frozen_model();
-  EXPECT_EQ(app::tab_progress_state(m), 0);
+  EXPECT_EQ(animation::tab_progress_state(m), animation::TabProgress::Clear);
   m.running = true;
-  EXPECT_EQ(app::tab_progress_state(m), 3);
+  EXPECT_EQ(animation::tab_progress_state(m), animation::TabProgress::Indeterminate);
   m.route.workers_needs_input = 2;
-  EXPECT_EQ(app::tab_progress_state(m), 4);
+  EXPECT_EQ(animation::tab_progress_state(m), animation::TabProgress::Paused);
   m.route.workers_needs_input = 0;
   m.running = false;
   m.route.thinking = true;
-  EXPECT_EQ(app::tab_progress_state(m), 3);
+  EXPECT_EQ(animation::tab_progress_state(m), animation::TabProgress::Indeterminate);
 }

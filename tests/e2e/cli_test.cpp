@@ -157,7 +157,9 @@ TEST(ModeChoice, UnknownArgumentsAndFailedDescriptorsFallThroughToHeadless) {
     const auto r = run(o);
     const std::string label = ::testing::PrintToString(c.args) + ::testing::PrintToString(c.env);
     EXPECT_EQ(r.exit_code, 0) << label << r.err;
-    EXPECT_EQ(r.err, "") << label;
+    // Headless: standard error holds only the route summary.
+    EXPECT_EQ(r.err.rfind("-- ", 0), 0u) << label << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << label << r.err;
   }
 }
 
@@ -249,7 +251,9 @@ TEST(Headless, ReadsTheWholeInputAndSucceeds) {
   o.stdin_data = input;
   const auto r = run(o);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err.rfind("-- ", 0), 0u) << r.err;
+  // The whole answer was applied: its last line is printed.
+  EXPECT_NE(r.out.find("1999"), std::string::npos);
 }
 
 TEST(Headless, ReadErrorEndsWithTheSystemText) {

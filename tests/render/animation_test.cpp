@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/env.hpp"
+#include "model/model.hpp"
 #include "support/files.hpp"
 
 using animation::AnimConfig;
@@ -48,20 +49,77 @@ TEST(AnimConfig, NoHomeReadsNoFile) {
   EXPECT_EQ(AnimConfig::from_env(), AnimConfig{});
 }
 
-TEST(TerminalTitle, SpinnerActivityAndDetail) {
-  using animation::terminal_title_line;
-  EXPECT_EQ(terminal_title_line(false, false, "", "sonnet", 3, true), "quorle · sonnet");
-  EXPECT_EQ(terminal_title_line(false, false, "", "", 3, true), "quorle");
-  EXPECT_EQ(terminal_title_line(true, false, "Running tool…", "", 0, true), "⠋ Running tool… · quorle");
-  EXPECT_EQ(terminal_title_line(false, true, "", "haiku", 11, true), "⠙ Thinking… · haiku");
-  EXPECT_EQ(terminal_title_line(true, false, "", "", 0, false), "quorle");
+TEST(AnimationWave, BlendWaveAndLeadingGlyph) {
+  using termui::Color;
+  EXPECT_EQ(animation::blend_rgb(Color::reset(), Color::rgb(200, 0, 0), 0.0f), Color::rgb(18, 18, 20));
+  EXPECT_EQ(animation::blend_rgb(Color::rgb(0, 0, 0), Color::rgb(200, 100, 50), 2.0f), Color::rgb(200, 100, 50));
+  EXPECT_EQ(animation::blend_rgb(Color::indexed(3), Color::rgb(0, 0, 0), 0.5f), Color::rgb(64, 64, 64));
+  EXPECT_NEAR(animation::wave_value(0, 0, 32), 0.72 * (1 - 0.64), 1e-6);
+  for (std::uint64_t row = 0; row < 64; ++row) {
+    const float t = animation::wave_value(row, row * 7, 32);
+    EXPECT_GE(t, 0.0f);
+    EXPECT_LE(t, 0.5185f);
+  }
+
+  const theme::Theme th = theme::theme();
+  const termui::Style pulse = termui::Style{}.with_fg(animation::wave_accent_color(0, 0, 32, th.accent, th.bg)).bold();
+  const termui::Style old = termui::Style{}.with_fg(th.dim);
+  auto wave = [&](termui::Line l) { return animation::apply_leading_wave_accent(l, 0, 0, 32, th); };
+  EXPECT_EQ(wave(termui::Line(termui::Span("  ✓ ok", old))),
+            termui::Line({termui::Span("  ", old), termui::Span("✓", pulse), termui::Span(" ok", old)}));
+  EXPECT_EQ(wave(termui::Line(termui::Span("  ok", old))),
+            termui::Line({termui::Span("  ", old), termui::Span("◆ ", pulse), termui::Span("ok", old)}));
+  EXPECT_EQ(wave(termui::Line(termui::Span("  ", old))),
+            termui::Line({termui::Span("▏", pulse), termui::Span("  ", old)}));
+
+  const termui::Line muted =
+      animation::apply_muted_collapsed_line(termui::Line({termui::Span("a"), termui::Span("")}), th, 1.0f);
+  EXPECT_EQ(muted.spans[0].style.fg, animation::blend_rgb(th.fg, th.muted, 1.0f));
+  EXPECT_FALSE(muted.spans[1].style.fg);
 }
 
-TEST(TerminalTitle, SequencesCarryNoControlCharacters) {
-  EXPECT_EQ(animation::terminal_title_sequence("a\x1b]0;evil\x07"
-                                               "b\u0085c"),
+TEST(AnimationTitle, TitleAndProgressSequences) {
+  EXPECT_EQ(animation::terminal_title_line(false, false, "", "claude", 0, true), "quorle · claude");
+  EXPECT_EQ(animation::terminal_title_line(false, false, "", "", 0, true), "quorle");
+  EXPECT_EQ(animation::terminal_title_line(true, false, "Running tool…", "", 3, true), "⠸ Running tool… · quorle");
+  EXPECT_EQ(animation::terminal_title_line(false, true, "", "m", 0, true), "⠋ Thinking… · m");
+  EXPECT_EQ(animation::terminal_title_line(true, false, "", "m", 0, true), "⠋ Working… · m");
+  EXPECT_EQ(animation::terminal_title_line(true, false, "x", "m", 0, false), "quorle · m");
+
+  EXPECT_EQ(animation::title_sequence("a\x1b]0;evil\x07"
+                                      "b\u009bc"),
             "\x1b]0;a]0;evilbc\x07");
-  EXPECT_EQ(animation::tab_progress_sequence(1, 250), "\x1b]9;4;1;100\x1b\\");
-  EXPECT_EQ(animation::tab_progress_sequence(3), "\x1b]9;4;3\x1b\\");
-  EXPECT_EQ(animation::tab_progress_sequence(9), "\x1b]9;4;0\x1b\\");
+  using animation::TabProgress;
+  EXPECT_EQ(animation::tab_progress_sequence(TabProgress::Normal, 250), "\x1b]9;4;1;100\x1b\\");
+  EXPECT_EQ(animation::tab_progress_sequence(TabProgress::Error, 5), "\x1b]9;4;2\x1b\\");
+  EXPECT_EQ(animation::tab_progress_sequence(TabProgress::Indeterminate, 0), "\x1b]9;4;3\x1b\\");
+  EXPECT_EQ(animation::tab_progress_sequence(TabProgress::Paused, 0), "\x1b]9;4;4\x1b\\");
+  EXPECT_EQ(animation::tab_progress_sequence(TabProgress::Clear, 0), "\x1b]9;4;0\x1b\\");
+
+  AnimConfig cfg;
+  cfg.fps = 1;
+  EXPECT_EQ(cfg.poll_ms(), 200u);
+  cfg.fps = 60;
+  EXPECT_EQ(cfg.poll_ms(), 16u);
+  cfg.fps = 24;
+  EXPECT_EQ(cfg.poll_ms(), 41u);
+}
+
+TEST(AnimationTitle, TabProgressFollowsTheTurn) {
+  using animation::TabProgress;
+  model::AppModel m;
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Clear);
+  m.route.thinking = true;
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Indeterminate);
+  m.route.thinking = false;
+  m.route.workers_needs_input = 2;
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Paused);
+  m.last_outcome.emplace();
+  m.last_outcome->terminal_word = "failed";
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Error);
+  m.running = true;  // a new turn runs: the old failure no longer shows
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Indeterminate);
+  m.running = false;
+  m.last_outcome->terminal_word = "cancelled";
+  EXPECT_EQ(animation::tab_progress_state(m), TabProgress::Paused);
 }

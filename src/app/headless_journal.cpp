@@ -1,0 +1,48 @@
+#include "app/headless_journal.hpp"
+
+#include <string>
+
+#include "app/dispatch.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
+
+namespace app::headless_journal {
+namespace {
+
+bool write_text(std::FILE* f, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+}  // namespace
+
+std::string journal_text(const model::AppModel& m) {
+  // The journal's own width rule at the model's width: compact (the
+  // default) wraps at one column less, the full layout at two less.
+  std::string out;
+  for (const journal_wrap::JournalVisualLine& row : m.journal_visual_lines(m.width)) {
+    out += row.text;
+    out += '\n';
+  }
+  return out;
+}
+
+error::Status run_headless_journal(int in_fd, std::FILE* out, std::FILE* err) {
+  model::AppModel m;
+  m.headless = true;  // no preference writes, no child processes
+  if (auto e = protocol::read_envelopes(in_fd, [&m](protocol::Envelope&& envelope) {
+        app::dispatch::dispatch(m, envelope);
+        return true;
+      })) {
+    return e;
+  }
+  write_text(out, journal_text(m));
+  std::fflush(out);
+  const std::string route = m.route_line();
+  if (!route.empty()) {
+    write_text(err, "-- " + route + "\n");
+    std::fflush(err);
+  }
+  return std::nullopt;
+}
+
+}  // namespace app::headless_journal

@@ -1,0 +1,148 @@
+// The headless journal from outside: a2p lines on standard input, the
+// journal's rows on standard output and the route summary on standard error.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/utf8.hpp"
+#include "support/process.hpp"
+
+using test_support::ProcessOptions;
+
+namespace {
+
+std::string env(const std::string& type, const std::string& payload, const std::string& dir = "a2p") {
+  return R"({"v":"ui/v1","dir":")" + dir + R"(","type":")" + type + R"(","payload":)" + payload + "}\n";
+}
+
+const std::string NO_STAMPS = env("session.prefs", R"({"showTimestamps":false})");
+const std::string WIDE = env("session.prefs", R"({"compact":false,"showTimestamps":false})");
+const std::string ROUTE_ZH = "-- ○ ready · provider:? · model:? · zh-CN\n";
+
+std::string words(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "word ";
+  return s + "end";
+}
+
+struct Result {
+  std::string out;
+  std::string err;
+  int exit_code;
+};
+
+Result run(const std::string& input) {
+  ProcessOptions o;
+  o.stdin_data = input;
+  o.env = {{"TZ", "UTC"}};
+  const auto r = test_support::run_process(QUORLE_PAGER_BIN, o);
+  return {r.out, r.err, r.exit_code};
+}
+
+std::string lines(const std::vector<std::string>& rows) {
+  std::string s;
+  for (const auto& r : rows) s += r + "\n";
+  return s;
+}
+
+}  // namespace
+
+TEST(HeadlessJournal, PrintsEachBlockKindAsPlainRows) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::vector<std::string> rows;
+    std::string err;
+  } cases[] = {
+      {"empty input", "", {}, ROUTE_ZH},
+      {"only blank and malformed lines", "\n\nnot json\n{\"v\":\"ui/v1\"}\n", {}, ROUTE_ZH},
+      {"p2a envelopes leave no trace",
+       NO_STAMPS + env("user.message", R"({"promptId":"p1","text":"hi"})", "p2a"),
+       {},
+       ROUTE_ZH},
+      {"prompt, thinking, tool, verify and answer, with a refused line between good ones",
+       NO_STAMPS + env("user.message", R"({"promptId":"p1","text":"fix the bug"})") +
+           env("thinking.delta", R"({"blockId":"t1","text":"look first"})") +
+           env("thinking.end", R"({"blockId":"t1","ms":2000})") +
+           env("tool.start", R"j({"blockId":"b1","tool":"Bash","displayName":"Bash","lead":"(make)"})j") +
+           "{not json}\n" + env("tool.end", R"({"blockId":"b1","ok":true,"summary":"make · 1.0s","detail":"built"})") +
+           env("verify.result", R"({"blockId":"v1","ok":true,"summary":"verify ok · 3 passed"})") +
+           env("assistant.final", R"({"blockId":"a1","text":"Done.\nAll **good**."})"),
+       {"  ❯ fix the bug", "┃ ◇ Thought for 2.0s", "┃ ◆ Run make · 1.0s", "┃ verify ok · 3 passed", "  ", "┃ Done.",
+        "┃ All good."},
+       "-- ● running · provider:? · model:? · zh-CN\n"},  // the tool started a turn that never ended
+      {"control characters from the engine never reach the output",
+       NO_STAMPS + env("assistant.final", R"({"blockId":"a1","text":"a\u001b[31mb\u0007c\u009b2Jd\u007fe"})"),
+       {"┃ a[31mbc2Jde"},
+       ROUTE_ZH},
+      {"compact default wraps at 79 columns",
+       NO_STAMPS + env("user.message", R"({"promptId":"p1","text":")" + words(30) + R"("})"),
+       {"  ❯ word word word word word word word word word word word word word word word ",
+        "    word word word word word word word word word word word word word word word ", "    end"},
+       ROUTE_ZH},
+      {"the full layout wraps at 78 with blank rows around a prompt",
+       WIDE + env("user.message", R"({"promptId":"p1","text":")" + words(30) + R"("})"),
+       {"    ", "   ❯ word word word word word word word word word word word word word word  ",
+        "     word word word word word word word word word word word word word word  ", "     word word end ", "    "},
+       ROUTE_ZH},
+      {"the route line follows the route status",
+       env("ui.locale", R"({"locale":"en-US"})") +
+           env("route.status", R"({"provider":"anthropic","model":"claude-sonnet","mode":"default"})"),
+       {},
+       "-- ○ ready · anthropic · model:claude-sonnet · default · en-US\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(c.input);
+    EXPECT_EQ(r.exit_code, 0) << c.name << r.err;
+    EXPECT_EQ(r.out, lines(c.rows)) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+TEST(HeadlessJournal, ClockStampsEndPromptAndAnswerRows) {
+  const Result r =
+      run(env("ui.locale", R"({"locale":"en-US"})") + env("user.message", R"({"promptId":"p1","text":"fix the bug"})") +
+          env("assistant.final", R"({"blockId":"a1","text":"Done."})"));
+  const std::regex stamp(R"(^(  ❯ fix the bug|┃ Done\.) +\d{1,2}:\d\d [AP]M$)");
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < r.out.size();) {
+    const std::size_t nl = r.out.find('\n', at);
+    rows.push_back(r.out.substr(at, nl - at));
+    at = nl + 1;
+  }
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  for (const auto& row : rows) {
+    EXPECT_TRUE(std::regex_match(row, stamp)) << row;
+    EXPECT_EQ(utf8::char_count(row), 79u) << row;  // the stamp ends on the last column
+  }
+}
+
+TEST(HeadlessJournal, SameJournalWithoutTheFinalLineBreak) {
+  std::string input = NO_STAMPS + env("user.message", R"({"promptId":"p1","text":"hi"})") +
+                      env("assistant.final", R"({"blockId":"a1","text":"there"})");
+  const Result whole = run(input);
+  input.pop_back();
+  const Result cut = run(input);
+  EXPECT_EQ(whole.out, cut.out);
+  EXPECT_EQ(whole.out, lines({"  ❯ hi", "┃ there"}));
+}
+
+TEST(HeadlessJournal, TheDemoSessionShowsEveryKindOfRow) {
+  const std::string path = std::string(QUORLE_SOURCE_DIR) + "/examples/demo-session.jsonl";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string input;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) input.append(buf, n);
+  std::fclose(f);
+  const Result r = run(input);
+  EXPECT_EQ(r.exit_code, 0);
+  for (const char* want : {"❯ ", "Thought for", "◆ Edit app/routes/items.py", "+from fastapi import APIRouter",
+                           "-async def create_item", "│ @router.post", "┌", "✓ "}) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+  }
+  EXPECT_EQ(r.err.rfind("-- ", 0), 0u);
+}
