@@ -210,6 +210,30 @@ void BM_DrawJournalLine(benchmark::State& state) {
   }
 }
 
+// A screen where every cell is its own hyperlink (12,000 targets, as a
+// listing of many files can come close to): interning them must not grow
+// with the number already interned.
+void BM_DrawManyLinks(benchmark::State& state) {
+  Recorder r;
+  std::vector<std::string> targets;
+  for (int i = 0; i < kSize.width * kSize.height; ++i) targets.push_back("file:///project/src/file_" + std::to_string(i));
+  int shift = 0;
+  for (auto _ : state) {
+    (void)r.term.draw([&](Frame& f) {
+      for (std::uint16_t y = 0; y < kSize.height; ++y) {
+        for (std::uint16_t x = 0; x < kSize.width; ++x) {
+          const std::size_t i = (std::size_t{y} * kSize.width + x + static_cast<std::size_t>(shift)) % targets.size();
+          Span s("x");
+          s.link = targets[i];
+          f.buffer().set_span(x, y, s, 1);
+        }
+      }
+    });
+    ++shift;
+  }
+  state.counters["links"] = static_cast<double>(targets.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_KeystrokeEcho);
@@ -219,4 +243,5 @@ BENCHMARK(BM_FullRepaint);
 BENCHMARK(BM_DiffEncodeTypicalFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DiffEncodeUnrelatedFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawJournalLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawManyLinks)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -54,23 +54,27 @@ std::uint16_t Buffer::intern_link(std::string_view target) {
   // The target is written inside an escape sequence: only printable ASCII
   // may stand as it is, so nothing in it can end or extend the sequence.
   std::string safe;
-  safe.reserve(target.size());
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (unsigned char b : target) {
-    if (b > 0x20 && b < 0x7f) {
-      safe += static_cast<char>(b);
-    } else {
-      safe += '%';
-      safe += kHex[b >> 4];
-      safe += kHex[b & 0xf];
+  const bool clean = std::all_of(target.begin(), target.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+  if (!clean) {
+    safe.reserve(target.size() + 8);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char b : target) {
+      if (b > 0x20 && b < 0x7f) {
+        safe += static_cast<char>(b);
+      } else {
+        safe += '%';
+        safe += kHex[b >> 4];
+        safe += kHex[b & 0xf];
+      }
     }
+    target = safe;
   }
-  for (std::size_t i = 0; i < links_.size(); ++i) {
-    if (links_[i] == safe) return static_cast<std::uint16_t>(i + 1);
-  }
+  if (auto it = link_index_.find(target); it != link_index_.end()) return it->second;
   if (links_.size() >= 0xffff) return 0;
-  links_.push_back(std::move(safe));
-  return static_cast<std::uint16_t>(links_.size());
+  links_.emplace_back(target);
+  const auto index = static_cast<std::uint16_t>(links_.size());
+  link_index_.emplace(links_.back(), index);
+  return index;
 }
 
 void Buffer::reset() {
@@ -78,12 +82,14 @@ void Buffer::reset() {
   static const Cell kBlank{};
   std::fill(cells_.begin(), cells_.end(), kBlank);
   links_.clear();
+  link_index_.clear();
 }
 
 void Buffer::resize(Rect area) {
   area_ = area;
   cells_.assign(area.area(), Cell{});
   links_.clear();
+  link_index_.clear();
 }
 
 void Buffer::put(std::size_t idx, std::uint16_t x, std::string_view sym, unsigned w, const Style& style,

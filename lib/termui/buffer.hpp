@@ -11,9 +11,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "termui/rect.hpp"
@@ -106,9 +108,17 @@ class Buffer {
   void put(std::size_t idx, std::uint16_t x, std::string_view sym, unsigned w, const Style& style,
            std::uint16_t link);
 
+  // Finds a target by its text without building a string for the lookup.
+  struct LinkHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
   Rect area_;
   std::vector<Cell> cells_;
   std::vector<std::string> links_;
+  // Target to index, so a frame of thousands of links interns each in constant time.
+  std::unordered_map<std::string, std::uint16_t, LinkHash, std::equal_to<>> link_index_;
 };
 
 }  // namespace termui

@@ -370,10 +370,12 @@ void FrameWriter::scroll_if_it_pays() {
     st_.scroll_region = std::pair{top, bottom};
     st_.cursor = Position{0, 0};  // setting the region homes the cursor
   }
-  // The rows coming in are erased with the pen's background: take the one
-  // the first of them ends with.
+  // Scrolling up erases the rows coming in with the pen's background: take
+  // the one the first of them ends with. Scrolling down is filled with the
+  // default background by some terminals (xterm.js) whatever the pen says,
+  // so it goes with the default one and the diff paints any other.
   const Cell& sample = next_at(static_cast<std::uint16_t>(w_ - 1), exposed);
-  const Color fill = erasable(sample, o_) ? sample.bg : Color{};
+  const Color fill = best.up && erasable(sample, o_) ? sample.bg : Color{};
   set_erase_pen(fill);
   out_ += "\x1b[";
   if (k > 1) append_num(out_, k);

@@ -6,11 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "a2p/a2p_notice.hpp"
+#include "a2p/a2p_panels.hpp"
+#include "a2p/a2p_parallel.hpp"
+#include "a2p/a2p_plan.hpp"
 #include "a2p/a2p_prefs.hpp"
+#include "a2p/a2p_resume.hpp"
 #include "a2p/a2p_route.hpp"
 #include "a2p/a2p_session.hpp"
 #include "a2p/a2p_tools.hpp"
 #include "model/model.hpp"
+#include "permission/permission.hpp"
 
 namespace a2p_dispatch {
 namespace {
@@ -26,6 +31,8 @@ void payload_only(AppModel& m, std::string_view, const Json& payload) {
 void assistant(AppModel& m, std::string_view type, const Json& payload) {
   a2p_tools::apply_assistant(m, payload, type);
 }
+
+void open_panel(AppModel& m, std::string_view, const Json& payload) { m.open_panel_from_payload(payload); }
 
 // Sorted by type for the binary search; rows sharing a handler name share a function.
 constexpr std::array kRoutes = std::to_array<Route>({
@@ -44,28 +51,29 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"error", "a2p_notice::apply_notice", a2p_notice::apply_notice},
     {"hello", "a2p_session::apply_hello", payload_only<a2p_session::apply_hello>},
     {"home.meta", "a2p_prefs::apply_home_meta", payload_only<a2p_prefs::apply_home_meta>},
-    {"host.attached", "a2p_host::apply_host_attached", nullptr},
-    {"host.error", "a2p_host::apply_host_error", nullptr},
-    {"host.peek", "a2p_host::apply_host_peek", nullptr},
-    {"host.roster", "a2p_host::apply_host_roster", nullptr},
+    {"host.attached", "a2p_host::apply_host_attached", payload_only<a2p_host::apply_host_attached>},
+    {"host.error", "a2p_host::apply_host_error", payload_only<a2p_host::apply_host_error>},
+    {"host.peek", "a2p_host::apply_host_peek", payload_only<a2p_host::apply_host_peek>},
+    {"host.roster", "a2p_host::apply_host_roster", payload_only<a2p_host::apply_host_roster>},
     {"interject.boundary", "a2p_session::apply_interject_boundary",
      payload_only<a2p_session::apply_interject_boundary>},
     {"journal.clear", "a2p_session::apply_journal_clear", payload_only<a2p_session::apply_journal_clear>},
     {"outcome.turn", "a2p_outcome::apply_outcome_turn", nullptr},
-    {"overview.snapshot", "a2p_plan::apply_overview_snapshot", nullptr},
-    {"panel.close", "a2p_panels::apply_panel_close", nullptr},
-    {"panel.open", "model::AppModel::open_panel_from_payload", nullptr},
-    {"parallel.aggregate", "a2p_parallel::apply_aggregate", nullptr},
-    {"parallel.ledger", "a2p_parallel::apply_ledger", nullptr},
-    {"parallel.merge", "a2p_parallel::apply_merge", nullptr},
-    {"parallel.needs_input", "a2p_parallel::apply_needs_input", nullptr},
-    {"parallel.roster", "a2p_parallel::apply_roster", nullptr},
-    {"permission.request", "permission::apply_request", nullptr},
-    {"permission.resolved", "permission::apply_resolved", nullptr},
-    {"plan.present", "a2p_plan::apply_plan_present", nullptr},
-    {"plan.snapshot", "a2p_plan::apply_plan_snapshot", nullptr},
-    {"prompt.queue.snapshot", "a2p_panels::apply_prompt_queue_snapshot", nullptr},
-    {"resume.list", "a2p_resume::apply_resume_list", nullptr},
+    {"overview.snapshot", "a2p_plan::apply_overview_snapshot", payload_only<a2p_plan::apply_overview_snapshot>},
+    {"panel.close", "a2p_panels::apply_panel_close", payload_only<a2p_panels::apply_panel_close>},
+    {"panel.open", "model::AppModel::open_panel_from_payload", open_panel},
+    {"parallel.aggregate", "a2p_parallel::apply_aggregate", payload_only<a2p_parallel::apply_aggregate>},
+    {"parallel.ledger", "a2p_parallel::apply_ledger", payload_only<a2p_parallel::apply_ledger>},
+    {"parallel.merge", "a2p_parallel::apply_merge", payload_only<a2p_parallel::apply_merge>},
+    {"parallel.needs_input", "a2p_parallel::apply_needs_input", payload_only<a2p_parallel::apply_needs_input>},
+    {"parallel.roster", "a2p_parallel::apply_roster", payload_only<a2p_parallel::apply_roster>},
+    {"permission.request", "permission::apply_request", payload_only<permission::apply_request>},
+    {"permission.resolved", "permission::apply_resolved", payload_only<permission::apply_resolved>},
+    {"plan.present", "a2p_plan::apply_plan_present", payload_only<a2p_plan::apply_plan_present>},
+    {"plan.snapshot", "a2p_plan::apply_plan_snapshot", payload_only<a2p_plan::apply_plan_snapshot>},
+    {"prompt.queue.snapshot", "a2p_panels::apply_prompt_queue_snapshot",
+     payload_only<a2p_panels::apply_prompt_queue_snapshot>},
+    {"resume.list", "a2p_resume::apply_resume_list", payload_only<a2p_resume::apply_resume_list>},
     {"route.changed", "a2p_route::apply_route_changed", payload_only<a2p_route::apply_route_changed>},
     {"route.status", "a2p_route::apply_route_status", payload_only<a2p_route::apply_route_status>},
     {"session.ended", "a2p_session::apply_session_ended", payload_only<a2p_session::apply_session_ended>},
@@ -73,16 +81,18 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"session.hydrating", "a2p_session::apply_session_hydrating", payload_only<a2p_session::apply_session_hydrating>},
     {"session.prefs", "a2p_prefs::apply_session_prefs", payload_only<a2p_prefs::apply_session_prefs>},
     {"session.rewind.open", "a2p_resume::apply_rewind_open", nullptr},
-    {"session.rewind.result", "a2p_resume::apply_rewind_result", nullptr},
-    {"session.side_question.result", "a2p_resume::apply_side_question_result", nullptr},
+    {"session.rewind.result", "a2p_resume::apply_rewind_result", payload_only<a2p_resume::apply_rewind_result>},
+    {"session.side_question.result", "a2p_resume::apply_side_question_result",
+     payload_only<a2p_resume::apply_side_question_result>},
     {"session.started", "a2p_session::apply_session_started", payload_only<a2p_session::apply_session_started>},
-    {"side_question.result", "a2p_resume::apply_side_question_result", nullptr},
-    {"slash.catalog", "a2p_panels::apply_slash_catalog", nullptr},
+    {"side_question.result", "a2p_resume::apply_side_question_result",
+     payload_only<a2p_resume::apply_side_question_result>},
+    {"slash.catalog", "a2p_panels::apply_slash_catalog", payload_only<a2p_panels::apply_slash_catalog>},
     {"slash.result", "a2p_notice::apply_slash_result", payload_only<a2p_notice::apply_slash_result>},
     {"system.notice", "a2p_notice::apply_notice", a2p_notice::apply_notice},
     {"thinking.delta", "a2p_tools::apply_thinking_delta", payload_only<a2p_tools::apply_thinking_delta>},
     {"thinking.end", "a2p_tools::apply_thinking_end", payload_only<a2p_tools::apply_thinking_end>},
-    {"todos.snapshot", "a2p_plan::apply_plan_snapshot", nullptr},
+    {"todos.snapshot", "a2p_plan::apply_plan_snapshot", payload_only<a2p_plan::apply_plan_snapshot>},
     {"tool.end", "a2p_tools::apply_tool_end", payload_only<a2p_tools::apply_tool_end>},
     {"tool.progress", "a2p_tools::apply_tool_progress", payload_only<a2p_tools::apply_tool_progress>},
     {"tool.start", "a2p_tools::apply_tool_start", payload_only<a2p_tools::apply_tool_start>},

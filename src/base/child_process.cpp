@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -32,10 +33,17 @@ std::vector<std::string> child_environment(const std::vector<std::pair<std::stri
   return out;
 }
 
-int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left + 1);
+// Milliseconds until `until`, at least 0 and at most `cap`.
+int wait_ms(Clock::time_point until, int cap) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left + 1, 0, cap));
 }
+
+// How long output is still read once the child has exited: a background job
+// that inherited the pipe may hold it open long after.
+constexpr std::chrono::milliseconds kExitGrace{50};
+// How often a child that keeps its output open is checked for having exited.
+constexpr int kExitCheckMs = 10;
 
 }  // namespace
 
@@ -51,6 +59,8 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // Descriptors the pager opened without close-on-exec stay with the pager.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -69,7 +79,9 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Its own process group, so that a time-out also reaches its children.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   pid_t pid = -1;
   const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
@@ -82,47 +94,47 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   }
   result.started = true;
 
+  // "Exited" is decided by the child's status, never by the end of its
+  // output; a time-out kills its whole process group.
   const auto deadline = Clock::now() + options.timeout;
-  bool expired = false;
+  std::optional<Clock::time_point> exited_at;
+  int status = 0;
+  bool reading = true;
   char buf[4096];
   for (;;) {
-    const int wait = remaining_ms(deadline);
-    if (wait == 0) {
-      expired = true;
+    if (!exited_at) {
+      const pid_t w = ::waitpid(pid, &status, WNOHANG);
+      if (w == pid) exited_at = Clock::now();
+      if (w < 0 && errno != EINTR) break;  // not our child any more: nothing to report
+    }
+    if (exited_at && (!reading || Clock::now() >= *exited_at + kExitGrace)) break;
+    if (!exited_at && Clock::now() >= deadline) {
+      ::kill(-pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      result.timed_out = true;
       break;
+    }
+    const int wait = exited_at ? wait_ms(*exited_at + kExitGrace, kExitCheckMs) : wait_ms(deadline, kExitCheckMs);
+    if (!reading) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 1)));
+      continue;
     }
     pollfd p{fds[0], POLLIN, 0};
     const int n = ::poll(&p, 1, wait);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    if (n == 0) continue;  // the deadline is checked at the top
+    if (n <= 0) continue;  // time-out or a signal: check the child again
     const ssize_t got = ::read(fds[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // end of output
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      reading = false;  // end of output
+      continue;
+    }
     const std::size_t room = options.max_output - std::min(options.max_output, result.out.size());
     result.out.append(buf, std::min(room, static_cast<std::size_t>(got)));
   }
   ::close(fds[0]);
-  if (expired) ::kill(pid, SIGKILL);
-
-  int status = 0;
-  for (;;) {
-    const pid_t w = ::waitpid(pid, &status, expired ? 0 : WNOHANG);
-    if (w == pid) break;
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return result;
-    if (Clock::now() >= deadline) {
-      expired = true;
-      ::kill(pid, SIGKILL);
-      continue;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (expired) {
-    result.timed_out = true;
-    return result;
-  }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (exited_at && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Short child processes run to completion: an argument vector (never a
 // shell), standard input from /dev/null, standard error discarded, standard
-// output captured, and a time-out after which the child is killed.
+// output captured, no other descriptor inherited, and a time-out after which
+// the child's whole process group is killed.
 
 #include <chrono>
 #include <cstddef>
@@ -20,7 +21,7 @@ struct Options {
 
 struct Result {
   bool started = false;
-  bool timed_out = false;  // killed at the time-out
+  bool timed_out = false;  // killed at the time-out; otherwise it exited
   int exit_code = -1;      // -1 unless it exited normally
   std::string out;
 

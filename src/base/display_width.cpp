@@ -1,5 +1,8 @@
 #include "base/display_width.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/utf8.hpp"
 #include "termui/width.hpp"
 
@@ -12,21 +15,19 @@ struct Range {
   char32_t lo, hi;
 };
 
+// Joining marks, format characters and selectors, unassigned code points of
+// these blocks included.
 constexpr Range kZeroWidth[] = {
     {0x0300, 0x036f}, {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff}, {0x200b, 0x200d},
     {0x20d0, 0x20ff}, {0xfe00, 0xfe0f}, {0xfeff, 0xfeff},
 };
 
-constexpr Range kWide[] = {
-    {0x1100, 0x115f}, {0x2329, 0x232a}, {0x2e80, 0xa4cf}, {0xac00, 0xd7a3},   {0xf900, 0xfaff},   {0xfe10, 0xfe19},
-    {0xfe30, 0xfe6f}, {0xff00, 0xff60}, {0xffe0, 0xffe6}, {0x1f300, 0x1faff}, {0x20000, 0x3fffd},
+struct WidthRange {
+  char32_t lo, hi;
+  unsigned char width;
 };
 
-bool in(const Range* begin, const Range* end, char32_t c) {
-  for (const Range* r = begin; r != end; ++r)
-    if (c >= r->lo && c <= r->hi) return true;
-  return false;
-}
+#include "base/display_width_table.inc"
 
 // Any program that measures text links this file, so the toolkit never paints
 // with a width table other than the one the painters measure with.
@@ -41,9 +42,15 @@ unsigned char_display_width(char32_t c) {
   if (c == '\t') return 4;
   if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return 0;
   if (c < 0x300) return 1;  // fast path for Latin text
-  if (in(std::begin(kZeroWidth), std::end(kZeroWidth), c)) return 0;
-  if (in(std::begin(kWide), std::end(kWide), c)) return 2;
-  return 1;
+  for (const Range& r : kZeroWidth) {
+    if (c >= r.lo && c <= r.hi) return 0;
+  }
+  // The widths terminals draw, from the Unicode data.
+  const auto* after = std::upper_bound(std::begin(kUnicodeWidths), std::end(kUnicodeWidths), c,
+                                       [](char32_t v, const WidthRange& r) { return v < r.lo; });
+  if (after == std::begin(kUnicodeWidths)) return 1;
+  const WidthRange& r = *(after - 1);
+  return c <= r.hi ? r.width : 1;
 }
 
 std::string expand_tabs(std::string_view s) {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwctype>
+
+#include <locale.h>
 
 #include "termui/width.hpp"
 
@@ -93,6 +96,23 @@ std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& ch : out)
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  // The C library's Unicode case table, independent of the process locale.
+  static const locale_t utf8_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      const char ch = s[i++];
+      out += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+      continue;
+    }
+    const char32_t c = decode(s, i);
+    append(out, utf8_locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8_locale)) : c);
+  }
   return out;
 }
 

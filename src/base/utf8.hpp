@@ -31,5 +31,7 @@ std::string_view trim_end(std::string_view s);
 
 // Lower-cases A..Z only; every other byte is kept.
 std::string ascii_lower(std::string_view s);
+// Lower-cases every character by its Unicode simple case mapping.
+std::string lower(std::string_view s);
 
 }  // namespace utf8

@@ -210,9 +210,17 @@ void apply_env(UiPrefs& prefs) {
 
 PagerConfig PagerConfig::load() {
   PagerConfig config;
-  if (auto text = read_pager_toml()) apply_pager_toml(config.ui, *text);
-  if (auto path = pager_ui_json_path())
-    if (auto text = read_utf8_file(*path)) apply_ui_json(config.ui, *text);
+  // A file that exists but cannot be used is skipped with a note; a missing
+  // one, or text that is not UTF-8, silently.
+  auto read = [&](const std::optional<fs::path>& path) -> std::optional<std::string> {
+    if (!path) return std::nullopt;
+    FileText file = read_config_file(*path);
+    if (auto why = file.problem()) config.notes.push_back(path->string() + " ignored: " + *why);
+    if (file.status != FileText::Status::Read || !utf8::valid(file.text)) return std::nullopt;
+    return std::move(file.text);
+  };
+  if (auto text = read(pager_toml_path())) apply_pager_toml(config.ui, *text);
+  if (auto text = read(pager_ui_json_path())) apply_ui_json(config.ui, *text);
   apply_env(config.ui);
   return config;
 }

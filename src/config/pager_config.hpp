@@ -2,13 +2,15 @@
 // View preferences gathered at start from "pager.toml", "pager-ui.json" and
 // the environment (each layer sets only what it names, later layers win),
 // and written back to "pager-ui.json" when the interface changes one.
-// Nothing here reports an error except the writers, which return it.
+// Nothing here fails: the writers return their error, and the loader notes
+// files it had to ignore.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/layout_metrics.hpp"
 
@@ -57,6 +59,9 @@ struct SaveResult {
 
 struct PagerConfig {
   UiPrefs ui;
+  // Why a configuration file that exists was ignored (too large, not a
+  // regular file, unreadable), one text per file, for the status line.
+  std::vector<std::string> notes;
 
   // Settings file, then preferences file, then environment. Never fails.
   static PagerConfig load();

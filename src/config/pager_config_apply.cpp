@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/env.hpp"
+#include "base/strings.hpp"
 #include "config/theme.hpp"
 #include "model/model.hpp"
 
@@ -43,6 +44,11 @@ void apply_to_model(model::AppModel& m, const PagerConfig& config) {
   }
   if (p.feedback) m.feedback = *p.feedback;
   m.layout_overrides = {p.outer_hpad_left, p.outer_hpad_right, p.journal_prompt_gap, p.sticky_hpad};
+  // A file skipped at start is said once, so a setting that "does nothing" has a reason.
+  if (!config.notes.empty()) {
+    m.status.clear();
+    for (const auto& note : config.notes) strings::append_segment(m.status, note);
+  }
 }
 
 }  // namespace pager_config

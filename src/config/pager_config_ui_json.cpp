@@ -7,6 +7,7 @@
 
 #include "base/utf8.hpp"
 #include "config/pager_config_files.hpp"
+#include "link/protocol.hpp"
 
 namespace pager_config {
 
@@ -79,10 +80,34 @@ void put_text_if(json& doc, Keys keys, const std::optional<std::string>& v) {
   if (v && !v->empty()) put(doc, keys, *v);
 }
 
+// A document nested deeper than an envelope may be is refused whole: writing
+// it back would take a stack frame and an indent per level.
 json parse_object(std::string_view text) {
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return json::value_t::discarded;
+  bool too_deep = false;
+  const json::parser_callback_t depth_check = [&](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        static_cast<std::size_t>(depth) >= protocol::MAX_PAYLOAD_DEPTH)
+      too_deep = true;
+    return !too_deep;
+  };
+  json doc = json::parse(text, depth_check, false);
+  if (too_deep || doc.is_discarded() || !doc.is_object()) return json::value_t::discarded;
   return doc;
+}
+
+// Sets a damaged file aside under the first free backup name, so that an
+// earlier backup is never overwritten.
+std::optional<std::string> move_aside(const fs::path& file) {
+  std::error_code ec;
+  fs::path backup = file;
+  backup += ".bak";
+  for (unsigned n = 1; fs::symlink_status(backup, ec).type() != fs::file_type::not_found; ++n) {
+    backup = file;
+    backup += ".bak." + std::to_string(n);
+  }
+  fs::rename(file, backup, ec);
+  if (ec) return ec.message();
+  return std::nullopt;
 }
 
 UiPrefs prefs_in_file() {
@@ -131,23 +156,35 @@ void apply_ui_json(UiPrefs& p, std::string_view text) {
 SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
   const auto path = pager_ui_json_path();
   if (!path) return failure("no home for pager-ui.json");
+  // A link is followed to the file it names: the backup and the new file go
+  // beside that file, and the link stays a link.
+  const ResolvedPath target = resolve_links(*path);
+  if (!target.error.empty()) return failure(target.error);
   std::error_code ec;
-  if (path->has_parent_path()) {
-    fs::create_directories(path->parent_path(), ec);
+  if (target.path.has_parent_path()) {
+    fs::create_directories(target.path.parent_path(), ec);
     if (ec) return failure(ec.message());
   }
 
   json doc = json::object();
-  const auto text = read_utf8_file(*path);
-  if (json old = text ? parse_object(*text) : json(json::value_t::discarded); !old.is_discarded()) {
-    doc = std::move(old);
-  } else if (fs::is_regular_file(*path, ec)) {
-    // Not a JSON object: keep the user's file aside rather than lose it.
-    fs::path backup = fs::is_symlink(*path, ec) ? fs::weakly_canonical(*path, ec) : *path;
-    fs::path from = backup;
-    backup += ".bak";
-    fs::rename(from, backup, ec);
-    if (ec) return failure(ec.message());
+  std::optional<fs::perms> mode;  // the old file's, kept for the new one
+  const FileText file = read_config_file(target.path);
+  using Status = FileText::Status;
+  if (file.status == Status::Unreadable || file.status == Status::NotRegular) {
+    // The user's settings may be fine: leave the file where it is.
+    return failure(*file.problem());
+  }
+  if (file.status != Status::Missing) {
+    const fs::file_status old = fs::status(target.path, ec);
+    if (!ec) mode = old.permissions();
+    json parsed = file.status == Status::Read && utf8::valid(file.text) ? parse_object(file.text)
+                                                                        : json(json::value_t::discarded);
+    if (!parsed.is_discarded()) {
+      doc = std::move(parsed);
+    } else if (auto err = move_aside(target.path)) {
+      // Damaged (not a JSON object, too large or too deep): kept aside, never rewritten.
+      return failure(std::move(*err));
+    }
   }
 
   if (p.compact) {
@@ -176,7 +213,7 @@ SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
   // Object members are kept sorted by key, so the file comes out sorted.
   std::string out = doc.dump(2, ' ', false, json::error_handler_t::replace);
   out += '\n';
-  if (auto err = replace_file(*path, out)) return failure(std::move(*err));
+  if (auto err = replace_file(target.path, out, mode)) return failure(std::move(*err));
   return SaveResult{true, *path, {}};
 }
 

@@ -17,7 +17,8 @@ namespace agent_link {
 // Errors carry `context` as their outer message.
 error::Status open_inherited_fd(int fd, int keep_below, std::string_view context, int& duplicate);
 
-// The reader thread body: every envelope of `fd` onto the bus, then exactly
+// The reader thread body: every envelope of `fd` onto the bus (waiting while
+// it is full, so the pipe holds the engine back), then exactly
 // one AgentClosed. Closes `fd` at the end when `owns_fd`.
 void read_into_bus(int fd, bool owns_fd, const BusSender& tx);
 

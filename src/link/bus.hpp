@@ -1,9 +1,12 @@
 #pragma once
 // The event bus: what the reader and probe threads post to the interface
-// thread. One unbounded first-in-first-out channel, any number of senders,
-// one receiver; a sender never blocks.
+// thread. One first-in-first-out channel, any number of senders, one
+// receiver. It is bounded: a sender waits for room, so a busy interface
+// slows the reader (and through the pipe the engine) instead of letting
+// memory grow, and no message is ever dropped for lack of room.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +28,16 @@ struct BusMsg {
   std::variant<Envelope, AgentClosed, ImageProbeDone> value;
 };
 
+// Room of the bus. A message that alone exceeds `max_bytes` still passes
+// once the bus is empty.
+struct BusLimits {
+  std::size_t max_bytes = std::size_t{64} << 20;  // estimated memory of the queued messages
+  std::size_t max_messages = 100'000;
+};
+
+// Estimated memory a message holds, its payload included.
+std::size_t bus_msg_bytes(const BusMsg& msg);
+
 struct BusShared;
 
 class BusSender {
@@ -36,7 +49,8 @@ class BusSender {
   BusSender& operator=(BusSender&& other) noexcept;
   ~BusSender();
 
-  // False, with the message dropped, once the receiver is gone.
+  // Waits while the bus is full. False, with the message dropped, once the
+  // receiver is gone (also while waiting).
   bool send(BusMsg msg) const;
 
  private:
@@ -68,7 +82,7 @@ struct BusChannel {
   BusSender tx;
   BusReceiver rx;
 };
-BusChannel bus_channel();
+BusChannel bus_channel(BusLimits limits = {});
 
 // The sender kept process-wide for clipboard-image probe threads.
 class ImageBusTx {

@@ -114,6 +114,9 @@ enum class ParkedSend : std::uint8_t { Submit = 0, SendNow = 1, None = 2 };
 // Character ranges [start, end) of every "[Image #N]" token, in order.
 std::vector<std::pair<std::size_t, std::size_t>> image_token_char_ranges(std::string_view text);
 
+// Whether an entry of `source` passes the resume picker's source filter.
+bool resume_source_matches_filter(std::string_view filter, std::string_view source);
+
 struct AppModel {
   AppModel();
 
@@ -389,7 +392,7 @@ struct AppModel {
   std::optional<Instant> last_ctrl_c;
   std::optional<Instant> esc_cancel_grace_until;
 
-  // === Methods, by concern ==================================================
+  // === Methods, by concern ===========================================
 
   // Model basics (model.cpp).
   bool panel_open() const { return !panel.id.empty(); }
@@ -453,6 +456,51 @@ struct AppModel {
   std::optional<std::size_t> sticky_user_block_index() const;
   std::optional<std::vector<std::string>> sticky_user_header_lines(std::size_t max_rows, std::size_t width) const;
   bool user_block_is_active_intent(std::size_t index) const;
+=======
+  // Permission requests (permission/permission.cpp).
+  void reset_permission_question_state();
+  void apply_permission_sticky_for_tool(bool hint);
+  void sticky_permission_choice(bool hint, std::uint8_t choice);
+  // Brings the active request's surface up: session screen, panels and pickers closed.
+  void ensure_permission_surface();
+  void promote_next_permission();
+
+  // Side questions (journal/model_side_question.cpp).
+  void open_btw(std::string_view question);
+  void close_btw();
+  // Stores the engine's answer or error; false when the result belongs to
+  // another question (nothing is stored then).
+  bool apply_btw_result(std::string_view id, std::optional<std::string> response, std::optional<std::string> error);
+  void commit_btw_to_journal();
+
+  // Rewind (journal/model_rewind.cpp).
+  void close_esc_rewind();
+  void apply_esc_rewind_result(bool ok, std::optional<std::string> restored_prompt, bool truncated,
+                               std::optional<std::string> error);
+
+  // Prompt draft (prompt/model_prompt_draft.cpp).
+  void set_input_full(std::string text);
+
+  // Resume picker (home/model_resume.cpp).
+  void show_resume_picker();
+
+  // Panels (slash/model_panel.cpp).
+  static bool panel_row_is_focusable(std::string_view kind);
+  std::vector<std::size_t> panel_visible_indices() const;
+  void panel_select_delta(std::int32_t delta);
+  void open_panel_from_payload(const Json& payload);
+  // Back to the previous panel (true), or closes the last one (false).
+  bool panel_go_back_or_close();
+  // Closes every panel at once and gives the prompt the keys.
+  void close_all_panels();
+  void open_prompt_queue_panel();
+
+  // Hosted sessions of "host.roster" (tasks/model_hosts.cpp).
+  void apply_host_roster(const Json& payload);
+
+  // Parallel flight line at the end of a turn (tasks/model_workers.cpp).
+  void clear_turn_local_parallel_flight();
+  void sync_parallel_line_from_workers();
 
   // Agent events (a2p_dispatch.cpp): applies one a2p message; a type the
   // pager does not know leaves the model untouched.

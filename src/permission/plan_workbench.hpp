@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_value.hpp"
+
 namespace plan_workbench {
 
 enum class PlanFocus : std::uint8_t { Lines = 0, Decision = 1, ReviseNotes = 2, Comment = 3 };
@@ -44,6 +46,11 @@ struct PlanWorkbenchState {
   bool open = false;
   bool has_plan = false;
   PlanFocus focus = PlanFocus::Lines;
+
+  // A workbench opened on a "plan.present" payload.
+  static PlanWorkbenchState open_from_present(const Json& payload);
+  // Text lines of the plan (a final line feed adds none), at least 1.
+  std::size_t line_count() const;
 
   friend bool operator==(const PlanWorkbenchState&, const PlanWorkbenchState&) = default;
 };

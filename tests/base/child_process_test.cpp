@@ -1,10 +1,16 @@
 #include "base/child_process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 using child_process::run;
 
@@ -82,4 +88,62 @@ TEST(ChildProcess, StartsWithNoBlockedOrIgnoredSignals) {
   ASSERT_EQ(std::sscanf(r.out.c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx", &blocked, &ignored), 2) << r.out;
   EXPECT_EQ(blocked, 0u);
   EXPECT_EQ(ignored & 0x7fffffffu, 0u);  // the C library keeps its own real-time signals
+}
+
+namespace {
+
+// A process that is gone: no longer listed, or a zombie nobody reaped yet.
+bool process_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = all.rfind(')');
+  return all.empty() || (paren != std::string::npos && all.compare(paren, 3, ") Z") == 0);
+}
+
+}  // namespace
+
+TEST(ChildProcess, InheritsOnlyTheStandardDescriptors) {
+  // Opened without close-on-exec, as a library or a careless caller might.
+  const int null = ::open("/dev/null", O_RDONLY);
+  const int stray = ::fcntl(null, F_DUPFD, 100);
+  ::close(null);
+  ASSERT_GE(stray, 100);
+  // Every descriptor above 2 the shell holds, found without opening one.
+  const auto r =
+      run({"sh", "-c", "n=3; while [ $n -lt 1024 ]; do [ -e /proc/$$/fd/$n ] && echo $n; n=$((n+1)); done; :"});
+  ::close(stray);
+  ASSERT_TRUE(r.succeeded());
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(ChildProcess, TimeOutKillsTheWholeProcessGroup) {
+  child_process::Options o;
+  o.timeout = std::chrono::milliseconds(200);
+  const auto r = run({"sh", "-c", "sleep 30 & echo $!; sleep 30"}, o);
+  EXPECT_TRUE(r.timed_out);
+  const pid_t background = static_cast<pid_t>(std::atoi(r.out.c_str()));
+  ASSERT_GT(background, 0) << r.out;
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = process_gone(background);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
+  if (!gone) ::kill(background, SIGKILL);
+}
+
+TEST(ChildProcess, ExitStatusDecidesEvenWhileABackgroundJobHoldsTheOutput) {
+  child_process::Options o;
+  o.timeout = std::chrono::milliseconds(3000);
+  const auto r = run({"sh", "-c", "echo early; sleep 30 & echo $!; exit 4"}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 4);
+  const auto nl = r.out.find('\n');
+  ASSERT_NE(nl, std::string::npos);
+  EXPECT_EQ(r.out.substr(0, nl), "early");
+  const pid_t background = static_cast<pid_t>(std::atoi(r.out.c_str() + nl + 1));
+  // Left running: only a time-out kills.
+  ASSERT_GT(background, 0) << r.out;
+  EXPECT_FALSE(process_gone(background));
+  ::kill(background, SIGKILL);
 }

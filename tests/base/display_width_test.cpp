@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "termui/width.hpp"
 
 using namespace selection;
@@ -84,19 +92,98 @@ TEST(DisplayWidth, CharacterTableBoundaries) {
     char32_t c;
     unsigned width;
   } cases[] = {
-      {0x0000, 0},  {0x0009, 4},  {0x000a, 0},  {0x000d, 0},  {0x001f, 0},  {0x0020, 1},  {0x007e, 1},  {0x007f, 0},
-      {0x009f, 0},  {0x00a0, 1},  {0x02ff, 1},  {0x0300, 0},  {0x036f, 0},  {0x0370, 1},  {0x1aaf, 1},  {0x1ab0, 0},
-      {0x1aff, 0},  {0x1dc0, 0},  {0x1dff, 0},  {0x200a, 1},  {0x200b, 0},  {0x200d, 0},  {0x200e, 1},  {0x20cf, 1},
-      {0x20d0, 0},  {0x20ff, 0},  {0xfe00, 0},  {0xfe0f, 0},  {0xfeff, 0},  {0x10ff, 1},  {0x1100, 2},  {0x115f, 2},
-      {0x1160, 1},  {0x2328, 1},  {0x2329, 2},  {0x232a, 2},  {0x232b, 1},  {0x2e7f, 1},  {0x2e80, 2},  {0x303f, 2},
-      {0xa4cf, 2},  {0xa4d0, 1},  {0xabff, 1},  {0xac00, 2},  {0xd7a3, 2},  {0xd7a4, 1},  {0xf8ff, 1},  {0xf900, 2},
-      {0xfaff, 2},  {0xfe10, 2},  {0xfe19, 2},  {0xfe1a, 1},  {0xfe2f, 1},  {0xfe30, 2},  {0xfe6f, 2},  {0xfe70, 1},
-      {0xff00, 2},  {0xff60, 2},  {0xff61, 1},  {0xffdf, 1},  {0xffe0, 2},  {0xffe6, 2},  {0xffe7, 1},  {0x1f2ff, 1},
-      {0x1f300, 2}, {0x1faff, 2}, {0x1fb00, 1}, {0x1ffff, 1}, {0x20000, 2}, {0x2fffe, 2}, {0x3fffd, 2}, {0x3fffe, 1},
-      {0x0591, 1},  // other combining marks are 1
-      {0x2026, 1},
+      // clang-format off
+      // Controls, tab and the always zero-width ranges.
+      {0x0000, 0}, {0x0009, 4}, {0x000a, 0}, {0x000d, 0}, {0x001f, 0}, {0x0020, 1}, {0x007e, 1}, {0x007f, 0},
+      {0x009f, 0}, {0x00a0, 1}, {0x02ff, 1}, {0x0300, 0}, {0x036f, 0}, {0x0370, 1}, {0x1aaf, 1}, {0x1ab0, 0},
+      {0x1aff, 0}, {0x1dc0, 0}, {0x1dff, 0}, {0x200a, 1}, {0x200b, 0}, {0x200d, 0}, {0x20cf, 1}, {0x20d0, 0},
+      {0x20ff, 0}, {0xfe00, 0}, {0xfe0f, 0}, {0xfeff, 0},
+      // Other joining marks and format characters; the soft hyphen shows.
+      {0x0591, 0}, {0x0e31, 0}, {0x0941, 0}, {0x200e, 0}, {0x0600, 0}, {0xe0001, 0}, {0x00ad, 1},
+      // Conjoining Hangul vowels and final consonants join the leading consonant.
+      {0x10ff, 1}, {0x1100, 2}, {0x115f, 2}, {0x1160, 0}, {0x11ff, 0}, {0xd7a3, 2}, {0xd7a4, 1}, {0xd7b0, 0},
+      // East Asian wide and fullwidth, and only those.
+      {0x2328, 1}, {0x2329, 2}, {0x232a, 2}, {0x232b, 1}, {0x2e7f, 1}, {0x2e80, 2}, {0x303f, 1}, {0x3248, 1},
+      {0x4dc0, 1}, {0x4e00, 2}, {0xa4c6, 2}, {0xa4c7, 1}, {0xa960, 2}, {0xac00, 2}, {0xf8ff, 1}, {0xf900, 2},
+      {0xfaff, 2}, {0xfe10, 2}, {0xfe19, 2}, {0xfe1a, 1}, {0xfe30, 2}, {0xfe6b, 2}, {0xfe6f, 1}, {0xff00, 1},
+      {0xff01, 2}, {0xff60, 2}, {0xff61, 1}, {0xffe0, 2}, {0xffe6, 2}, {0xffe7, 1}, {0x20000, 2}, {0x2fffd, 2},
+      {0x2fffe, 1}, {0x3fffd, 2}, {0x3fffe, 1}, {0x2026, 1},
+      // Emoji by presentation: wide by default wherever they are, narrow
+      // pictographs unless a selector asks otherwise.
+      {0x231a, 2}, {0x26a1, 2}, {0x2705, 2}, {0x2b50, 2}, {0x1f300, 2}, {0x1f600, 2}, {0x1f3fb, 2}, {0x1f321, 1},
+      {0x1f5a5, 1}, {0x1f1e6, 1}, {0x1faff, 1},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(char_display_width(c.c), c.width) << std::hex << unsigned(c.c);
+}
+
+// What agents write, measured as terminals draw it: a wrong width here
+// shifts the rest of the row on screen.
+TEST(DisplayWidth, MeasuresTextAsTerminalsDrawIt) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+  } cases[] = {
+      {"✅ done", 7},
+      {"⚡⭐☕⌚", 8},
+      {"🌡 27° 🖥", 7},
+      {"שָׁלוֹם", 4},                     // Hebrew points join their letters
+      {"مَرْحَبًا", 5},                    // so do Arabic vowel marks
+      {"ที่นี่", 2},                       // and Thai vowel and tone marks
+      {"नमस्ते", 4},                     // and Devanagari signs
+      {"한글 \u1112\u1161\u11ab", 7},  // a decomposed syllable as wide as a composed one
+      {"co\u00adop", 5},               // the soft hyphen shows
+  };
+  for (const auto& c : cases) EXPECT_EQ(str_display_width(c.text), c.width) << c.text;
+}
+
+// glibc's wcwidth in a UTF-8 locale, for every code point, except where it
+// has no width (-1: controls, unassigned code points and characters newer
+// than its Unicode data) and these deliberate differences.
+TEST(DisplayWidth, MatchesGlibcWcwidthExceptWhereListed) {
+  struct Difference {
+    char32_t lo, hi;
+    int glibc;
+    unsigned ours;
+  };
+  constexpr Difference kListed[] = {
+      // Prepended concatenation marks are format characters, drawn joined
+      // as terminals draw all format characters; glibc gives them a column.
+      {0x0600, 0x0605, 1, 0},
+      {0x06dd, 0x06dd, 1, 0},
+      {0x070f, 0x070f, 1, 0},
+      {0x0890, 0x0891, 1, 0},
+      {0x08e2, 0x08e2, 1, 0},
+      {0x110bd, 0x110bd, 1, 0},
+      {0x110cd, 0x110cd, 1, 0},
+      // Circled numbers on black squares (ambiguous) and Yijing hexagrams
+      // (neutral): glibc keeps whole CJK blocks wide, the Unicode data
+      // says narrow.
+      {0x3248, 0x324f, 2, 1},
+      {0x4dc0, 0x4dff, 2, 1},
+  };
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  std::vector<std::string> unlisted;
+  for (char32_t c = 0; c <= 0x10ffff; ++c) {
+    if (c >= 0xd800 && c <= 0xdfff) continue;  // surrogates are never decoded
+    const int theirs = ::wcwidth(static_cast<wchar_t>(c));
+    const unsigned ours = char_display_width(c);
+    const auto* d = std::find_if(std::begin(kListed), std::end(kListed),
+                                 [c](const Difference& d) { return c >= d.lo && c <= d.hi; });
+    if (d != std::end(kListed)) {
+      EXPECT_TRUE(theirs == d->glibc && ours == d->ours) << std::hex << unsigned(c);
+      continue;
+    }
+    if (theirs == -1 || static_cast<unsigned>(theirs) == ours) continue;
+    if (unlisted.size() < 20) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "U+%04X glibc %d ours %u", unsigned(c), theirs, ours);
+      unlisted.emplace_back(buf);
+    }
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  EXPECT_TRUE(unlisted.empty()) << ::testing::PrintToString(unlisted);
 }
 
 TEST(DisplayWidth, MeasuresSequencesAndInvalidBytes) {
@@ -106,7 +193,7 @@ TEST(DisplayWidth, MeasuresSequencesAndInvalidBytes) {
   } cases[] = {
       {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 6},  // a ZWJ family: three wide emoji
       {"\u2764\uFE0F", 1},                                // the variation selector adds nothing
-      {"\u1100\u1161", 3},                                // leading Jamo wide, vowel narrow
+      {"\u1100\u1161", 2},                                // the vowel joins the leading Jamo
       {"a\u20D7\u1AB0\u1DC0", 1},
       {"\xff\xfe", 2},  // each invalid byte counts as U+FFFD
       {"\xe4\xb8", 2},  // a cut sequence: two U+FFFD

@@ -201,3 +201,20 @@ TEST_F(ApplyConfig, FromFilesAndEnvironmentToTheModel) {
   EXPECT_EQ(theme::theme_name(), "oscura-midnight");
   EXPECT_EQ(m.layout_overrides, (LayoutOverrides{5, 5, 2, std::nullopt}));
 }
+
+TEST_F(ApplyConfig, IgnoredFilesAreNamedInTheStatusLine) {
+  test_support::TempDir t;
+  test_support::write_file(t.root / ".quorle/pager.toml", "[ui]\ntheme = " + std::string(2 << 20, 'x') + "\n");
+  std::filesystem::create_directories(t.root / ".quorle/pager-ui.json");
+  env::ScopedFake fake({{"HOME", t.str()}});
+  AppModel m;
+  m.status = "before";
+  apply_to_model(m, PagerConfig::load());
+  const std::string dir = (t.root / ".quorle").string();
+  EXPECT_EQ(m.status,
+            dir + "/pager.toml ignored: larger than 1 MiB · " + dir + "/pager-ui.json ignored: not a regular file");
+
+  m.status = "kept";
+  apply_to_model(m, PagerConfig{});
+  EXPECT_EQ(m.status, "kept");
+}

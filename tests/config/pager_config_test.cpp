@@ -1,12 +1,14 @@
 #include "config/pager_config.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
 #include <string>
 
 #include "base/env.hpp"
+#include "config/pager_config_files.hpp"
 #include "support/files.hpp"
 #include "support/pager_config_fixture.hpp"
 
@@ -338,5 +340,33 @@ TEST(PagerConfigLoad, FilesAreFoundOnlyWhereTheRulesSay) {
   for (const auto& c : cases) {
     env::ScopedFake fake(c.vars);
     EXPECT_EQ(PagerConfig::load().ui, expected(c.expect)) << c.vars.size();
+  }
+}
+
+TEST(PagerConfigLoad, OnlyRegularFilesUpToTheCapAreRead) {
+  TempDir t;
+  const std::string line = "[ui]\ntheme = tokyo\n";
+  auto padded = [&](std::size_t size) { return line + "#" + std::string(size - line.size() - 2, 'x') + "\n"; };
+  write_file(t.root / "at-cap.toml", padded(MAX_CONFIG_FILE_BYTES));
+  write_file(t.root / "over-cap.toml", padded(MAX_CONFIG_FILE_BYTES + 1));
+  fs::create_directories(t.root / "dir.toml");
+  ASSERT_EQ(::mkfifo((t.root / "fifo.toml").c_str(), 0600), 0);  // no writer: opening it must not wait
+  struct Case {
+    fs::path file;
+    const char* problem;  // nullptr: read
+  } cases[] = {
+      {t.root / "at-cap.toml", nullptr},           {t.root / "over-cap.toml", "larger than 1 MiB"},
+      {"/dev/zero", "not a regular file"},         {t.root / "fifo.toml", "not a regular file"},
+      {t.root / "dir.toml", "not a regular file"}, {t.root / "missing.toml", nullptr},
+  };
+  for (const auto& c : cases) {
+    env::ScopedFake fake({{"HOME", t.str()}, {"QUORLE_PAGER_TOML", c.file.string()}});
+    const PagerConfig config = PagerConfig::load();
+    const bool read = !c.problem && fs::exists(c.file);
+    EXPECT_EQ(config.ui.theme, read ? std::optional<std::string>("tokyo") : std::nullopt) << c.file;
+    EXPECT_EQ(read_pager_toml().has_value(), read) << c.file;  // the animation settings' reader
+    const auto notes =
+        c.problem ? std::vector<std::string>{c.file.string() + " ignored: " + c.problem} : std::vector<std::string>{};
+    EXPECT_EQ(config.notes, notes) << c.file;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "base/env.hpp"
 #include "config/pager_config.hpp"
+#include "config/pager_config_files.hpp"
 #include "support/files.hpp"
 #include "support/pager_config_fixture.hpp"
 
@@ -401,4 +402,156 @@ TEST(PagerUiJsonPersist, PatchOverridesOnlyItsSetFields) {
   EXPECT_EQ(
       json::parse(read_file(home.file)),
       json({{"theme", "light"}, {"density_preset", "verbose"}, {"densityPreset", "verbose"}, {"vimMode", false}}));
+}
+
+namespace {
+
+// A preference beside an unknown member; `depth` arrays and objects deep in all.
+std::string nested(std::size_t depth) {
+  return R"({"theme": "deep", "unknown": )" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+fs::perms mode_of(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
+
+constexpr fs::perms kOwnerRw = fs::perms::owner_read | fs::perms::owner_write;
+
+// Runs `fn` as a user who cannot read a file of mode 000: the tests may run
+// as root, who can.
+template <typename Fn>
+auto as_plain_user(Fn fn) {
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    EXPECT_TRUE(::setegid(65534) == 0 && ::seteuid(65534) == 0);
+  }
+  auto result = fn();
+  if (root) {
+    EXPECT_TRUE(::seteuid(0) == 0 && ::setegid(0) == 0);
+  }
+  return result;
+}
+
+}  // namespace
+
+TEST(PagerUiJsonWrite, TooDeepOrTooLargeFilesAreDamagedNotRewritten) {
+  const std::string big = R"({"pad": ")" + std::string(MAX_CONFIG_FILE_BYTES, 'a') + R"("})";
+  struct Case {
+    const char* name;
+    std::string old;
+    bool kept;  // read as the base of the new file
+  } cases[] = {
+      {"at the depth limit", nested(126), true},
+      {"one level deeper", nested(127), false},
+      {"10,000 deep", nested(10'000), false},
+      {"100,000 deep", nested(100'000), false},
+      {"over 1 MiB", big, false},
+  };
+  for (const auto& c : cases) {
+    Home home;
+    write_file(home.file, c.old);
+    EXPECT_EQ(from_json(c.old).theme, c.kept ? std::optional<std::string>("deep") : std::nullopt) << c.name;
+    ASSERT_TRUE(persist_vim_toggle(true).ok) << c.name;
+    const std::string now = read_file(home.file);
+    if (c.kept) {
+      EXPECT_EQ(json::parse(now)["vimMode"], true) << c.name;
+      EXPECT_EQ(json::parse(now)["theme"], "deep") << c.name;
+      EXPECT_FALSE(fs::exists(home.file.string() + ".bak")) << c.name;
+    } else {
+      ASSERT_LT(now.size(), 100u) << c.name;  // not the old document written back
+      EXPECT_EQ(now, "{\n  \"vimMode\": true\n}\n") << c.name;
+      EXPECT_EQ(read_file(home.file.string() + ".bak"), c.old) << c.name;
+    }
+  }
+}
+
+TEST(PagerUiJsonWrite, LinksStayLinksAndBackupsGoBesideTheirTarget) {
+  struct Case {
+    const char* name;
+    const char* link;     // the preferences file's link, relative to its directory
+    const char* target;   // where the file really lies, relative to the same directory
+    const char* content;  // nullptr: the target does not exist
+  } cases[] = {
+      {"damaged target", "real/prefs.json", "real/prefs.json", "not json"},
+      {"dangling link", "real/prefs.json", "real/prefs.json", nullptr},
+      {"chain of links", "hop.json", "real/prefs.json", "[1]"},
+  };
+  for (const auto& c : cases) {
+    Home home;
+    const fs::path dir = home.file.parent_path();
+    fs::create_directories(dir / "real");
+    if (c.content) write_file(dir / c.target, c.content);
+    if (std::string_view(c.link) == "hop.json") fs::create_symlink(c.target, dir / "hop.json");
+    fs::create_symlink(c.link, home.file);
+    ASSERT_TRUE(persist_vim_toggle(true).ok) << c.name;
+    EXPECT_TRUE(fs::is_symlink(home.file)) << c.name;
+    EXPECT_EQ(read_file(dir / c.target), "{\n  \"vimMode\": true\n}\n") << c.name;
+    if (c.content) {
+      EXPECT_EQ(read_file(dir / (std::string(c.target) + ".bak")), c.content) << c.name;
+    } else {
+      EXPECT_EQ(mode_of(dir / c.target), kOwnerRw) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "pager-ui.json.bak")) << c.name;
+  }
+}
+
+TEST(PagerUiJsonWrite, EveryDamagedFileKeepsItsOwnBackup) {
+  Home home;
+  const char* damaged[] = {"first", "second", "third"};
+  for (const char* old : damaged) {
+    write_file(home.file, old);
+    ASSERT_TRUE(persist_show_thinking(true).ok) << old;
+  }
+  EXPECT_EQ(read_file(home.file.string() + ".bak"), "first");
+  EXPECT_EQ(read_file(home.file.string() + ".bak.1"), "second");
+  EXPECT_EQ(read_file(home.file.string() + ".bak.2"), "third");
+}
+
+TEST(PagerUiJsonWrite, NewFilesArePrivateAndOldModesAreKept) {
+  struct Case {
+    const char* name;
+    const char* old;  // nullptr: no file yet
+    fs::perms mode;
+    fs::perms expect;
+  } cases[] = {
+      {"new file", nullptr, fs::perms::none, kOwnerRw},
+      {"valid, private", "{}", kOwnerRw, kOwnerRw},
+      {"valid, group-readable", "{}", kOwnerRw | fs::perms::group_read, kOwnerRw | fs::perms::group_read},
+      {"damaged, private", "[", kOwnerRw, kOwnerRw},
+  };
+  for (const auto& c : cases) {
+    Home home;
+    if (c.old) {
+      write_file(home.file, c.old);
+      fs::permissions(home.file, c.mode);
+    }
+    ASSERT_TRUE(persist_vim_toggle(false).ok) << c.name;
+    EXPECT_EQ(mode_of(home.file), c.expect) << c.name;
+  }
+}
+
+TEST(PagerUiJsonWrite, FileThatCannotBeReadIsLeftAloneAndReported) {
+  TempDir t;
+  fs::permissions(t.root, fs::perms::all);  // reachable for the plain user
+  const fs::path locked = t.root / "locked.json";
+  const fs::path fifo = t.root / "fifo.json";
+  write_file(locked, R"({"theme": "mine"})");
+  fs::permissions(locked, fs::perms::none);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::permissions(fifo, fs::perms::all);
+  struct Case {
+    fs::path file;
+    const char* error;
+  } cases[] = {
+      {locked, "Permission denied"}, {fifo, "not a regular file"},  // and no wait for a writer
+  };
+  for (const auto& c : cases) {
+    env::ScopedFake fake({{"QUORLE_PAGER_UI_JSON", c.file.string()}});
+    const SaveResult r = as_plain_user([] { return persist_compact_toggle(true); });
+    EXPECT_FALSE(r.ok) << c.file;
+    EXPECT_EQ(r.error, c.error) << c.file;
+    EXPECT_EQ(as_plain_user([] { return PagerConfig::load().notes; }),
+              std::vector<std::string>{c.file.string() + " ignored: " + c.error});
+  }
+  EXPECT_EQ(read_file(locked), R"({"theme": "mine"})");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.root), fs::directory_iterator()), 2);
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -23,6 +24,40 @@ std::vector<BusMsg> drain_until_disconnected(BusReceiver& rx) {
   std::vector<BusMsg> out;
   while (!rx.disconnected()) {
     if (auto m = rx.recv_timeout(100ms)) out.push_back(std::move(*m));
+  }
+  return out;
+}
+
+// Posts messages from another thread, counting the sends that returned.
+struct Poster {
+  std::atomic<int> posted{0};
+  std::atomic<int> refused{0};
+  std::thread thread;
+
+  Poster(BusSender tx, std::vector<BusMsg> msgs)
+      : thread([this, tx = std::move(tx), msgs = std::move(msgs)]() mutable {
+          for (auto& m : msgs) ++(tx.send(std::move(m)) ? posted : refused);
+        }) {}
+  ~Poster() { join(); }
+  void join() {
+    if (thread.joinable()) thread.join();
+  }
+
+  // Waits until `n` sends have returned, then a little longer to see that
+  // the next one does not.
+  int settled_at(int n) {
+    for (int i = 0; i < 5000 && posted < n; ++i) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(30ms);
+    return posted;
+  }
+};
+
+std::vector<BusMsg> probes(int n, std::size_t length) {
+  std::vector<BusMsg> out;
+  for (int i = 0; i < n; ++i) {
+    std::string path = std::to_string(i);
+    path.resize(length, '.');
+    out.push_back(probe(std::move(path)));
   }
   return out;
 }
@@ -97,6 +132,57 @@ TEST(Bus, ManySendersKeepTheirOwnOrder) {
   }
 }
 
+TEST(Bus, FullBusMakesTheSenderWaitAndLosesNothing) {
+  const std::size_t one = bus_msg_bytes(probes(1, 4000).front());
+  struct Case {
+    const char* name;
+    BusLimits limits;
+    std::size_t length;
+  } cases[] = {
+      {"by messages", {std::size_t{1} << 30, 3}, 10},
+      {"by bytes", {3 * one, 1000}, 4000},
+  };
+  for (const auto& c : cases) {
+    auto [tx, rx] = bus_channel(c.limits);
+    Poster poster(std::move(tx), probes(10, c.length));
+    EXPECT_EQ(poster.settled_at(3), 3) << c.name;
+    std::vector<std::string> got;
+    got.push_back(probe_path(*rx.try_recv()));
+    EXPECT_EQ(poster.settled_at(4), 4) << c.name;  // one taken, one more let in
+    while (got.size() < 10) {
+      if (auto m = rx.recv_timeout(1s)) got.push_back(probe_path(*m));
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].substr(0, got[i].find('.')), std::to_string(i));
+    EXPECT_EQ(poster.refused, 0) << c.name;
+  }
+}
+
+TEST(Bus, MessageLargerThanTheBoundPassesAnEmptyBus) {
+  auto [tx, rx] = bus_channel({100, 10});
+  EXPECT_TRUE(tx.send(probes(1, 1000).front()));
+  EXPECT_EQ(probe_path(*rx.try_recv()).size(), 1000u);
+}
+
+TEST(Bus, WaitingSenderGivesUpWhenTheReceiverGoes) {
+  auto channel = bus_channel({std::size_t{1} << 20, 1});
+  ASSERT_TRUE(channel.tx.send(probe("first")));
+  Poster poster(channel.tx, probes(1, 1));
+  EXPECT_EQ(poster.settled_at(1), 0);
+  { BusReceiver gone = std::move(channel.rx); }
+  poster.join();
+  EXPECT_EQ(poster.refused, 1);
+}
+
+TEST(Bus, EstimatedBytesGrowWithThePayload) {
+  auto envelope = [](const std::string& line) { return BusMsg{*protocol::Envelope::parse_line(line)}; };
+  const std::size_t small = bus_msg_bytes(envelope(R"({"v":"ui/v1","dir":"a2p","type":"t","payload":{}})"));
+  const std::string text(100000, 'x');
+  const std::size_t big = bus_msg_bytes(
+      envelope(R"({"v":"ui/v1","dir":"a2p","type":"t","payload":{"a":[{"b":")" + text + R"("}, 1, 2]}})"));
+  EXPECT_GE(big, small + text.size());
+  EXPECT_LT(big, small + 2 * text.size());
+}
+
 TEST(ReaderThread, PostsEveryEnvelopeThenOneAgentClosed) {
   test_support::Pipe pipe;
   auto [tx, rx] = bus_channel();
@@ -145,6 +231,25 @@ TEST(ReaderThread, StopsReadingOnceTheInterfaceIsGone) {
     if (!broken) std::this_thread::sleep_for(5ms);
   }
   EXPECT_TRUE(broken);
+}
+
+TEST(ReaderThread, FullBusHoldsTheReaderBackWithoutDroppingALine) {
+  constexpr int LINES = 5000;  // far more than the pipe buffers
+  test_support::Pipe pipe;
+  auto [tx, rx] = bus_channel({std::size_t{1} << 20, 2});
+  spawn_fd_reader(pipe.read, std::move(tx)).detach();
+  pipe.read = -1;
+  std::thread writer([&] {
+    for (int i = 0; i < LINES; ++i)
+      test_support::write_all(pipe.write,
+                              R"({"v":"ui/v1","dir":"a2p","type":"t","payload":{"n":)" + std::to_string(i) + "}}\n");
+    pipe.close_write();
+  });
+  const auto got = drain_until_disconnected(rx);
+  writer.join();
+  ASSERT_EQ(got.size(), std::size_t{LINES + 1});
+  for (int i = 0; i < LINES; ++i) EXPECT_EQ((*std::get<protocol::Envelope>(got[i].value).payload)["n"], i);
+  EXPECT_TRUE(std::holds_alternative<BusMsg::AgentClosed>(got.back().value));
 }
 
 TEST(ImageBusTx, HoldsTheLastRegisteredSender) {

@@ -164,3 +164,17 @@ TEST(Buffer, LinkTargetsArePercentEncodedOutsidePrintableAscii) {
   EXPECT_EQ(b.link_of(b.at(1, 0)), "https://x.test/a%20b%1B]%07%C3%A9");
   EXPECT_EQ(b.link_of(b.at(2, 0)), "");
 }
+
+TEST(Buffer, LinkTableKeepsEveryTargetUntilFullAndStartsOverOnReset) {
+  Buffer b(Rect{0, 0, 4, 1});
+  auto target = [](int i) { return "https://x.test/" + std::to_string(i); };
+  for (int i = 0; i < 0xffff; ++i) ASSERT_EQ(b.intern_link(target(i)), i + 1);
+  // A full table answers "no link" for new targets, old ones keep theirs.
+  EXPECT_EQ(b.intern_link(target(0xffff)), 0);
+  EXPECT_EQ(b.intern_link(target(41)), 42);
+  b.reset();
+  // The raw and the encoded form of a target are one entry.
+  EXPECT_EQ(b.intern_link("https://x.test/a b"), 1);
+  EXPECT_EQ(b.intern_link("https://x.test/a%20b"), 1);
+  EXPECT_EQ(b.intern_link(target(41)), 2);
+}

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,14 @@ struct Demo {
     t.c_oflag |= OPOST | ONLCR;
     t.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
     cfsetspeed(&t, B38400);
-    shell = forkpty(&master, nullptr, &t, &ws);
+    // The settings to come back to are read before the demo can change them.
+    int slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, &t, &ws), 0);
+    tcgetattr(master, &initial);
+    shell = fork();
     if (shell == 0) {
+      close(master);
+      if (login_tty(slave) != 0) _exit(124);
       close(fds[0]);
       const pid_t demo = fork();
       if (demo == 0) {
@@ -68,10 +75,10 @@ struct Demo {
       }
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
     }
+    close(slave);
     close(fds[1]);
     EXPECT_EQ(read(fds[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
     close(fds[0]);
-    tcgetattr(master, &initial);
   }
 
   ~Demo() {

@@ -149,6 +149,24 @@ TEST(Terminal, ContentMovedUpScrollsTheBandInsteadOfRewritingIt) {
   EXPECT_EQ(r.screen.mismatch(r.term.screen()), "");
 }
 
+// Terminals disagree on the background of rows scrolled in from the top
+// (xterm.js takes the default one whatever the pen): the writer scrolls down
+// in the default background and paints the themed row itself.
+TEST(Terminal, ContentMovedDownComesInTheDefaultBackgroundAndIsPainted) {
+  Recorder r({20, 6});
+  const Style themed = Style{}.with_bg(Color::rgb(18, 18, 20));
+  auto lines = [&](int first) {
+    return [first, themed](Frame& f) {
+      f.buffer().set_style(f.area(), themed);
+      for (int i = 0; i < 6; ++i) text_at(f, 0, static_cast<std::uint16_t>(i), "line " + std::to_string(first + i));
+    };
+  };
+  r.draw(lines(5));
+  const std::string bytes = r.draw(lines(4));
+  EXPECT_EQ(visible(bytes), "⎋[?2026h⎋[r⎋[m⎋[T⎋[48;2;18;18;20mline 4⎋[K⎋[?2026l");
+  EXPECT_EQ(r.screen.mismatch(r.term.screen()), "");
+}
+
 TEST(Terminal, ResizeAndClearRepaintEverything) {
   Recorder r({8, 2});
   auto paint = [](Frame& f) { text_at(f, 0, 0, "abc"); };

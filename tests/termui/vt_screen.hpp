@@ -2,7 +2,9 @@
 // A small terminal model for tests: it interprets the sequences a frame
 // writer emits the way xterm does (pending wrap, erase with the current
 // background, scroll regions, wide characters) so a test can check that the
-// bytes written really show the buffer that was drawn.
+// bytes written really show the buffer that was drawn. Where terminals
+// differ it takes the strictest: rows scrolled in from the top come in the
+// default background, as xterm.js fills them.
 
 #include <cstdint>
 #include <string>
@@ -116,7 +118,7 @@ class Screen {
       for (std::uint16_t y = bottom; y > top; --y) {
         for (std::uint16_t x = 0; x < w_; ++x) cell(x, y) = cell(x, static_cast<std::uint16_t>(y - 1));
       }
-      for (std::uint16_t x = 0; x < w_; ++x) cell(x, top) = erased();
+      for (std::uint16_t x = 0; x < w_; ++x) cell(x, top) = VtCell{};
     }
   }
 

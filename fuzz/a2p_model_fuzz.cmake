@@ -1,0 +1,1 @@
+quorle_fuzz_target(a2p_model_fuzz LIBS quorle_core nlohmann_json::nlohmann_json)

@@ -1,0 +1,207 @@
+// Permission requests: the active request and the queue behind it, their
+// journal blocks, and bringing the permission surface up.
+
+#include "permission/permission.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "a2p/a2p_payload.hpp"
+#include "config/theme.hpp"
+#include "model/model.hpp"
+
+namespace permission {
+
+// The status line while the request's surface is up; `queued` requests wait.
+static std::string surface_status(const PendingPermission& p, std::size_t queued) {
+  const std::string more = queued > 0 ? " · " + std::to_string(queued) + " more" : std::string();
+  if (p.is_question()) return "question · ↑↓ choose · Enter answer · Esc decline" + more;
+  if (p.is_elicitation())
+    return queued > 0 ? "MCP input · ↑↓ navigate · Enter · Esc cancel" + more
+                      : std::string("MCP input · ↑↓ navigate · Enter edit/accept · Esc cancel");
+  return "permission · " + p.tool + " · y/a/n" + more;
+}
+
+namespace {
+
+constexpr std::string_view kQuestionHint = "choose an answer · [Esc] decline";
+constexpr std::string_view kElicitationHint = "provide MCP input · [Esc] cancel";
+
+std::string action_hint(const PendingPermission& p) {
+  if (p.is_question()) return std::string(kQuestionHint);
+  if (p.is_elicitation()) return std::string(kElicitationHint);
+  return p.always_allow_hint ? "[y] allow once · [a] always this session · [n] deny" : "[y] allow once · [n] deny";
+}
+
+std::size_t form_field_count(const Json& input) {
+  const Json* schema = a2p_payload::member(input, "requestedSchema");
+  const Json* props = schema ? a2p_payload::member(*schema, "properties") : nullptr;
+  return props && props->is_object() ? props->size() : 0;
+}
+
+}  // namespace
+
+bool PendingPermission::is_url_elicitation() const {
+  const Json* mode = a2p_payload::member(*input, "mode");
+  return is_elicitation() && mode && mode->is_string() && mode->get_ref<const std::string&>() == "url";
+}
+
+std::size_t PendingPermission::question_count() const {
+  const Json* q = a2p_payload::member(*input, "questions");
+  return q && q->is_array() ? q->size() : 0;
+}
+
+std::size_t PendingPermission::choice_count(std::size_t question_index) const {
+  if (is_elicitation()) return is_url_elicitation() ? 2 : form_field_count(*input) + 2;
+  if (is_question()) {
+    if (question_index >= question_count()) return 0;
+    const Json& question = (*input)["questions"][question_index];
+    const Json* options = a2p_payload::member(question, "options");
+    if (!options || !options->is_array()) return 1;
+    const auto labelled = std::count_if(options->begin(), options->end(), [](const Json& o) {
+      const Json* label = a2p_payload::member(o, "label");
+      return label && label->is_string();
+    });
+    return static_cast<std::size_t>(labelled) + 1;  // and "Other"
+  }
+  return always_allow_hint ? 3 : 2;
+}
+
+void apply_request(model::AppModel& m, const Json& payload) {
+  PendingPermission p;
+  p.request_id = a2p_payload::text(payload, "requestId");
+  if (p.request_id.empty()) return;
+  const auto same_id = [&](const PendingPermission& q) { return q.request_id == p.request_id; };
+  if (m.resolved_permission_ids.contains(p.request_id) || (m.pending_permission && same_id(*m.pending_permission)) ||
+      std::any_of(m.permission_queue.begin(), m.permission_queue.end(), same_id) ||
+      std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) { return b.id == p.request_id; }))
+    return;
+  p.tool = a2p_payload::text(payload, "tool");
+  p.summary = a2p_payload::text(payload, "summary");
+  p.always_allow_hint = a2p_payload::flag(payload, "alwaysAllowHint").value_or(true);
+  if (const Json* input = a2p_payload::member(payload, "input")) p.input = *input;
+
+  model::Block b;
+  b.id = p.request_id;
+  b.title = "⚠ Decision · PERMISSION · " + p.tool;
+  b.body = "request  " + p.summary + "\nscope    this tool in the current session\naction   " + action_hint(p) +
+           "\nrequestId=" + p.request_id;
+  b.collapsed = false;
+  b.state = 2;
+  b.kind = model::BlockKind::Permission;
+  b.tier = 0;
+  m.push_block(std::move(b));
+
+  if (m.pending_permission) {
+    m.permission_queue.push_back(std::move(p));
+  } else {
+    m.reset_permission_question_state();
+    const bool tool_permission = !p.is_question() && !p.is_elicitation();
+    const bool hint = p.always_allow_hint;
+    m.pending_permission = std::move(p);
+    if (tool_permission) m.apply_permission_sticky_for_tool(hint);
+  }
+  m.ensure_permission_surface();
+}
+
+void apply_resolved(model::AppModel& m, const Json& payload) {
+  const std::string id = a2p_payload::text(payload, "requestId");
+  if (id.empty()) return;
+  const std::string outcome = a2p_payload::text(payload, "outcome");
+  const std::string reason = a2p_payload::text(payload, "reason");
+  if (!m.resolved_permission_ids.insert(id).second) return;
+
+  bool touched = false;
+  if (m.pending_permission && m.pending_permission->request_id == id) {
+    m.pending_permission.reset();
+    m.reset_permission_question_state();
+    touched = true;
+  }
+  touched |= std::erase_if(m.permission_queue, [&](const PendingPermission& q) { return q.request_id == id; }) > 0;
+  const auto block = std::find_if(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) { return b.id == id; });
+  const bool has_permission_block = std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) {
+    return b.id == id && b.kind == model::BlockKind::Permission;
+  });
+  if (!touched && !has_permission_block) return;
+
+  if (block != m.blocks.end()) {
+    constexpr std::string_view kSep = " · ";
+    const auto sep = block->title.rfind(kSep);
+    const std::string tool = sep == std::string::npos ? block->title : block->title.substr(sep + kSep.size());
+    block->title = "◆ Permission · " + tool + " · " + outcome;
+    block->body = "resolution " + outcome + (reason.empty() ? std::string() : "\nreason     " + reason);
+    block->collapsed = false;
+    block->state = 2;
+    block->kind = model::BlockKind::System;
+    block->tier = 1;
+  }
+  m.promote_next_permission();
+  if (outcome == "cancelled" && !m.pending_permission)
+    m.status = reason.empty() ? std::string("permission cancelled") : "permission cancelled · " + reason;
+}
+
+}  // namespace permission
+
+namespace model {
+
+void AppModel::reset_permission_question_state() {
+  permission_cursor = 0;
+  permission_question_index = 0;
+  permission_answers.clear();
+  permission_form_values.clear();
+  permission_form_drafts.clear();
+  permission_multi_selected.clear();
+  permission_custom_answer.clear();
+  permission_form_editing = false;
+  permission_custom_active = false;
+}
+
+void AppModel::apply_permission_sticky_for_tool(bool hint) {
+  permission_cursor = hint && permission_sticky_choice ? std::min<std::size_t>(*permission_sticky_choice, 2) : 0;
+}
+
+void AppModel::sticky_permission_choice(bool hint, std::uint8_t choice) {
+  if (hint) permission_sticky_choice = std::min<std::uint8_t>(choice, 2);
+}
+
+void AppModel::ensure_permission_surface() {
+  if (!pending_permission) return;
+  const permission::PendingPermission& p = *pending_permission;
+  const std::size_t questions = p.question_count();
+  permission_question_index = std::min(permission_question_index, questions == 0 ? 0 : questions - 1);
+  const std::size_t choices = p.choice_count(permission_question_index);
+  permission_cursor = std::min(permission_cursor, choices == 0 ? 0 : choices - 1);
+  if (theme_before_preview) {
+    theme::set_theme_name(*theme_before_preview);
+    theme_before_preview.reset();
+  }
+  panel = PanelState{};
+  panel_overlay = false;
+  panel_stack.clear();
+  panel_edit.reset();
+  viewer_block.reset();
+  viewer_search.clear();
+  viewer_search_active = false;
+  close_esc_rewind();
+  context_panel_open = false;
+  completions.clear();
+  completion_labels.clear();
+  completion_index = 0;
+  screen = Screen::Session;
+  journal_focus = false;
+  status = permission::surface_status(p, permission_queue.size());
+}
+
+void AppModel::promote_next_permission() {
+  if (pending_permission || permission_queue.empty()) return;
+  pending_permission = std::move(permission_queue.front());
+  permission_queue.pop_front();
+  reset_permission_question_state();
+  const permission::PendingPermission& p = *pending_permission;
+  if (!p.is_question() && !p.is_elicitation()) apply_permission_sticky_for_tool(p.always_allow_hint);
+  status = permission::surface_status(p, permission_queue.size());
+  journal_focus = false;
+}
+
+}  // namespace model
