@@ -392,7 +392,7 @@ struct AppModel {
   std::optional<Instant> last_ctrl_c;
   std::optional<Instant> esc_cancel_grace_until;
 
-  // === Methods, by concern ===========================================
+  // === Methods, by concern ==================================================
 
   // Model basics (model.cpp).
   bool panel_open() const { return !panel.id.empty(); }
@@ -456,7 +456,7 @@ struct AppModel {
   std::optional<std::size_t> sticky_user_block_index() const;
   std::optional<std::vector<std::string>> sticky_user_header_lines(std::size_t max_rows, std::size_t width) const;
   bool user_block_is_active_intent(std::size_t index) const;
-=======
+
   // Permission requests (permission/permission.cpp).
   void reset_permission_question_state();
   void apply_permission_sticky_for_tool(bool hint);
