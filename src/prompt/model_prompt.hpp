@@ -1,10 +1,14 @@
 #pragma once
 // Records of the prompt dock that the model holds.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace model_prompt {
 
@@ -33,5 +37,39 @@ PromptQueueKind parse_prompt_queue_kind(std::string_view text);
 
 // "3 pending · you×2 · auto×1 · your messages first" (Chinese with `zh`).
 std::string format_prompt_queue_subtitle(std::span<const PromptQueueItem> items, bool zh);
+
+// One display row of the draft: characters [start, end) of it. A line break
+// belongs to no row.
+struct DisplayRow {
+  std::string text;
+  std::size_t start = 0;
+  std::size_t end = 0;
+
+  friend bool operator==(const DisplayRow&, const DisplayRow&) = default;
+};
+
+// The rows of the draft the dock shows: the window always ends at the
+// cursor's row once that lies below the budget, so it keeps no scroll state.
+struct PromptViewport {
+  std::vector<std::string> rows;
+  std::vector<std::pair<std::size_t, std::size_t>> row_ranges;
+  std::size_t cursor_row_in_view = 0;
+  std::size_t cursor_col = 0;  // display columns before the cursor
+  std::size_t first_row = 0;   // rows hidden above
+  std::size_t rows_below = 0;
+  std::size_t total_rows = 0;
+  std::size_t wrap_width = 4;
+  std::size_t cursor_row = 0;
+};
+
+// The row holding character position `c`, and its display column.
+std::pair<std::size_t, std::size_t> locate_cursor(std::span<const DisplayRow> rows, std::size_t c);
+
+std::size_t input_len_chars(std::string_view text);
+
+// Appends `text` trimmed unless blank or equal to the newest entry; keeps at
+// most 50 entries. Any non-blank push ends browsing (index and live draft).
+void push_prompt_history(std::vector<std::string>& history, std::optional<std::size_t>& index, std::string& live_draft,
+                         std::string_view text);
 
 }  // namespace model_prompt
