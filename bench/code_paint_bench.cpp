@@ -2,6 +2,10 @@
 //
 //   Repaint200   a 200-line viewport painted again: every line's spans come
 //                from the highlight cache (the goal: under 0.2 ms)
+//   FirstPaint200/cold   a 200-line C++ body painted for the first time, every
+//                line highlighted as the frame is painted
+//   FirstPaint200/ahead  the same after the body was highlighted ahead on the
+//                background thread, as when it arrives (the goal: under 8 ms)
 //   Fallback     a pathological line painted through the built-in tokenizer
 //                (the goal: under 50 ms each)
 
@@ -12,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "scrollback/code_paint.hpp"
 #include "config/theme.hpp"
+#include "scrollback/code_paint.hpp"
 
 namespace {
 
@@ -42,6 +46,31 @@ void Repaint200(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines.size());
 }
 BENCHMARK(Repaint200)->Unit(benchmark::kMicrosecond);
+
+// A body no earlier iteration painted: each line carries the run number.
+std::vector<std::string> fresh_body(int run) {
+  auto lines = viewport();
+  for (auto& l : lines) l += " // run " + std::to_string(run);
+  return lines;
+}
+
+void FirstPaint200(benchmark::State& state, bool ahead) {
+  const theme::Theme t = theme::theme();
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto lines = fresh_body(ahead ? -1 - run : run);
+    ++run;
+    if (ahead) {
+      scrollback::code_paint::highlight_ahead(lines, scrollback::code_paint::BodyKind::Read, "cpp", t);
+      scrollback::code_paint::wait_for_highlight_ahead();
+    }
+    state.ResumeTiming();
+    for (const auto& l : lines) benchmark::DoNotOptimize(scrollback::code_paint::paint_read_line_lang(l, t, "cpp"));
+  }
+}
+BENCHMARK_CAPTURE(FirstPaint200, cold, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(FirstPaint200, ahead, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void Fallback(benchmark::State& state, const std::string& line) {
   const theme::Theme t = theme::theme();

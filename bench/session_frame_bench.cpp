@@ -100,6 +100,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         },
         [](std::chrono::milliseconds, std::error_code&) { return false; },
         [](std::error_code&) -> std::optional<termui::Event> { return std::nullopt; },
+        [](std::string_view) {},
     };
     benchmark::DoNotOptimize(app::tui_loop(io, bus.rx, m));
   }

@@ -6,12 +6,20 @@
 //   WholeFile   engine built, then one highlighter over the file (state
 //               carried from line to line, as batcat works)
 //   Batcat      batcat --color=always --paging=never --style=plain
+//   Reference   the reference TextMate engine (vscode-textmate in node, from
+//               grammars/node_modules), warm, each line from the initial state
 //   Reject      the engine refusing a pathological line
+//   Adversarial a 4,000-byte line built to be slow, per grammar (ms per line;
+//               "failed" when the built-in tokenizer takes over)
 //
+// Samples: real files of this machine, a generated TypeScript module, and the
+// reference comparison's sample of every language repeated to 3,000 lines.
 // Each reports lines per second ("lines/s").
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,7 +107,8 @@ fs::path generate_typescript() {
     out << "export interface Record" << i << "<T extends " << type << " = " << type << "> {\n";
     out << "  readonly id: `rec-${number}`;\n  value: T;\n  history?: Array<[Date, T]>;\n}\n\n";
     out << "export enum State" << i << " { Idle = \"idle\", Busy = 1 << " << (i % 8) << ", Done }\n\n";
-    out << "@" << pick({"sealed", "logged", "cached"}) << "\nexport class Store" << i << "<T> implements Iterable<T> {\n";
+    out << "@" << pick({"sealed", "logged", "cached"}) << "\nexport class Store" << i
+        << "<T> implements Iterable<T> {\n";
     out << "  private readonly items = new Map<string, T>();\n  static #count = 0;\n\n";
     out << "  constructor(private readonly name: string, public limit = " << (rng() % 1000) << ") {}\n\n";
     out << "  async load(path: string): Promise<void> {\n    const text = await readFile(path, \"utf8\");\n";
@@ -109,8 +118,8 @@ fs::path generate_typescript() {
     out << "  *[Symbol.iterator](): Iterator<T> {\n    yield* this.items.values();\n  }\n\n";
     out << "  describe = (): string => `${this.name}: ${this.items.size}/${this.limit} (${Store" << i
         << ".#count++})`;\n}\n\n";
-    out << "export function pick" << i << "<K extends keyof Record" << i << ">(r: Record" << i
-        << ", k: K): Record" << i << "[K] {\n  const re = /^(rec)-(\\d+)$/g;\n";
+    out << "export function pick" << i << "<K extends keyof Record" << i << ">(r: Record" << i << ", k: K): Record" << i
+        << "[K] {\n  const re = /^(rec)-(\\d+)$/g;\n";
     out << "  switch (typeof r[k]) {\n    case \"string\": return re.test(String(r[k])) ? r[k] : r[k];\n";
     out << "    default: return r[k];\n  }\n}\n\n";
   }
@@ -128,18 +137,38 @@ struct Samples {
       list.push_back({"cxx_header_as_c", "c", p, lines});
       list.push_back({"cxx_header_as_cpp", "cpp", p, lines});
     }
-    if (fs::path p = first_existing({"/usr/lib/python3.13", "/usr/lib/python3.12", "/usr/lib/python3.11", "/usr/lib/python3"},
-                                    ".py");
+    if (fs::path p = first_existing(
+            {"/usr/lib/python3.13", "/usr/lib/python3.12", "/usr/lib/python3.11", "/usr/lib/python3"}, ".py");
         !p.empty()) {
       list.push_back({"python", "py", p, read_lines(p)});
     }
     generated = generate_typescript();
     list.push_back({"typescript", "ts", generated, read_lines(generated)});
+    // The comparison samples, each repeated to a size where batcat's start-up
+    // does not dominate.
+    const fs::path corpus = fs::path(QUORLE_SOURCE_DIR) / "tests/textmate/corpus";
+    std::error_code ec;
+    fs::create_directories(repeated_dir, ec);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(corpus, ec)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+      const auto one = read_lines(f);
+      if (one.empty()) continue;
+      std::vector<std::string> lines;
+      while (lines.size() < 3000) lines.insert(lines.end(), one.begin(), one.end());
+      const fs::path path = repeated_dir / f.filename();
+      std::ofstream out(path, std::ios::binary);
+      for (const auto& l : lines) out << l;
+      list.push_back({"sample_" + f.stem().string(), f.extension().string().substr(1), path, lines});
+    }
   }
   ~Samples() {
     std::error_code ec;
     fs::remove(generated, ec);
+    fs::remove_all(repeated_dir, ec);
   }
+  fs::path repeated_dir = fs::temp_directory_path() / "quorle-textmate-bench-samples";
 };
 
 const Samples& samples() {
@@ -148,8 +177,8 @@ const Samples& samples() {
 }
 
 void set_rate(benchmark::State& state, std::size_t lines) {
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
   state.counters["lines"] = static_cast<double>(lines);
 }
 
@@ -175,7 +204,8 @@ void WholeFile(benchmark::State& state, const Sample& s) {
   for (auto _ : state) {
     auto registry = textmate::Registry::load_defaults();
     auto themes = textmate::ThemeSet::load_defaults();
-    textmate::LineHighlighter h(*registry, *registry->find_syntax_by_extension(s.token), *themes.get("base16-ocean.dark"));
+    textmate::LineHighlighter h(*registry, *registry->find_syntax_by_extension(s.token),
+                                *themes.get("base16-ocean.dark"));
     for (const auto& line : s.lines) benchmark::DoNotOptimize(h.highlight_line(line));
   }
   set_rate(state, s.lines.size());
@@ -197,6 +227,43 @@ void Batcat(benchmark::State& state, const Sample& s) {
   set_rate(state, s.lines.size());
 }
 
+void Reference(benchmark::State& state, const Sample& s) {
+  const fs::path source = QUORLE_SOURCE_DIR;
+  const std::string cmd = "node '" + (source / "tests/textmate/reference/tokenize.mjs").string() + "' --grammars '" +
+                          (source / "grammars").string() + "' --theme '" +
+                          (source / "lib/textmate/themes/base16-ocean.dark.json").string() + "' --bench 2 --as " +
+                          s.token + " '" + s.path.string() + "' 2>/dev/null";
+  for (auto _ : state) {
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string out;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    if (!pipe || pclose(pipe) != 0) {
+      state.SkipWithError("node or the reference packages are missing");
+      return;
+    }
+    // {"<file>": lines per second}
+    const auto colon = out.rfind(':');
+    state.counters["lines/s"] = colon == std::string::npos ? 0.0 : std::atof(out.c_str() + colon + 1);
+  }
+}
+
+void Adversarial(benchmark::State& state, const std::string& token, const std::string& line) {
+  auto registry = textmate::Registry::load_defaults();
+  auto themes = textmate::ThemeSet::load_defaults();
+  const auto& syntax = *registry->find_syntax_by_extension(token);
+  const auto& theme = *themes.get("base16-ocean.dark");
+  textmate::LineHighlighter(*registry, syntax, theme).highlight_line("x\n");  // compiles the grammar
+  double failed = 0;
+  for (auto _ : state) {
+    textmate::LineHighlighter h(*registry, syntax, theme);
+    auto pieces = h.highlight_line(line);
+    failed = pieces ? 0 : 1;
+    benchmark::DoNotOptimize(pieces);
+  }
+  state.counters["failed"] = failed;
+}
+
 void Reject(benchmark::State& state, const std::string& line) {
   auto registry = textmate::Registry::load_defaults();
   auto themes = textmate::ThemeSet::load_defaults();
@@ -215,8 +282,31 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("WholeFile/" + s.name).c_str(), WholeFile, s)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    if (s.token != "cpp") {  // one batcat run per file
+    if (s.token != "cpp" || s.name != "cxx_header_as_cpp") {  // one batcat run per file
       benchmark::RegisterBenchmark(("Batcat/" + s.path.filename().string()).c_str(), Batcat, s)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark(("Reference/" + s.name).c_str(), Reference, s)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  }
+  const std::string parens(4000, '(');
+  const std::string brackets(4000, '[');
+  const std::string spaces = std::string(4000, ' ') + "x";
+  const std::string stars = "/*" + std::string(3998, '*');
+  const std::string calls = [] {
+    std::string s;
+    while (s.size() < 3990) s += "f(x";
+    return s;
+  }();
+  for (const char* token : {"c", "cpp", "ts", "rs", "py", "sh", "md", "yaml", "php", "rb", "css", "html"}) {
+    for (const auto& [kind, text] :
+         {std::pair{"parens", &parens}, std::pair{"brackets", &brackets}, std::pair{"spaces", &spaces},
+          std::pair{"stars", &stars}, std::pair{"calls", &calls}}) {
+      benchmark::RegisterBenchmark(("Adversarial/" + std::string(token) + "/" + kind).c_str(), Adversarial,
+                                   std::string(token), *text + "\n")
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

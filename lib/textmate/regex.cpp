@@ -2,6 +2,7 @@
 
 #include <oniguruma.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -29,6 +30,19 @@ bool uses_start_anchor(std::string_view pattern) {
   return false;
 }
 
+// Long searches go this many start positions at a time, with the budget
+// asked in between. \G matches only where a search starts, so patterns that
+// use it are searched in one go.
+constexpr int kChunkBytes = 256;
+
+// The end of the chunk that starts at `start`, on a character boundary.
+int chunk_end(std::string_view text, int start) {
+  const int size = static_cast<int>(text.size());
+  int pos = std::min(size, start + kChunkBytes);
+  while (pos < size && (static_cast<unsigned char>(text[static_cast<std::size_t>(pos)]) & 0xC0) == 0x80) ++pos;
+  return pos;
+}
+
 struct MatchParam {
   OnigMatchParam* param = onig_new_match_param();
   ~MatchParam() { onig_free_match_param(param); }
@@ -43,8 +57,14 @@ Regex::Regex(std::string_view pattern, bool quick_reject)
   OnigErrorInfo info;
   const auto* begin = reinterpret_cast<const OnigUChar*>(pattern.data());
   int rc = onig_new(&reg, begin, begin + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                    ONIG_SYNTAX_RUBY, &info);
-  if (rc != ONIG_NORMAL) return;
+                    ONIG_SYNTAX_ONIGURUMA, &info);
+  if (rc != ONIG_NORMAL) {
+    OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
+    int n = onig_error_code_to_str(message, rc, &info);
+    error_.assign(reinterpret_cast<const char*>(message), n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (error_.empty()) error_ = "error " + std::to_string(rc);
+    return;
+  }
   regex_ = reg;
   region_ = onig_region_new();
 }
@@ -54,7 +74,19 @@ Regex::~Regex() {
   if (regex_) onig_free(static_cast<OnigRegex>(regex_));
 }
 
-SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits& limits) const {
+bool Regex::may_match(const Subject& subject) const {
+  if (!regex_) return false;
+  if (required_.empty() || checked_generation_ == subject.generation) return true;
+  if (rejected_generation_ == subject.generation) return false;
+  if (subject.text.find(required_) == std::string_view::npos) {
+    rejected_generation_ = subject.generation;
+    return false;
+  }
+  checked_generation_ = subject.generation;
+  return true;
+}
+
+SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits& limits, SearchBudget* budget) const {
   if (!regex_) return {};
   const int size = static_cast<int>(subject.text.size());
   if (from > size) return {};
@@ -64,15 +96,7 @@ SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits
     return {cache_found_ ? &cache_captures_ : nullptr, false};
   }
 
-  if (!required_.empty() && checked_generation_ != subject.generation) {
-    if (subject.text.find(required_) == std::string_view::npos) {
-      cache_generation_ = subject.generation;
-      cache_from_ = 0;
-      cache_found_ = false;
-      return {};
-    }
-    checked_generation_ = subject.generation;
-  }
+  if (!may_match(subject)) return {};
 
   thread_local MatchParam mp;
   onig_set_retry_limit_in_match_of_match_param(mp.param, limits.retry_limit_in_match);
@@ -81,19 +105,89 @@ SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits
   auto* region = static_cast<OnigRegion*>(region_);
   const auto* str = reinterpret_cast<const OnigUChar*>(subject.text.data());
   const OnigUChar* end = str + size;
-  int rc = onig_search_with_param(static_cast<OnigRegex>(regex_), str, end, str + from, end, region,
-                                  ONIG_OPTION_NONE, mp.param);
+  const bool chunked = budget && !anchored_at_start_;
+  int rc = ONIG_MISMATCH;
+  for (int start = from;;) {
+    const int range = chunked ? chunk_end(subject.text, start) : size;
+    rc = onig_search_with_param(static_cast<OnigRegex>(regex_), str, end, str + start, str + range, region,
+                                ONIG_OPTION_NONE, mp.param);
+    if (rc != ONIG_MISMATCH || range >= size) break;
+    if (budget->expired()) {
+      cache_generation_ = 0;
+      return {nullptr, true, true};
+    }
+    start = range;
+  }
   if (rc < 0 && rc != ONIG_MISMATCH) {
     cache_generation_ = 0;
-    return {nullptr, true};
+    return {nullptr, true, true};
   }
   cache_generation_ = subject.generation;
   cache_from_ = from;
   cache_found_ = rc != ONIG_MISMATCH;
-  if (!cache_found_) return {};
+  if (!cache_found_) return {nullptr, false, true};
   cache_captures_.resize(static_cast<std::size_t>(region->num_regs));
-  for (int i = 0; i < region->num_regs; ++i) cache_captures_[static_cast<std::size_t>(i)] = {region->beg[i], region->end[i]};
-  return {&cache_captures_, false};
+  for (int i = 0; i < region->num_regs; ++i)
+    cache_captures_[static_cast<std::size_t>(i)] = {region->beg[i], region->end[i]};
+  return {&cache_captures_, false, true};
+}
+
+RegexSet::RegexSet(std::span<const Regex* const> regexes) {
+  std::vector<OnigRegex> compiled;
+  for (std::size_t i = 0; i < regexes.size(); ++i) {
+    if (!regexes[i] || !regexes[i]->regex_) continue;
+    compiled.push_back(static_cast<OnigRegex>(regexes[i]->regex_));
+    indexes_.push_back(static_cast<int>(i));
+    anchored_at_start_ = anchored_at_start_ || regexes[i]->anchored_at_start_;
+  }
+  OnigRegSet* set = nullptr;
+  if (!compiled.empty() && onig_regset_new(&set, static_cast<int>(compiled.size()), compiled.data()) == ONIG_NORMAL) {
+    set_ = set;
+  } else {
+    indexes_.clear();
+  }
+}
+
+RegexSet::~RegexSet() {
+  if (!set_) return;
+  // The set frees the patterns it holds; they belong to the cache, so they
+  // leave the set first.
+  auto* set = static_cast<OnigRegSet*>(set_);
+  for (int n = onig_regset_number_of_regex(set); n > 0; --n) onig_regset_replace(set, n - 1, nullptr);
+  onig_regset_free(set);
+}
+
+RegexSet::Outcome RegexSet::search(const Subject& subject, int from, const SearchLimits& limits,
+                                   SearchBudget* budget) const {
+  if (!set_) return {};
+  const int size = static_cast<int>(subject.text.size());
+  if (from > size) return {};
+  thread_local MatchParam mp;
+  thread_local std::vector<OnigMatchParam*> params;
+  onig_set_retry_limit_in_match_of_match_param(mp.param, limits.retry_limit_in_match);
+  onig_set_retry_limit_in_search_of_match_param(mp.param, limits.retry_limit_in_search);
+  params.assign(indexes_.size(), mp.param);
+
+  auto* set = static_cast<OnigRegSet*>(set_);
+  const auto* str = reinterpret_cast<const OnigUChar*>(subject.text.data());
+  const OnigUChar* end = str + size;
+  const bool chunked = budget && !anchored_at_start_;
+  int match_pos = 0;
+  int rc = ONIG_MISMATCH;
+  for (int start = from;;) {
+    const int range = chunked ? chunk_end(subject.text, start) : size;
+    rc = onig_regset_search_with_param(set, str, end, str + start, str + range, ONIG_REGSET_POSITION_LEAD,
+                                       ONIG_OPTION_NONE, params.data(), &match_pos);
+    if (rc != ONIG_MISMATCH || range >= size) break;
+    if (budget->expired()) return {-1, nullptr, true};
+    start = range;
+  }
+  if (rc == ONIG_MISMATCH) return {};
+  if (rc < 0) return {-1, nullptr, true};
+  const OnigRegion* region = onig_regset_get_region(set, rc);
+  captures_.resize(static_cast<std::size_t>(region->num_regs));
+  for (int i = 0; i < region->num_regs; ++i) captures_[static_cast<std::size_t>(i)] = {region->beg[i], region->end[i]};
+  return {indexes_[static_cast<std::size_t>(rc)], &captures_, false};
 }
 
 std::string escape_regex(std::string_view text) {
@@ -101,8 +195,25 @@ std::string escape_regex(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': case '|': case '-': case '*': case '+': case '?': case '.': case ',': case '^': case '$':
-      case '(': case ')': case '[': case ']': case '{': case '}': case '#': case ' ': case '\t':
+      case '\\':
+      case '|':
+      case '-':
+      case '*':
+      case '+':
+      case '?':
+      case '.':
+      case ',':
+      case '^':
+      case '$':
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+      case '#':
+      case ' ':
+      case '\t':
         out += '\\';
         break;
       default:

@@ -1,9 +1,11 @@
 #pragma once
-// One Oniguruma pattern (UTF-8, Ruby syntax), searched from an offset so that
-// \G anchors at the scan position, with bounded backtracking.
+// One Oniguruma pattern (UTF-8, Oniguruma's own syntax, which grammars are
+// written for), searched from an offset so that \G anchors at the scan
+// position, with bounded backtracking.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +24,25 @@ struct CaptureRange {
 struct SearchOutcome {
   const std::vector<CaptureRange>* captures = nullptr;
   bool failed = false;
+  bool searched = false;  // Oniguruma ran, rather than an earlier result or a quick check answering
 };
 
 // Bounds handed to every search; exceeding one makes the search fail.
+// Real grammars need up to about 100,000 retries for one match on ordinary
+// lines (C++ declarations); a million retries cost about 20 ms.
 struct SearchLimits {
-  unsigned long retry_limit_in_match = 50'000;
-  unsigned long retry_limit_in_search = 500'000;
+  unsigned long retry_limit_in_match = 400'000;
+  unsigned long retry_limit_in_search = 1'000'000;
+};
+
+// Asked between parts of a long search whether to give it up: one search
+// can take time quadratic in the text without ever backtracking.
+class SearchBudget {
+ public:
+  virtual bool expired() = 0;
+
+ protected:
+  ~SearchBudget() = default;
 };
 
 // The text being scanned and the identity that lets a pattern reuse its
@@ -39,7 +54,7 @@ struct Subject {
 
 class Regex {
  public:
-  // A pattern that fails to compile never matches.
+  // A pattern that fails to compile never matches; error() says why.
   // With `quick_reject`, a subject lacking text that every match needs is
   // turned down without running the pattern.
   explicit Regex(std::string_view pattern, bool quick_reject = true);
@@ -51,13 +66,22 @@ class Regex {
   // first, valid until this pattern is searched again. Results are cached per
   // subject generation, so searching one text again from a later offset is
   // often free.
-  SearchOutcome search(const Subject& subject, int from, const SearchLimits& limits) const;
+  SearchOutcome search(const Subject& subject, int from, const SearchLimits& limits,
+                       SearchBudget* budget = nullptr) const;
+  // False when the pattern cannot match anywhere in the subject (it did not
+  // compile, or the subject lacks text every match needs).
+  bool may_match(const Subject& subject) const;
+
+  // Oniguruma's message when the pattern did not compile, else empty.
+  const std::string& error() const { return error_; }
 
  private:
-  void* regex_ = nullptr;   // OnigRegex
-  void* region_ = nullptr;  // OnigRegion, reused between searches
+  friend class RegexSet;
+  void* regex_ = nullptr;           // OnigRegex
+  void* region_ = nullptr;          // OnigRegion, reused between searches
   bool anchored_at_start_ = false;  // uses \G: results depend on the start offset
   std::string required_;            // text every match needs in the subject
+  std::string error_;
 
   // Last search on a subject: valid for a later `from` when the match it found
   // starts at or after it (or nothing was found).
@@ -65,7 +89,33 @@ class Regex {
   mutable int cache_from_ = -1;
   mutable bool cache_found_ = false;
   mutable std::vector<CaptureRange> cache_captures_;
-  mutable std::uint64_t checked_generation_ = 0;  // the subject holds `required_`
+  mutable std::uint64_t checked_generation_ = 0;   // the subject holds `required_`
+  mutable std::uint64_t rejected_generation_ = 0;  // ...or lacks it
+};
+
+// Patterns searched together in one pass over the text, as the scanner of
+// one rule needs them: the earliest match wins, and of the patterns matching
+// there the one listed first. The patterns stay owned by their cache and
+// must outlive the set.
+class RegexSet {
+ public:
+  explicit RegexSet(std::span<const Regex* const> regexes);  // a pattern that did not compile never matches
+  ~RegexSet();
+  RegexSet(const RegexSet&) = delete;
+  RegexSet& operator=(const RegexSet&) = delete;
+
+  struct Outcome {
+    int index = -1;                                       // in the list given; -1 when nothing matched
+    const std::vector<CaptureRange>* captures = nullptr;  // valid until the next search
+    bool failed = false;
+  };
+  Outcome search(const Subject& subject, int from, const SearchLimits& limits, SearchBudget* budget = nullptr) const;
+
+ private:
+  void* set_ = nullptr;             // OnigRegSet
+  std::vector<int> indexes_;        // set entry -> index in the list given
+  bool anchored_at_start_ = false;  // some pattern uses \G
+  mutable std::vector<CaptureRange> captures_;
 };
 
 // Escapes every character that has a meaning in a pattern.

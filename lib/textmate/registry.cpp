@@ -23,18 +23,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> words(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = text.find(' ', i);
-    if (j == std::string_view::npos) j = text.size();
-    if (j > i) out.emplace_back(text.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 struct Registry::Entry {
@@ -48,8 +36,8 @@ struct Registry::Entry {
 std::unique_ptr<Registry> Registry::load_defaults(const Limits& limits) {
   std::vector<GrammarSource> sources;
   for (const auto& g : bundle::grammars()) {
-    sources.push_back({g.json, std::string(g.scope), std::string(g.display_name), words(g.extensions),
-                       words(std::string(g.name) + " " + std::string(g.aliases))});
+    sources.push_back({g.json, std::string(g.scope), std::string(g.display_name), split_at_spaces(g.extensions),
+                       split_at_spaces(std::string(g.name) + " " + std::string(g.aliases))});
   }
   return std::make_unique<Registry>(std::move(sources), limits);
 }

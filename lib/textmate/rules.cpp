@@ -1,5 +1,6 @@
 #include "textmate/rules.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace textmate {
@@ -13,10 +14,19 @@ constexpr std::string_view kNever = "\xEF\xBF\xBF";
 // and raw-string delimiters, different on every line).
 constexpr std::size_t kMaxDynamic = 2048;
 
+// Sets of one scanner kept for different texts (each a list of pointers).
+constexpr std::size_t kMaxSetsPerScanner = 256;
+
+// Every so many lines are searched the way that is slower so far, to keep
+// timing it.
+constexpr std::uint32_t kModeTrialEvery = 8;
+constexpr double kModeDecay = 0.97;
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The scopes of a name: a space separates them.
-std::vector<std::string> split_scopes(std::string_view text) {
+}  // namespace
+
+std::vector<std::string> split_at_spaces(std::string_view text) {
   std::vector<std::string> out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -27,8 +37,6 @@ std::vector<std::string> split_scopes(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 const Regex& RegexCache::get(const std::string& pattern) {
   auto it = fixed_.find(pattern);
@@ -130,7 +138,10 @@ const Regex* RegexSource::compiled(bool allow_a, bool allow_g, RegexCache& cache
 }
 
 ScopeName::ScopeName(std::string_view text)
-    : text_(text), parts_(split_scopes(text)), present_(true), has_captures_(text.find('$') != std::string_view::npos) {}
+    : text_(text),
+      parts_(split_at_spaces(text)),
+      present_(true),
+      has_captures_(text.find('$') != std::string_view::npos) {}
 
 std::vector<std::string> ScopeName::resolve(std::string_view line, const std::vector<CaptureRange>& captures) const {
   if (!has_captures_) return parts_;
@@ -176,7 +187,7 @@ std::vector<std::string> ScopeName::resolve(std::string_view line, const std::ve
     }
     out += s[i];
   }
-  return split_scopes(out);
+  return split_at_spaces(out);
 }
 
 // The repositories visible from a rule: its own, then the enclosing ones,
@@ -294,7 +305,8 @@ std::vector<int> CompiledGrammar::compile_patterns(const std::vector<RawRulePtr>
 }
 
 int CompiledGrammar::compile_include(const std::string& include, const RepoScope& scope) {
-  if (include == "$self") return compile(*scope.self->root, RepoScope{scope.self->root->repository.get(), nullptr, scope.self});
+  if (include == "$self")
+    return compile(*scope.self->root, RepoScope{scope.self->root->repository.get(), nullptr, scope.self});
   if (include == "$base") return compile(*base_.root, RepoScope{base_.root->repository.get(), nullptr, &base_});
   if (!include.empty() && include[0] == '#') {
     const RawRule* target = scope.find(include.substr(1));
@@ -302,7 +314,8 @@ int CompiledGrammar::compile_include(const std::string& include, const RepoScope
   }
   std::size_t hash = include.find('#');
   std::string grammar_scope = include.substr(0, hash);
-  const RawGrammar* other = grammar_scope == base_.scope_name ? &base_ : (lookup_ ? (*lookup_)(grammar_scope) : nullptr);
+  const RawGrammar* other =
+      grammar_scope == base_.scope_name ? &base_ : (lookup_ ? (*lookup_)(grammar_scope) : nullptr);
   if (!other) return -1;
   RepoScope top{other->root->repository.get(), nullptr, other};
   if (hash == std::string::npos) return compile(*other->root, top);
@@ -329,7 +342,7 @@ void CompiledGrammar::collect(int id, std::vector<std::pair<const RegexSource*, 
   }
 }
 
-const std::vector<ScanEntry>& CompiledGrammar::scanner(int id, bool allow_a, bool allow_g) const {
+const Scanner& CompiledGrammar::scanner(int id, bool allow_a, bool allow_g) const {
   const Rule& r = rule(id);
   auto& slot = r.scanners[(allow_a ? 2u : 0u) + (allow_g ? 1u : 0u)];
   if (slot) return *slot;
@@ -350,8 +363,48 @@ const std::vector<ScanEntry>& CompiledGrammar::scanner(int id, bool allow_a, boo
     if (const Regex* re = src->compiled(allow_a, allow_g, regexes_)) entries.push_back({re, rule_id});
   }
   if (r.end_last) add_end();
-  slot = std::move(entries);
+  slot = std::make_unique<Scanner>(std::move(entries));
   return *slot;
+}
+
+Scanner::Scanner(std::vector<ScanEntry> entries)
+    : entries_(std::move(entries)),
+      settable_(std::none_of(entries_.begin(), entries_.end(), [](const ScanEntry& e) { return !e.regex; })) {}
+
+const RegexSet* Scanner::set_for(const Subject& subject) const {
+  if (!settable_) return nullptr;
+  if (last_set_ && last_generation_ == subject.generation) return last_set_;
+  // Patterns that cannot match this text stay out of its set: a set tries
+  // every pattern it holds at every position.
+  key_.assign(entries_.size(), '0');
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].regex->may_match(subject)) key_[i] = '1';
+  }
+  auto it = sets_.find(key_);
+  if (it == sets_.end()) {
+    std::vector<const Regex*> regexes(entries_.size(), nullptr);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (key_[i] == '1') regexes[i] = entries_[i].regex;
+    }
+    if (sets_.size() >= kMaxSetsPerScanner) sets_.clear();
+    it = sets_.emplace(key_, std::make_unique<RegexSet>(regexes)).first;
+  }
+  last_generation_ = subject.generation;
+  last_set_ = it->second.get();
+  return last_set_;
+}
+
+bool SearchModeChooser::use_sets() const {
+  const bool faster = nanoseconds_[1] * bytes_[0] <= nanoseconds_[0] * bytes_[1];
+  return lines_ % kModeTrialEvery == 0 ? !faster : faster;
+}
+
+void SearchModeChooser::record(bool sets, std::size_t bytes, std::chrono::nanoseconds elapsed) {
+  ++lines_;
+  // Recent lines count most, so a change of text is followed.
+  const int way = sets ? 1 : 0;
+  nanoseconds_[way] = nanoseconds_[way] * kModeDecay + static_cast<double>(elapsed.count());
+  bytes_[way] = bytes_[way] * kModeDecay + static_cast<double>(bytes) + 1;
 }
 
 const Regex* CompiledGrammar::while_regex(int id, bool allow_a, bool allow_g) const {

@@ -4,6 +4,8 @@
 // into scanners that stay cached.
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +18,10 @@
 #include "textmate/regex.hpp"
 
 namespace textmate {
+
+// The words of a text that spaces separate (scopes of a name, extensions of
+// a grammar).
+std::vector<std::string> split_at_spaces(std::string_view text);
 
 // Compiled patterns shared by every grammar of a registry. Patterns that
 // depend on matched text (end patterns with back-references) go to a bounded
@@ -84,6 +90,26 @@ struct ScanEntry {
   int rule;
 };
 
+// The patterns in force under one rule, in order.
+class Scanner {
+ public:
+  explicit Scanner(std::vector<ScanEntry> entries);
+  const std::vector<ScanEntry>& entries() const { return entries_; }
+  // The entries that may match in the subject as one set; null when an entry
+  // depends on the stack (an end pattern with back-references).
+  const RegexSet* set_for(const Subject& subject) const;
+
+ private:
+  std::vector<ScanEntry> entries_;
+  bool settable_ = false;
+  // Sets by which entries they hold, one character per entry; the last one
+  // used is kept for the rest of its subject.
+  mutable std::unordered_map<std::string, std::unique_ptr<RegexSet>> sets_;
+  mutable std::uint64_t last_generation_ = 0;
+  mutable const RegexSet* last_set_ = nullptr;
+  mutable std::string key_;  // reused from text to text
+};
+
 struct Rule {
   RuleKind kind = RuleKind::Patterns;
   ScopeName name;
@@ -94,9 +120,26 @@ struct Rule {
   std::vector<int> captures;      // match or begin; group -> capture rule id, -1 none
   std::vector<int> end_captures;  // end or while
   std::vector<int> patterns;
-  int retokenize = -1;  // a capture rule with patterns of its own
+  int retokenize = -1;            // a capture rule with patterns of its own
   bool missing_patterns = false;  // some pattern resolved to nothing
-  mutable std::array<std::optional<std::vector<ScanEntry>>, 4> scanners;
+  mutable std::array<std::unique_ptr<Scanner>, 4> scanners;
+};
+
+// How a grammar's patterns are searched on short lines: as one set per rule
+// (each search stops at the first position where any pattern matches), or
+// one by one (each pattern's last result serves later positions). Both find
+// the same matches; which is faster depends on the grammar and the text, so
+// lines are timed and the faster way so far is taken.
+class SearchModeChooser {
+ public:
+  bool use_sets() const;  // for the next line
+  void record(bool sets, std::size_t bytes, std::chrono::nanoseconds elapsed);
+
+ private:
+  std::uint32_t lines_ = 0;
+  // Time spent and bytes searched recently, one by one and as sets.
+  double nanoseconds_[2] = {0, 0};
+  double bytes_[2] = {0, 0};
 };
 
 using GrammarLookup = std::function<const RawGrammar*(std::string_view scope)>;
@@ -113,7 +156,12 @@ class CompiledGrammar {
   RegexCache& regexes() const { return regexes_; }
 
   // Patterns to search while `rule` is on top of the stack.
-  const std::vector<ScanEntry>& scanner(int rule, bool allow_a, bool allow_g) const;
+  const Scanner& scanner(int rule, bool allow_a, bool allow_g) const;
+  // Whether that scanner is compiled already.
+  bool has_scanner(int rule, bool allow_a, bool allow_g) const {
+    return rules_[static_cast<std::size_t>(rule)]->scanners[(allow_a ? 2u : 0u) + (allow_g ? 1u : 0u)] != nullptr;
+  }
+  SearchModeChooser& search_mode() const { return search_mode_; }
   // The while pattern of a begin/while rule (without back-references).
   const Regex* while_regex(int rule, bool allow_a, bool allow_g) const;
 
@@ -132,6 +180,7 @@ class CompiledGrammar {
   std::vector<std::unique_ptr<Rule>> rules_;
   std::unordered_map<const RawRule*, int> ids_;
   int root_ = 0;
+  mutable SearchModeChooser search_mode_;
 };
 
 }  // namespace textmate

@@ -24,8 +24,8 @@ ScopePath parse_path(std::string_view text) {
 int segments(std::string_view atom) { return static_cast<int>(std::count(atom.begin(), atom.end(), '.')) + 1; }
 
 // Greedy from the deepest scope: each atom, last first, takes the deepest
-// scope above the one the next atom took. That choice both finds a match
-// whenever there is one and gives the best rank.
+// scope above the one the next atom took. That choice finds a match whenever
+// there is one, and the rank depends only on where the last atom matched.
 std::optional<MatchRank> match_path(const ScopePath& path, std::span<const std::string_view> scopes) {
   if (path.atoms.empty()) return std::nullopt;
   MatchRank rank;
@@ -33,7 +33,11 @@ std::optional<MatchRank> match_path(const ScopePath& path, std::span<const std::
   for (auto atom = path.atoms.rbegin(); atom != path.atoms.rend(); ++atom) {
     while (pos >= 0 && !atom_matches(*atom, scopes[static_cast<std::size_t>(pos)])) --pos;
     if (pos < 0) return std::nullopt;
-    if (rank.count < MatchRank::kMaxAtoms) rank.atoms[rank.count++] = {pos, segments(*atom)};
+    if (rank.count < MatchRank::kMaxAtoms) {
+      rank.atoms[rank.count] =
+          rank.count == 0 ? std::pair{pos, segments(*atom)} : std::pair{static_cast<int>(atom->size()), 0};
+      ++rank.count;
+    }
     --pos;
   }
   return rank;

@@ -31,11 +31,15 @@ std::vector<Selector> parse_selectors(std::string_view text);
 bool atom_matches(std::string_view atom, std::string_view scope);
 
 // How well a selector matched, best first: the deeper the scope its last atom
-// matched, the better; at equal depth the longer atom; then the same for the
-// atoms before it; a selector with more matched atoms wins a tie.
+// matched, the better; at equal depth the longer atom (in dot segments); then
+// the atoms before it, innermost first, each the longer (in characters) the
+// better, wherever in the stack it matched; a selector with more atoms wins a
+// tie. This is the reference engine's order ("source.js string" beats
+// "meta string" inside "source.js meta.x string").
 struct MatchRank {
-  // (depth of the matched scope, dot segments of the atom), deepest first;
-  // atoms beyond the deepest few never decide a rank in practice.
+  // Deepest first: (depth of the matched scope, dot segments) for the last
+  // atom, (length, 0) for each atom before it; atoms beyond the deepest few
+  // never decide a rank in practice.
   static constexpr std::size_t kMaxAtoms = 8;
   std::array<std::pair<int, int>, kMaxAtoms> atoms{};
   std::size_t count = 0;

@@ -1,9 +1,20 @@
 #include "textmate/tokenizer.hpp"
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace textmate {
+
+std::chrono::nanoseconds monotonic_time() { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
 
 namespace {
 
@@ -44,6 +55,13 @@ bool valid_utf8(std::string_view s) {
 constexpr std::size_t kCompactStackNodes = 1024;
 constexpr std::size_t kCompactScopes = 4096;
 
+// Lines shorter than this in time never read the processor clock.
+constexpr std::chrono::nanoseconds kFirstTimeCheck = std::chrono::milliseconds(2);
+
+// Shorter texts search a rule's patterns as one set; on longer ones each
+// pattern's earlier result is worth keeping, so they are searched one by one.
+constexpr std::size_t kSetSearchMaxBytes = 1000;
+
 }  // namespace
 
 Tokenizer::Tokenizer(const CompiledGrammar& grammar, const Limits& limits) : grammar_(grammar), limits_(limits) {
@@ -72,7 +90,8 @@ void Tokenizer::compact() {
   auto copy_scope = [&](int old) {
     // Parents first, so each copied node finds its parent's new index.
     std::vector<int> path;
-    for (int s = old; s >= 0 && scope_map[static_cast<std::size_t>(s)] < 0; s = scopes_[static_cast<std::size_t>(s)].parent) {
+    for (int s = old; s >= 0 && scope_map[static_cast<std::size_t>(s)] < 0;
+         s = scopes_[static_cast<std::size_t>(s)].parent) {
       path.push_back(s);
     }
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
@@ -81,7 +100,7 @@ void Tokenizer::compact() {
       std::string_view text = n.scope;
       if (n.owned) text = *owned.emplace_back(std::make_unique<std::string>(n.scope));
       scope_map[static_cast<std::size_t>(*it)] = static_cast<int>(scopes.size());
-      scopes.push_back({parent, text, n.owned});
+      scopes.push_back({parent, text, n.owned, n.depth});
     }
     return scope_map[static_cast<std::size_t>(old)];
   };
@@ -113,7 +132,9 @@ int Tokenizer::push_stack(const StackNode& node) {
 
 int Tokenizer::push_scope(int parent, std::string_view scope, bool owned) {
   if (owned) scope = *owned_scopes_.emplace_back(std::make_unique<std::string>(scope));
-  scopes_.push_back({parent, scope, owned});
+  const int depth = parent >= 0 ? scopes_[static_cast<std::size_t>(parent)].depth + 1 : 1;
+  too_deep_ = too_deep_ || depth > limits_.max_scope_depth;
+  scopes_.push_back({parent, scope, owned, depth});
   return static_cast<int>(scopes_.size()) - 1;
 }
 
@@ -158,10 +179,18 @@ bool Tokenizer::tokenize_line(std::string_view line, std::vector<Token>& tokens)
   tokens_ = &tokens;
   last_end_ = 0;
   steps_ = 0;
+  too_deep_ = false;
   max_steps_ = limits_.steps_per_byte * line.size() + 64;
   Subject subject{line, next_subject_generation()};
   int stack = stack_;
+  SearchModeChooser& mode = grammar_.search_mode();
+  use_sets_ = mode.use_sets();
+  started_ = limits_.clock();
+  next_check_ = started_ + kFirstTimeCheck;
+  cpu_base_ = std::chrono::nanoseconds(-1);
+  excluded_ = {};
   bool ok = tokenize_string(subject, 0, stack, true, 0);
+  mode.record(use_sets_, line.size(), limits_.clock() - started_ - excluded_);
   tokens_ = nullptr;
   if (!ok) {
     tokens.clear();
@@ -173,11 +202,27 @@ bool Tokenizer::tokenize_line(std::string_view line, std::vector<Token>& tokens)
   return true;
 }
 
+bool Tokenizer::expired() {
+  if (limits_.max_line_time.count() <= 0) return false;
+  const auto now = limits_.clock();
+  if (now < next_check_) return false;
+  // Time on the cheap clock may include time the thread did not run; only
+  // processor time counts. Before the first check the thread is taken to
+  // have run the whole while the first check waits, a small error either way.
+  const auto cpu = limits_.cpu_clock();
+  if (cpu_base_.count() < 0) cpu_base_ = cpu - kFirstTimeCheck;
+  const auto spent = cpu - cpu_base_ - excluded_;
+  if (spent > limits_.max_line_time) return true;
+  next_check_ = now + std::max<std::chrono::nanoseconds>(limits_.max_line_time - spent, kFirstTimeCheck);
+  return false;
+}
+
 bool Tokenizer::check_while_conditions(const Subject& subject, int& line_pos, int& stack, int& anchor, int depth) {
   anchor = stack_nodes_[static_cast<std::size_t>(stack)].begin_captured_eol ? 0 : -1;
   whiles_.clear();
   for (int s = stack; s >= 0; s = stack_nodes_[static_cast<std::size_t>(s)].parent) {
-    if (grammar_.rule(stack_nodes_[static_cast<std::size_t>(s)].rule).kind == RuleKind::BeginWhile) whiles_.push_back(s);
+    if (grammar_.rule(stack_nodes_[static_cast<std::size_t>(s)].rule).kind == RuleKind::BeginWhile)
+      whiles_.push_back(s);
   }
   std::vector<CaptureRange> captures;
   // Outermost first: an inner block lives only while the outer ones do.
@@ -185,11 +230,10 @@ bool Tokenizer::check_while_conditions(const Subject& subject, int& line_pos, in
     const int node = *it;
     const StackNode n = stack_nodes_[static_cast<std::size_t>(node)];
     const bool allow_g = anchor == line_pos;
-    const Regex* re = n.end_source >= 0
-                          ? dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(first_line_, allow_g,
-                                                                                             grammar_.regexes())
-                          : grammar_.while_regex(n.rule, first_line_, allow_g);
-    SearchOutcome r = re ? re->search(subject, line_pos, limits_.search) : SearchOutcome{};
+    const Regex* re = n.end_source >= 0 ? dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(
+                                              first_line_, allow_g, grammar_.regexes())
+                                        : grammar_.while_regex(n.rule, first_line_, allow_g);
+    SearchOutcome r = re ? re->search(subject, line_pos, limits_.search, &budget_) : SearchOutcome{};
     if (r.failed) return false;
     if (!r.captures) {
       stack = n.parent;
@@ -209,17 +253,33 @@ Tokenizer::Scan Tokenizer::match_rule(const Subject& subject, int line_pos, int 
                                       std::vector<CaptureRange>& captures) {
   const StackNode& n = stack_nodes_[static_cast<std::size_t>(stack)];
   const bool allow_g = line_pos == anchor;
-  const auto& entries = grammar_.scanner(n.rule, first_line_, allow_g);
+  if (!grammar_.has_scanner(n.rule, first_line_, allow_g)) {
+    // Compiling a rule's patterns is paid once per process, not by this line.
+    const auto before = limits_.clock();
+    grammar_.scanner(n.rule, first_line_, allow_g);
+    excluded_ += limits_.clock() - before;
+  }
+  const Scanner& scanner = grammar_.scanner(n.rule, first_line_, allow_g);
+  if (use_sets_ && subject.text.size() < kSetSearchMaxBytes) {
+    if (const RegexSet* set = scanner.set_for(subject)) {
+      RegexSet::Outcome r = set->search(subject, line_pos, limits_.search, &budget_);
+      if (r.failed) return Scan::Failed;
+      if (!r.captures) return Scan::None;
+      captures = *r.captures;
+      rule = scanner.entries()[static_cast<std::size_t>(r.index)].rule;
+      return Scan::Found;
+    }
+  }
   const std::vector<CaptureRange>* best = nullptr;
-  for (const auto& e : entries) {
+  for (const auto& e : scanner.entries()) {
     const Regex* re = e.regex;
     if (!re) {
       if (n.end_source < 0) continue;
       re = dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(first_line_, allow_g, grammar_.regexes());
       if (!re) continue;
     }
-    SearchOutcome r = re->search(subject, line_pos, limits_.search);
-    if (r.failed) return Scan::Failed;
+    SearchOutcome r = re->search(subject, line_pos, limits_.search, &budget_);
+    if (r.failed || (r.searched && expired())) return Scan::Failed;
     if (!r.captures) continue;
     if (!best || (*r.captures)[0].start < (*best)[0].start) {
       // A pattern listed twice is one Regex: copy before it could be searched again.
@@ -273,8 +333,7 @@ bool Tokenizer::handle_captures(const Subject& subject, int stack, const std::ve
   return true;
 }
 
-bool Tokenizer::tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while,
-                                int depth) {
+bool Tokenizer::tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while, int depth) {
   const int line_length = static_cast<int>(subject.text.size());
   int anchor = -1;
   if (check_while && !check_while_conditions(subject, line_pos, stack, anchor, depth)) return false;
@@ -284,7 +343,7 @@ bool Tokenizer::tokenize_string(const Subject& subject, int line_pos, int& stack
   while (true) {
     if (++steps_ > max_steps_) return false;
     Scan scan = match_rule(subject, line_pos, stack, anchor, matched, captures);
-    if (scan == Scan::Failed) return false;
+    if (scan == Scan::Failed || too_deep_ || expired()) return false;
     if (scan == Scan::None) {
       produce(stack_nodes_[static_cast<std::size_t>(stack)].content_scopes, line_length);
       return true;

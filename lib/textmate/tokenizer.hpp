@@ -4,6 +4,7 @@
 // first); begin/end and begin/while rules nest and carry over to the next
 // line; every token carries the stack of scopes that applies to it.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,9 @@
 
 namespace textmate {
 
+std::chrono::nanoseconds monotonic_time();
+std::chrono::nanoseconds thread_cpu_time();
+
 // Bounds on the work one line may cost; past any of them the line fails and
 // the caller paints it some other way.
 struct Limits {
@@ -23,8 +27,18 @@ struct Limits {
   SearchLimits search;
   // Scan steps allowed per byte of the line (plus a fixed allowance).
   std::size_t steps_per_byte = 8;
+  // Processor time one line may take, checked after every search (each
+  // search is bounded by `search`, so a line stays within about 50 ms);
+  // compiling patterns does not count. Zero: no bound.
+  std::chrono::nanoseconds max_line_time = std::chrono::milliseconds(25);
+  // Where time is read: a cheap clock read often, and the thread's processor
+  // time, read only once a line has run for a while. Tests pass fakes.
+  std::chrono::nanoseconds (*clock)() = &monotonic_time;
+  std::chrono::nanoseconds (*cpu_clock)() = &thread_cpu_time;
   // Captures whose patterns run inside other captures, nested at most this deep.
   int max_capture_depth = 32;
+  // Scopes nested at most this deep; styling a scope costs its depth.
+  int max_scope_depth = 256;
 };
 
 // One scope of a scope stack; `parent` is -1 at the bottom.
@@ -32,6 +46,7 @@ struct ScopeNode {
   int parent;
   std::string_view scope;
   bool owned;  // text held by the tokenizer, not by a rule
+  int depth;   // 1 at the bottom
 };
 
 // A token ends at byte `end` (it starts where the previous one ended) and
@@ -44,6 +59,8 @@ struct Token {
 class Tokenizer {
  public:
   Tokenizer(const CompiledGrammar& grammar, const Limits& limits);
+  Tokenizer(const Tokenizer&) = delete;  // budget_ points back at this one
+  Tokenizer& operator=(const Tokenizer&) = delete;
 
   // Tokens of one line (with its line break), continuing the state the
   // previous line left. False when the line broke a limit or is not UTF-8;
@@ -81,8 +98,7 @@ class Tokenizer {
 
   // False when a search failed or a limit was hit.
   bool tokenize_string(const Subject& subject, int line_pos, int& stack, bool check_while, int depth);
-  bool check_while_conditions(const Subject& subject, int& line_pos, int& stack, int& anchor,
-                              int depth);
+  bool check_while_conditions(const Subject& subject, int& line_pos, int& stack, int& anchor, int depth);
   // The earliest match of the patterns in force; its rule and groups go to
   // `rule` and `captures`.
   Scan match_rule(const Subject& subject, int line_pos, int stack, int anchor, int& rule,
@@ -107,7 +123,20 @@ class Tokenizer {
   int last_end_ = 0;
   std::size_t steps_ = 0;
   std::size_t max_steps_ = 0;
-  std::vector<Open> open_;     // shared by nested capture handling, each above its base
+  // Processor time of the line so far, past its limit: see expired().
+  bool expired();
+  struct LineBudget final : SearchBudget {
+    Tokenizer* tokenizer;
+    explicit LineBudget(Tokenizer* t) : tokenizer(t) {}
+    bool expired() override { return tokenizer->expired(); }
+  } budget_{this};
+  std::chrono::nanoseconds started_{};
+  std::chrono::nanoseconds next_check_{};
+  std::chrono::nanoseconds cpu_base_{-1};
+  std::chrono::nanoseconds excluded_{};
+  bool too_deep_ = false;
+  bool use_sets_ = true;    // search each rule's patterns as one set
+  std::vector<Open> open_;  // shared by nested capture handling, each above its base
   std::vector<int> whiles_;
 };
 

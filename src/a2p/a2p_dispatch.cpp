@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "a2p/a2p_notice.hpp"
+#include "a2p/a2p_outcome.hpp"
 #include "a2p/a2p_panels.hpp"
 #include "a2p/a2p_parallel.hpp"
 #include "a2p/a2p_plan.hpp"
@@ -58,7 +59,7 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"interject.boundary", "a2p_session::apply_interject_boundary",
      payload_only<a2p_session::apply_interject_boundary>},
     {"journal.clear", "a2p_session::apply_journal_clear", payload_only<a2p_session::apply_journal_clear>},
-    {"outcome.turn", "a2p_outcome::apply_outcome_turn", nullptr},
+    {"outcome.turn", "a2p_outcome::apply_outcome_turn", payload_only<a2p_outcome::apply_outcome_turn>},
     {"overview.snapshot", "a2p_plan::apply_overview_snapshot", payload_only<a2p_plan::apply_overview_snapshot>},
     {"panel.close", "a2p_panels::apply_panel_close", payload_only<a2p_panels::apply_panel_close>},
     {"panel.open", "model::AppModel::open_panel_from_payload", open_panel},

@@ -126,6 +126,7 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
       [&](const std::function<void(termui::Frame&)>& paint) { return terminal.draw(paint); },
       [&](std::chrono::milliseconds timeout, std::error_code& ec) { return reader.poll(timeout, ec); },
       [&](std::error_code& ec) { return reader.read(ec); },
+      [&](std::string_view bytes) { (void)terminal.write_raw(bytes); },
   };
   error::Status result = tui_loop(io, rx, m);
 

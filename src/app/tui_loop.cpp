@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "a2p/model_outcome.hpp"
 #include "app/auto_compact.hpp"
 #include "app/dispatch.hpp"
 #include "base/utf8.hpp"
@@ -12,6 +13,7 @@
 #include "input/journal_scroll.hpp"
 #include "input/mouse_routing.hpp"
 #include "model/model.hpp"
+#include "render/animation.hpp"
 #include "screen/draw.hpp"
 
 namespace app {
@@ -157,6 +159,14 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
   return true;
 }
 
+void write_title_and_progress(LoopTerminal& term, const model::AppModel& m) {
+  if (m.anim.title_spinner) {
+    term.write_raw(animation::terminal_title_sequence(
+        animation::terminal_title_line(m.running, m.route.thinking, {}, m.route.model, m.anim_tick, true)));
+  }
+  if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(tab_progress_state(m)));
+}
+
 }  // namespace
 
 bool WheelCounts::apply(model::AppModel& m) {
@@ -176,8 +186,9 @@ std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
 }
 
 std::uint8_t tab_progress_state(const model::AppModel& m) {
-  if (m.last_outcome && !m.running && m.last_outcome->terminal_word != "cancelled" && !m.last_outcome->clean &&
-      m.last_outcome->incomplete) {
+  if (const auto& o = m.last_outcome;
+      o && !m.running && o->terminal_word != "cancelled" &&
+      model_outcome::is_interrupted_outcome(o->terminal_word, o->blockers, o->density, o->verify_status)) {
     return 2;
   }
   if (m.route.workers_needs_input && *m.route.workers_needs_input > 0) return 4;
@@ -206,14 +217,19 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     } else {
       m.drag_autoscroll = false;
     }
-    // 6. Draw.
+    // 6. Draw, then the window title and the tab progress follow the turn.
     if (marked) {
       if (const std::error_code ec = term.draw([&m](termui::Frame& f) { screen::draw(f, m); })) {
         return error::Error(ec.message()).context("draw the frame");
       }
+      write_title_and_progress(term, m);
     }
     // 7. Quit.
-    if (m.quit) return std::nullopt;
+    if (m.quit) {
+      if (m.anim.title_spinner) term.write_raw(animation::terminal_title_sequence("quorle"));
+      if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(0));
+      return std::nullopt;
+    }
     // 8. Input, or a short wait on the bus.
     std::error_code ec;
     const bool ready = term.poll(poll_timeout(m), ec);

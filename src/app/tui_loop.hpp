@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "base/error.hpp"
@@ -26,6 +27,9 @@ struct LoopTerminal {
   // True when an event can be read at once; waits up to the time-out.
   std::function<bool(std::chrono::milliseconds, std::error_code&)> poll;
   std::function<std::optional<termui::Event>(std::error_code&)> read;
+  // Bytes outside the frame (window title, tab progress) to the same
+  // terminal; errors are ignored.
+  std::function<void(std::string_view)> write_raw;
 };
 
 // Runs until the model's `quit` is set (success) or the terminal fails.

@@ -66,4 +66,46 @@ AnimConfig AnimConfig::from_env() {
   return cfg;
 }
 
+std::string terminal_title_line(bool running, bool thinking, std::string_view activity, std::string_view detail,
+                                std::uint64_t tick, bool spinner) {
+  static constexpr std::string_view kFrames[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
+  if (spinner && (running || thinking)) {
+    const std::string_view what = !activity.empty() ? activity : thinking ? "Thinking…" : "Working…";
+    std::string title(kFrames[tick % 10]);
+    title.append(" ").append(what).append(" · ").append(detail.empty() ? std::string_view("quorle") : detail);
+    return title;
+  }
+  return detail.empty() ? std::string("quorle") : "quorle · " + std::string(detail);
+}
+
+std::string terminal_title_sequence(std::string_view title) {
+  std::string out = "\x1b]0;";
+  for (std::size_t i = 0; i < title.size();) {
+    const unsigned char c = static_cast<unsigned char>(title[i]);
+    // C1 controls arrive as U+0080..U+009F, two bytes in UTF-8.
+    if (c == 0xc2 && i + 1 < title.size() && static_cast<unsigned char>(title[i + 1]) < 0xa0) {
+      i += 2;
+      continue;
+    }
+    if (c >= 0x20 && c != 0x7f) out += title[i];
+    ++i;
+  }
+  return out + "\x07";
+}
+
+std::string tab_progress_sequence(std::uint8_t state, std::uint32_t percent) {
+  switch (state) {
+    case 1:
+      return "\x1b]9;4;1;" + std::to_string(std::min<std::uint32_t>(percent, 100)) + "\x1b\\";
+    case 2:
+      return "\x1b]9;4;2\x1b\\";
+    case 3:
+      return "\x1b]9;4;3\x1b\\";
+    case 4:
+      return "\x1b]9;4;4\x1b\\";
+    default:
+      return "\x1b]9;4;0\x1b\\";
+  }
+}
+
 }  // namespace animation

@@ -10,7 +10,7 @@ namespace screen {
 
 void draw(termui::Frame& frame, model::AppModel& m) {
   // A request waiting on another screen brings the session screen up.
-  if (m.pending_permission && m.screen != Screen::Session) m.screen = Screen::Session;
+  if (m.pending_permission && m.screen != Screen::Session) m.ensure_permission_surface();
 
   // Targets of the last frame never outlive it on another screen.
   m.panel_close_rect.reset();

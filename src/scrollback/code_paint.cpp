@@ -1,8 +1,11 @@
 #include "scrollback/code_paint.hpp"
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "base/utf8.hpp"
@@ -216,9 +219,17 @@ std::optional<std::vector<Span>> highlight_uncached(std::string_view text, std::
   return spans;
 }
 
-std::mutex& highlight_mutex() {
-  static std::mutex m;
-  return m;
+// The cache of highlighted lines and the lock that guards it (and the engine,
+// which serves one thread at a time).
+struct HighlightState {
+  std::mutex mutex;
+  HighlightCache cache;
+  std::string key;  // reused from call to call
+};
+
+HighlightState& highlight_state() {
+  static HighlightState state;
+  return state;
 }
 
 // Appends the highlighted spans of `text` to `out`, copied straight from the
@@ -227,7 +238,8 @@ std::mutex& highlight_mutex() {
 bool append_highlighted(std::vector<Span>& out, std::string_view text, std::optional<std::string_view> token,
                         Color bg) {
   const std::uint8_t level = theme_quantize::color_level();
-  std::lock_guard lock(highlight_mutex());
+  HighlightState& state = highlight_state();
+  std::lock_guard lock(state.mutex);
   // Text past the highlighter's line cap fails at once; it is not worth a cache entry.
   if (text.size() > syn::ENGINE.get().syntaxes->limits().max_line_bytes) {
     auto spans = highlight_uncached(text, token, bg, level);
@@ -235,11 +247,9 @@ bool append_highlighted(std::vector<Span>& out, std::string_view text, std::opti
     append_spans(out, std::move(*spans));
     return true;
   }
-  static std::string key;  // guarded by the lock
-  cache_key(key, text, token, bg, level);
-  static HighlightCache cache;
-  const HighlightCache::Value* spans = cache.find(key);
-  if (!spans) spans = &cache.insert(key, highlight_uncached(text, token, bg, level));
+  cache_key(state.key, text, token, bg, level);
+  const HighlightCache::Value* spans = state.cache.find(state.key);
+  if (!spans) spans = &state.cache.insert(state.key, highlight_uncached(text, token, bg, level));
   if (!*spans) return false;
   out.insert(out.end(), (*spans)->begin(), (*spans)->end());
   return true;
@@ -254,6 +264,101 @@ void append_code_spans(std::vector<Span>& out, std::string_view text, const them
 }
 
 }  // namespace
+
+namespace {
+
+// Tool bodies waiting for their first highlight, and the thread that gives
+// it: it paints each line as the journal will, which fills the cache, and
+// takes the lock a line at a time so painting never waits long.
+class AheadWorker {
+ public:
+  static AheadWorker& get() {
+    static AheadWorker worker;
+    return worker;
+  }
+
+  void add(std::vector<std::string> lines, BodyKind kind, std::optional<std::string> token, theme::Theme theme) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back({std::move(lines), kind, std::move(token), theme});
+    }
+    wake_.notify_all();
+  }
+
+  void wait_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+  }
+
+ private:
+  struct Job {
+    std::vector<std::string> lines;
+    BodyKind kind;
+    std::optional<std::string> token;
+    theme::Theme theme;
+  };
+
+  // What the thread uses is built first, so it outlives the thread.
+  AheadWorker() {
+    syn::ENGINE.get();
+    highlight_state();
+    thread_ = std::thread([this] { run(); });
+  }
+  ~AheadWorker() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+      if (stop_) return;
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      for (const auto& line : job.lines) {
+        if (stopping()) break;
+        if (job.kind == BodyKind::Read) {
+          paint_read_line_lang(line, job.theme, job.token);
+        } else {
+          paint_shell_line(line, job.theme);
+        }
+      }
+      lock.lock();
+      busy_ = false;
+      if (jobs_.empty()) idle_.notify_all();
+    }
+  }
+
+  bool stopping() {
+    std::lock_guard lock(mutex_);
+    return stop_;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> jobs_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void highlight_ahead(std::vector<std::string> lines, BodyKind kind, std::optional<std::string_view> token,
+                     const theme::Theme& theme) {
+  if (lines.empty()) return;
+  AheadWorker::get().add(std::move(lines), kind, token ? std::optional<std::string>(*token) : std::nullopt, theme);
+}
+
+void wait_for_highlight_ahead() { AheadWorker::get().wait_idle(); }
 
 namespace syn {
 

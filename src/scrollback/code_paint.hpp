@@ -75,6 +75,16 @@ termui::Line paint_read_line_lang(std::string_view line, const theme::Theme& the
 // or other output.
 termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme);
 
+enum class BodyKind { Read, Shell };
+// Highlights a tool body's lines, painted as file-read lines with `token` or
+// as shell lines, on a background thread into the cache that painting reads:
+// the same spans, ready before the first frame needs them. Call it when the
+// body arrives.
+void highlight_ahead(std::vector<std::string> lines, BodyKind kind, std::optional<std::string_view> token,
+                     const theme::Theme& theme);
+// Returns once every body handed to highlight_ahead is highlighted.
+void wait_for_highlight_ahead();
+
 // The leading run of Unicode white space (copied) and the rest.
 std::pair<std::string, std::string_view> split_indent(std::string_view line);
 

@@ -32,6 +32,7 @@ struct FakeTerminal {
   std::vector<std::chrono::milliseconds> timeouts;
   std::vector<std::string> statuses_drawn;
   std::error_code draw_error;
+  std::string raw;  // title and progress sequences
   model::AppModel* model = nullptr;
   termui::Size size{80, 24};
 
@@ -61,6 +62,7 @@ struct FakeTerminal {
           current.pop_front();
           return e;
         },
+        [this](std::string_view bytes) { raw += bytes; },
     };
   }
 };
@@ -176,6 +178,27 @@ TEST_F(Loop, QuitNeedsTheSecondChordWithinASecond) {
   // The clock is frozen, so the two presses are 0 s apart: the loop ends.
   EXPECT_FALSE(run().has_value());
   EXPECT_TRUE(m.quit);
+}
+
+TEST_F(Loop, TitleAndProgressFollowTheTurnAndResetAtQuit) {
+  m.running = true;
+  m.route.model = "sonnet";
+  term.batches = {{ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(term.raw.find("\x1b]0;"), 0u);
+  EXPECT_NE(term.raw.find("Working… · sonnet\x07"), std::string::npos);
+  EXPECT_NE(term.raw.find("\x1b]9;4;3\x1b\\"), std::string::npos);
+  const std::string tail = "\x1b]0;quorle\x07\x1b]9;4;0\x1b\\";
+  ASSERT_GE(term.raw.size(), tail.size());
+  EXPECT_EQ(term.raw.substr(term.raw.size() - tail.size()), tail);
+
+  term.raw.clear();
+  m.quit = false;
+  m.anim.title_spinner = false;
+  m.anim.progress_bar = false;
+  term.batches = {{ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(term.raw, "");
 }
 
 TEST_F(Loop, TerminalErrorsEndTheLoopWithTheError) {

@@ -28,3 +28,14 @@ TEST(Utf8, ValidityFollowsTheDecoder) {
   };
   for (const auto& c : cases) EXPECT_EQ(utf8::valid(c.text), c.valid) << testing::PrintToString(std::string(c.text));
 }
+
+TEST(Utf8, LowerCoversTheCasedScripts) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"ABC xyz 09", "abc xyz 09"}, {"ÀÉÎÕÜ ×÷ ß", "àéîõü ×÷ ß"}, {"ĀĹŊŸŹİ ĸ", "āĺŋÿźi ĸ"},       {"ΆΈΣΩ Ω", "άέσω ω"},
+      {"ЁЖЯ Ѣ Ӂ", "ёжя ѣ ӂ"},       {"ԱՖ ẞ Ạ", "աֆ ß ạ"},         {"ＡＺ 中文 ✓", "ａｚ 中文 ✓"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8::lower(c.in), c.out) << c.in;
+}

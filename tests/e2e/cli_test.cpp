@@ -173,8 +173,8 @@ TEST(ModeChoice, InteractiveRequestsNeverRunHeadless) {
       {{}, {{"QUORLE_PAGER_AGENT", ""}}, false},
       {{}, {{"QUORLE_PAGER_FORCE_TUI", "0"}}, false},
       {{}, {{"QUORLE_PAGER_AGENT", "\xff"}}, false},
-      {{}, {}, true},
   };
+  // Without a terminal anywhere the interface cannot start and says why.
   for (const auto& c : cases) {
     ProcessOptions o;
     o.args = c.args;
@@ -185,6 +185,14 @@ TEST(ModeChoice, InteractiveRequestsNeverRunHeadless) {
     EXPECT_EQ(r.exit_code, 1) << label;
     EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << label << r.err;
   }
+  // A terminal on standard input: the interface starts and runs until it is
+  // quit (here: killed after the time-out), drawing on standard output.
+  ProcessOptions o;
+  o.stdin_terminal = true;
+  o.timeout = std::chrono::seconds(8);  // room for a slow start under a sanitizer
+  const auto r = run(o);
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_NE(r.out.find("\x1b[?1049h"), std::string::npos);
 }
 
 TEST(AgentLink, DescriptorThatIsNotOpenEndsWithItsChain) {

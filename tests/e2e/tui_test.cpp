@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -213,6 +214,41 @@ TEST_F(Tui, JournalFillsWhileTheEngineStreamsAndScrolls) {
   const std::string wheel_up = "1b 5b 3c 36 34 3b 31 30 3b 35 4d";  // ESC [ < 64 ; 10 ; 5 M
   s.bytes(wheel_up + " " + wheel_up + " " + wheel_up);
   EXPECT_TRUE(s.wait([&] { return s.screen().find("note number 60") == std::string::npos; })) << s.screen();
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+}
+
+TEST_F(Tui, ClickOnTheStopChipCancelsTheTurn) {
+  const std::string script = std::string(HELLO_LINE) +
+                             "\n@wait ui.ready\n"
+                             R"({"v":"ui/v1","dir":"a2p","type":"agent.running","payload":{"label":"long job"}})"
+                             "\n";
+  Session s(script, "--session");
+  ASSERT_TRUE(s.wait_screen("[stop]")) << s.screen();
+  // Find the chip on screen and press and release the left button on it.
+  const std::string screen = s.screen();
+  const auto at = screen.find("[stop]");
+  const auto line_start = screen.rfind('\n', at) == std::string::npos ? 0 : screen.rfind('\n', at) + 1;
+  const std::size_t row = static_cast<std::size_t>(std::count(screen.begin(), screen.begin() + at, '\n'));
+  std::size_t col = 0;  // cells before the chip: every character there is one cell wide
+  for (std::size_t i = line_start; i < at; ++i) col += (static_cast<unsigned char>(screen[i]) & 0xc0) != 0x80;
+  std::string hex;
+  for (char c : "\x1b[<0;" + std::to_string(col + 2) + ";" + std::to_string(row + 1) + "M\x1b[<0;" +
+                    std::to_string(col + 2) + ";" + std::to_string(row + 1) + "m") {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x ", static_cast<unsigned char>(c));
+    hex += buf;
+  }
+  s.bytes(hex);
+  ASSERT_TRUE(s.wait_screen("cancelled · [stop]")) << s.screen();
+  const auto types = s.p2a_types();
+  ASSERT_NE(std::find(types.begin(), types.end(), "session.cancel"), types.end());
+  for (const auto& j : s.p2a()) {
+    if (j["type"] == "session.cancel") {
+      EXPECT_EQ(j["payload"], (nlohmann::json{{"reason", "strip_stop"}}));
+    }
+  }
   s.keys("C-q");
   s.keys("C-q");
   s.expect_terminal_restored();

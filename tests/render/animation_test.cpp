@@ -47,3 +47,21 @@ TEST(AnimConfig, NoHomeReadsNoFile) {
   env::ScopedFake fake({{"QUORLE_CONFIG_DIR", dir.str()}});
   EXPECT_EQ(AnimConfig::from_env(), AnimConfig{});
 }
+
+TEST(TerminalTitle, SpinnerActivityAndDetail) {
+  using animation::terminal_title_line;
+  EXPECT_EQ(terminal_title_line(false, false, "", "sonnet", 3, true), "quorle · sonnet");
+  EXPECT_EQ(terminal_title_line(false, false, "", "", 3, true), "quorle");
+  EXPECT_EQ(terminal_title_line(true, false, "Running tool…", "", 0, true), "⠋ Running tool… · quorle");
+  EXPECT_EQ(terminal_title_line(false, true, "", "haiku", 11, true), "⠙ Thinking… · haiku");
+  EXPECT_EQ(terminal_title_line(true, false, "", "", 0, false), "quorle");
+}
+
+TEST(TerminalTitle, SequencesCarryNoControlCharacters) {
+  EXPECT_EQ(animation::terminal_title_sequence("a\x1b]0;evil\x07"
+                                               "b\u0085c"),
+            "\x1b]0;a]0;evilbc\x07");
+  EXPECT_EQ(animation::tab_progress_sequence(1, 250), "\x1b]9;4;1;100\x1b\\");
+  EXPECT_EQ(animation::tab_progress_sequence(3), "\x1b]9;4;3\x1b\\");
+  EXPECT_EQ(animation::tab_progress_sequence(9), "\x1b]9;4;0\x1b\\");
+}

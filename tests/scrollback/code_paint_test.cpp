@@ -296,3 +296,29 @@ TEST_F(CodePaint, EngineThemeAndSyntaxFallbacks) {
   textmate::Registry with_rs({{c_like, "", "X", {"x", "rs"}, {}}});
   EXPECT_EQ(syn::pick_syntax(with_rs, "nope").scope, "source.x");
 }
+
+TEST_F(CodePaint, BodiesHighlightedAheadPaintTheSame) {
+  // Painting races the background thread over the same lines; both ways give
+  // one result, highlighted.
+  std::vector<std::string> read;
+  std::vector<std::string> shell;
+  for (int i = 0; i < 60; ++i) {
+    read.push_back(std::to_string(i) + "| int ahead_" + std::to_string(i) + "(int x) { return x * " +
+                   std::to_string(i) + "; }  // note");
+    shell.push_back(i % 2 ? "$ ls -la /tmp/ahead_" + std::to_string(i) : "ahead output " + std::to_string(i));
+  }
+  highlight_ahead(read, BodyKind::Read, "cpp", t());
+  highlight_ahead(shell, BodyKind::Shell, std::nullopt, t());
+  highlight_ahead({}, BodyKind::Read, "cpp", t());
+  std::vector<termui::Line> racing;
+  for (const auto& l : read) racing.push_back(paint_read_line_lang(l, t(), "cpp"));
+  for (const auto& l : shell) racing.push_back(paint_shell_line(l, t()));
+  wait_for_highlight_ahead();
+  std::vector<termui::Line> after;
+  for (const auto& l : read) after.push_back(paint_read_line_lang(l, t(), "cpp"));
+  for (const auto& l : shell) after.push_back(paint_shell_line(l, t()));
+  EXPECT_EQ(racing, after);
+  const Span& keyword = after.front().spans.at(1);
+  EXPECT_EQ(keyword.content, "int");
+  EXPECT_NE(keyword.style.fg, slot(7)) << "highlighted, not the built-in tokenizer's plain word";
+}

@@ -28,13 +28,15 @@ std::string joined(const std::vector<StyledPiece>& pieces) {
 }
 
 Color hex(std::uint32_t rgb) {
-  return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb), 255};
+  return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb),
+          255};
 }
 
 }  // namespace
 
 TEST(Registry, FindsSyntaxesByExtensionThenByName) {
-  const char* fixture = R"j({"scopeName": "source.fix", "displayName": "Fixture", "fileTypes": ["fx"], "patterns": []})j";
+  const char* fixture =
+      R"j({"scopeName": "source.fix", "displayName": "Fixture", "fileTypes": ["fx"], "patterns": []})j";
   const char* broken = "{not json";
   Registry r({{fixture, "", "", {}, {"fixy"}}, {broken, "", "", {}, {}}});
   ASSERT_EQ(r.syntaxes().size(), 2u) << "the broken grammar is left out; plain text comes last";
@@ -49,13 +51,13 @@ TEST(Registry, FindsSyntaxesByExtensionThenByName) {
 
 TEST(Registry, EveryLanguageTokenFindsItsBundledGrammar) {
   const std::map<std::string, std::string> expected = {
-      {"rs", "source.rust"}, {"ts", "source.ts"}, {"tsx", "source.tsx"}, {"js", "source.js"},
-      {"jsx", "source.js.jsx"}, {"json", "source.json"}, {"py", "source.python"}, {"go", "source.go"},
-      {"java", "source.java"}, {"kt", "source.kotlin"}, {"swift", "source.swift"}, {"rb", "source.ruby"},
-      {"php", "source.php"}, {"cpp", "source.cpp"}, {"c", "source.c"}, {"cs", "source.cs"},
-      {"css", "source.css"}, {"scss", "source.css.scss"}, {"html", "text.html.basic"},
-      {"md", "text.html.markdown"}, {"toml", "source.toml"}, {"yaml", "source.yaml"},
-      {"sh", "source.shell"}, {"bash", "source.shell"}, {"sql", "source.sql"},
+      {"rs", "source.rust"},    {"ts", "source.ts"},         {"tsx", "source.tsx"},       {"js", "source.js"},
+      {"jsx", "source.js.jsx"}, {"json", "source.json"},     {"py", "source.python"},     {"go", "source.go"},
+      {"java", "source.java"},  {"kt", "source.kotlin"},     {"swift", "source.swift"},   {"rb", "source.ruby"},
+      {"php", "source.php"},    {"cpp", "source.cpp"},       {"c", "source.c"},           {"cs", "source.cs"},
+      {"css", "source.css"},    {"scss", "source.css.scss"}, {"html", "text.html.basic"}, {"md", "text.html.markdown"},
+      {"toml", "source.toml"},  {"yaml", "source.yaml"},     {"sh", "source.shell"},      {"bash", "source.shell"},
+      {"sql", "source.sql"},
   };
   for (const auto& [token, scope] : expected) {
     const Syntax* s = defaults().find_syntax_by_extension(token);
@@ -162,6 +164,18 @@ TEST(Registry, LineHighlighterCarriesStateAndMergesPieces) {
   ASSERT_TRUE(p);
   ASSERT_EQ(p->size(), 1u);
   EXPECT_EQ(p->front().style, theme->default_style());
+}
+
+TEST(Registry, PathologicalLinesFailInsteadOfTakingLong) {
+  // Each would cost the C grammars hundreds of milliseconds; failing, it is
+  // painted by the caller's simple tokenizer instead.
+  const Theme* theme = themes().get("base16-ocean.dark");
+  for (const char* token : {"c", "cpp"}) {
+    for (char open : {'(', '['}) {
+      LineHighlighter h(defaults(), *defaults().find_syntax_by_extension(token), *theme);
+      EXPECT_FALSE(h.highlight_line(std::string(4000, open) + "\n")) << token << " " << open;
+    }
+  }
 }
 
 TEST(Registry, ThemeSetOrdersByNameAndFindsExactly) {

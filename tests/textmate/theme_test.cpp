@@ -24,7 +24,9 @@ const char* kTheme = R"j({"name": "fixture", "settings": [
   {"scope": "markup", "settings": {"fontStyle": "italic underline"}},
   {"scope": "markup.heading", "settings": {"foreground": "#00000a"}},
   {"scope": ["entity.name", "variable - variable.other"], "settings": {"foreground": "#00000b"}},
-  {"scope": "meta.embedded", "settings": {"fontStyle": ""}}
+  {"scope": "meta.embedded", "settings": {"fontStyle": ""}},
+  {"scope": "meta entity.other", "settings": {"foreground": "#00000e"}},
+  {"scope": "support.block entity.other", "settings": {"foreground": "#00000f"}}
 ]})j";
 
 std::vector<std::string_view> split(std::string_view path) {
@@ -69,6 +71,9 @@ TEST(Theme, RanksSelectorsAsTextMateDoes) {
       {"entity.name.function", 11, "a selector from a list of scopes"},
       {"variable.other.readwrite", 1, "the excluded alternative"},
       {"variable.parameter", 11, "the alternative without its exclusion"},
+      {"support.block meta.x entity.other.attr", 15, "the longer parent atom wins, though it matched higher up"},
+      {"meta.x support.block entity.other.attr", 15, "...and where it matched deeper"},
+      {"meta.x entity.other.attr", 14, "the only parent that matches"},
   };
   for (const auto& c : cases) {
     auto scopes = split(c.scopes);
@@ -100,12 +105,9 @@ TEST(Theme, ResolvingFromTheParentGivesTheFullAnswer) {
   // Stacks built one scope at a time, each from its parent's result, must
   // agree with resolving the whole stack at once.
   const char* stacks[] = {
-      "source.php string.quoted.double constant.character",
-      "text.html source.js string.unquoted meta.embedded",
-      "comment.line comment.block.inner punctuation",
-      "comment.line punctuation.definition",
-      "variable.parameter variable.other.readwrite",
-      "markup.heading meta.embedded entity.name.tag",
+      "source.php string.quoted.double constant.character", "text.html source.js string.unquoted meta.embedded",
+      "comment.line comment.block.inner punctuation",       "comment.line punctuation.definition",
+      "variable.parameter variable.other.readwrite",        "markup.heading meta.embedded entity.name.tag",
       "storage.type keyword.operator string.quoted",
   };
   for (const char* stack : stacks) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +47,8 @@ class Tokenize {
         for (int s = t.scopes; tokenizer.scope(s).parent >= 0; s = tokenizer.scope(s).parent) {
           scopes = std::string(tokenizer.scope(s).scope) + (scopes.empty() ? "" : " " + scopes);
         }
-        named.emplace_back(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(t.end - start)), scopes);
+        named.emplace_back(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(t.end - start)),
+                           scopes);
         start = t.end;
       }
       EXPECT_EQ(static_cast<std::size_t>(start), line.size()) << "tokens must cover the line: " << line;
@@ -83,16 +85,16 @@ TEST(Tokenizer, CapturesNestWithinTheMatch) {
     {"match": "((\\w+)=(\\d+))(;)?", "name": "assign",
      "captures": {"1": {"name": "pair"}, "2": {"name": "key"}, "3": {"name": "value"}, "4": {"name": "end"}}}]})j"});
   EXPECT_EQ(t.line("ab=12 c=3;\n"), (Tokens{
-                                       {"ab", "assign pair key"},
-                                       {"=", "assign pair"},
-                                       {"12", "assign pair value"},
-                                       {" ", ""},
-                                       {"c", "assign pair key"},
-                                       {"=", "assign pair"},
-                                       {"3", "assign pair value"},
-                                       {";", "assign end"},
-                                       {"\n", ""},
-                                   }));
+                                        {"ab", "assign pair key"},
+                                        {"=", "assign pair"},
+                                        {"12", "assign pair value"},
+                                        {" ", ""},
+                                        {"c", "assign pair key"},
+                                        {"=", "assign pair"},
+                                        {"3", "assign pair value"},
+                                        {";", "assign end"},
+                                        {"\n", ""},
+                                    }));
 }
 
 TEST(Tokenizer, CaptureWithPatternsTokenizesTheCapturedText) {
@@ -143,9 +145,15 @@ TEST(Tokenizer, StateSurvivesManyLines) {
   lines.push_back("EOF\n");
   lines.push_back("ab\n");
   auto out = t.lines(lines);
-  EXPECT_EQ(out[1], (Tokens{{"a", "heredoc.EOF word.a"}, {"b", "heredoc.EOF word.a rest.b"}, {" ", "heredoc.EOF"},
-                            {"c", "heredoc.EOF word.c"}, {"d", "heredoc.EOF word.c rest.d"}, {" ", "heredoc.EOF"},
-                            {"e", "heredoc.EOF word.e"}, {"f", "heredoc.EOF word.e rest.f"}, {"\n", "heredoc.EOF"}}));
+  EXPECT_EQ(out[1], (Tokens{{"a", "heredoc.EOF word.a"},
+                            {"b", "heredoc.EOF word.a rest.b"},
+                            {" ", "heredoc.EOF"},
+                            {"c", "heredoc.EOF word.c"},
+                            {"d", "heredoc.EOF word.c rest.d"},
+                            {" ", "heredoc.EOF"},
+                            {"e", "heredoc.EOF word.e"},
+                            {"f", "heredoc.EOF word.e rest.f"},
+                            {"\n", "heredoc.EOF"}}));
   EXPECT_EQ(out[3000], out[1]);
   EXPECT_EQ(out[3001], (Tokens{{"EOF", "heredoc.EOF"}, {"\n", ""}}));
   EXPECT_EQ(out[3002], (Tokens{{"ab\n", ""}}));
@@ -156,13 +164,13 @@ TEST(Tokenizer, ContentNameCoversOnlyWhatLiesBetweenBeginAndEnd) {
     {"begin": "\"", "end": "\"", "name": "string", "contentName": "inner",
      "patterns": [{"match": "\\\\.", "name": "escape"}]}]})j"});
   EXPECT_EQ(t.line("\"a\\\"b\"\n"), (Tokens{
-                                         {"\"", "string"},
-                                         {"a", "string inner"},
-                                         {"\\\"", "string inner escape"},
-                                         {"b", "string inner"},
-                                         {"\"", "string"},
-                                         {"\n", ""},
-                                     }));
+                                        {"\"", "string"},
+                                        {"a", "string inner"},
+                                        {"\\\"", "string inner escape"},
+                                        {"b", "string inner"},
+                                        {"\"", "string"},
+                                        {"\n", ""},
+                                    }));
 }
 
 TEST(Tokenizer, EndPatternFirstUnlessAppliedLast) {
@@ -230,24 +238,24 @@ TEST(Tokenizer, IncludesResolveEveryForm) {
   // the rule whose own repository holds it.
   Tokenize t({main, other});
   EXPECT_EQ(t.line("1 <w l> i (i l (w))\n"), (Tokens{
-                                                   {"1", "other.digit"},
-                                                   {" ", ""},
-                                                   {"<", "other.angle"},
-                                                   {"w", "other.angle other.word"},
-                                                   {" l", "other.angle"},
-                                                   {">", "other.angle"},
-                                                   {" i ", ""},
-                                                   {"(", "main.paren"},
-                                                   {"i", "main.paren main.inner"},
-                                                   {" ", "main.paren"},
-                                                   {"l", "main.paren main.local"},
-                                                   {" ", "main.paren"},
-                                                   {"(", "main.paren main.paren"},
-                                                   {"w", "main.paren main.paren other.word"},
-                                                   {")", "main.paren main.paren"},
-                                                   {")", "main.paren"},
-                                                   {"\n", ""},
-                                               }));
+                                                 {"1", "other.digit"},
+                                                 {" ", ""},
+                                                 {"<", "other.angle"},
+                                                 {"w", "other.angle other.word"},
+                                                 {" l", "other.angle"},
+                                                 {">", "other.angle"},
+                                                 {" i ", ""},
+                                                 {"(", "main.paren"},
+                                                 {"i", "main.paren main.inner"},
+                                                 {" ", "main.paren"},
+                                                 {"l", "main.paren main.local"},
+                                                 {" ", "main.paren"},
+                                                 {"(", "main.paren main.paren"},
+                                                 {"w", "main.paren main.paren other.word"},
+                                                 {")", "main.paren main.paren"},
+                                                 {")", "main.paren"},
+                                                 {"\n", ""},
+                                             }));
 }
 
 TEST(Tokenizer, BaseRefersToTheGrammarBeingHighlighted) {
@@ -272,14 +280,17 @@ TEST(Tokenizer, ZeroLengthMatchesDoNotLoop) {
   } cases[] = {
       {"a match that consumes nothing gives up on the rest of the line",
        R"j({"scopeName": "source.t", "patterns": [{"match": "(?=b)", "name": "look"}, {"match": "a", "name": "a"}]})j",
-       "ab a\n", {{"a", "a"}, {"b a\n", ""}}},
+       "ab a\n",
+       {{"a", "a"}, {"b a\n", ""}}},
       {"a rule pushed again at the same place stops the line",
        R"j({"scopeName": "source.t", "patterns": [{"include": "#r"}],
            "repository": {"r": {"begin": "(?=x)", "end": "y", "name": "r", "patterns": [{"include": "#r"}]}}})j",
-       "xx\n", {{"xx\n", "r"}}},
+       "xx\n",
+       {{"xx\n", "r"}}},
       {"an end that matches where its rule began keeps the rule",
        R"j({"scopeName": "source.t", "patterns": [{"begin": "(?=x)", "end": "(?=x)", "name": "r"}]})j",
-       "xz\n", {{"xz\n", "r"}}},
+       "xz\n",
+       {{"xz\n", "r"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Tokenize({c.grammar}).line(c.line), c.expected) << c.what;
 }
@@ -303,7 +314,41 @@ TEST(Tokenizer, WorkBeyondTheLimitsFailsTheLine) {
   EXPECT_EQ(Tokenize({backtracking}).line("a\xff\n"), kFailed) << "not UTF-8";
 }
 
+namespace {
+
+// A clock that moves on a millisecond every time it is read.
+std::chrono::nanoseconds ticking_clock() {
+  static std::chrono::nanoseconds now{};
+  now += std::chrono::milliseconds(1);
+  return now;
+}
+
+}  // namespace
+
+TEST(Tokenizer, LinesThatTakeTooLongOrNestTooDeepFail) {
+  // One scan step a character, and the clock moves on with every look.
+  const std::string words = R"j({"scopeName": "source.t", "patterns": [{"match": "\\w", "name": "w"}]})j";
+  Limits timed;
+  timed.clock = &ticking_clock;
+  timed.cpu_clock = &ticking_clock;
+  timed.max_line_time = std::chrono::milliseconds(20);
+  Tokenize bounded({words}, timed);
+  EXPECT_NE(bounded.line("ab\n"), kFailed);
+  EXPECT_EQ(bounded.line(std::string(100, 'a') + "\n"), kFailed);
+  timed.max_line_time = {};
+  EXPECT_NE(Tokenize({words}, timed).line(std::string(100, 'a') + "\n"), kFailed) << "no bound";
+
+  const std::string parens = R"j({"scopeName": "source.t", "patterns": [
+    {"begin": "\\(", "end": "\\)", "name": "p", "patterns": [{"include": "$self"}]}]})j";
+  Limits shallow;
+  shallow.max_scope_depth = 11;  // the grammar's own scope and ten nested
+  Tokenize nesting({parens}, shallow);
+  EXPECT_NE(nesting.line("((((((((((\n"), kFailed);
+  EXPECT_EQ(nesting.line("(((((((((((\n"), kFailed);
+}
+
 TEST(Tokenizer, PatternsThatDoNotCompileNeverMatch) {
-  Tokenize t({R"j({"scopeName": "source.t", "patterns": [{"match": "(", "name": "bad"}, {"match": "a", "name": "a"}]})j"});
+  Tokenize t(
+      {R"j({"scopeName": "source.t", "patterns": [{"match": "(", "name": "bad"}, {"match": "a", "name": "a"}]})j"});
   EXPECT_EQ(t.line("(a\n"), (Tokens{{"(", ""}, {"a", "a"}, {"\n", ""}}));
 }
