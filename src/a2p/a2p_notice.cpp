@@ -118,6 +118,7 @@ void apply_user_message(model::AppModel& m, const Json& p) {
   if (stripped.empty()) return;
   const std::string title = user_title(text(p, "summary"), stripped);
   const std::string_view lead = utf8::trim_start(stripped);
+  if (!lead.empty() && !lead.starts_with('/')) m.push_prompt_history_from_engine(stripped);
 
   m.last_outcome.reset();
   a2p_outcome::scrub_prior_failure_chrome_for_clean_success(m);

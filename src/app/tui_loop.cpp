@@ -28,6 +28,7 @@ bool is_a2p(const protocol::Envelope& e) { return e.dir == "a2p"; }
 void agent_closed(model::AppModel& m) {
   m.status = "agent closed";
   m.running = false;
+  m.agent_gone = true;
 }
 
 // The prompt typed on the home screen waits until the session is really

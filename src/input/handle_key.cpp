@@ -3,7 +3,8 @@
 #include <chrono>
 
 #include "base/json_value.hpp"
-#include "input/journal_scroll.hpp"
+#include "input/prompt_keys.hpp"
+#include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 
@@ -20,14 +21,14 @@ bool within(const std::optional<model::Instant>& first, model::Instant now, std:
   return first && now - *first < span;
 }
 
-void quit_chord(model::AppModel& m) {
+void quit_chord(model::AppModel& m, bool editor) {
   const auto now = m.clock.now();
   if (within(m.last_ctrl_q, now, 1s)) {
     m.quit = true;
     return;
   }
   m.last_ctrl_q = now;
-  m.status = "Ctrl+Q again to quit";
+  m.status = editor ? "Ctrl+D again to quit" : "Ctrl+Q again to quit";
 }
 
 // Each press undoes one thing (draft, turn, awaited slash answer, journal
@@ -36,11 +37,14 @@ void quit_chord(model::AppModel& m) {
 void ctrl_c_ladder(model::AppModel& m) {
   const auto now = m.clock.now();
   const bool again = within(m.last_ctrl_c, now, 2s);
-  if (m.history_index || !m.input.empty()) {
-    m.input.clear();
-    m.cursor = 0;
-    m.history_index.reset();
-    m.prompt_selection = {};
+  if (m.history_index || m.history_search_query) {
+    // A recalled entry is not the user's draft: bring that back, not clear it.
+    m.history_close();
+    m.journal_focus = false;
+    m.last_ctrl_c = now;
+    m.status = "history closed · draft restored · Ctrl+C again to clear";
+  } else if (!m.input.empty()) {
+    m.clear_input_draft();
     m.journal_focus = false;
     m.last_ctrl_c = now;
     m.status = m.running ? "draft cleared · Ctrl+C cancel turn · again quit" : "draft cleared · Ctrl+C again to quit";
@@ -50,9 +54,7 @@ void ctrl_c_ladder(model::AppModel& m) {
     m.journal_focus = false;
     m.running = false;
     m.journal_selection = {};
-    m.completions.clear();
-    m.completion_labels.clear();
-    m.completion_index = 0;
+    m.clear_completions();
     m.last_ctrl_c = now;
     m.status = "cancelled · back to dialogue · Ctrl+C again to quit";
   } else if (m.awaiting_slash) {
@@ -77,14 +79,14 @@ void ctrl_c_ladder(model::AppModel& m) {
 void handle_key(model::AppModel& m, const termui::KeyEvent& key) {
   if (key.kind == termui::KeyKind::Release) return;
   const bool ctrl = termui::has(key.modifiers, KeyModifiers::Ctrl);
-  if (ctrl && (key.code.is_char('q') || key.code.is_char('Q'))) {
-    quit_chord(m);
-  } else if (ctrl && key.code.is_char('c')) {
+  const bool editor = terminal_family::current() == terminal_family::TerminalFamily::EditorTerminal;
+  const auto& c = key.code;
+  if (ctrl && (c.is_char('q') || c.is_char('Q') || (editor && (c.is_char('d') || c.is_char('D'))))) {
+    quit_chord(m, editor);
+  } else if (ctrl && c.is_char('c')) {
     ctrl_c_ladder(m);
-  } else if (m.screen == Screen::Session && key.code.key == Key::PageUp) {
-    journal_scroll::scroll_journal_page(m, 1);
-  } else if (m.screen == Screen::Session && key.code.key == Key::PageDown) {
-    journal_scroll::scroll_journal_page(m, -1);
+  } else if (m.screen == Screen::Session) {
+    prompt_keys::handle_session_key(m, key);
   }
 }
 

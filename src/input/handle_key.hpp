@@ -1,6 +1,6 @@
 #pragma once
-// Key presses of every screen. For now: the quit chords (Ctrl+Q twice,
-// the Ctrl+C ladder) and paging the journal with PageUp and PageDown.
+// Key presses of every screen, in a fixed order: the global chords (quit
+// twice, the Ctrl+C ladder), then the session screen's key map.
 
 #include "termui/events.hpp"
 

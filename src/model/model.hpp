@@ -195,6 +195,7 @@ struct AppModel {
   // --- Turn and session ----------------------------------------------------
   bool running = false;
   bool hydrating = false;  // the engine replays a resumed session
+  bool agent_gone = false;  // the a2p stream ended: nothing sent arrives any more
   std::optional<Instant> session_starting_since;
   std::optional<std::string> resumed_session;  // id of the entry being resumed
   std::string session_id;
@@ -550,8 +551,51 @@ struct AppModel {
   void apply_esc_rewind_result(bool ok, std::optional<std::string> restored_prompt, bool truncated,
                                std::optional<std::string> error);
 
-  // Prompt draft (prompt/model_prompt_draft.cpp).
+  // Prompt draft (prompt/model_prompt_draft.cpp). Positions are character
+  // indexes; every operation clamps the cursor first.
+  std::size_t input_len_chars() const;
+  std::size_t prompt_display_row_count(std::size_t width) const;
+  bool prompt_draft_needs_scroll(std::size_t width, std::size_t max_rows) const;
+  std::optional<std::string> prompt_selected_text() const;
+  void insert_str_at_cursor(std::string_view text);
+  void insert_char_at_cursor(char32_t ch);
+  void remove_char_range(std::size_t start, std::size_t end);
+  void backspace_at_cursor();
+  void delete_forward_at_cursor();
+  void kill_to_end();
+  void kill_word_before();
+  void kill_line();
+  void cursor_left();
+  void cursor_right();
+  void cursor_home();
+  void cursor_end();
+  void cursor_buffer_end();
+  // Negative `direction` moves up; true when the cursor moved.
+  bool cursor_move_display_rows(std::int32_t direction, std::size_t count, std::size_t width);
+  bool cursor_move_display_row(std::int32_t direction, std::size_t width);
   void set_input_full(std::string text);
+  void clear_input_draft();
+  void sync_pending_images_with_draft();
+  // (n, path) of the pending images whose token occurs in `text`.
+  std::vector<std::pair<std::uint32_t, std::string>> referenced_images_payload(std::string_view text) const;
+  void clear_completions();
+
+  // Prompt history and reverse search (prompt/model_prompt_history.cpp).
+  void push_prompt_history(std::string_view text);
+  // A prompt the engine reports: recorded like a sent one, but a browse or
+  // search in progress keeps its place and the draft it set aside.
+  void push_prompt_history_from_engine(std::string_view text);
+  bool wants_prompt_history_keys() const;
+  void history_prev();
+  void history_next();
+  void history_search_backward();
+  void history_search_type(char32_t ch);
+  void history_search_backspace();
+  void history_search_from(std::size_t start, bool typed);
+  // Esc while browsing or searching: the saved live draft comes back.
+  void history_close();
+  // Typing or deleting ends browsing: the shown entry becomes the draft.
+  void leave_history_browsing();
 
   // Resume picker (home/model_resume.cpp).
   void show_resume_picker();

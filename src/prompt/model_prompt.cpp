@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "base/display_width.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 
@@ -48,6 +49,41 @@ std::string format_prompt_queue_subtitle(std::span<const PromptQueueItem> items,
   std::string out = std::to_string(items.size()) + (zh ? " 条待发送" : " pending") + " · " + parts;
   if (users > 0 && goals + autos > 0) out += zh ? " · 你的消息优先" : " · your messages first";
   return out;
+}
+
+std::pair<std::size_t, std::size_t> locate_cursor(std::span<const PromptDisplayRow> rows, std::size_t c) {
+  std::size_t r = rows.empty() ? 0 : rows.size() - 1;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    if (row.start <= c && c < row.end) {
+      r = i;
+      break;
+    }
+    // A position at a soft wrap belongs to the next row; one at a line end
+    // (last row, or the next row starting after it) to this one.
+    if (row.end == c && (i + 1 == rows.size() || rows[i + 1].start > c)) {
+      r = i;
+      break;
+    }
+  }
+  if (rows.empty()) return {0, 0};
+  const auto& row = rows[r];
+  const std::size_t before = c > row.start ? c - row.start : 0;
+  return {r, selection::str_display_width(utf8::first_chars(row.text, before))};
+}
+
+std::size_t input_len_chars(std::string_view text) { return utf8::char_count(text); }
+
+void push_prompt_history(std::vector<std::string>& history, std::optional<std::size_t>& index, std::string& live_draft,
+                         std::string_view text) {
+  const std::string_view t = utf8::trim(text);
+  if (t.empty()) return;
+  if (history.empty() || history.back() != t) {
+    history.emplace_back(t);
+    if (history.size() > 50) history.erase(history.begin());
+  }
+  index.reset();
+  live_draft.clear();
 }
 
 }  // namespace model_prompt

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,5 +63,15 @@ struct PromptViewport {
 
   friend bool operator==(const PromptViewport&, const PromptViewport&) = default;
 };
+
+// The row holding character position `c`, and its display column.
+std::pair<std::size_t, std::size_t> locate_cursor(std::span<const PromptDisplayRow> rows, std::size_t c);
+
+std::size_t input_len_chars(std::string_view text);
+
+// Appends `text` trimmed unless blank or equal to the newest entry; keeps at
+// most 50 entries. Any non-blank push ends browsing (index and live draft).
+void push_prompt_history(std::vector<std::string>& history, std::optional<std::size_t>& index, std::string& live_draft,
+                         std::string_view text);
 
 }  // namespace model_prompt

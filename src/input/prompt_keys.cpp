@@ -1,0 +1,310 @@
+#include "input/prompt_keys.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "base/json_value.hpp"
+#include "base/utf8.hpp"
+#include "input/journal_scroll.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
+#include "prompt/prompt_send.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace prompt_keys {
+namespace {
+
+using namespace std::chrono_literals;
+using termui::Key;
+using termui::KeyEvent;
+using termui::KeyModifiers;
+
+bool has(const KeyEvent& k, KeyModifiers mod) { return termui::has(k.modifiers, mod); }
+bool ctrl(const KeyEvent& k) { return has(k, KeyModifiers::Ctrl); }
+bool alt(const KeyEvent& k) { return has(k, KeyModifiers::Alt); }
+bool shift(const KeyEvent& k) { return has(k, KeyModifiers::Shift); }
+bool char_in(const KeyEvent& k, std::u32string_view set) {
+  return k.code.key == Key::Char && set.find(k.code.ch) != std::u32string_view::npos;
+}
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+bool blank(const std::string& s) { return utf8::trim(s).empty(); }
+
+void newline(model::AppModel& m) {
+  m.journal_focus = false;
+  m.leave_history_browsing();
+  m.prompt_selection = {};
+  m.insert_str_at_cursor("\n");
+}
+
+void send_now_or_submit(model::AppModel& m) {
+  if (m.running) {
+    prompt_send::send_interject(m);
+  } else {
+    prompt_send::submit_prompt(m);
+  }
+}
+
+// Ctrl+U and the prompt's Ctrl line-editing letters; false passes the key on.
+bool line_editing(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k)) return false;
+  if (char_in(k, U"Uu")) {
+    m.clear_input_draft();
+    m.status = "draft cleared · Ctrl+U";
+    return true;
+  }
+  if (m.journal_focus) return false;
+  if (char_in(k, U"Aa")) {
+    m.cursor_home();
+  } else if (char_in(k, U"Dd")) {
+    m.delete_forward_at_cursor();
+  } else if (char_in(k, U"Ee")) {
+    m.cursor_end();
+  } else if (char_in(k, U"Kk")) {
+    m.kill_to_end();
+    m.status = "kill → end (Ctrl+K)";
+  } else if (char_in(k, U"Ww")) {
+    m.kill_word_before();
+    m.status = "word deleted (Ctrl+W)";
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Up/Down: rows of a multi-row draft first, then the history.
+bool up_down(model::AppModel& m, const KeyEvent& k) {
+  if ((k.code.key != Key::Up && k.code.key != Key::Down) || shift(k) || ctrl(k) || alt(k)) return false;
+  const bool up = k.code.key == Key::Up;
+  if (!m.journal_focus && !m.history_index && m.completions.empty() && !m.input.empty()) {
+    if (m.cursor_move_display_rows(up ? -1 : 1, 1, prompt_wrap_width(m))) {
+      m.prompt_selection = {};
+      return true;
+    }
+    if (!up) return true;
+  }
+  if (m.wants_prompt_history_keys()) {
+    if (up) {
+      m.history_prev();
+    } else {
+      m.history_next();
+    }
+    return true;
+  }
+  return false;
+}
+
+bool history_search_typing(model::AppModel& m, const KeyEvent& k) {
+  if (m.journal_focus || !m.history_search_query || ctrl(k) || alt(k)) return false;
+  if (k.code.key == Key::Char && !is_control(k.code.ch)) {
+    m.history_search_type(k.code.ch);
+    return true;
+  }
+  if (k.code.key == Key::Backspace) {
+    m.history_search_backspace();
+    return true;
+  }
+  return false;
+}
+
+// One press undoes one thing: a running turn, an awaited slash answer, a
+// history browse, a selection, the journal focus; only then does a double
+// press clear the draft (which keeps it in the history).
+void esc_ladder(model::AppModel& m) {
+  const auto now = m.clock.now();
+  if (m.running) {
+    m.esc_pressed_at.reset();
+    if (m.journal_selection.finished || m.journal_selection.dragging) {
+      m.journal_selection = {};
+      m.status = "selection cleared · Esc again cancel · draft kept";
+    } else if (m.journal_focus) {
+      m.journal_focus = false;
+      m.status = "prompt · Esc cancel (keeps draft) · Ctrl+C clear then cancel";
+    } else {
+      send_p2a("session.cancel", Json{{"reason", "user_esc"}});
+      m.journal_focus = false;
+      m.running = false;
+      m.esc_cancel_grace_until = now + 1s;
+      m.status = blank(m.input) ? "cancelled · back to dialogue" : "cancelled · draft kept · Enter to re-send or edit";
+    }
+    return;
+  }
+  if (m.awaiting_slash) {
+    m.esc_pressed_at.reset();
+    m.clear_awaiting_slash();
+    m.status = "slash dismissed";
+  } else if (m.history_search_query || m.history_index) {
+    m.esc_pressed_at.reset();
+    m.history_close();
+  } else if (m.journal_selection.finished || m.journal_selection.dragging) {
+    m.esc_pressed_at.reset();
+    m.journal_selection = {};
+    m.status = "selection cleared";
+  } else if (m.journal_focus) {
+    m.esc_pressed_at.reset();
+    m.journal_focus = false;
+    m.status = "prompt";
+  } else if (m.prompt_selection.finished || m.prompt_selection.dragging) {
+    m.esc_pressed_at.reset();
+    m.prompt_selection = {};
+    m.status = "prompt selection cleared";
+  } else if (!m.input.empty()) {
+    if (m.esc_pressed_at && now - *m.esc_pressed_at <= 800ms) {
+      m.esc_pressed_at.reset();
+      if (!utf8::trim_start(m.input).starts_with('/')) m.push_prompt_history(m.input);
+      m.clear_input_draft();
+      m.status = "prompt cleared · Esc×2 restore prior turn";
+    } else {
+      m.esc_pressed_at = now;
+      m.status = "Esc again to clear prompt";
+    }
+  } else if (m.esc_cancel_grace_until && now < *m.esc_cancel_grace_until) {
+    m.esc_pressed_at.reset();
+  }
+}
+
+void enter(model::AppModel& m, const KeyEvent& k) {
+  if (ctrl(k)) {
+    if (!m.running) {
+      m.status = "Ctrl+Enter = send now (mid-turn) · newline: Ctrl+J / Shift+Enter";
+    } else if (!blank(m.input)) {
+      prompt_send::send_interject(m);
+    } else if (!m.prompt_queue.empty()) {
+      prompt_send::flush_queue_head_now(m);
+    } else {
+      m.status = "send now · type a message or queue with Enter first";
+    }
+  } else if (shift(k) || alt(k)) {
+    if (m.multiline) {
+      prompt_send::submit_prompt(m);
+    } else {
+      newline(m);
+    }
+  } else if (!m.multiline || (m.running && blank(m.input) && !m.prompt_queue.empty())) {
+    prompt_send::submit_prompt(m);
+  } else {
+    m.insert_str_at_cursor("\n");
+  }
+}
+
+void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
+  switch (k.code.key) {
+    case Key::Backspace:
+      if (ctrl(k) && blank(m.input) && !m.prompt_queue.empty()) {
+        prompt_send::cancel_prompt_queue(m);
+      } else {
+        m.leave_history_browsing();
+        m.backspace_at_cursor();
+      }
+      return;
+    case Key::Enter:
+      enter(m, k);
+      return;
+    case Key::Left:
+      m.cursor_left();
+      return;
+    case Key::Right:
+      m.cursor_right();
+      return;
+    case Key::Home:
+      m.cursor_home();
+      return;
+    case Key::End:
+      m.cursor_end();
+      return;
+    case Key::PageUp:
+    case Key::PageDown: {
+      if (m.history_index || !m.completions.empty()) return;
+      const bool up = k.code.key == Key::PageUp;
+      if (!scroll_prompt_page(m, up ? -1 : 1)) journal_scroll::scroll_journal_page(m, up ? 1 : -1);
+      return;
+    }
+    case Key::Delete:
+      m.delete_forward_at_cursor();
+      return;
+    case Key::Char:
+      if (is_control(k.code.ch)) return;
+      m.leave_history_browsing();
+      m.insert_char_at_cursor(k.code.ch);
+      return;
+    default:
+      return;
+  }
+}
+
+// The journal's own keys are elsewhere; typing there brings the prompt back.
+void journal_focus_fallback(model::AppModel& m, const KeyEvent& k) {
+  const bool typed = k.code.key == Key::Char && !is_control(k.code.ch) && !ctrl(k) && !alt(k);
+  if (typed || k.code.key == Key::Backspace) {
+    m.journal_focus = false;
+    prompt_focus_table(m, k);
+  } else if (k.code.key == Key::PageUp || k.code.key == Key::PageDown) {
+    journal_scroll::scroll_journal_page(m, k.code.key == Key::PageUp ? 1 : -1);
+  }
+}
+
+}  // namespace
+
+std::size_t prompt_wrap_width(const model::AppModel& m) {
+  const std::size_t w = m.prompt_rect ? m.prompt_rect->width : m.width;
+  return std::max<std::size_t>(w > 8 ? w - 8 : 0, 8);
+}
+
+bool scroll_prompt_page(model::AppModel& m, std::int32_t dir) {
+  if (m.input.empty() || dir == 0) return false;
+  const std::size_t w = prompt_wrap_width(m);
+  std::size_t g = 8;
+  if (m.prompt_rect) {
+    g = std::max<std::size_t>(m.prompt_rect->height > 2 ? m.prompt_rect->height - 2 : 0, 1);
+  } else if (m.width != 0 && m.width < 40) {
+    g = 3;
+  } else if (m.width != 0 && m.width < 60) {
+    g = 5;
+  }
+  const std::size_t n = model::AppModel::prompt_display_rows(m.input, w).size();
+  if (g >= n) return false;
+  const std::size_t step = std::min<std::size_t>(std::max<std::size_t>(g - 1, 1), 12);
+  if (!m.cursor_move_display_rows(dir, step, w)) return false;
+  m.prompt_selection = {};
+  const auto v = m.compute_prompt_viewport(w, g);
+  m.status = "prompt · row " + std::to_string(v.cursor_line + 1) + "/" + std::to_string(std::max<std::size_t>(n, 1)) +
+             " · ↑↓ line · PgUp/PgDn page · Alt+↑↓ journal";
+  return true;
+}
+
+void handle_session_key(model::AppModel& m, const KeyEvent& k) {
+  if (line_editing(m, k)) return;
+  // Ctrl+; : the queue panel, and the engine is told it is looked at.
+  if (ctrl(k) && k.code.is_char(';')) {
+    m.open_prompt_queue_panel();
+    send_p2a("prompt.queue.open", Json::object());
+    return;
+  }
+  const bool send_chord = ((ctrl(k) || alt(k)) && char_in(k, U"Ii")) || (ctrl(k) && k.code.key == Key::Tab);
+  if (send_chord && !m.journal_focus) {
+    send_now_or_submit(m);
+    return;
+  }
+  if (up_down(m, k)) return;
+  if (ctrl(k) && char_in(k, U"Rr") && !m.journal_focus) {
+    m.history_search_backward();
+    return;
+  }
+  if (history_search_typing(m, k)) return;
+  if (ctrl(k) && char_in(k, U"\n\rJj")) {
+    newline(m);
+    return;
+  }
+  if (k.code.key == Key::Esc) {
+    esc_ladder(m);
+    return;
+  }
+  m.esc_pressed_at.reset();
+  if (m.journal_focus) {
+    journal_focus_fallback(m, k);
+  } else {
+    prompt_focus_table(m, k);
+  }
+}
+
+}  // namespace prompt_keys

@@ -1,0 +1,219 @@
+#include "prompt/prompt_send.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "base/display_width.hpp"
+#include "base/json_value.hpp"
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
+#include "prompt/paste_spill.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace prompt_send {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The text up to its first line feed, a carriage return before it dropped.
+std::string_view first_line_of(std::string_view text) {
+  std::string_view line = text.substr(0, text.find('\n'));
+  if (line.size() != text.size() && line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+Json images_payload(const model::AppModel& m, std::string_view text) {
+  Json images = Json::array();
+  for (const auto& [n, path] : m.referenced_images_payload(text))
+    images.push_back(Json{{"mediaType", mime_from_image_path(path)}, {"n", n}, {"path", path}});
+  return images;
+}
+
+// The pending images referenced by the sent text leave with it.
+std::string take_user_body(model::AppModel& m, std::string_view trimmed) {
+  m.sync_pending_images_with_draft();
+  std::erase_if(m.pending_images,
+                [&](const model::PendingImage& p) { return trimmed.find(p.token()) != std::string_view::npos; });
+  return std::string(trimmed);
+}
+
+// Appended straight to the journal (no pruning, no first-seen stamp) and
+// selected, so the sent prompt is what the user sees next.
+void append_user_block(model::AppModel& m, std::string id, std::string title, std::string body) {
+  model::Block b;
+  b.id = std::move(id);
+  b.title = std::move(title);
+  b.body = std::move(body);
+  b.collapsed = false;
+  b.state = 2;
+  b.kind = model::BlockKind::User;
+  b.tier = 0;
+  m.blocks.push_back(std::move(b));
+  m.selected = m.blocks.size() - 1;
+}
+
+void show_sent_turn(model::AppModel& m) {
+  m.follow_tail = true;
+  m.journal_scroll = 0;
+  m.page_flip_pin.reset();
+  m.pinned_top.reset();
+}
+
+// Nothing typed is lost to an engine that has gone: the draft stays.
+bool refuse_when_agent_gone(model::AppModel& m) {
+  if (!m.agent_gone) return false;
+  m.status = "agent closed · prompt kept in the draft";
+  return true;
+}
+
+void restoring_send(model::AppModel& m, const std::string& text, const std::string& id, std::string_view line) {
+  Json images = images_payload(m, text);
+  send_p2a("session.prompt", Json{{"text", text}, {"mode", "prompt"}, {"promptId", id}, {"images", std::move(images)}});
+  m.clear_input_draft();
+  m.status = model::locale_is_zh(m.locale) ? "恢复中 · 消息已排队 · 就绪后自动发送"
+                                           : "restoring · prompt queued · sends when ready";
+  m.toast = "queued (restoring) · " + std::string(line);
+  m.flash_until = m.clock.now() + 3s;
+  m.follow_tail = true;
+}
+
+}  // namespace
+
+std::string next_prompt_id() {
+  return "pager-" + std::to_string(::getpid()) + "-" + std::to_string(model::PROMPT_ID_SEQ.fetch_add(1));
+}
+
+std::string mime_from_image_path(std::string_view path) {
+  const std::string p = utf8::ascii_lower(path);
+  if (p.ends_with(".jpg") || p.ends_with(".jpeg")) return "image/jpeg";
+  if (p.ends_with(".gif")) return "image/gif";
+  if (p.ends_with(".webp")) return "image/webp";
+  return "image/png";
+}
+
+void handle_slash(model::AppModel& m, std::string_view line) {
+  const std::string_view body = std::string_view(line).substr(1);
+  const std::string command(body.substr(0, body.find_first_of(" \t\n")));
+  m.push_prompt_history(line);
+  send_p2a("slash.command", Json{{"command", command}, {"raw", std::string(line)}, {"source", "pager"}});
+  m.begin_awaiting_slash("/" + command + "…");
+}
+
+void submit_prompt(model::AppModel& m) {
+  m.sync_pending_images_with_draft();
+  const std::string trimmed(utf8::trim(m.input));
+  if (trimmed.empty()) {
+    if (m.running && !m.prompt_queue.empty()) flush_queue_head_now(m);
+    return;
+  }
+  if (refuse_when_agent_gone(m)) return;
+  if (trimmed.starts_with('/')) {
+    handle_slash(m, trimmed);
+    m.clear_input_draft();
+    return;
+  }
+
+  const std::string text = paste_spill::expand_path_aliases_for_send(m, trimmed);
+  const std::string id = next_prompt_id();
+  m.push_prompt_history(trimmed);
+  const std::string line(first_line_of(trimmed));
+  if (m.hydrating) {
+    restoring_send(m, text, id, line);
+    return;
+  }
+
+  const std::string shown = utf8::char_count(line) <= 96 ? line : std::string(utf8::first_chars(line, 93)) + "…";
+  std::string title = m.running ? "◇ queued · " + shown : journal_format::with_user_prompt_prefix(shown);
+  Json images = images_payload(m, trimmed);
+  append_user_block(m, "user:" + id, std::move(title), take_user_body(m, trimmed));
+  const std::string toast = (m.running ? "queued · " : "sent · ") + line;
+  send_p2a("session.prompt", Json{{"text", text}, {"mode", "prompt"}, {"promptId", id}, {"images", std::move(images)}});
+
+  const std::string scanned = model::AppModel::intent_scan_text(m.blocks.back().body, line);
+  std::string headline(utf8::trim(first_line_of(scanned.empty() ? trimmed : scanned)));
+  headline = std::string(utf8::trim(strings::strip_prefix_run(headline, ")")));
+  m.turn_prompt_label = headline.empty() ? std::string(utf8::trim(line)) : headline;
+
+  m.clear_input_draft();
+  if (m.running) {
+    m.status = "queued · click [Send now]/[cancel] · Ctrl+Enter · Ctrl+Backspace";
+  } else {
+    m.last_outcome.reset();
+    m.turn_input_tokens = 0;
+    m.turn_output_tokens = 0;
+    m.carried_turn_tokens = 0;
+    m.shown_turn_tokens = 0;
+    m.running = true;
+    m.turn_started_at = m.clock.now();
+    m.status = "sent · starting…";
+  }
+  show_sent_turn(m);
+  m.toast = toast;
+  m.flash_until = m.clock.now() + 3s;
+  m.rebuild_battlefield_chrome();
+}
+
+void send_interject(model::AppModel& m) {
+  m.sync_pending_images_with_draft();
+  const std::string trimmed(utf8::trim(m.input));
+  if (trimmed.empty()) {
+    flush_queue_head_now(m);
+    return;
+  }
+  if (refuse_when_agent_gone(m)) return;
+  const std::string text = paste_spill::expand_path_aliases_for_send(m, trimmed);
+  Json images = images_payload(m, trimmed);
+  std::string title =
+      journal_format::with_user_prompt_prefix(selection::truncate_to_display_width(first_line_of(trimmed), 96));
+  append_user_block(m, "user-" + std::to_string(m.blocks.size()), std::move(title), take_user_body(m, trimmed));
+  if (m.running) {
+    send_p2a("session.cancel", Json{{"reason", "send_now_ctrl_enter"}});
+    m.running = false;
+  }
+  send_p2a("session.interject", Json{{"force", true}, {"images", std::move(images)}, {"text", text}});
+  m.push_prompt_history(trimmed);
+  m.clear_input_draft();
+  m.journal_focus = false;
+  m.status = "send now · cancelled prior turn";
+  show_sent_turn(m);
+}
+
+void flush_queue_head_now(model::AppModel& m) {
+  if (m.prompt_queue.empty()) {
+    m.status = "queue empty";
+    return;
+  }
+  const auto head = m.prompt_queue.front();
+  const auto now = m.clock.now();
+  const std::optional<std::chrono::nanoseconds> since =
+      m.last_queue_flush_at ? std::optional(now - *m.last_queue_flush_at) : std::nullopt;
+  if (since && *since < 900ms && m.running) {
+    send_p2a("session.cancel", Json{{"reason", "send_now_double_enter"}});
+    send_p2a("session.interject", Json{{"force", true}, {"id", head.id}, {"text", head.text}});
+    m.last_queue_flush_at = now;
+    m.status = "cancelled · sending now · " + std::string(utf8::first_chars(head.text, 36));
+  } else if (!since || *since >= 200ms) {
+    m.last_queue_flush_at = now;
+    send_p2a("session.interject", Json{{"id", head.id}});
+    m.status = "sending queued · empty Enter again = cancel+send · " + std::string(utf8::first_chars(head.text, 28));
+  } else {
+    m.status = "queue flush in flight…";
+  }
+}
+
+void cancel_prompt_queue(model::AppModel& m) {
+  if (m.prompt_queue.empty()) {
+    m.status = "queue empty";
+    return;
+  }
+  for (const auto& item : m.prompt_queue) send_p2a("prompt.queue.remove", Json{{"id", item.id}});
+  m.prompt_queue.clear();
+  m.status = "queue cleared";
+}
+
+}  // namespace prompt_send

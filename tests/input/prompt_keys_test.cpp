@@ -1,0 +1,313 @@
+#include "input/prompt_keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/env.hpp"
+#include "input/handle_key.hpp"
+#include "model/model.hpp"
+#include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
+
+using namespace std::chrono_literals;
+using model::AppModel;
+using termui::Key;
+using termui::KeyCode;
+using termui::KeyEvent;
+using termui::KeyModifiers;
+using test_support::P2aCapture;
+using test_support::types_of;
+
+namespace {
+
+AppModel session() {
+  AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  m.width = 48;  // wrap width 40
+  return m;
+}
+
+KeyEvent k(Key key, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{KeyCode(key), mods}; }
+KeyEvent ch(char32_t c, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{KeyCode::Char(c), mods}; }
+
+void type(AppModel& m, std::u32string_view text) {
+  for (char32_t c : text) input::handle_key(m, ch(c));
+}
+
+}  // namespace
+
+TEST(PromptKeys, TypingEditingAndLineKeys) {
+  AppModel m = session();
+  type(m, U"héllo wörld");
+  EXPECT_EQ(m.input, "héllo wörld");
+  input::handle_key(m, k(Key::Home));
+  input::handle_key(m, k(Key::Right));
+  input::handle_key(m, k(Key::Delete));
+  EXPECT_EQ(m.input, "hllo wörld");
+  input::handle_key(m, ch('e', KeyModifiers::Ctrl));
+  input::handle_key(m, k(Key::Backspace));
+  EXPECT_EQ(m.input, "hllo wörl");
+  input::handle_key(m, ch('W', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.input, "hllo ");
+  EXPECT_EQ(m.status, "word deleted (Ctrl+W)");
+  input::handle_key(m, ch('a', KeyModifiers::Ctrl));
+  input::handle_key(m, ch('d', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.input, "llo ");
+  input::handle_key(m, k(Key::Right));
+  input::handle_key(m, ch('k', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.input, "l");
+  EXPECT_EQ(m.status, "kill → end (Ctrl+K)");
+  // Ctrl+J and Shift+Enter insert line breaks while multi-line mode is off.
+  input::handle_key(m, ch('j', KeyModifiers::Ctrl));
+  input::handle_key(m, k(Key::Enter, KeyModifiers::Shift));
+  type(m, U"x");
+  EXPECT_EQ(m.input, "l\n\nx");
+  input::handle_key(m, ch('u', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.input, "");
+  EXPECT_EQ(m.status, "draft cleared · Ctrl+U");
+  // Control characters type nothing.
+  input::handle_key(m, ch(U'\x01'));
+  EXPECT_EQ(m.input, "");
+}
+
+TEST(PromptKeys, UpDownMoveRowsThenRecallHistory) {
+  AppModel m = session();
+  m.prompt_history = {"older", "newest"};
+  m.set_input_full("one\ntwo\nthree");
+  m.cursor = 5;  // middle row
+  input::handle_key(m, k(Key::Up));
+  EXPECT_EQ(m.cursor, 1u);
+  EXPECT_EQ(m.input, "one\ntwo\nthree");
+  input::handle_key(m, k(Key::Up));  // top row: into the history
+  EXPECT_EQ(m.input, "newest");
+  input::handle_key(m, k(Key::Up));
+  EXPECT_EQ(m.input, "older");
+  input::handle_key(m, k(Key::Down));
+  input::handle_key(m, k(Key::Down));
+  EXPECT_EQ(m.input, "one\ntwo\nthree");
+  m.cursor = 13;
+  input::handle_key(m, k(Key::Down));  // bottom row: swallowed
+  EXPECT_EQ(m.input, "one\ntwo\nthree");
+  EXPECT_EQ(m.status, "history · live buffer");
+
+  AppModel slash = session();
+  slash.prompt_history = {"older"};
+  slash.set_input_full("/he");
+  input::handle_key(slash, k(Key::Up));
+  EXPECT_EQ(slash.input, "/he");
+
+  // Typing into a recalled entry makes it the new draft.
+  AppModel edit = session();
+  edit.prompt_history = {"recalled"};
+  input::handle_key(edit, k(Key::Up));
+  type(edit, U"!");
+  EXPECT_EQ(edit.input, "recalled!");
+  EXPECT_FALSE(edit.history_index);
+}
+
+TEST(PromptKeys, ReverseSearchTypingAndEsc) {
+  AppModel m = session();
+  m.prompt_history = {"alpha one", "beta", "alpha two"};
+  type(m, U"draft");
+  input::handle_key(m, ch('r', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.status, "Ctrl+R · no earlier match · «draft»");
+  input::handle_key(m, k(Key::Backspace));
+  for (int i = 0; i < 5; ++i) input::handle_key(m, k(Key::Backspace));
+  type(m, U"alpha");
+  EXPECT_EQ(m.input, "alpha two");
+  input::handle_key(m, ch('R', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.input, "alpha one");
+  input::handle_key(m, k(Key::Esc));
+  EXPECT_EQ(m.input, "draft");
+  EXPECT_EQ(m.status, "history closed");
+}
+
+TEST(PromptKeys, EnterSendsAndMultilineInserts) {
+  AppModel m = session();
+  type(m, U"hello");
+  std::vector<nlohmann::json> sent;
+  {
+    P2aCapture cap(sent);
+    input::handle_key(m, k(Key::Enter));
+  }
+  EXPECT_EQ(types_of(sent), std::vector<std::string>{"session.prompt"});
+  EXPECT_EQ(m.input, "");
+
+  AppModel multi = session();
+  multi.multiline = true;
+  type(multi, U"a");
+  input::handle_key(multi, k(Key::Enter));
+  type(multi, U"b");
+  EXPECT_EQ(multi.input, "a\nb");
+  sent.clear();
+  {
+    P2aCapture cap(sent);
+    input::handle_key(multi, k(Key::Enter, KeyModifiers::Alt));
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["payload"]["text"], "a\nb");
+
+  // Multi-line, running, blank draft, a queued prompt: Enter flushes the head.
+  AppModel queued = session();
+  queued.multiline = true;
+  queued.running = true;
+  queued.prompt_queue = {{"q1", "later", {}, false}};
+  sent.clear();
+  {
+    P2aCapture cap(sent);
+    input::handle_key(queued, k(Key::Enter));
+  }
+  EXPECT_EQ(types_of(sent), std::vector<std::string>{"session.interject"});
+  EXPECT_EQ(queued.input, "");
+}
+
+TEST(PromptKeys, CtrlEnterAndCtrlBackspaceTable) {
+  struct Case {
+    const char* name;
+    bool running;
+    std::string draft;
+    bool queued;
+    KeyEvent key;
+    std::vector<std::string> types;
+    std::string status;
+  };
+  const KeyEvent ctrl_enter = k(Key::Enter, KeyModifiers::Ctrl);
+  const KeyEvent ctrl_bs = k(Key::Backspace, KeyModifiers::Ctrl);
+  const std::vector<Case> cases = {
+      {"idle",
+       false,
+       "text",
+       false,
+       ctrl_enter,
+       {},
+       "Ctrl+Enter = send now (mid-turn) · newline: Ctrl+J / Shift+Enter"},
+      {"running blank", true, " ", false, ctrl_enter, {}, "send now · type a message or queue with Enter first"},
+      {"running queued",
+       true,
+       "",
+       true,
+       ctrl_enter,
+       {"session.interject"},
+       "sending queued · empty Enter again = cancel+send · later"},
+      {"running draft",
+       true,
+       "now",
+       false,
+       ctrl_enter,
+       {"session.cancel", "session.interject"},
+       "send now · cancelled prior turn"},
+      {"ctrl+i sends", false, "go", false, ch('i', KeyModifiers::Ctrl), {"session.prompt"}, "sent · starting…"},
+      {"cancel the queue", true, "", true, ctrl_bs, {"prompt.queue.remove"}, "queue cleared"},
+  };
+  for (const auto& c : cases) {
+    AppModel m = session();
+    m.running = c.running;
+    m.set_input_full(c.draft);
+    if (c.queued) m.prompt_queue = {{"q1", "later", {}, false}};
+    std::vector<nlohmann::json> sent;
+    {
+      P2aCapture cap(sent);
+      input::handle_key(m, c.key);
+    }
+    EXPECT_EQ(types_of(sent), c.types) << c.name;
+    EXPECT_EQ(m.status, c.status) << c.name;
+  }
+}
+
+TEST(PromptKeys, EscLadderAndCtrlCKeepTheDraft) {
+  AppModel m = session();
+  type(m, U"keep me");
+  input::handle_key(m, k(Key::Esc));
+  EXPECT_EQ(m.status, "Esc again to clear prompt");
+  type(m, U"!");  // any other key breaks the double press
+  input::handle_key(m, k(Key::Esc));
+  m.clock.advance(700ms);
+  input::handle_key(m, k(Key::Esc));
+  EXPECT_EQ(m.input, "");
+  EXPECT_EQ(m.status, "prompt cleared · Esc×2 restore prior turn");
+  EXPECT_EQ(m.prompt_history.back(), "keep me!");  // the cleared draft is recallable
+
+  // Esc while a turn runs cancels it and keeps the draft.
+  AppModel running = session();
+  running.running = true;
+  type(running, U"next");
+  std::vector<nlohmann::json> sent;
+  {
+    P2aCapture cap(sent);
+    input::handle_key(running, k(Key::Esc));
+  }
+  EXPECT_EQ(types_of(sent), std::vector<std::string>{"session.cancel"});
+  EXPECT_EQ(sent[0]["payload"]["reason"], "user_esc");
+  EXPECT_EQ(running.input, "next");
+  EXPECT_EQ(running.status, "cancelled · draft kept · Enter to re-send or edit");
+
+  // Ctrl+C while browsing history brings the draft back instead of clearing it.
+  AppModel browsing = session();
+  browsing.prompt_history = {"old"};
+  type(browsing, U"unsent");
+  input::handle_key(browsing, k(Key::Up));
+  ASSERT_EQ(browsing.input, "old");
+  input::handle_key(browsing, ch('c', KeyModifiers::Ctrl));
+  EXPECT_EQ(browsing.input, "unsent");
+  EXPECT_FALSE(browsing.quit);
+  input::handle_key(browsing, ch('c', KeyModifiers::Ctrl));
+  EXPECT_EQ(browsing.input, "");
+}
+
+TEST(PromptPaging, PagesTheDraftThenTheJournal) {
+  AppModel m = session();
+  m.prompt_rect = model::Rect{0, 10, 48, 7};  // 5 visible rows, wrap width 40
+  std::string text;
+  for (int i = 1; i <= 12; ++i) text += "row" + std::to_string(i) + (i < 12 ? "\n" : "");
+  m.set_input_full(text);
+  input::handle_key(m, k(Key::PageUp));
+  EXPECT_EQ(m.status, "prompt · row 8/12 · ↑↓ line · PgUp/PgDn page · Alt+↑↓ journal");
+  EXPECT_TRUE(prompt_keys::scroll_prompt_page(m, -1));
+  EXPECT_TRUE(prompt_keys::scroll_prompt_page(m, -1));
+  EXPECT_FALSE(prompt_keys::scroll_prompt_page(m, -1));  // at the first row
+  EXPECT_TRUE(prompt_keys::scroll_prompt_page(m, 1));
+
+  AppModel short_draft = session();
+  short_draft.set_input_full("one line");
+  EXPECT_FALSE(prompt_keys::scroll_prompt_page(short_draft, -1));
+  input::handle_key(short_draft, k(Key::PageUp));  // an empty journal: nothing at all
+  EXPECT_EQ(short_draft.status, "");
+
+  // Without a frame the dock's rows follow the terminal width.
+  struct Case {
+    std::uint16_t width;
+    std::size_t rows;
+    bool pages;
+  };
+  for (const Case c : {Case{30, 4, true}, Case{30, 3, false}, Case{50, 5, false}, Case{50, 6, true}, Case{80, 8, false},
+                       Case{80, 9, true}}) {
+    AppModel w = session();
+    w.width = c.width;
+    std::string rows;
+    for (std::size_t i = 0; i < c.rows; ++i) rows += i + 1 < c.rows ? "r\n" : "r";
+    w.set_input_full(rows);
+    EXPECT_EQ(prompt_keys::scroll_prompt_page(w, -1), c.pages) << c.width << " " << c.rows;
+  }
+}
+
+TEST(TerminalFamily, EditorTerminalsQuitWithCtrlD) {
+  AppModel m = session();
+  type(m, U"ab");
+  input::handle_key(m, k(Key::Home));
+  {
+    env::ScopedFake other(std::map<std::string, std::string>{{"TERM_PROGRAM", "iTerm.app"}});
+    input::handle_key(m, ch('d', KeyModifiers::Ctrl));
+  }
+  EXPECT_EQ(m.input, "b");  // elsewhere Ctrl+D deletes forward
+  env::ScopedFake fake(std::map<std::string, std::string>{{"TERM_PROGRAM", "Visual vscode"}});
+  input::handle_key(m, ch('d', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.status, "Ctrl+D again to quit");
+  EXPECT_EQ(m.input, "b");
+  m.clock.advance(500ms);
+  input::handle_key(m, ch('D', KeyModifiers::Ctrl));
+  EXPECT_TRUE(m.quit);
+}

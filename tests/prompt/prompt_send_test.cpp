@@ -1,0 +1,277 @@
+#include "prompt/prompt_send.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "model/model.hpp"
+#include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
+
+using namespace std::chrono_literals;
+using model::AppModel;
+using nlohmann::json;
+using test_support::P2aCapture;
+using test_support::types_of;
+
+namespace {
+
+AppModel session() {
+  AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  m.locale = "en";
+  return m;
+}
+
+std::uint64_t id_number(const std::string& id) { return std::stoull(id.substr(id.rfind('-') + 1)); }
+
+}  // namespace
+
+TEST(SubmitPrompt, SendsSessionPromptAndStartsTheTurn) {
+  AppModel m = session();
+  m.set_input_full("  fix the parser\nand its tests  ");
+  m.pending_images = {{"/tmp/shot.JPG", 2}, {"/tmp/gone.png", 3}};
+  m.input += " [Image #2]";
+  std::vector<json> sent;
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(m);
+  }
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"session.prompt"});
+  const json& p = sent[0]["payload"];
+  EXPECT_EQ(p["text"], "fix the parser\nand its tests   [Image #2]");
+  EXPECT_EQ(p["mode"], "prompt");
+  EXPECT_EQ(p["images"], json::parse(R"([{"mediaType":"image/jpeg","n":2,"path":"/tmp/shot.JPG"}])"));
+  const std::string id = p["promptId"];
+  EXPECT_EQ(id.rfind("pager-" + std::to_string(::getpid()) + "-", 0), 0u) << id;
+  EXPECT_EQ(sent[0]["dir"], "p2a");
+
+  const model::Block& b = m.blocks.back();
+  EXPECT_EQ(b.id, "user:" + id);
+  EXPECT_EQ(b.title, "❯ fix the parser");
+  EXPECT_EQ(b.kind, model::BlockKind::User);
+  EXPECT_EQ(b.state, 2);
+  EXPECT_EQ(m.selected, m.blocks.size() - 1);
+  EXPECT_EQ(m.input, "");
+  EXPECT_TRUE(m.pending_images.empty());
+  EXPECT_EQ(m.prompt_history.back(), "fix the parser\nand its tests   [Image #2]");
+  EXPECT_TRUE(m.running);
+  EXPECT_TRUE(m.turn_started_at);
+  EXPECT_EQ(m.status, "sent · starting…");
+  EXPECT_EQ(m.toast, "sent · fix the parser");
+  EXPECT_EQ(m.turn_prompt_label, "fix the parser");
+  EXPECT_TRUE(m.follow_tail);
+
+  // The next prompt, while the turn runs, is queued by the engine and takes
+  // the next number.
+  m.set_input_full("second");
+  sent.clear();
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(m);
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(id_number(sent[0]["payload"]["promptId"]), id_number(id) + 1);
+  EXPECT_EQ(sent[0]["payload"]["images"], json::array());
+  EXPECT_EQ(m.blocks.back().title, "◇ queued · second");
+  EXPECT_EQ(m.toast, "queued · second");
+  EXPECT_EQ(m.status, "queued · click [Send now]/[cancel] · Ctrl+Enter · Ctrl+Backspace");
+}
+
+TEST(SubmitPrompt, TitleCutsLongFirstLinesByCharacters) {
+  struct Case {
+    std::string line;
+    std::string title;
+  };
+  const std::string a96(96, 'a');
+  const std::string a97(97, 'a');
+  std::string wide96;
+  for (int i = 0; i < 96; ++i) wide96 += "日";
+  const std::vector<Case> cases = {
+      {a96, "❯ " + a96},
+      {a97, "❯ " + std::string(93, 'a') + "…"},
+      {wide96, "❯ " + wide96},  // characters, not columns
+      {"$ already marked", "$ already marked"},
+  };
+  for (const auto& c : cases) {
+    AppModel m = session();
+    m.set_input_full(c.line + "\r\nsecond line");
+    std::vector<json> sent;
+    {
+      P2aCapture cap(sent);
+      prompt_send::submit_prompt(m);
+    }
+    EXPECT_EQ(m.blocks.back().title, c.title);
+  }
+}
+
+TEST(SubmitPrompt, BlankSlashRestoringAndClosedEngine) {
+  // Blank: nothing at all.
+  AppModel blank = session();
+  blank.set_input_full(" \n \n");
+  std::vector<json> sent;
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(blank);
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(blank.blocks.empty());
+  EXPECT_EQ(blank.status, "");
+
+  // A slash line is forwarded and takes no prompt number.
+  AppModel slash = session();
+  slash.set_input_full("  /compact now ");
+  const auto before = model::PROMPT_ID_SEQ.load();
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(slash);
+  }
+  EXPECT_EQ(model::PROMPT_ID_SEQ.load(), before);
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"slash.command"});
+  EXPECT_EQ(sent[0]["payload"], json::parse(R"({"command":"compact","raw":"/compact now","source":"pager"})"));
+  EXPECT_TRUE(slash.awaiting_slash);
+  EXPECT_EQ(slash.input, "");
+  EXPECT_TRUE(slash.blocks.empty());
+
+  // While a resumed session replays, the prompt is sent but no block added.
+  AppModel restoring = session();
+  restoring.hydrating = true;
+  restoring.set_input_full("go on");
+  sent.clear();
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(restoring);
+  }
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"session.prompt"});
+  EXPECT_TRUE(restoring.blocks.empty());
+  EXPECT_FALSE(restoring.running);
+  EXPECT_EQ(restoring.status, "restoring · prompt queued · sends when ready");
+  EXPECT_EQ(restoring.toast, "queued (restoring) · go on");
+
+  // An engine that has gone keeps the draft.
+  AppModel gone = session();
+  gone.agent_gone = true;
+  gone.set_input_full("do not lose me");
+  sent.clear();
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(gone);
+    prompt_send::send_interject(gone);
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(gone.input, "do not lose me");
+  EXPECT_EQ(gone.status, "agent closed · prompt kept in the draft");
+}
+
+TEST(SubmitPrompt, AliasesExpandInTheSentTextOnly) {
+  AppModel m = session();
+  m.path_aliases = {{"report.md", "/home/u/My Docs/report.md"}, {"report-1.md", "/srv/x/report.md"}};
+  m.set_input_full("compare @report.md with @report-1.md");
+  std::vector<json> sent;
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(m);
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["payload"]["text"], "compare @/home/u/My\\ Docs/report.md with @/srv/x/report.md");
+  EXPECT_EQ(m.blocks.back().body, "compare @report.md with @report-1.md");
+  EXPECT_EQ(m.prompt_history.back(), "compare @report.md with @report-1.md");
+}
+
+TEST(SendNow, CancelsTheTurnThenInterjects) {
+  AppModel m = session();
+  m.running = true;
+  m.journal_focus = true;
+  m.set_input_full(std::string(100, 'w') + "\nmore");
+  std::vector<json> sent;
+  {
+    P2aCapture cap(sent);
+    prompt_send::send_interject(m);
+  }
+  ASSERT_EQ(types_of(sent), (std::vector<std::string>{"session.cancel", "session.interject"}));
+  EXPECT_EQ(sent[0]["payload"], json::parse(R"({"reason":"send_now_ctrl_enter"})"));
+  EXPECT_EQ(sent[1]["payload"]["force"], true);
+  EXPECT_EQ(sent[1]["payload"]["images"], json::array());
+  EXPECT_EQ(sent[1]["payload"]["text"], std::string(100, 'w') + "\nmore");
+  EXPECT_FALSE(sent[1]["payload"].contains("promptId"));
+  EXPECT_EQ(m.blocks.back().id, "user-0");
+  EXPECT_EQ(m.blocks.back().title, "❯ " + std::string(95, 'w') + "…");
+  EXPECT_FALSE(m.running);
+  EXPECT_FALSE(m.journal_focus);
+  EXPECT_EQ(m.input, "");
+  EXPECT_EQ(m.status, "send now · cancelled prior turn");
+
+  AppModel idle = session();
+  idle.set_input_full("late");
+  sent.clear();
+  {
+    P2aCapture cap(sent);
+    prompt_send::send_interject(idle);
+  }
+  EXPECT_EQ(types_of(sent), std::vector<std::string>{"session.interject"});
+  EXPECT_EQ(idle.status, "send now · cancelled prior turn");
+}
+
+TEST(QueueControl, FlushWindowsAndCancel) {
+  struct Case {
+    bool running;
+    std::chrono::milliseconds gap;
+    std::vector<std::string> second_types;
+    std::string second_status;
+  };
+  const std::string head(40, 'h');
+  const std::vector<Case> cases = {
+      {true, 500ms, {"session.cancel", "session.interject"}, "cancelled · sending now · " + std::string(36, 'h')},
+      {false, 100ms, {}, "queue flush in flight…"},
+      {false,
+       500ms,
+       {"session.interject"},
+       "sending queued · empty Enter again = cancel+send · " + std::string(28, 'h')},
+      {true,
+       900ms,
+       {"session.interject"},
+       "sending queued · empty Enter again = cancel+send · " + std::string(28, 'h')},
+  };
+  for (const auto& c : cases) {
+    AppModel m = session();
+    m.running = c.running;
+    m.prompt_queue = {{"q1", head, model_prompt::PromptQueueKind::User, false}};
+    std::vector<json> first, second;
+    {
+      P2aCapture cap(first);
+      prompt_send::flush_queue_head_now(m);
+    }
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]["payload"], json::parse(R"({"id":"q1"})"));
+    m.clock.advance(c.gap);
+    {
+      P2aCapture cap(second);
+      prompt_send::flush_queue_head_now(m);
+    }
+    EXPECT_EQ(types_of(second), c.second_types) << c.gap.count();
+    EXPECT_EQ(m.status, c.second_status) << c.gap.count();
+    if (c.second_types.size() == 2) {
+      EXPECT_EQ(second[0]["payload"], json::parse(R"({"reason":"send_now_double_enter"})"));
+      EXPECT_EQ(second[1]["payload"], (json{{"force", true}, {"id", "q1"}, {"text", head}}));
+    }
+  }
+
+  AppModel m = session();
+  m.prompt_queue = {{"a", "1", {}, false}, {"b", "2", {}, true}, {"c", "3", {}, false}};
+  std::vector<json> sent;
+  {
+    P2aCapture cap(sent);
+    prompt_send::cancel_prompt_queue(m);
+    prompt_send::cancel_prompt_queue(m);
+  }
+  ASSERT_EQ(sent.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(sent[i]["type"], "prompt.queue.remove");
+    EXPECT_EQ(sent[i]["payload"]["id"], std::string(1, static_cast<char>('a' + i)));
+  }
+  EXPECT_TRUE(m.prompt_queue.empty());
+  EXPECT_EQ(m.status, "queue empty");
+}
