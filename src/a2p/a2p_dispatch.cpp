@@ -81,7 +81,7 @@ constexpr std::array kRoutes = std::to_array<Route>({
     {"session.focus", "a2p_session::apply_session_focus", payload_only<a2p_session::apply_session_focus>},
     {"session.hydrating", "a2p_session::apply_session_hydrating", payload_only<a2p_session::apply_session_hydrating>},
     {"session.prefs", "a2p_prefs::apply_session_prefs", payload_only<a2p_prefs::apply_session_prefs>},
-    {"session.rewind.open", "a2p_resume::apply_rewind_open", nullptr},
+    {"session.rewind.open", "a2p_resume::apply_rewind_open", payload_only<a2p_resume::apply_rewind_open>},
     {"session.rewind.result", "a2p_resume::apply_rewind_result", payload_only<a2p_resume::apply_rewind_result>},
     {"session.side_question.result", "a2p_resume::apply_side_question_result",
      payload_only<a2p_resume::apply_side_question_result>},

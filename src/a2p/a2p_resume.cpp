@@ -127,6 +127,17 @@ void apply_resume_list(model::AppModel& m, const Json& payload) {
     m.show_resume_picker();
 }
 
+void apply_rewind_open(model::AppModel& m, const Json&) {
+  if (!m.open_esc_rewind()) {
+    m.status = "No turns to rewind yet";
+    return;
+  }
+  // Unlike t3 this defaults to English.
+  m.status = m.locale.starts_with("zh")   ? "/rewind · ↑↓ 选回合 · Enter · 默认仅截断会话"
+             : m.locale.starts_with("ja") ? "/rewind · ↑↓ 選択 · Enter · 既定は会話のみ"
+                                          : "/rewind · ↑↓ pick turn · Enter · default conversation only";
+}
+
 void apply_rewind_result(model::AppModel& m, const Json& payload) {
   // A result is settled only for the request that is pending (an empty id
   // is taken for it); a late or foreign result would replace the draft.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace model_esc_rewind {
 
@@ -15,7 +16,15 @@ struct EscRewindItem {
   std::uint64_t edited_files = 0;
   std::uint64_t occurrence = 0;  // newer items with the same prompt text
 
+  // The row text: the label, and " · N files" when the turn edited files.
+  std::string display_label() const;
+
   friend bool operator==(const EscRewindItem&, const EscRewindItem&) = default;
 };
+
+// The text without a leading prompt glyph ("❯", "!", ")", ">", "$", "）").
+std::string strip_user_prompt_glyph(std::string_view text);
+// Automatic prompts: continuation markers, queued echoes, "继续" and the like.
+bool is_esc_rewind_pollution(std::string_view title, std::string_view prompt_text);
 
 }  // namespace model_esc_rewind

@@ -546,7 +546,9 @@ struct AppModel {
   bool apply_btw_result(std::string_view id, std::optional<std::string> response, std::optional<std::string> error);
   void commit_btw_to_journal();
 
-  // Rewind (journal/model_rewind.cpp).
+  // Rewind picker (journal/model_esc_rewind.cpp) and its result (journal/model_rewind.cpp).
+  // Builds the picker from the journal; false (and closed) without a user turn.
+  bool open_esc_rewind();
   void close_esc_rewind();
   void apply_esc_rewind_result(bool ok, std::optional<std::string> restored_prompt, bool truncated,
                                std::optional<std::string> error);

@@ -1,0 +1,133 @@
+// The Esc-Esc rewind picker: the user prompts of the journal, newest first,
+// without queued echoes and automatic continuation prompts.
+
+#include "journal/model_esc_rewind.hpp"
+
+#include <algorithm>
+
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
+#include "model/model.hpp"
+
+namespace model_esc_rewind {
+namespace {
+
+constexpr std::size_t kMaxItems = 40;
+
+bool mentions_auto_continue(std::string_view line) {
+  return strings::contains(utf8::ascii_lower(line), "delivery-auto-continue");
+}
+
+std::string cut_label(std::string_view label) {
+  return utf8::char_count(label) >= 73 ? std::string(utf8::first_chars(label, 69)) + "…" : std::string(label);
+}
+
+std::uint64_t edited_files_after(const std::vector<model::Block>& blocks, std::size_t user_index) {
+  std::uint64_t n = 0;
+  for (std::size_t i = user_index + 1; i < blocks.size() && blocks[i].kind != model::BlockKind::User; ++i) {
+    const model::Block& b = blocks[i];
+    if (b.kind != model::BlockKind::Tool) continue;
+    const std::string t = utf8::ascii_lower(b.title);
+    if (strings::contains_any(t, {"edit ", "edited ", "write ", "wrote ", "notebook", "multiedit"}) ||
+        strings::starts_with_any(t, {"◆ edit", "◆ write"}) || strings::contains(t, "· −") ||
+        (strings::contains(t, "−") && strings::contains(t, "+")))
+      n += n < UINT64_MAX;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string strip_user_prompt_glyph(std::string_view text) {
+  std::string_view t = utf8::trim(text);
+  if (t.starts_with("❯"))
+    t.remove_prefix(std::string_view("❯").size());
+  else if (!t.empty() && (t[0] == '!' || t[0] == ')' || t[0] == '>' || t[0] == '$'))
+    t.remove_prefix(1);
+  t = utf8::trim(t);
+  if (t.starts_with("）")) t = utf8::trim(t.substr(std::string_view("）").size()));
+  return std::string(t);
+}
+
+bool is_esc_rewind_pollution(std::string_view title, std::string_view prompt_text) {
+  const std::string joined = utf8::ascii_lower(std::string(title) + "\n" + std::string(prompt_text));
+  if (strings::contains_any(joined, {"[delivery-auto-continue]", "delivery-auto-continue", "[auto-continue]",
+                                     "auto-continue]", "◇ queued", "queued ·"}))
+    return true;
+  std::string candidate(utf8::trim(strip_user_prompt_glyph(title)));
+  if (candidate.empty()) candidate = strip_user_prompt_glyph(journal_format::first_line(prompt_text));
+  const std::string lower = utf8::ascii_lower(candidate);
+  return lower.empty() || strings::equals_any(lower, {"…", "...", "继续"});
+}
+
+std::string EscRewindItem::display_label() const {
+  const std::string_view label = utf8::trim(this->label);
+  if (label.empty()) return "…";
+  if (edited_files > 0) return std::string(label) + " · " + std::to_string(edited_files) + " files";
+  return std::string(label);
+}
+
+}  // namespace model_esc_rewind
+
+namespace model {
+
+bool AppModel::open_esc_rewind() {
+  using namespace model_esc_rewind;
+  std::vector<EscRewindItem> items;
+  for (std::size_t i = blocks.size(); i-- > 0 && items.size() < kMaxItems;) {
+    const Block& b = blocks[i];
+    if (b.kind != BlockKind::User) continue;
+    if (strings::starts_with_any(b.title, {"◇ queued ·", "queued ·"}) || b.body.starts_with("◇ queued") ||
+        user_block_is_polluted_goal(b))
+      continue;
+    const std::string source = !utf8::trim(b.body).empty() ? b.body : strip_user_prompt_glyph(b.title);
+    const std::string scanned = intent_scan_text(journal_format::strip_system_reminders(source), b.title);
+    std::string kept;
+    for (std::string_view line : strings::split_lines(scanned)) {
+      if (line.empty() || mentions_auto_continue(line) || line == "[auto-continue]") continue;
+      if (!kept.empty()) kept += '\n';
+      kept += line;
+    }
+    const std::string prompt(utf8::trim(kept));
+    if (prompt.empty() || prompt.starts_with('/') ||
+        (is_esc_rewind_pollution(b.title, prompt) && utf8::char_count(prompt) < 8))
+      continue;
+
+    std::string label = strip_user_prompt_glyph(journal_format::first_line(prompt));
+    if (label.empty() || label.starts_with('[') || utf8::ascii_lower(label) == "delivery-auto-continue") {
+      label = prompt;
+      for (std::string_view line : strings::split_lines(prompt)) {
+        const std::string_view t = utf8::trim(line);
+        if (!t.empty() && !t.starts_with('[') && !mentions_auto_continue(t)) {
+          label = std::string(t);
+          break;
+        }
+      }
+    }
+    EscRewindItem item;
+    item.occurrence = static_cast<std::uint64_t>(
+        std::count_if(items.begin(), items.end(), [&](const EscRewindItem& e) { return e.prompt_text == prompt; }));
+    item.prompt_text = prompt;
+    item.label = cut_label(label);
+    item.block_index = i;
+    item.edited_files = edited_files_after(blocks, i);
+    items.push_back(std::move(item));
+  }
+
+  const bool opened = !items.empty();
+  close_esc_rewind();
+  if (!opened) {
+    status = "nothing to rewind · send a prompt first";
+    return false;
+  }
+  esc_rewind_open = true;
+  esc_rewind_items = std::move(items);
+  journal_focus = false;
+  status = locale.starts_with("zh") ? "Esc×2 时间轴 · ↑↓ 选历史 · Enter 确认（默认只截断会话）· Esc 关闭"
+           : locale.starts_with("ja") ? "Esc×2 タイムライン · ↑↓ 選択 · Enter（既定は会話のみ）· Esc 閉じる"
+                                      : "Esc×2 timeline · ↑↓ pick · Enter (default: conversation only) · Esc close";
+  return true;
+}
+
+}  // namespace model
