@@ -75,8 +75,7 @@ void scroll_journal_page(model::AppModel& m, std::int32_t pages) {
   selection::JournalViewport& v = m.journal_viewport;
   const std::uint16_t w = std::max(v.width, m.width);
   const std::uint16_t base = std::max<std::uint16_t>(w, 40);
-  const std::uint16_t render_width = (m.compact || m.minimal || w < 60) ? base - 1 : base - 2;
-  const std::uint64_t n = journal_rows::plain_journal_rows(m, render_width).size();
+  const std::uint64_t n = journal_rows::journal_rows(m, base).size();
   const std::uint64_t total = std::max<std::uint64_t>(std::max(n, v.line_count), 1);
   const std::uint64_t page = std::max<std::uint64_t>(v.height, 1);
   const std::uint64_t most = total >= page ? total - page : 0;

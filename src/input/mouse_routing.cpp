@@ -191,7 +191,7 @@ bool route_journal(model::AppModel& m, const MouseEvent& e) {
     }
     return true;
   }
-  const auto rows = journal_rows::plain_journal_rows(m, journal_rows::wrap_width_for(m, m.journal_viewport.width));
+  const auto rows = journal_rows::journal_rows(m, m.journal_viewport.width);
   const bool inside = journal_hit(m, e, false).has_value();
   if (!inside && sel.dragging && (left(e, MouseKind::Drag) || left(e, MouseKind::Up))) {
     journal_scroll::apply_journal_drag_autoscroll(m, e.row);
@@ -245,7 +245,7 @@ void extend_on_move(model::AppModel& m, const MouseEvent& e) {
   journal_scroll::apply_journal_drag_autoscroll(m, e.row);
   const auto pos = journal_hit(m, e, true);
   if (!pos) return;
-  const auto rows = journal_rows::plain_journal_rows(m, journal_rows::wrap_width_for(m, m.journal_viewport.width));
+  const auto rows = journal_rows::journal_rows(m, m.journal_viewport.width);
   auto& sel = m.journal_selection;
   sel.head_line = pos->first;
   sel.head_col = char_at(rows, pos->first, pos->second, false);

@@ -153,7 +153,7 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
   const std::uint16_t hj = area.height;
   const std::vector<journal_rows::JournalRow> rows =
       m.context_panel_open ? std::vector<journal_rows::JournalRow>{}
-                           : journal_rows::plain_journal_rows(m, journal_rows::wrap_width_for(m, area.width));
+                           : journal_rows::journal_rows(m, area.width);
   const std::vector<Line> panel =
       m.context_panel_open ? context_panel::context_panel_lines(m, area.width, hj) : std::vector<Line>{};
   const std::size_t total = m.context_panel_open ? panel.size() : rows.size();

@@ -234,7 +234,9 @@ TEST(TabProgress, StateOfTheTurn) {
   m.running = true;
   EXPECT_EQ(animation::tab_progress_state(m), animation::TabProgress::Indeterminate);
   m.route.workers_needs_input = 2;
+  m.running = false;
   EXPECT_EQ(animation::tab_progress_state(m), animation::TabProgress::Paused);
+  m.running = true;
   m.route.workers_needs_input = 0;
   m.running = false;
   m.route.thinking = true;

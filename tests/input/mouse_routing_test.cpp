@@ -111,7 +111,7 @@ TEST_F(Routing, DragSelectsJournalRowsAndAutoscrollsBelowTheViewport) {
   EXPECT_TRUE(m.journal_selection.finished);
 
   // A press in the gutter of a text row lands after the gutter.
-  const auto rows = journal_rows::plain_journal_rows(m, journal_rows::wrap_width_for(m, v.width));
+  const auto rows = journal_rows::journal_rows(m, v.width);
   std::uint16_t row = v.y;
   while (rows[v.first_line + (row - v.y)].text.empty()) ++row;
   input::route_mouse(m, press(0, row));

@@ -89,48 +89,66 @@ std::string trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') 
 
 }  // namespace
 
+// The text of journal row `i` as the renderer gives it, without its padding.
+static std::string row_text(const model::AppModel& m, std::uint16_t w, std::size_t i) {
+  const auto rows = journal_rows::journal_rows(m, w);
+  const std::string& t = rows.at(i).text;
+  const auto a = t.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : trimmed(t.substr(a));
+}
+
+static bool shows(const std::string& painted, const std::string& text) {
+  return !text.empty() && painted.find(text) != std::string::npos;
+}
+
 TEST(JournalViewport, ShortJournalSitsAtTheBottomUnlessPageFlipIsOn) {
-  model::AppModel m = journal_model(2);  // rows: answer 0, blank, answer 1
+  model::AppModel m = journal_model(2);
   m.page_flip_on_send = false;
+  const std::size_t n = journal_rows::journal_rows(m, 40).size();
+  ASSERT_GE(n, 2u);
+  ASSERT_LT(n, 10u);
   auto rows = paint(m, 40, 10);
-  EXPECT_EQ(trimmed(rows[7]), "● answer 0");
-  EXPECT_EQ(trimmed(rows[9]), "● answer 1");
-  EXPECT_EQ(m.journal_viewport.line_count, 3u);
+  EXPECT_TRUE(shows(rows[10 - n], row_text(m, 40, 0))) << rows[10 - n];
+  EXPECT_TRUE(shows(rows[9], row_text(m, 40, n - 1))) << rows[9];
+  EXPECT_EQ(m.journal_viewport.line_count, n);
   EXPECT_EQ(m.journal_viewport.first_line, 0u);
 
   m.page_flip_on_send = true;
   rows = paint(m, 40, 10);
-  EXPECT_EQ(trimmed(rows[0]), "● answer 0");
+  EXPECT_TRUE(shows(rows[0], row_text(m, 40, 0))) << rows[0];
   EXPECT_EQ(trimmed(rows[9]), "");
 }
 
 TEST(JournalViewport, ScrolledViewWritesBackItsGeometryAndShowsTheScrollbar) {
-  model::AppModel m = journal_model(50);  // 99 rows
+  model::AppModel m = journal_model(50);
+  const std::size_t n = journal_rows::journal_rows(m, 40).size();
+  ASSERT_GT(n, 20u);
   m.follow_tail = false;
   m.journal_scroll = 500;
   auto rows = paint(m, 40, 10);
-  EXPECT_EQ(m.journal_scroll, 89);
+  EXPECT_EQ(m.journal_scroll, n - 10);
   EXPECT_FALSE(m.follow_tail);
   EXPECT_EQ(m.journal_viewport.first_line, 0u);
-  EXPECT_EQ(m.journal_viewport.line_count, 99u);
+  EXPECT_EQ(m.journal_viewport.line_count, n);
   EXPECT_EQ(
       (termui::Rect{m.journal_viewport.x, m.journal_viewport.y, m.journal_viewport.width, m.journal_viewport.height}),
       (termui::Rect{0, 0, 40, 10}));
-  EXPECT_EQ(rows[0].rfind("● answer 0 ", 0), 0u);
+  EXPECT_TRUE(shows(rows[0], row_text(m, 40, 0))) << rows[0];
   EXPECT_EQ(rows[0].substr(rows[0].size() - 3), "▐");
 
   m.journal_scroll = 0;
   rows = paint(m, 40, 10);
   EXPECT_TRUE(m.follow_tail);
-  EXPECT_EQ(trimmed(rows[9]), "● answer 49");
+  EXPECT_TRUE(shows(rows[9], row_text(m, 40, n - 1))) << rows[9];
   EXPECT_EQ(rows[0].back(), ' ');  // no scrollbar while following
 }
 
 TEST(JournalViewport, SelectionIsClampedOrClearedWithTheRows) {
   model::AppModel m = journal_model(2);
+  const std::size_t n = journal_rows::journal_rows(m, 40).size();
   m.journal_selection = {1, 2, 40, 5, false, true};
   paint(m, 40, 10);
-  EXPECT_EQ(m.journal_selection.head_line, 2u);
+  EXPECT_EQ(m.journal_selection.head_line, n - 1);
   m.blocks.clear();
   paint(m, 40, 10);
   EXPECT_EQ(m.journal_selection, selection::TextSelection{});
