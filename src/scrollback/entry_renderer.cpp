@@ -311,7 +311,8 @@ bool waves(const JournalContent& e, const types::RenderCtx& ctx) {
   if (!ctx.animate) return false;
   switch (e.kind) {
     case Kind::Tool:
-      return e.live || ctx.running;
+      // Only the live run pulses: settled tool output is shown as it is.
+      return e.live;
     case Kind::Thinking:
       return e.live || ctx.thinking_live;
     case Kind::GroupHead:
