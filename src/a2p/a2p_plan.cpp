@@ -11,13 +11,6 @@
 #include "model/model.hpp"
 
 namespace a2p_plan {
-namespace {
-
-std::uint32_t sat32(std::uint64_t v) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
-}
-
-}  // namespace
 
 void apply_plan_snapshot(model::AppModel& m, const Json& payload) {
   m.todo_lines.clear();
@@ -25,10 +18,10 @@ void apply_plan_snapshot(model::AppModel& m, const Json& payload) {
     for (const Json& l : *lines)
       if (l.is_string()) m.todo_lines.push_back(l.get<std::string>());
 
-  if (const auto done = a2p_payload::count(payload, "completed")) m.todo_done = sat32(*done);
+  if (const auto done = a2p_payload::count_u32(a2p_payload::member(payload, "completed"))) m.todo_done = *done;
   // `todoCount` decides whenever it is present, even with an unusable value.
   const std::string_view total_key = a2p_payload::present(payload, "todoCount") ? "todoCount" : "total";
-  if (const auto total = a2p_payload::count(payload, total_key)) m.todo_total = sat32(*total);
+  if (const auto total = a2p_payload::count_u32(a2p_payload::member(payload, total_key))) m.todo_total = *total;
 
   if (m.todo_total == 0) {
     for (const std::string& line : m.todo_lines) {
