@@ -1,0 +1,149 @@
+// A real terminal for end-to-end tests: tmux runs the scripted engine, which
+// starts the pager on inherited pipes and records what it sends. Each session
+// has its own tmux server, a temporary HOME and TMUX unset for the child.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/files.hpp"
+
+namespace tui_e2e {
+
+using namespace std::chrono_literals;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+inline std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+inline std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+inline const char* const HELLO_LINE = R"({"v":"ui/v1","dir":"a2p","type":"hello","payload":{"name":"scripted"}})";
+
+// One tmux server on a private socket with one 80 x 24 window running the
+// engine and the pager, started once the raw-byte pipe is attached.
+class Session {
+ public:
+  Session(const std::string& script, const std::string& pager_args, std::uint16_t w = 80, std::uint16_t h = 24) {
+    write_file(dir_.root / "script", script);
+    std::filesystem::create_directories(dir_.root / "home");
+    const std::string d = dir_.str();
+    write_file(dir_.root / "run.sh",
+               "#!/bin/sh\n"
+               "cd " +
+                   shell_quote(d) +
+                   "\n"
+                   "while [ ! -e go ]; do sleep 0.02; done\n"
+                   "stty -g > stty.before\n"
+                   "env -u TMUX TERM=xterm-256color HOME=" +
+                   shell_quote(d + "/home") + " " + shell_quote(SCRIPTED_ENGINE_BIN) +
+                   " --record p2a.jsonl --pid-file pager.pid script -- " + shell_quote(QUORLE_PAGER_BIN) + " " +
+                   pager_args +
+                   " 2> stderr\n"
+                   "echo $? > status\n"
+                   "stty -g > stty.after\n"
+                   "touch done\n"
+                   "sleep 60\n");
+    tmux("new-session -d -x " + std::to_string(w) + " -y " + std::to_string(h) + " " +
+         shell_quote("sh " + shell_quote(d + "/run.sh")));
+    tmux("pipe-pane -o " + shell_quote("cat >> " + shell_quote(d + "/raw")));
+    write_file(dir_.root / "go", "");
+  }
+  ~Session() { tmux("kill-server"); }
+
+  std::string tmux(const std::string& args) const {
+    return run("env -u TMUX tmux -S " + shell_quote(dir_.str() + "/sock") + " -f /dev/null " + args + " 2>&1");
+  }
+  std::string screen() const { return tmux("capture-pane -p"); }
+  void keys(const std::string& k) const { tmux("send-keys " + k); }
+  // Raw bytes typed into the pane, as the terminal would send them.
+  void bytes(const std::string& hex) const { tmux("send-keys -H " + hex); }
+
+  bool wait(const std::function<bool()>& done, std::chrono::milliseconds limit = 8s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return done();
+  }
+  bool wait_screen(const std::string& text, std::chrono::milliseconds limit = 8s) const {
+    return wait([&] { return screen().find(text) != std::string::npos; }, limit);
+  }
+  bool wait_done() const {
+    return wait([&] { return std::filesystem::exists(dir_.root / "done"); }, 10s);
+  }
+
+  std::vector<nlohmann::json> p2a() const {
+    std::vector<nlohmann::json> out;
+    const std::string text = read_file(dir_.root / "p2a.jsonl");
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const auto nl = text.find('\n', at);
+      out.push_back(nlohmann::json::parse(text.substr(at, nl - at)));
+      at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return out;
+  }
+  std::vector<std::string> p2a_types() const {
+    std::vector<std::string> types;
+    for (const auto& j : p2a()) types.push_back(j.value("type", ""));
+    return types;
+  }
+  std::string file(const char* name) const { return read_file(dir_.root / name); }
+  int pager_pid() const { return std::atoi(file("pager.pid").c_str()); }
+
+  // The terminal came back as it was: same stty settings, the alternate
+  // screen left, mouse reporting and bracketed paste switched off last.
+  void expect_terminal_restored() const {
+    ASSERT_TRUE(wait_done());
+    EXPECT_EQ(file("stty.before"), file("stty.after"));
+    const std::string raw = file("raw");
+    const auto entered = raw.find("\x1b[?1049h");
+    const auto left = raw.rfind("\x1b[?1049l");
+    ASSERT_NE(entered, std::string::npos);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_LT(entered, left);
+    EXPECT_GT(raw.rfind("\x1b[?2004l"), raw.rfind("\x1b[?2004h"));
+    EXPECT_GT(raw.rfind("\x1b[?1000l"), raw.rfind("\x1b[?1000h"));
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// Base fixture: every tmux test is skipped where tmux is missing.
+class TuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+}  // namespace tui_e2e
