@@ -262,7 +262,14 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
   chrome_minimal::paint_permission_surface(frame, m, journal);
   if (rect[History]) chrome_minimal::paint_history_popup(frame, m, *rect[History]);
-  if (rect[Responding]) session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);
+  if (rect[Responding]) {
+    session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);
+  } else {
+    m.responding_down_rect.reset();
+    m.responding_bg_rect.reset();
+    m.responding_stop_rect.reset();
+    m.responding_card_rect.reset();
+  }
   if (rect[Queue]) {
     chrome_minimal::paint_queue_strip(frame, m, *rect[Queue]);
   } else {
