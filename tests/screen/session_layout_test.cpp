@@ -1,9 +1,8 @@
 #include "screen/session_layout.hpp"
 
-#include "screen/session_chrome.hpp"
-
 #include <gtest/gtest.h>
 
+#include "screen/session_chrome.hpp"
 #include "support/model_fixture.hpp"
 #include "termui/test_backend.hpp"
 
