@@ -248,3 +248,23 @@ TEST(SessionStack, TheDraftAsksForItsRowsAndMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionStack, OpenTodosKeepTheStripWhenRowsAreShort) {
+  model::AppModel m = session_model(ShellLayout::Standard);
+  m.todo_total = 3;
+  m.todo_done = 1;
+  // 80 x 9: header 1, journal 2, strip 1, dock 5, footer 1 is one row too many.
+  // The strip names the open todos, so the dock gives the row back instead.
+  Stack s = stack_for(m, 80, 9);
+  EXPECT_EQ(s.responding, 1);
+  EXPECT_EQ(s.dock, 4);
+  EXPECT_EQ(s.total(), 9u);
+  m.todo_done = 3;  // all done: nothing for the strip to say
+  s = stack_for(m, 80, 9);
+  EXPECT_EQ(s.responding, 0);
+  EXPECT_EQ(s.dock, 5);
+}
+
+}  // namespace
