@@ -1,4 +1,4 @@
-// How long the header keeps a status text.
+// How long the session header keeps a status text.
 
 #include <chrono>
 
@@ -6,11 +6,14 @@
 
 namespace model {
 
+// A status answers a key or an event; left on screen it would read as stale.
+// Clearing it (rather than hiding it) lets the same text show again when it
+// is set again.
 bool AppModel::fade_header_status() {
   constexpr auto kStatusShown = std::chrono::seconds(6);
-  if (status_faded || !status_shown_at || status != status_shown) return false;
+  if (screen != Screen::Session || status.empty() || !status_shown_at || status != status_shown) return false;
   if (clock.now() - *status_shown_at < kStatusShown) return false;
-  status_faded = true;
+  status.clear();
   return true;
 }
 

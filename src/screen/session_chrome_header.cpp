@@ -37,9 +37,6 @@ bool hovered(const model::AppModel& m, ClickTargetKind kind) {
   return m.hovered_target && m.hovered_target->kind == kind;
 }
 
-// A status answers a key or an event; once faded it would read as stale.
-bool status_fresh(const model::AppModel& m) { return m.status != m.status_shown || !m.status_faded; }
-
 std::size_t spans_width(const std::vector<Span>& spans) {
   std::size_t w = 0;
   for (const Span& s : spans) w += s.width();
@@ -104,7 +101,7 @@ std::vector<Segment> right_segments(const model::AppModel& m, const theme::Theme
 
   if (m.flash_active() && !m.toast.empty()) {
     segs.push_back({Chip::Toast, {Span(m.toast, Style{}.with_fg(t.slot(13)))}});
-  } else if (!m.status.empty() && status_fresh(m)) {
+  } else if (!m.status.empty()) {
     // Key and mouse handlers answer through the status line ("Ctrl+Q again
     // to quit"); the header is the one row present at every size.
     segs.push_back({Chip::Status, {Span(m.status, Style{}.with_fg(t.slot(7)))}});

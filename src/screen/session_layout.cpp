@@ -235,7 +235,6 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   if (m.status != m.status_shown) {
     m.status_shown = m.status;
     m.status_shown_at = m.clock.now();
-    m.status_faded = false;
   }
   session_chrome::paint_session_header(frame, m, *rect[Header]);
   m.header_combo_hit.reset();  // a one-row header has no combo box

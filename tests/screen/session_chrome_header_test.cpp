@@ -260,22 +260,31 @@ TEST(SessionHeader, StatusShowsRightOfTheChipsAndGivesWayFirst) {
   EXPECT_TRUE(trimmed_row(paint_header(m), 0).ends_with(" ■ › | Mode → plan"));
 }
 
-TEST(SessionHeader, StatusFadesAfterSixSecondsOnScreen) {
+TEST(SessionHeader, StatusClearsAfterSixSecondsOnScreen) {
   model::AppModel m = frozen_model();
   m.screen = Screen::Session;
   m.status = "Ctrl+Q again to quit";
   const auto draw = [&] { return paint_frame(80, 24, [&](termui::Frame& f) { session_layout::draw_session(f, m); }); };
-  EXPECT_TRUE(draw().rows[0].find("Ctrl+Q again to quit") != std::string::npos);
+  EXPECT_NE(draw().rows[0].find("Ctrl+Q again to quit"), std::string::npos);
   m.clock.advance(std::chrono::milliseconds(5999));
   EXPECT_FALSE(m.fade_header_status());
   m.clock.advance(std::chrono::milliseconds(1));
   EXPECT_TRUE(m.fade_header_status());   // the loop redraws once for it
   EXPECT_FALSE(m.fade_header_status());  // and only once
   EXPECT_EQ(draw().rows[0].find("Ctrl+Q"), std::string::npos);
-  // A new status shows at once and gets its own six seconds.
-  m.status = "agent closed";
-  EXPECT_NE(draw().rows[0].find("agent closed"), std::string::npos);
+  // The same text set again shows again, with its own six seconds.
+  m.status = "Ctrl+Q again to quit";
+  EXPECT_NE(draw().rows[0].find("Ctrl+Q again to quit"), std::string::npos);
+  m.clock.advance(std::chrono::milliseconds(3000));
+  m.status = "agent closed";  // a new text restarts the time
+  draw();
+  m.clock.advance(std::chrono::milliseconds(5000));
   EXPECT_FALSE(m.fade_header_status());
+  // Other screens keep their status: only the session header's is timed.
+  m.screen = Screen::Home;
+  m.clock.advance(std::chrono::milliseconds(5000));
+  EXPECT_FALSE(m.fade_header_status());
+  EXPECT_EQ(m.status, "agent closed");
 }
 
 }  // namespace
