@@ -4,9 +4,13 @@
 #include <chrono>
 
 #include "base/json_value.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "config/pager_config.hpp"
+#include "config/theme.hpp"
 #include "input/journal_scroll.hpp"
 #include "link/protocol.hpp"
+#include "model/locale.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
 
@@ -19,6 +23,7 @@ using namespace std::chrono_literals;
 using termui::Key;
 using termui::KeyEvent;
 using termui::KeyModifiers;
+using terminal_family::TerminalFamily;
 
 bool has(const KeyEvent& k, KeyModifiers mod) { return termui::has(k.modifiers, mod); }
 bool ctrl(const KeyEvent& k) { return has(k, KeyModifiers::Ctrl); }
@@ -35,6 +40,13 @@ void newline(model::AppModel& m) {
   m.leave_history_browsing();
   m.prompt_selection = {};
   m.insert_str_at_cursor("\n");
+}
+
+// Ctrl+J and the line-feed and return characters with Ctrl, either focus.
+bool newline_chord(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k) || !char_in(k, U"\n\rJj")) return false;
+  newline(m);
+  return true;
 }
 
 void send_now_or_submit(model::AppModel& m) {
@@ -72,6 +84,73 @@ bool line_editing(model::AppModel& m, const KeyEvent& k) {
   return true;
 }
 
+// Ctrl+o: send-now in Apple's terminal while a turn runs (its Ctrl+Enter
+// does not arrive), else the always-approve switch.
+bool ctrl_o(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
+  if (!ctrl(k) || !k.code.is_char('o')) return false;
+  if (family == TerminalFamily::AppleTerminal && m.running && !m.journal_focus) {
+    prompt_send::send_interject(m);
+    return true;
+  }
+  send_p2a("permission.toggle_always", Json::object());
+  const bool was_on = strings::equals_any(m.route.mode, {"yolo", "dontAsk", "always-approve", "bypassPermissions"});
+  m.route.mode = was_on ? "default" : "bypassPermissions";
+  const std::string label(theme::Theme::short_mode_label(m.route.mode));
+  const std::string text = was_on ? model::t3(m.locale, "Always-approve 关 · " + label, "Always-approve off · " + label,
+                                              "Always-approve オフ · " + label)
+                                  : model::t3(m.locale, "Always-approve 开 · " + label, "Always-approve on · " + label,
+                                              "Always-approve オン · " + label);
+  m.flash_route("mode", text);
+  m.status = text;
+  return true;
+}
+
+// Ctrl+e in the journal (with no panel to go back to) or Alt+t anywhere.
+bool thinking_toggle(model::AppModel& m, const KeyEvent& k) {
+  const bool journal_e = ctrl(k) && k.code.is_char('e') && m.journal_focus && m.panel_stack.empty();
+  if (!journal_e && !(alt(k) && k.code.is_char('t'))) return false;
+  m.set_show_thinking(!m.show_thinking);
+  // The switch holds for this run even when the preference cannot be saved.
+  if (!m.headless) (void)pager_config::persist_show_thinking(m.show_thinking);
+  return true;
+}
+
+// Alt+o: the engine switches the fast model and reports the new route.
+bool fast_model(model::AppModel& m, const KeyEvent& k) {
+  if (!alt(k) || !k.code.is_char('o')) return false;
+  send_p2a("prefs.toggle_fast", Json::object());
+  m.status = "fast model…";
+  return true;
+}
+
+// Ctrl+; : the queue panel, and the engine is told it is looked at.
+bool queue_panel(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k) || !k.code.is_char(';')) return false;
+  m.open_prompt_queue_panel();
+  send_p2a("prompt.queue.open", Json::object());
+  return true;
+}
+
+// Ctrl/Alt+I and Ctrl+Tab send now from the prompt; the journal lets them by.
+bool send_now_chord(model::AppModel& m, const KeyEvent& k) {
+  const bool chord = ((ctrl(k) || alt(k)) && char_in(k, U"Ii")) || (ctrl(k) && k.code.key == Key::Tab);
+  if (!chord || m.journal_focus) return false;
+  send_now_or_submit(m);
+  return true;
+}
+
+// Ctrl+l: send-now in editor terminals while a turn runs (they keep
+// Ctrl+Enter for themselves), else fold or unfold the last tool group.
+bool ctrl_l(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
+  if (!ctrl(k) || !k.code.is_char('l')) return false;
+  if (family == TerminalFamily::EditorTerminal && m.running && !m.journal_focus) {
+    prompt_send::send_interject(m);
+  } else {
+    m.toggle_last_collapse();
+  }
+  return true;
+}
+
 // Up/Down: rows of a multi-row draft first, then the history.
 bool up_down(model::AppModel& m, const KeyEvent& k) {
   if ((k.code.key != Key::Up && k.code.key != Key::Down) || shift(k) || ctrl(k) || alt(k)) return false;
@@ -92,6 +171,12 @@ bool up_down(model::AppModel& m, const KeyEvent& k) {
     return true;
   }
   return false;
+}
+
+bool history_search_start(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k) || !char_in(k, U"Rr") || m.journal_focus) return false;
+  m.history_search_backward();
+  return true;
 }
 
 bool history_search_typing(model::AppModel& m, const KeyEvent& k) {
@@ -187,6 +272,20 @@ void enter(model::AppModel& m, const KeyEvent& k) {
   }
 }
 
+// Alt+Up/Down hand the journal the focus and step its selection; while the
+// history is browsed only the step back (older) stays open.
+void journal_step(model::AppModel& m, const KeyEvent& k) {
+  const bool up = k.code.key == Key::Up;
+  if (shift(k) || !alt(k) || (!up && m.history_index)) return;
+  m.journal_focus = true;
+  if (up) {
+    m.select_prev();
+  } else {
+    m.select_next();
+  }
+  m.status = "scrollback · type or Enter → prompt";
+}
+
 void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
   switch (k.code.key) {
     case Key::Backspace:
@@ -212,6 +311,10 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
     case Key::End:
       m.cursor_end();
       return;
+    case Key::Up:
+    case Key::Down:
+      journal_step(m, k);
+      return;
     case Key::PageUp:
     case Key::PageDown: {
       if (m.history_index || !m.completions.empty()) return;
@@ -225,6 +328,11 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
     case Key::Char:
       if (is_control(k.code.ch)) return;
       m.leave_history_browsing();
+      if (k.code.ch == U'!' && !m.shell_mode && m.cursor == 0 && m.input.empty() && m.completions.empty()) {
+        m.shell_mode = true;
+        m.status = "shell mode · type a command · Enter run · Esc exit";
+        return;
+      }
       m.insert_char_at_cursor(k.code.ch);
       return;
     default:
@@ -272,33 +380,26 @@ bool scroll_prompt_page(model::AppModel& m, std::int32_t dir) {
   return true;
 }
 
-void handle_session_key(model::AppModel& m, const KeyEvent& k) {
+void handle_session_key(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
+  // Before the workbench: draft clearing and line editing, the pickers that
+  // take every key, and the toggles.
   if (line_editing(m, k)) return;
-  // Ctrl+; : the queue panel, and the engine is told it is looked at.
-  if (ctrl(k) && k.code.is_char(';')) {
-    m.open_prompt_queue_panel();
-    send_p2a("prompt.queue.open", Json::object());
-    return;
-  }
-  const bool send_chord = ((ctrl(k) || alt(k)) && char_in(k, U"Ii")) || (ctrl(k) && k.code.key == Key::Tab);
-  if (send_chord && !m.journal_focus) {
-    send_now_or_submit(m);
-    return;
-  }
+  if (ctrl_o(m, k, family)) return;
+  if (thinking_toggle(m, k)) return;
+  if (fast_model(m, k)) return;
+  // The tail, in order.
+  if (queue_panel(m, k)) return;
+  if (send_now_chord(m, k)) return;
+  if (ctrl_l(m, k, family)) return;
   if (up_down(m, k)) return;
-  if (ctrl(k) && char_in(k, U"Rr") && !m.journal_focus) {
-    m.history_search_backward();
-    return;
-  }
+  if (history_search_start(m, k)) return;
   if (history_search_typing(m, k)) return;
-  if (ctrl(k) && char_in(k, U"\n\rJj")) {
-    newline(m);
-    return;
-  }
+  if (newline_chord(m, k)) return;
   if (k.code.key == Key::Esc) {
     esc_ladder(m);
     return;
   }
+  // Every ordinary key breaks an Esc double press.
   m.esc_pressed_at.reset();
   if (m.journal_focus) {
     journal_focus_fallback(m, k);

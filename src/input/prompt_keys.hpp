@@ -1,10 +1,12 @@
 #pragma once
-// The session screen's key map as far as the prompt dock is concerned: draft
-// editing and moves, history and its reverse search, newline chords, Enter
-// and send-now, the Esc ladder, and paging from the prompt.
+// The session screen's key map, one step after another in a fixed order:
+// draft clearing and line editing, the toggles, then the tail of queue,
+// send-now, history, newline and Esc keys, and last the focus tables (draft
+// editing and moves, Enter, paging from the prompt).
 
 #include <cstdint>
 
+#include "input/terminal_family.hpp"
 #include "termui/events.hpp"
 
 namespace model {
@@ -13,8 +15,9 @@ struct AppModel;
 
 namespace prompt_keys {
 
-// One key on the session screen, after the global chords.
-void handle_session_key(model::AppModel& m, const termui::KeyEvent& key);
+// One key on the session screen, after the global chords; the terminal
+// family decides two send-now chords.
+void handle_session_key(model::AppModel& m, const termui::KeyEvent& key, terminal_family::TerminalFamily family);
 
 // PageUp (-1) / PageDown (+1) inside a draft taller than the dock; false
 // when the draft fits or the caret is already at that end.
