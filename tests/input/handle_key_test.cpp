@@ -2,17 +2,59 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/env.hpp"
+#include "config/theme.hpp"
+#include "input/mouse_capture.hpp"
+#include "input/terminal_family.hpp"
+#include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "support/files.hpp"
 #include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
 
 using namespace std::chrono_literals;
 using termui::KeyCode;
 using termui::KeyEvent;
 using termui::KeyModifiers;
+using test_support::P2aCapture;
+using test_support::types_of;
+using Env = std::map<std::string, std::string>;
 
 namespace {
 
 KeyEvent ctrl(char32_t c) { return KeyEvent{KeyCode::Char(c), KeyModifiers::Ctrl}; }
+KeyEvent alt(char32_t c) { return KeyEvent{KeyCode::Char(c), KeyModifiers::Alt}; }
+KeyEvent plain(char32_t c) { return KeyEvent{KeyCode::Char(c)}; }
+KeyEvent key(termui::Key k, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{KeyCode(k), mods}; }
+
+model::AppModel session() {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  return m;
+}
+
+model::PanelState panel(std::string id) {
+  model::PanelState p;
+  p.id = std::move(id);
+  p.title = "Settings";
+  p.rows = {model::PanelRow{"row", "Row", "", "action", "", "", ""}};
+  return p;
+}
+
+// Keys pressed with their p2a lines collected.
+std::vector<nlohmann::json> press(model::AppModel& m, const std::vector<KeyEvent>& keys) {
+  std::vector<nlohmann::json> sent;
+  {
+    P2aCapture cap(sent);
+    for (const KeyEvent& k : keys) input::handle_key(m, k);
+  }
+  return sent;
+}
 
 }  // namespace
 
@@ -64,4 +106,230 @@ TEST(CtrlCLadder, ClearsThenCancelsThenQuits) {
   input::handle_key(focused, ctrl('c'));
   EXPECT_FALSE(focused.journal_focus);
   EXPECT_EQ(focused.status, "prompt · Ctrl+C again to quit");
+}
+
+TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
+  model::AppModel m = session();
+  m.pending_permission = permission::PendingPermission{"r1", "Bash", "ls", {}, true};
+  m.permission_outbox = {protocol::Envelope::encode_p2a("permission.respond", Json{{"requestId", "r2"}}), "",
+                         protocol::Envelope::encode_p2a("permission.respond", Json{{"requestId", "r3"}})};
+  m.input = "draft";
+  m.cursor = 5;
+  const auto sent = press(m, {ctrl('q'), ctrl('q'), ctrl('c'), plain('x'), ctrl('n'), ctrl('n')});
+  EXPECT_FALSE(m.quit);
+  EXPECT_EQ(m.input, "draft");
+  EXPECT_EQ(m.screen, Screen::Session);
+  EXPECT_TRUE(m.permission_outbox.empty());
+  ASSERT_EQ(types_of(sent), (std::vector<std::string>{"permission.respond", "permission.respond"}));
+  EXPECT_EQ(sent[0]["payload"]["requestId"], "r2");
+  EXPECT_EQ(sent[1]["payload"]["requestId"], "r3");
+}
+
+TEST(KeyOrder, PanelOverlayClosesOnItsKeysAndKeepsTheRest) {
+  struct Case {
+    const char* name;
+    KeyEvent k;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"Ctrl+Q", ctrl('Q'), false},
+      {"plain letter", plain('a'), false},
+      {"Alt letter", alt('t'), false},
+      {"Ctrl+C", ctrl('c'), false},
+      {"Ctrl+.", ctrl('.'), true},
+      {"Ctrl+,", ctrl(','), true},
+      {"Alt+F2", KeyEvent{KeyCode::F(2), KeyModifiers::Alt}, true},
+  };
+  for (const Case& c : cases) {
+    model::AppModel m = session();
+    m.panel = panel("model");
+    m.panel_overlay = true;
+    m.running = true;
+    m.status = "panel";
+    const auto sent = press(m, {c.k});
+    EXPECT_EQ(!m.panel_open(), c.closes) << c.name;
+    EXPECT_EQ(m.input, "") << c.name;
+    EXPECT_TRUE(m.running) << c.name;  // Ctrl+C never reached the ladder
+    if (c.closes) {
+      EXPECT_EQ(m.status, "ready") << c.name;
+      ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"}) << c.name;
+      EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"panelId", "model"}, {"rowId", "act:close"}, {"action", "close"}}));
+    } else {
+      EXPECT_EQ(m.status, "panel") << c.name;
+      EXPECT_TRUE(sent.empty()) << c.name;
+    }
+  }
+}
+
+TEST(KeyOrder, PanelScreenGoesBackOrClosesAndUndoesThemePreview) {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Panel;
+  m.panel_stack = {panel("command-palette")};
+  m.panel = panel("theme");
+  const std::string before(theme::theme_name());
+  m.theme_before_preview = before;
+  theme::set_theme_name("light");
+  auto sent = press(m, {ctrl('.')});
+  EXPECT_TRUE(sent.empty());  // an earlier panel came back
+  EXPECT_EQ(m.panel.id, "command-palette");
+  EXPECT_EQ(m.screen, Screen::Panel);
+  EXPECT_EQ(theme::theme_name(), before);
+  EXPECT_FALSE(m.theme_before_preview);
+  sent = press(m, {ctrl('.')});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"});
+  EXPECT_EQ(sent[0]["payload"]["panelId"], "command-palette");
+  EXPECT_EQ(m.screen, Screen::Session);
+
+  // F2 closes the whole stack at once, naming the open panel.
+  model::AppModel f2 = frozen_model();
+  f2.screen = Screen::Panel;
+  f2.panel_stack = {panel("jump")};
+  f2.panel = panel("prompt-queue");
+  sent = press(f2, {key(termui::Key::F, KeyModifiers::Shift), KeyEvent{KeyCode::F(2), KeyModifiers::Shift}});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"});
+  EXPECT_EQ(sent[0]["payload"]["panelId"], "prompt-queue");
+  EXPECT_FALSE(f2.panel_open());
+  EXPECT_TRUE(f2.panel_stack.empty());
+
+  // The global chords still come first on the Panel screen.
+  model::AppModel quit = frozen_model();
+  quit.screen = Screen::Panel;
+  quit.panel = panel("jump");
+  press(quit, {ctrl('q'), ctrl('Q')});
+  EXPECT_TRUE(quit.quit);
+}
+
+TEST(NewSessionChord, SecondPressWithinOneSecondStartsASession) {
+  model::AppModel m = frozen_model();  // the home screen
+  m.input = "task";
+  m.cursor = 4;
+  auto sent = press(m, {ctrl('N')});
+  EXPECT_EQ(m.status, "Ctrl+N again to start a new session");
+  m.clock.advance(1200ms);
+  sent = press(m, {ctrl('n')});  // late: a new first press
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.screen, Screen::Home);
+  m.clock.advance(999ms);
+  sent = press(m, {ctrl('n')});
+  EXPECT_EQ(m.screen, Screen::Session);
+  EXPECT_EQ(m.input, "");
+  EXPECT_EQ(m.status, "new session…");
+  EXPECT_FALSE(m.last_ctrl_n);
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"ui.action"});
+  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"action", "new_session"}}));
+  // The pair was used up: the next press starts over.
+  m.clock.advance(100ms);
+  press(m, {ctrl('n')});
+  EXPECT_EQ(m.status, "Ctrl+N again to start a new session");
+}
+
+TEST(TerminalFamily, FromTermProgram) {
+  using terminal_family::TerminalFamily;
+  struct Case {
+    std::optional<std::string_view> value;
+    TerminalFamily family;
+  };
+  const Case cases[] = {
+      {"Apple_Terminal", TerminalFamily::AppleTerminal}, {"my apple terminal", TerminalFamily::AppleTerminal},
+      {"vscode", TerminalFamily::EditorTerminal},        {"Cursor", TerminalFamily::EditorTerminal},
+      {"WindSurf", TerminalFamily::EditorTerminal},      {"amazed", TerminalFamily::EditorTerminal},
+      {"iTerm.app", TerminalFamily::Other},              {"", TerminalFamily::Other},
+      {std::nullopt, TerminalFamily::Other},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(terminal_family::terminal_family_from(c.value), c.family) << c.value.value_or("(unset)");
+}
+
+TEST(TerminalFamily, SendNowChordsFollowTheFamily) {
+  struct Case {
+    const char* term;
+    char32_t letter;
+    bool sends_now;
+  };
+  const Case cases[] = {
+      {"Apple_Terminal", 'o', true}, {"vscode", 'o', false}, {"", 'o', false},
+      {"vscode", 'l', true},         {"Apple_Terminal", 'l', false},
+  };
+  for (const Case& c : cases) {
+    model::AppModel m = session();
+    m.running = true;
+    m.input = "now please";
+    m.cursor = 10;
+    m.route.mode = "auto";
+    env::ScopedFake fake(c.term[0] ? Env{{"TERM_PROGRAM", c.term}} : Env{});
+    const auto sent = press(m, {ctrl(c.letter)});
+    const auto types = types_of(sent);
+    if (c.sends_now) {
+      EXPECT_EQ(types, (std::vector<std::string>{"session.cancel", "session.interject"})) << c.term << " " << char(c.letter);
+    } else if (c.letter == 'o') {
+      EXPECT_EQ(types, std::vector<std::string>{"permission.toggle_always"}) << c.term;
+      EXPECT_EQ(m.route.mode, "bypassPermissions");
+    } else {
+      EXPECT_TRUE(types.empty()) << c.term;  // Ctrl+l folds the last tool group instead
+    }
+  }
+}
+
+TEST(AlwaysApprove, CtrlOFlipsTheModeWithItsFlash) {
+  model::AppModel m = session();
+  m.locale = "en";
+  m.route.mode = "auto";
+  press(m, {ctrl('o')});
+  EXPECT_EQ(m.route.mode, "bypassPermissions");
+  EXPECT_EQ(m.status, "Always-approve on · always-approve");
+  EXPECT_EQ(m.flash_kind, "mode");
+  press(m, {ctrl('o')});
+  EXPECT_EQ(m.route.mode, "default");
+  EXPECT_EQ(m.status, "Always-approve off · normal");
+  press(m, {ctrl('O')});  // one case only: typed
+  EXPECT_EQ(m.route.mode, "default");
+  EXPECT_EQ(m.input, "O");
+}
+
+TEST(SessionToggles, ThinkingAndFastModel) {
+  test_support::TempDir dir;
+  env::ScopedFake fake(Env{{"HOME", dir.str()}, {"QUORLE_CONFIG_DIR", dir.str()}});
+  model::AppModel m = session();
+  ASSERT_TRUE(m.show_thinking);
+  press(m, {alt('t')});
+  EXPECT_FALSE(m.show_thinking);
+  EXPECT_NE(test_support::read_file(dir.root / "pager-ui.json").find("false"), std::string::npos);
+  press(m, {alt('T')});  // capital: not the toggle
+  EXPECT_FALSE(m.show_thinking);
+  press(m, {ctrl('e')});  // prompt focus: end of line
+  EXPECT_FALSE(m.show_thinking);
+  m.journal_focus = true;
+  press(m, {ctrl('e')});
+  EXPECT_TRUE(m.show_thinking);
+  m.panel_stack = {panel("jump")};
+  press(m, {ctrl('e')});  // a panel to go back to keeps Ctrl+e from the toggle
+  EXPECT_TRUE(m.show_thinking);
+
+  model::AppModel fast = session();
+  const auto sent = press(fast, {alt('o')});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"prefs.toggle_fast"});
+  EXPECT_EQ(sent[0]["payload"], nlohmann::json::object());
+  EXPECT_EQ(fast.status, "fast model…");
+}
+
+TEST(MouseCapture, SwitchAndFocusHook) {
+  struct Case {
+    std::optional<std::string> value;
+    bool on;
+  };
+  const Case cases[] = {{std::nullopt, true}, {" OFF ", false}, {"0", false}, {"No", false},
+                        {"false", false},     {"1", true},      {"yes", true},  {"", true}};
+  for (const Case& c : cases) {
+    env::ScopedFake fake(c.value ? Env{{"QUORLE_PAGER_MOUSE", *c.value}} : Env{});
+    EXPECT_EQ(input::mouse_capture_enabled(), c.on) << c.value.value_or("(unset)");
+    // Giving the prompt the focus back restores the start-up choice, never
+    // more: with capture switched off it stays off.
+    model::AppModel m = session();
+    m.journal_focus = true;
+    model::MOUSE_CAPTURE_ACTIVE = !c.on;
+    press(m, {ctrl('c')});
+    EXPECT_FALSE(m.journal_focus);
+    EXPECT_EQ(model::MOUSE_CAPTURE_ACTIVE.load(), c.on) << c.value.value_or("(unset)");
+  }
+  model::MOUSE_CAPTURE_ACTIVE = true;
 }
