@@ -123,6 +123,30 @@ bool fast_model(model::AppModel& m, const KeyEvent& k) {
   return true;
 }
 
+// Ctrl+t walks the todo views: board, then board and side pane, then none.
+// Without todos only the (empty) side pane toggles.
+bool todos_cycle(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k) || !k.code.is_char('t')) return false;
+  if (m.todo_total == 0 && m.todo_lines.empty()) {
+    m.todos_pane_open = !m.todos_pane_open;
+    if (m.todos_pane_open) m.dashboard_open = false;
+    m.status = m.todos_pane_open ? "todos pane · Ctrl+T close" : "todos pane closed";
+  } else if (!m.todo_board_visible) {
+    m.todo_board_visible = true;
+    m.todos_pane_open = false;
+    m.status = "todos board · Ctrl+T again for side pane";
+  } else if (!m.todos_pane_open) {
+    m.todos_pane_open = true;
+    m.dashboard_open = false;
+    m.status = "todos side pane · Ctrl+T close";
+  } else {
+    m.todo_board_visible = false;
+    m.todos_pane_open = false;
+    m.status = "todos collapsed";
+  }
+  return true;
+}
+
 // Ctrl+; : the queue panel, and the engine is told it is looked at.
 bool queue_panel(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !k.code.is_char(';')) return false;
@@ -387,6 +411,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k, TerminalFamily fa
   if (ctrl_o(m, k, family)) return;
   if (thinking_toggle(m, k)) return;
   if (fast_model(m, k)) return;
+  if (todos_cycle(m, k)) return;
   // The tail, in order.
   if (queue_panel(m, k)) return;
   if (send_now_chord(m, k)) return;

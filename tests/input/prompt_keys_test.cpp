@@ -358,3 +358,33 @@ TEST(PromptKeys, CtrlSemicolonOpensTheQueuePanel) {
   EXPECT_EQ(m.panel.id, "prompt-queue");
   EXPECT_EQ(types_of(sent), std::vector<std::string>{"prompt.queue.open"});
 }
+
+TEST(PromptKeys, CtrlTWalksTheTodoViews) {
+  AppModel empty = session();
+  empty.dashboard_open = true;
+  input::handle_key(empty, ch('t', KeyModifiers::Ctrl));
+  EXPECT_TRUE(empty.todos_pane_open);
+  EXPECT_FALSE(empty.dashboard_open);
+  EXPECT_EQ(empty.status, "todos pane · Ctrl+T close");
+  input::handle_key(empty, ch('t', KeyModifiers::Ctrl));
+  EXPECT_EQ(empty.status, "todos pane closed");
+
+  AppModel m = session();
+  m.todo_total = 2;
+  m.dashboard_open = true;
+  struct Step {
+    bool board;
+    bool pane;
+    const char* status;
+  };
+  for (const Step& s : {Step{true, false, "todos board · Ctrl+T again for side pane"},
+                        Step{true, true, "todos side pane · Ctrl+T close"}, Step{false, false, "todos collapsed"}}) {
+    input::handle_key(m, ch('t', KeyModifiers::Ctrl));
+    EXPECT_EQ(m.todo_board_visible, s.board) << s.status;
+    EXPECT_EQ(m.todos_pane_open, s.pane) << s.status;
+    EXPECT_EQ(m.status, s.status);
+  }
+  EXPECT_FALSE(m.dashboard_open);
+  input::handle_key(m, ch('T', KeyModifiers::Ctrl));  // one case only: typed
+  EXPECT_EQ(m.input, "T");
+}
