@@ -405,14 +405,21 @@ bool scroll_prompt_page(model::AppModel& m, std::int32_t dir) {
 }
 
 void handle_session_key(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
-  // Before the workbench: draft clearing and line editing, the pickers that
-  // take every key, and the toggles.
+  // One step per line, in this order; a step that takes the key ends it.
+  // First: draft clearing and line editing, the rewind picker and the file
+  // quick-open (each takes every key while open), Ctrl+o, the palette keys,
+  // the thinking and fast-model toggles, the plan workbench, the todo views
+  // and the dashboard.
   if (line_editing(m, k)) return;
   if (ctrl_o(m, k, family)) return;
   if (thinking_toggle(m, k)) return;
   if (fast_model(m, k)) return;
   if (todos_cycle(m, k)) return;
-  // The tail, in order.
+  // Then the tail: Ctrl+m, Ctrl+. and Ctrl+X, Ctrl+;, send-now, Space,
+  // Ctrl+, , Ctrl+l, Shift+Tab, F2, Alt+V, Up and Down, Ctrl+R, the journal
+  // search and side-question keys, history-search typing, Ctrl+S, the
+  // completion popup, Tab, Ctrl+V, the copy keys, the newline chords, Esc,
+  // and last the focus tables.
   if (queue_panel(m, k)) return;
   if (send_now_chord(m, k)) return;
   if (ctrl_l(m, k, family)) return;
