@@ -12,6 +12,7 @@
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "permission/permission.hpp"
 #include "slash/panel_keys.hpp"
 
 #include <nlohmann/json.hpp>
@@ -35,9 +36,10 @@ bool ctrl_char(const KeyEvent& k, std::u32string_view chars) {
 }
 bool is_f2(const KeyEvent& k) { return k.code == termui::KeyCode::F(2); }
 
-// The request is modal: the surface owns every key, and the replies it
-// queued behind its own (allow-all) leave in order before the next key.
-void permission_hand_off(model::AppModel& m) {
+// The request is modal: the surface owns every key. Its reply leaves first,
+// then the ones it queued behind it (allow-all), before the next key.
+void permission_hand_off(model::AppModel& m, const KeyEvent& k) {
+  if (const auto line = permission::handle_key(m, k)) write_p2a_bytes(*line);
   for (const std::string& line : std::exchange(m.permission_outbox, {}))
     if (!line.empty()) write_p2a_bytes(line);
 }
@@ -158,7 +160,7 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
 void handle_key(model::AppModel& m, const KeyEvent& key) {
   if (key.kind == termui::KeyKind::Release) return;
   if (m.pending_permission) {
-    permission_hand_off(m);
+    permission_hand_off(m, key);
     return;
   }
   if (m.panel_overlay && m.panel_open()) {

@@ -108,21 +108,106 @@ TEST(CtrlCLadder, ClearsThenCancelsThenQuits) {
   EXPECT_EQ(focused.status, "prompt · Ctrl+C again to quit");
 }
 
+permission::PendingPermission tool_request(std::string id, std::string tool, bool hint = true) {
+  return permission::PendingPermission{std::move(id), std::move(tool), "", {}, hint};
+}
+
 TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   model::AppModel m = session();
-  m.pending_permission = permission::PendingPermission{"r1", "Bash", "ls", {}, true};
-  m.permission_outbox = {protocol::Envelope::encode_p2a("permission.respond", Json{{"requestId", "r2"}}), "",
-                         protocol::Envelope::encode_p2a("permission.respond", Json{{"requestId", "r3"}})};
+  m.pending_permission = tool_request("r1", "Bash");
+  m.permission_queue = {tool_request("r2", "Edit"), permission::PendingPermission{"q1", "AskUserQuestion", "", {}, true},
+                        tool_request("r3", "Read")};
   m.input = "draft";
   m.cursor = 5;
-  const auto sent = press(m, {ctrl('q'), ctrl('q'), ctrl('c'), plain('x'), ctrl('n'), ctrl('n')});
+  auto sent = press(m, {ctrl('q'), ctrl('q'), plain('x'), ctrl('n'), ctrl('n')});
   EXPECT_FALSE(m.quit);
   EXPECT_EQ(m.input, "draft");
   EXPECT_EQ(m.screen, Screen::Session);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.status, "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel");
+
+  // Allow-all answers the active request, then the queued tools in order;
+  // the question stays and comes up next.
+  sent = press(m, {plain('!')});
+  ASSERT_EQ(types_of(sent), (std::vector<std::string>{"permission.respond", "permission.respond", "permission.respond"}));
+  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "r1"}, {"allow", true}, {"always", false}}));
+  EXPECT_EQ(sent[1]["payload"]["requestId"], "r2");
+  EXPECT_EQ(sent[2]["payload"]["requestId"], "r3");
   EXPECT_TRUE(m.permission_outbox.empty());
-  ASSERT_EQ(types_of(sent), (std::vector<std::string>{"permission.respond", "permission.respond"}));
-  EXPECT_EQ(sent[0]["payload"]["requestId"], "r2");
-  EXPECT_EQ(sent[1]["payload"]["requestId"], "r3");
+  ASSERT_TRUE(m.pending_permission);
+  EXPECT_EQ(m.pending_permission->request_id, "q1");
+  EXPECT_TRUE(m.permission_queue.empty());
+
+  // A question set is declined with Esc; then the keys reach the prompt again.
+  sent = press(m, {plain('z'), key(termui::Key::Esc), plain('x')});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"permission.respond"});
+  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "q1"}, {"allow", false}}));
+  EXPECT_EQ(m.input, "draftx");
+}
+
+TEST(PermissionKeys, ToolPermissionTable) {
+  struct Case {
+    const char* name;
+    bool hint;
+    bool queued;
+    KeyEvent k;
+    std::optional<nlohmann::json> reply;  // the payload without its request id
+    std::string status;
+  };
+  const nlohmann::json once{{"allow", true}, {"always", false}};
+  const nlohmann::json always{{"allow", true}, {"always", true}};
+  const nlohmann::json deny{{"allow", false}};
+  const std::string hint3 = "resolve permission · 1/3:select · Ctrl+o:always-approve · Ctrl+c:cancel";
+  const std::string hint2 = "resolve permission · 1/2:select · Enter · Ctrl+c:cancel";
+  const KeyModifiers shift = KeyModifiers::Shift;
+  const Case cases[] = {
+      {"y", true, false, plain('y'), once, "allowed · Bash"},
+      {"a", true, false, plain('a'), always, "Always allow · Bash"},
+      {"Ctrl+O", true, false, ctrl('O'), always, "Always allow · Bash"},
+      {"a without the always hint", false, false, plain('a'), std::nullopt, hint2},
+      {"Ctrl+o without the hint", false, false, ctrl('o'), std::nullopt, hint2},
+      {"n", true, false, plain('n'), deny, "denied · Bash"},
+      {"Shift+N", true, false, KeyEvent{KeyCode::Char('N'), shift}, deny, "denied · Bash"},
+      {"Ctrl+c", true, false, ctrl('c'), deny, "denied · Bash"},
+      {"Esc", true, false, key(termui::Key::Esc), deny, "denied · Bash"},
+      {"Alt+Esc", true, false, key(termui::Key::Esc, KeyModifiers::Alt), std::nullopt, hint3},
+      {"1 (always row)", true, false, plain('1'), always, "Always allow · Bash"},
+      {"3 (deny row)", true, false, plain('3'), deny, "denied · Bash"},
+      {"3 beyond two rows", false, false, plain('3'), std::nullopt, "before"},
+      {"Enter on the first row", false, false, key(termui::Key::Enter), once, "allowed · Bash"},
+      {"! with nothing queued", true, false, plain('!'), std::nullopt, hint3},
+      {"Shift+a with a queue", true, true, KeyEvent{KeyCode::Char('a'), shift}, std::nullopt,
+       "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel"},
+      {"other letter", true, false, plain('x'), std::nullopt, hint3},
+  };
+  for (const Case& c : cases) {
+    model::AppModel m = session();
+    m.status = "before";
+    m.pending_permission = tool_request("r1", "Bash", c.hint);
+    if (c.queued) m.permission_queue = {tool_request("r2", "Edit")};
+    const auto sent = press(m, {c.k});
+    if (c.reply) {
+      ASSERT_EQ(sent.size(), 1u) << c.name;
+      nlohmann::json payload = *c.reply;
+      payload["requestId"] = "r1";
+      EXPECT_EQ(sent[0]["payload"], payload) << c.name;
+      EXPECT_FALSE(m.pending_permission) << c.name;
+    } else {
+      EXPECT_TRUE(sent.empty()) << c.name;
+      EXPECT_TRUE(m.pending_permission) << c.name;
+    }
+    EXPECT_EQ(m.status, c.status) << c.name;
+  }
+
+  // Arrows stop at both ends; the decision is remembered for the next
+  // request that offers always-allow.
+  model::AppModel m = session();
+  m.pending_permission = tool_request("r1", "Bash");
+  press(m, {key(termui::Key::Up), plain('j'), plain('j'), plain('j')});
+  EXPECT_EQ(m.permission_cursor, 2u);
+  const auto sent = press(m, {key(termui::Key::Enter)});
+  EXPECT_EQ(sent.at(0)["payload"]["allow"], false);
+  EXPECT_EQ(m.permission_sticky_choice, std::optional<std::uint8_t>(2));
 }
 
 TEST(KeyOrder, PanelOverlayClosesOnItsKeysAndKeepsTheRest) {
