@@ -45,9 +45,13 @@ void permission_hand_off(model::AppModel& m, const KeyEvent& k) {
 }
 
 // Over the session screen the overlay keeps every key from the chords and
-// the session map; only its close keys act here.
+// the session map; chords other than its close keys do nothing there.
 void panel_overlay_key(model::AppModel& m, const KeyEvent& k) {
-  if (is_f2(k) || ctrl_char(k, U",.")) panel_keys::close_panel(m);
+  if (is_f2(k) || ctrl_char(k, U",.")) {
+    panel_keys::close_panel(m);
+  } else if (!has(k, KeyModifiers::Ctrl) && !has(k, KeyModifiers::Alt) && !has(k, KeyModifiers::Super)) {
+    panel_keys::handle_panel_key(m, k.code);
+  }
 }
 
 void panel_screen_key(model::AppModel& m, const KeyEvent& k) {
@@ -62,6 +66,8 @@ void panel_screen_key(model::AppModel& m, const KeyEvent& k) {
     const std::string id = m.panel.id;
     if (!m.panel_go_back_or_close())
       send_p2a("panel.action", Json{{"panelId", id}, {"rowId", "act:close"}, {"action", "close"}});
+  } else {
+    panel_keys::handle_panel_key(m, k.code);
   }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// Closing panels from the keyboard or the mouse: the whole back stack goes,
-// a previewed theme is undone, and the engine hears the close.
+// The keyboard of an open panel: moving the selection, the filter, going
+// back and closing, activating rows (local rows act in the pager, the rest
+// go to the engine as "panel.action"), and the theme preview.
+
+#include "termui/events.hpp"
 
 namespace model {
 struct AppModel;
@@ -8,8 +11,19 @@ struct AppModel;
 
 namespace panel_keys {
 
+// One key on the open panel; the modifiers are not looked at.
+void handle_panel_key(model::AppModel& m, const termui::KeyCode& code);
+
+// Acts on the target row for Enter, Right, Space or l, or Left (also for h)
+// on step and cycle rows.
+void activate_panel_row(model::AppModel& m, const termui::KeyCode& code);
+
 // Closes the open panel and every earlier one; sends "panel.action" with
 // "act:close" naming the panel that was open ("settings" when none was).
 void close_panel(model::AppModel& m);
+
+// Shows the theme of the selected row of the "theme" or "settings" panel
+// until it is applied or the panel restores the one before.
+void preview_selected_theme(model::AppModel& m);
 
 }  // namespace panel_keys
