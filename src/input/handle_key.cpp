@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/json_value.hpp"
-#include "config/theme.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
 #include "input/terminal_family.hpp"
@@ -21,10 +20,10 @@ namespace input {
 namespace {
 
 using namespace std::chrono_literals;
+using terminal_family::TerminalFamily;
 using termui::Key;
 using termui::KeyEvent;
 using termui::KeyModifiers;
-using terminal_family::TerminalFamily;
 
 bool within(const std::optional<model::Instant>& first, model::Instant now, std::chrono::nanoseconds span) {
   return first && now - *first < span;
@@ -58,14 +57,7 @@ void panel_screen_key(model::AppModel& m, const KeyEvent& k) {
   if (is_f2(k)) {
     panel_keys::close_panel(m);
   } else if (ctrl_char(k, U".")) {
-    // Leaving the theme list undoes its preview, as Esc does.
-    if (m.panel.id == "theme" && m.theme_before_preview) {
-      theme::set_theme_name(*m.theme_before_preview);
-      m.theme_before_preview.reset();
-    }
-    const std::string id = m.panel.id;
-    if (!m.panel_go_back_or_close())
-      send_p2a("panel.action", Json{{"panelId", id}, {"rowId", "act:close"}, {"action", "close"}});
+    panel_keys::step_out_of_panel(m);
   } else {
     panel_keys::handle_panel_key(m, k.code);
   }

@@ -20,10 +20,10 @@ namespace prompt_keys {
 namespace {
 
 using namespace std::chrono_literals;
+using terminal_family::TerminalFamily;
 using termui::Key;
 using termui::KeyEvent;
 using termui::KeyModifiers;
-using terminal_family::TerminalFamily;
 
 bool has(const KeyEvent& k, KeyModifiers mod) { return termui::has(k.modifiers, mod); }
 bool ctrl(const KeyEvent& k) { return has(k, KeyModifiers::Ctrl); }

@@ -54,7 +54,10 @@ std::optional<std::string> allow_tool_permission(model::AppModel& m, bool always
 }
 
 std::optional<std::string> commit_tool_decision(model::AppModel& m, std::string_view decision) {
-  const std::size_t row = decision == "always" ? 0 : decision == "once" ? 1 : decision == "deny" ? 2 : m.permission_cursor;
+  const std::size_t row = decision == "always" ? 0
+                          : decision == "once" ? 1
+                          : decision == "deny" ? 2
+                                               : m.permission_cursor;
   if (m.pending_permission && m.pending_permission->always_allow_hint)
     m.sticky_permission_choice(true, static_cast<std::uint8_t>(std::min<std::size_t>(row, 2)));
   if (decision == "always") return allow_tool_permission(m, true);

@@ -162,6 +162,12 @@ void close_panel(model::AppModel& m) {
   send_action(id, "act:close", "close");
 }
 
+void step_out_of_panel(model::AppModel& m) {
+  restore_previewed_theme(m);
+  const std::string id = m.panel.id;
+  back_or_close(m, id);
+}
+
 void preview_selected_theme(model::AppModel& m) {
   if (m.panel.selected >= m.panel.rows.size()) return;
   const model::PanelRow& r = m.panel.rows[m.panel.selected];

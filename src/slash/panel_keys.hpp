@@ -22,6 +22,10 @@ void activate_panel_row(model::AppModel& m, const termui::KeyCode& code);
 // "act:close" naming the panel that was open ("settings" when none was).
 void close_panel(model::AppModel& m);
 
+// Ctrl+. on the full-screen panel: undoes a theme preview, then goes back
+// to the earlier panel, or closes this one and tells the engine its id.
+void step_out_of_panel(model::AppModel& m);
+
 // Shows the theme of the selected row of the "theme" or "settings" panel
 // until it is applied or the panel restores the one before.
 void preview_selected_theme(model::AppModel& m);

@@ -115,7 +115,8 @@ permission::PendingPermission tool_request(std::string id, std::string tool, boo
 TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   model::AppModel m = session();
   m.pending_permission = tool_request("r1", "Bash");
-  m.permission_queue = {tool_request("r2", "Edit"), permission::PendingPermission{"q1", "AskUserQuestion", "", {}, true},
+  m.permission_queue = {tool_request("r2", "Edit"),
+                        permission::PendingPermission{"q1", "AskUserQuestion", "", {}, true},
                         tool_request("r3", "Read")};
   m.input = "draft";
   m.cursor = 5;
@@ -129,7 +130,8 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   // Allow-all answers the active request, then the queued tools in order;
   // the question stays and comes up next.
   sent = press(m, {plain('!')});
-  ASSERT_EQ(types_of(sent), (std::vector<std::string>{"permission.respond", "permission.respond", "permission.respond"}));
+  ASSERT_EQ(types_of(sent),
+            (std::vector<std::string>{"permission.respond", "permission.respond", "permission.respond"}));
   EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "r1"}, {"allow", true}, {"always", false}}));
   EXPECT_EQ(sent[1]["payload"]["requestId"], "r2");
   EXPECT_EQ(sent[2]["payload"]["requestId"], "r3");
@@ -238,7 +240,8 @@ TEST(KeyOrder, PanelOverlayClosesOnItsKeysAndKeepsTheRest) {
     if (c.closes) {
       EXPECT_EQ(m.status, "ready") << c.name;
       ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"}) << c.name;
-      EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"panelId", "model"}, {"rowId", "act:close"}, {"action", "close"}}));
+      EXPECT_EQ(sent[0]["payload"],
+                (nlohmann::json{{"panelId", "model"}, {"rowId", "act:close"}, {"action", "close"}}));
     } else {
       EXPECT_EQ(m.status, "panel") << c.name;
       EXPECT_TRUE(sent.empty()) << c.name;
@@ -315,10 +318,14 @@ TEST(TerminalFamily, FromTermProgram) {
     TerminalFamily family;
   };
   const Case cases[] = {
-      {"Apple_Terminal", TerminalFamily::AppleTerminal}, {"my apple terminal", TerminalFamily::AppleTerminal},
-      {"vscode", TerminalFamily::EditorTerminal},        {"Cursor", TerminalFamily::EditorTerminal},
-      {"WindSurf", TerminalFamily::EditorTerminal},      {"amazed", TerminalFamily::EditorTerminal},
-      {"iTerm.app", TerminalFamily::Other},              {"", TerminalFamily::Other},
+      {"Apple_Terminal", TerminalFamily::AppleTerminal},
+      {"my apple terminal", TerminalFamily::AppleTerminal},
+      {"vscode", TerminalFamily::EditorTerminal},
+      {"Cursor", TerminalFamily::EditorTerminal},
+      {"WindSurf", TerminalFamily::EditorTerminal},
+      {"amazed", TerminalFamily::EditorTerminal},
+      {"iTerm.app", TerminalFamily::Other},
+      {"", TerminalFamily::Other},
       {std::nullopt, TerminalFamily::Other},
   };
   for (const Case& c : cases)
@@ -332,7 +339,7 @@ TEST(TerminalFamily, SendNowChordsFollowTheFamily) {
     bool sends_now;
   };
   const Case cases[] = {
-      {"Apple_Terminal", 'o', true}, {"vscode", 'o', false}, {"", 'o', false},
+      {"Apple_Terminal", 'o', true}, {"vscode", 'o', false},         {"", 'o', false},
       {"vscode", 'l', true},         {"Apple_Terminal", 'l', false},
   };
   for (const Case& c : cases) {
@@ -345,7 +352,8 @@ TEST(TerminalFamily, SendNowChordsFollowTheFamily) {
     const auto sent = press(m, {ctrl(c.letter)});
     const auto types = types_of(sent);
     if (c.sends_now) {
-      EXPECT_EQ(types, (std::vector<std::string>{"session.cancel", "session.interject"})) << c.term << " " << char(c.letter);
+      EXPECT_EQ(types, (std::vector<std::string>{"session.cancel", "session.interject"}))
+          << c.term << " " << char(c.letter);
     } else if (c.letter == 'o') {
       EXPECT_EQ(types, std::vector<std::string>{"permission.toggle_always"}) << c.term;
       EXPECT_EQ(m.route.mode, "bypassPermissions");
@@ -402,8 +410,8 @@ TEST(MouseCapture, SwitchAndFocusHook) {
     std::optional<std::string> value;
     bool on;
   };
-  const Case cases[] = {{std::nullopt, true}, {" OFF ", false}, {"0", false}, {"No", false},
-                        {"false", false},     {"1", true},      {"yes", true},  {"", true}};
+  const Case cases[] = {{std::nullopt, true}, {" OFF ", false}, {"0", false},  {"No", false},
+                        {"false", false},     {"1", true},      {"yes", true}, {"", true}};
   for (const Case& c : cases) {
     env::ScopedFake fake(c.value ? Env{{"QUORLE_PAGER_MOUSE", *c.value}} : Env{});
     EXPECT_EQ(input::mouse_capture_enabled(), c.on) << c.value.value_or("(unset)");

@@ -21,8 +21,8 @@ using test_support::types_of;
 namespace {
 
 PanelRow row(std::string id, std::string kind, std::string label = "", std::string hint = "") {
-  return PanelRow{std::move(id), label.empty() ? "label" : std::move(label), "", std::move(kind), "", std::move(hint),
-                  ""};
+  return PanelRow{
+      std::move(id), label.empty() ? "label" : std::move(label), "", std::move(kind), "", std::move(hint), ""};
 }
 
 AppModel with_panel(std::string id, std::vector<PanelRow> rows) {
@@ -53,9 +53,9 @@ TEST(PanelKeys, ActivationSendsTheRowsActionWord) {
     const char* word;  // empty: nothing sent
   };
   const Case cases[] = {
-      {"action", Key::Enter, "activate"}, {"action", ch('l'), "activate"},   {"action", ch(' '), "toggle"},
-      {"nav", ch(' '), "activate"},       {"cycle", Key::Right, "toggle"},   {"cycle", Key::Left, "cycle_prev"},
-      {"cycle", ch('h'), "cycle_prev"},   {"step", ch(' '), "step_up"},      {"step", ch('h'), "step_down"},
+      {"action", Key::Enter, "activate"}, {"action", ch('l'), "activate"}, {"action", ch(' '), "toggle"},
+      {"nav", ch(' '), "activate"},       {"cycle", Key::Right, "toggle"}, {"cycle", Key::Left, "cycle_prev"},
+      {"cycle", ch('h'), "cycle_prev"},   {"step", ch(' '), "step_up"},    {"step", ch('h'), "step_down"},
       {"", Key::Enter, "activate"},       {"info", Key::Enter, ""},
   };
   for (const Case& c : cases) {
@@ -136,7 +136,8 @@ TEST(PanelKeys, PagerPanelsActThemselves) {
   EXPECT_TRUE(sent.empty());
   q.panel.selected = 1;
   sent = keys(q, {ch('x'), ch('u'), Key::Enter});
-  ASSERT_EQ(types_of(sent), (std::vector<std::string>{"prompt.queue.remove", "prompt.queue.move", "session.interject"}));
+  ASSERT_EQ(types_of(sent),
+            (std::vector<std::string>{"prompt.queue.remove", "prompt.queue.move", "session.interject"}));
   EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"id", "abc"}}));
   EXPECT_EQ(sent[1]["payload"], (nlohmann::json{{"direction", -1}, {"id", "abc"}}));
   EXPECT_EQ(sent[2]["payload"], (nlohmann::json{{"id", "abc"}}));
