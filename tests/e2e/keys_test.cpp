@@ -62,3 +62,24 @@ TEST_F(Keys, MouseCaptureFollowsItsSwitch) {
   s.expect_terminal_restored();  // on, then off again last
   EXPECT_NE(s.file("raw").find("\x1b[?1000h"), std::string::npos);
 }
+
+TEST_F(Keys, APermissionRequestTakesTheKeysUntilAnswered) {
+  const std::string script = std::string(HELLO_LINE) +
+                             "\n@wait ui.ready\n"
+                             R"({"v":"ui/v1","dir":"a2p","type":"permission.request","payload":)"
+                             R"({"requestId":"p-1","tool":"Bash","summary":"run ls"}})"
+                             "\n";
+  Session s(script, "--session");
+  ASSERT_TRUE(s.wait_screen("permission · Bash")) << s.screen();
+  s.keys("C-q");
+  s.keys("C-q");  // the surface's, not the quit chord
+  ASSERT_TRUE(s.wait_screen("resolve permission · 1/3")) << s.screen();
+  s.keys("y");
+  ASSERT_TRUE(s.wait_screen("allowed · Bash")) << s.screen();
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+  const auto lines = s.p2a();
+  ASSERT_EQ(s.p2a_types(), (std::vector<std::string>{"hello", "ui.ready", "permission.respond", "ui.quit"}));
+  EXPECT_EQ(lines[2]["payload"], (nlohmann::json{{"allow", true}, {"always", false}, {"requestId", "p-1"}}));
+}
