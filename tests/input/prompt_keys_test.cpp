@@ -388,3 +388,19 @@ TEST(PromptKeys, CtrlTWalksTheTodoViews) {
   input::handle_key(m, ch('T', KeyModifiers::Ctrl));  // one case only: typed
   EXPECT_EQ(m.input, "T");
 }
+
+TEST(PromptKeys, ChordsNoStepTakesTypeTheirLetter) {
+  AppModel m = session();
+  input::handle_key(m, ch('v', KeyModifiers::Ctrl));  // no clipboard image to attach
+  input::handle_key(m, ch('M', KeyModifiers::Alt));
+  EXPECT_EQ(m.input, "vM");
+  // Send-now chords let the journal focus pass them by: nothing is sent.
+  m.journal_focus = true;
+  std::vector<nlohmann::json> sent;
+  {
+    P2aCapture cap(sent);
+    input::handle_key(m, ch('i', KeyModifiers::Alt));
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.input, "vM");
+}
