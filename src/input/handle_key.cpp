@@ -170,7 +170,7 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
   if (global_chord(m, key, family)) return;
   switch (m.screen) {
     case Screen::Session:
-      prompt_keys::handle_session_key(m, key, family);
+      prompt_keys::handle_session_key(m, key);
       return;
     case Screen::Panel:
       panel_screen_key(m, key);

@@ -4,13 +4,10 @@
 #include <chrono>
 
 #include "base/json_value.hpp"
-#include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
-#include "config/theme.hpp"
 #include "input/journal_scroll.hpp"
 #include "link/protocol.hpp"
-#include "model/locale.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
 
@@ -20,7 +17,6 @@ namespace prompt_keys {
 namespace {
 
 using namespace std::chrono_literals;
-using terminal_family::TerminalFamily;
 using termui::Key;
 using termui::KeyEvent;
 using termui::KeyModifiers;
@@ -84,27 +80,6 @@ bool line_editing(model::AppModel& m, const KeyEvent& k) {
   return true;
 }
 
-// Ctrl+o: send-now in Apple's terminal while a turn runs (its Ctrl+Enter
-// does not arrive), else the always-approve switch.
-bool ctrl_o(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
-  if (!ctrl(k) || !k.code.is_char('o')) return false;
-  if (family == TerminalFamily::AppleTerminal && m.running && !m.journal_focus) {
-    prompt_send::send_interject(m);
-    return true;
-  }
-  send_p2a("permission.toggle_always", Json::object());
-  const bool was_on = strings::equals_any(m.route.mode, {"yolo", "dontAsk", "always-approve", "bypassPermissions"});
-  m.route.mode = was_on ? "default" : "bypassPermissions";
-  const std::string label(theme::Theme::short_mode_label(m.route.mode));
-  const std::string text = was_on ? model::t3(m.locale, "Always-approve 关 · " + label, "Always-approve off · " + label,
-                                              "Always-approve オフ · " + label)
-                                  : model::t3(m.locale, "Always-approve 开 · " + label, "Always-approve on · " + label,
-                                              "Always-approve オン · " + label);
-  m.flash_route("mode", text);
-  m.status = text;
-  return true;
-}
-
 // Ctrl+e in the journal (with no panel to go back to) or Alt+t anywhere.
 bool thinking_toggle(model::AppModel& m, const KeyEvent& k) {
   const bool journal_e = ctrl(k) && k.code.is_char('e') && m.journal_focus && m.panel_stack.empty();
@@ -160,18 +135,6 @@ bool send_now_chord(model::AppModel& m, const KeyEvent& k) {
   const bool chord = ((ctrl(k) || alt(k)) && char_in(k, U"Ii")) || (ctrl(k) && k.code.key == Key::Tab);
   if (!chord || m.journal_focus) return false;
   send_now_or_submit(m);
-  return true;
-}
-
-// Ctrl+l: send-now in editor terminals while a turn runs (they keep
-// Ctrl+Enter for themselves), else fold or unfold the last tool group.
-bool ctrl_l(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
-  if (!ctrl(k) || !k.code.is_char('l')) return false;
-  if (family == TerminalFamily::EditorTerminal && m.running && !m.journal_focus) {
-    prompt_send::send_interject(m);
-  } else {
-    m.toggle_last_collapse();
-  }
   return true;
 }
 
@@ -404,14 +367,13 @@ bool scroll_prompt_page(model::AppModel& m, std::int32_t dir) {
   return true;
 }
 
-void handle_session_key(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
+void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   // One step per line, in this order; a step that takes the key ends it.
   // First: draft clearing and line editing, the rewind picker and the file
   // quick-open (each takes every key while open), Ctrl+o, the palette keys,
   // the thinking and fast-model toggles, the plan workbench, the todo views
   // and the dashboard.
   if (line_editing(m, k)) return;
-  if (ctrl_o(m, k, family)) return;
   if (thinking_toggle(m, k)) return;
   if (fast_model(m, k)) return;
   if (todos_cycle(m, k)) return;
@@ -422,7 +384,6 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k, TerminalFamily fa
   // and last the focus tables.
   if (queue_panel(m, k)) return;
   if (send_now_chord(m, k)) return;
-  if (ctrl_l(m, k, family)) return;
   if (up_down(m, k)) return;
   if (history_search_start(m, k)) return;
   if (history_search_typing(m, k)) return;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "input/terminal_family.hpp"
 #include "termui/events.hpp"
 
 namespace model {
@@ -15,9 +14,8 @@ struct AppModel;
 
 namespace prompt_keys {
 
-// One key on the session screen, after the global chords; the terminal
-// family decides two send-now chords.
-void handle_session_key(model::AppModel& m, const termui::KeyEvent& key, terminal_family::TerminalFamily family);
+// One key on the session screen, after the global chords.
+void handle_session_key(model::AppModel& m, const termui::KeyEvent& key);
 
 // PageUp (-1) / PageDown (+1) inside a draft taller than the dock; false
 // when the draft fits or the caret is already at that end.

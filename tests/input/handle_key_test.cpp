@@ -332,53 +332,6 @@ TEST(TerminalFamily, FromTermProgram) {
     EXPECT_EQ(terminal_family::terminal_family_from(c.value), c.family) << c.value.value_or("(unset)");
 }
 
-TEST(TerminalFamily, SendNowChordsFollowTheFamily) {
-  struct Case {
-    const char* term;
-    char32_t letter;
-    bool sends_now;
-  };
-  const Case cases[] = {
-      {"Apple_Terminal", 'o', true}, {"vscode", 'o', false},         {"", 'o', false},
-      {"vscode", 'l', true},         {"Apple_Terminal", 'l', false},
-  };
-  for (const Case& c : cases) {
-    model::AppModel m = session();
-    m.running = true;
-    m.input = "now please";
-    m.cursor = 10;
-    m.route.mode = "auto";
-    env::ScopedFake fake(c.term[0] ? Env{{"TERM_PROGRAM", c.term}} : Env{});
-    const auto sent = press(m, {ctrl(c.letter)});
-    const auto types = types_of(sent);
-    if (c.sends_now) {
-      EXPECT_EQ(types, (std::vector<std::string>{"session.cancel", "session.interject"}))
-          << c.term << " " << char(c.letter);
-    } else if (c.letter == 'o') {
-      EXPECT_EQ(types, std::vector<std::string>{"permission.toggle_always"}) << c.term;
-      EXPECT_EQ(m.route.mode, "bypassPermissions");
-    } else {
-      EXPECT_TRUE(types.empty()) << c.term;  // Ctrl+l folds the last tool group instead
-    }
-  }
-}
-
-TEST(AlwaysApprove, CtrlOFlipsTheModeWithItsFlash) {
-  model::AppModel m = session();
-  m.locale = "en";
-  m.route.mode = "auto";
-  press(m, {ctrl('o')});
-  EXPECT_EQ(m.route.mode, "bypassPermissions");
-  EXPECT_EQ(m.status, "Always-approve on · always-approve");
-  EXPECT_EQ(m.flash_kind, "mode");
-  press(m, {ctrl('o')});
-  EXPECT_EQ(m.route.mode, "default");
-  EXPECT_EQ(m.status, "Always-approve off · normal");
-  press(m, {ctrl('O')});  // one case only: typed
-  EXPECT_EQ(m.route.mode, "default");
-  EXPECT_EQ(m.input, "O");
-}
-
 TEST(SessionToggles, ThinkingAndFastModel) {
   test_support::TempDir dir;
   env::ScopedFake fake(Env{{"HOME", dir.str()}, {"QUORLE_CONFIG_DIR", dir.str()}});
