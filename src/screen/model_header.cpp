@@ -1,0 +1,20 @@
+// How long the session header keeps a status text.
+
+#include <chrono>
+
+#include "model/model.hpp"
+
+namespace model {
+
+// A status answers a key or an event; left on screen it would read as stale.
+// Clearing it (rather than hiding it) lets the same text show again when it
+// is set again.
+bool AppModel::fade_header_status() {
+  constexpr auto kStatusShown = std::chrono::seconds(6);
+  if (screen != Screen::Session || status.empty() || !status_shown_at || status != status_shown) return false;
+  if (clock.now() - *status_shown_at < kStatusShown) return false;
+  status.clear();
+  return true;
+}
+
+}  // namespace model
