@@ -32,8 +32,8 @@ struct Routing : ::testing::Test {
       m.blocks.push_back(b);
     }
   }
-  void frame() {
-    termui::test_backend::render(80, 24, [&](termui::Frame& f) { screen::draw(f, m); });
+  void frame(std::uint16_t width = 80) {
+    termui::test_backend::render(width, 24, [&](termui::Frame& f) { screen::draw(f, m); });
   }
 };
 
@@ -41,10 +41,14 @@ struct Routing : ::testing::Test {
 
 TEST_F(Routing, ResponseStripChipsActOnlyWhenTheyCan) {
   m.running = true;
+  frame(100);
+  ASSERT_TRUE(m.responding_bg_rect.has_value());  // [bg] shows from 100 columns
+  const termui::Rect bg = *m.responding_bg_rect;
   m.pending_permission = permission::PendingPermission{"r1", "Bash", "ls", {}, true};
-  frame();
-  ASSERT_TRUE(m.responding_bg_rect.has_value());
-  EXPECT_TRUE(input::route_mouse(m, press(m.responding_bg_rect->x, m.responding_bg_rect->y)));
+  frame(100);
+  EXPECT_FALSE(m.responding_bg_rect.has_value());  // the request hides the chips
+  m.responding_bg_rect = bg;                       // a click on the chip the last frame showed
+  EXPECT_TRUE(input::route_mouse(m, press(bg.x, bg.y)));
   EXPECT_EQ(m.status, "resolve permission before backgrounding");
 
   m.pending_permission.reset();
@@ -87,7 +91,7 @@ TEST_F(Routing, HeaderTodoChipWinsOverTheContextArea) {
 
 TEST_F(Routing, MovesRedrawOnlyWhenSomethingTheyTouchChanged) {
   m.running = true;
-  frame();
+  frame(100);
   const auto bg = *m.responding_bg_rect;
   EXPECT_FALSE(input::route_mouse(m, {MouseKind::Moved, {}, 2, 5}));
   EXPECT_TRUE(input::route_mouse(m, {MouseKind::Moved, {}, bg.x, bg.y}));
