@@ -113,6 +113,9 @@ TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
   m.route.thinking = false;
   m.screen = Screen::Session;
   EXPECT_EQ(app::poll_timeout(m), 250ms);
+  m.scroll_glide_due = m.clock.now();  // a wheel gesture glides on 16 ms ticks
+  EXPECT_EQ(app::poll_timeout(m), 16ms);
+  m.scroll_glide_due.reset();
   m.journal_focus = true;
   EXPECT_EQ(app::poll_timeout(m), 200ms);
   m.journal_focus = false;
@@ -124,6 +127,7 @@ TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
 
 TEST_F(Loop, WheelNotchesOfABatchMergeIntoOneScroll) {
   add_blocks(40);
+  m.scroll_lines = 3;  // a generic terminal's accelerator then gives a line per notch
   term.batches = {{wheel(true), wheel(true), wheel(true), wheel(false)}};
   term.batches.push_back({ctrl_q(), ctrl_q()});
   EXPECT_FALSE(run().has_value());
