@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -45,6 +47,45 @@ constexpr std::chrono::milliseconds kExitGrace{50};
 // How often a child that keeps its output open is checked for having exited.
 constexpr int kExitCheckMs = 10;
 
+// Writes to a child's input raise no SIGPIPE in the pager: the signal is
+// blocked on this thread while the child runs, and one it raised is taken back.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old_);
+  }
+  ~SigpipeGuard() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+      sigset_t pipe_only;
+      sigemptyset(&pipe_only);
+      sigaddset(&pipe_only, SIGPIPE);
+      const timespec zero{0, 0};
+      while (sigtimedwait(&pipe_only, nullptr, &zero) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+ private:
+  sigset_t old_{};
+  bool was_pending_ = false;
+};
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
 }  // namespace
 
 Result run(const std::vector<std::string>& argv, const Options& options) {
@@ -53,10 +94,21 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+  int in_fds[2] = {-1, -1};
+  if (options.input && ::pipe2(in_fds, O_CLOEXEC) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return result;
+  }
+  std::optional<SigpipeGuard> sigpipe_guard;
+  if (options.input) sigpipe_guard.emplace();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.input)
+    posix_spawn_file_actions_adddup2(&actions, in_fds[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // Descriptors the pager opened without close-on-exec stay with the pager.
@@ -88,11 +140,25 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
+  close_fd(in_fds[0]);
+  int in_fd = in_fds[1];
   if (rc != 0) {
     ::close(fds[0]);
+    close_fd(in_fd);
     return result;
   }
   result.started = true;
+
+  std::string_view input = options.input ? std::string_view(*options.input) : std::string_view();
+  if (in_fd >= 0) ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+  if (input.empty()) close_fd(in_fd);
+
+  const auto kill_group = [&](int& status) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  };
 
   // "Exited" is decided by the child's status, never by the end of its
   // output; a time-out kills its whole process group.
@@ -109,31 +175,52 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
     }
     if (exited_at && (!reading || Clock::now() >= *exited_at + kExitGrace)) break;
     if (!exited_at && Clock::now() >= deadline) {
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      kill_group(status);
       result.timed_out = true;
       break;
     }
     const int wait = exited_at ? wait_ms(*exited_at + kExitGrace, kExitCheckMs) : wait_ms(deadline, kExitCheckMs);
-    if (!reading) {
+    pollfd p[2];
+    nfds_t n = 0;
+    if (reading) p[n++] = pollfd{fds[0], POLLIN, 0};
+    if (in_fd >= 0 && !exited_at) p[n++] = pollfd{in_fd, POLLOUT, 0};
+    if (n == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 1)));
       continue;
     }
-    pollfd p{fds[0], POLLIN, 0};
-    const int n = ::poll(&p, 1, wait);
-    if (n <= 0) continue;  // time-out or a signal: check the child again
-    const ssize_t got = ::read(fds[0], buf, sizeof buf);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {
-      reading = false;  // end of output
-      continue;
+    if (::poll(p, n, wait) <= 0) continue;  // time-out or a signal: check the child again
+    for (nfds_t i = 0; i < n; ++i) {
+      if (p[i].revents == 0) continue;
+      if (p[i].fd == in_fd) {
+        const ssize_t put = ::write(in_fd, input.data(), input.size());
+        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (put < 0) {
+          // It closed its input early: it cannot have taken the text.
+          result.input_failed = true;
+          continue;
+        }
+        input.remove_prefix(static_cast<std::size_t>(put));
+        if (input.empty()) close_fd(in_fd);
+        continue;
+      }
+      const ssize_t got = ::read(fds[0], buf, sizeof buf);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) {
+        reading = false;  // end of output
+        continue;
+      }
+      const std::size_t room = options.max_output - std::min(options.max_output, result.out.size());
+      result.out.append(buf, std::min(room, static_cast<std::size_t>(got)));
     }
-    const std::size_t room = options.max_output - std::min(options.max_output, result.out.size());
-    result.out.append(buf, std::min(room, static_cast<std::size_t>(got)));
+    if (result.input_failed) {
+      if (!exited_at) kill_group(status);
+      exited_at = exited_at.value_or(Clock::now());
+      break;
+    }
   }
   ::close(fds[0]);
+  if (in_fd >= 0) result.input_failed = true;  // exited or killed before taking it all
+  close_fd(in_fd);
   if (exited_at && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
 }

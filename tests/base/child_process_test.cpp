@@ -147,3 +147,33 @@ TEST(ChildProcess, ExitStatusDecidesEvenWhileABackgroundJobHoldsTheOutput) {
   EXPECT_FALSE(process_gone(background));
   ::kill(background, SIGKILL);
 }
+
+TEST(ChildProcess, InputIsWrittenThenClosed) {
+  child_process::Options o;
+  o.input = std::string(300000, 'x') + "end";  // more than a pipe holds
+  auto r = run({"sh", "-c", "wc -c"}, o);
+  EXPECT_TRUE(r.succeeded());
+  EXPECT_EQ(std::stoul(r.out), 300003u);
+
+  o.input = "";
+  r = run({"cat"}, o);
+  EXPECT_TRUE(r.succeeded());
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(ChildProcess, InputNotTakenIsAFailure) {
+  child_process::Options o;
+  o.input = std::string(300000, 'x');
+  o.timeout = std::chrono::milliseconds(2000);
+  // Exits at once with success, but never read its input.
+  auto r = run({"true"}, o);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.input_failed);
+  EXPECT_FALSE(r.succeeded());
+
+  // Keeps running without reading: killed at the time-out.
+  o.timeout = std::chrono::milliseconds(100);
+  r = run({"sleep", "30"}, o);
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_FALSE(r.succeeded());
+}
