@@ -5,7 +5,9 @@
 
 #include "base/json_value.hpp"
 #include "base/strings.hpp"
+#include "base/utf8.hpp"
 #include "config/theme.hpp"
+#include "input/clipboard.hpp"
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -119,6 +121,44 @@ void confirm_key(model::AppModel& m, const KeyEvent& k) {
   }
 }
 
+// A copy that reached only the backup file is reported as such, never as
+// copied; nothing written at all is a failure.
+bool copy_and_report(model::AppModel& m, std::string_view text, std::string_view label) {
+  const clipboard::CopyResult r = clipboard::copy_text(text);
+  if (r.ok || r.backup) {
+    clipboard::toast_copied(m, text, r, label);
+  } else {
+    m.status = "copy failed · " + r.note.value_or("unknown");
+  }
+  return r.ok;
+}
+
+// y, Y and Ctrl+y in journal focus; false when there is nothing to copy
+// and the letter is an ordinary character.
+bool journal_copy(model::AppModel& m, const KeyEvent& k) {
+  std::optional<std::string> text;
+  std::string_view label;
+  if (ctrl(k)) {
+    text = m.journal_copy_text();
+    label = "journal copied";
+    if (!text) {
+      m.status = "nothing to copy";
+      return true;
+    }
+  } else {
+    const bool title = k.code.ch == U'Y';
+    text = m.selected_block_copy_text(title);
+    label = title ? "summary copied" : "block copied";
+    if (!text || utf8::trim(*text).empty()) {
+      if (!m.vim_mode) return false;
+      m.status = "nothing to copy";
+      return true;
+    }
+  }
+  copy_and_report(m, *text, label);
+  return true;
+}
+
 void focus_prompt(model::AppModel& m) {
   m.context_panel_open = false;
   m.journal_focus = false;
@@ -166,6 +206,8 @@ void journal_char(model::AppModel& m, const KeyEvent& k) {
     m.status = m.raw_markdown ? "raw Markdown" : "styled Markdown";
   } else if (vim && c == U' ') {
     m.journal_focus = false;
+  } else if ((c == U'y' || c == U'Y') && journal_copy(m, k)) {
+    // copied, or told that there is nothing to copy
   } else {
     type_into_prompt(m, c);
   }
@@ -330,6 +372,21 @@ bool handle_tab(model::AppModel& m, const KeyEvent& k) {
     m.journal_focus = true;
     m.status = "scrollback · Tab/Esc → prompt · y copy";
   }
+  return true;
+}
+
+bool handle_copy_keys(model::AppModel& m, const KeyEvent& k) {
+  // The journal focus copies blocks or the whole journal from its own table.
+  if (!ctrl(k) || !char_in(k, U"Yy") || m.journal_focus) return false;
+  const std::optional<std::string> selected = m.prompt_selected_text();
+  const std::string text = selected && !selected->empty() ? *selected : m.input;
+  if (text.empty()) {
+    m.status = "draft empty · nothing to copy";
+    return true;
+  }
+  // A failed copy keeps the selection for another try.
+  if (copy_and_report(m, text, m.prompt_selection.finished ? "prompt selection" : "draft copied"))
+    m.prompt_selection = {};
   return true;
 }
 

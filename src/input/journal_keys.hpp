@@ -38,12 +38,11 @@ bool handle_ctrl_s(model::AppModel& m, const termui::KeyEvent& key);
 // Tab: focus between the prompt and the journal.
 bool handle_tab(model::AppModel& m, const termui::KeyEvent& key);
 
-// Rung 8 and 10 of the Esc ladder: shell mode off; otherwise, past the
-// cancel grace, a double press opens the rewind picker.
-bool esc_shell_mode(model::AppModel& m);
-void esc_rewind_rung(model::AppModel& m);
+// Ctrl+Y in prompt focus: the prompt selection or the whole draft.
+bool handle_copy_keys(model::AppModel& m, const termui::KeyEvent& key);
 
-// Every other key while the journal has the focus.
+// Every other key while the journal has the focus (y, Y and Ctrl+y copy
+// the block, its title or the whole journal).
 void handle_journal_focus_key(model::AppModel& m, const termui::KeyEvent& key);
 
 }  // namespace journal_keys

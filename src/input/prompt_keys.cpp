@@ -297,6 +297,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   if (history_search_typing(m, k)) return;
   if (journal_keys::handle_ctrl_s(m, k)) return;
   if (journal_keys::handle_tab(m, k)) return;
+  if (journal_keys::handle_copy_keys(m, k)) return;
   if (ctrl(k) && char_in(k, U"\n\rJj")) {
     newline(m);
     return;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "input/clipboard.hpp"
 #include "input/handle_key.hpp"
+#include "support/files.hpp"
 #include "support/journal_fixture.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
@@ -356,4 +358,62 @@ TEST(ShortcutKeys, ModesSettingsAndCommands) {
   input::handle_key(ctx, ch(' '));
   EXPECT_FALSE(ctx.context_panel_open);
   EXPECT_EQ(ctx.input, "");
+}
+
+TEST(CopyKeys, DraftBlockTitleAndJournal) {
+  test_support::TempDir tmp;
+  const auto bin = tmp.root / "bin";
+  const auto got = tmp.root / "got";
+  test_support::write_file(bin / "tmux", "#!/bin/sh\ncat > '" + got.string() + "'\n");
+  std::filesystem::permissions(bin / "tmux", std::filesystem::perms::owner_all);
+  test_support::write_file(tmp.root / "tty", "");
+  clipboard::ScopedTestSeam seam((tmp.root / "tty").string(), 300ms);
+  env::ScopedFake fake({{"HOME", tmp.str()}, {"PATH", bin.string()}, {"TMUX", "x"}});
+
+  AppModel m = session();
+  input::handle_key(m, ch('y', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.status, "draft empty · nothing to copy");
+  m.set_input_full("my draft");
+  input::handle_key(m, ch('Y', KeyModifiers::Ctrl));
+  EXPECT_EQ(test_support::read_file(got), "my draft");
+  EXPECT_EQ(m.toast, "📋 draft copied");
+  EXPECT_TRUE(m.status.starts_with("copied 8 chars")) << m.status;
+
+  m.journal_focus = true;
+  m.selected = 2;
+  input::handle_key(m, ch('y'));
+  EXPECT_EQ(test_support::read_file(got), "done with the error");
+  EXPECT_EQ(m.toast, "📋 block copied");
+  input::handle_key(m, ch('Y'));
+  EXPECT_EQ(test_support::read_file(got), "answer");
+  EXPECT_EQ(m.toast, "📋 summary copied");
+  input::handle_key(m, ch('Y', KeyModifiers::Ctrl));
+  EXPECT_TRUE(test_support::read_file(got).starts_with("fix the parser\n\n"));
+  EXPECT_EQ(m.toast, "📋 journal copied");
+  EXPECT_TRUE(m.journal_focus);
+  EXPECT_EQ(m.input, "my draft");
+
+  // Nothing to copy from the block: an ordinary letter, unless in vim mode.
+  m.blocks[2].body.clear();
+  m.blocks[2].title = " ";
+  input::handle_key(m, ch('y'));
+  EXPECT_EQ(m.input, "my drafty");
+  EXPECT_FALSE(m.journal_focus);
+  m.journal_focus = true;
+  m.vim_mode = true;
+  input::handle_key(m, ch('y'));
+  EXPECT_EQ(m.status, "nothing to copy");
+}
+
+TEST(CopyKeys, ABackupAloneIsNotReportedAsCopied) {
+  test_support::TempDir tmp;
+  test_support::write_file(tmp.root / "tty", "");
+  clipboard::ScopedTestSeam seam((tmp.root / "tty").string(), 300ms);
+  env::ScopedFake fake(
+      {{"HOME", tmp.str()}, {"PATH", (tmp.root / "none").string()}, {"QUORLE_CLIPBOARD_NO_OSC52", "1"}});
+  AppModel m = session();
+  m.set_input_full("kept");
+  input::handle_key(m, ch('y', KeyModifiers::Ctrl));
+  EXPECT_TRUE(m.status.starts_with("clipboard unreachable · saved to ")) << m.status;
+  EXPECT_EQ(m.toast, "⚠ clipboard unreachable");
 }
