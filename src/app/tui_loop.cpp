@@ -132,6 +132,7 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       marked = true;
       m.width = resize->width;
       m.height = resize->height;
+      input::forget_click_geometry(m);
       apply_auto_compact_for_width(m);
       m.rebuild_battlefield_chrome();
     } else if (auto* mouse = std::get_if<termui::MouseEvent>(&*ev)) {
@@ -168,6 +169,7 @@ bool WheelCounts::apply(model::AppModel& m) {
 }
 
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
+  if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
   if (m.running || m.flash_active() || m.route.thinking) {
     const std::uint32_t fps = std::max<std::uint32_t>(m.anim.fps, 1);
     return std::chrono::milliseconds(std::clamp<std::uint32_t>(1000 / fps, 16, 200));
@@ -191,6 +193,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
       launch_prompt_check(m);
     }
     if (selection_flash_marks(m)) marked = true;
+    if (journal_scroll::glide_tick(m)) marked = true;
     if (m.journal_selection.dragging && m.drag_autoscroll) {
       if (journal_scroll::apply_journal_drag_autoscroll(m, m.drag_autoscroll_row)) marked = true;
     } else {

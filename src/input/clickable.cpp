@@ -8,6 +8,10 @@ bool point_in_rect(std::uint16_t x, std::uint16_t y, const std::optional<termui:
   return r && r->contains({x, y});
 }
 
+bool is_hovered(const std::optional<ClickTarget>& hovered, const ClickTarget& target) {
+  return hovered && *hovered == target;
+}
+
 std::optional<ClickTarget> target_at(const model::AppModel& m, std::uint16_t x, std::uint16_t y) {
   using K = ClickTargetKind;
   const std::pair<const std::optional<termui::Rect>*, K> ordered[] = {

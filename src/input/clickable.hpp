@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "termui/style.hpp"
 #include "termui/rect.hpp"
+#include "termui/style.hpp"
 
 namespace model {
 struct AppModel;
@@ -44,6 +44,9 @@ struct ClickTarget {
 termui::Style chip_style(std::uint8_t kind, bool hovered, bool active);
 // The cell lies in the rectangle (its right and bottom ends stop at 65535).
 bool point_in_rect(std::uint16_t x, std::uint16_t y, const std::optional<termui::Rect>& r);
+
+// Whether `target` is the hovered one (chips with different actions differ).
+bool is_hovered(const std::optional<ClickTarget>& hovered, const ClickTarget& target);
 
 // The chrome element under a cell of the last frame, tested in a fixed order
 // (the responding card last, so the chips inside it win).

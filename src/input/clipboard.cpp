@@ -320,7 +320,7 @@ void toast_copied(model::AppModel& m, std::string_view text, const CopyResult& r
     m.status = "clipboard unreachable · saved to " + *result.backup + " · " + size;
     m.toast = "⚠ clipboard unreachable";
   } else {
-    m.status = "copy failed · " + result.note.value_or("clipboard unavailable");
+    m.status = "copy failed · " + result.note.value_or("unknown");
     m.toast = "⚠ copy failed";
   }
   m.flash_kind.clear();

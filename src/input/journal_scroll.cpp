@@ -60,14 +60,42 @@ bool apply_journal_drag_autoscroll(model::AppModel& m, std::uint16_t row) {
   return true;
 }
 
+namespace {
+
+scroll_input::ScrollConfig wheel_config(const model::AppModel& m) {
+  const std::uint16_t lines = m.scroll_lines ? *m.scroll_lines : 1;
+  const std::uint16_t rows = std::max<std::uint16_t>(m.journal_viewport.height, 1);
+  return scroll_input::ScrollConfig::from_model(m.scroll_mode, lines, m.scroll_speed, rows, m.terminal_profile);
+}
+
+// Moves the journal by the accelerator's lines and schedules its next tick.
+bool apply_wheel_step(model::AppModel& m, const scroll_input::ScrollStep& step) {
+  const std::int32_t lines = m.invert_scroll ? -step.lines : step.lines;
+  if (lines != 0) {
+    m.page_flip_pin.reset();
+    m.pinned_top.reset();
+    scroll_rows(m, lines, 1);
+  }
+  if (step.next_tick) {
+    m.scroll_glide_due = m.clock.now() + *step.next_tick;
+  } else {
+    m.scroll_glide_due.reset();
+  }
+  return lines != 0;
+}
+
+}  // namespace
+
 void apply_journal_wheel(model::AppModel& m, bool up, std::uint16_t notches) {
   if (notches == 0) return;
-  const std::int64_t per_notch = std::clamp<std::int64_t>(m.scroll_lines.value_or(1), 1, 10);
-  std::int64_t rows = per_notch * notches;
-  if (up == m.invert_scroll) rows = -rows;
-  m.page_flip_pin.reset();
-  m.pinned_top.reset();
-  scroll_rows(m, rows, 1);
+  apply_wheel_step(m, m.scroll_accel.on_notches(up, notches, wheel_config(m), m.clock.now()));
+}
+
+bool glide_tick(model::AppModel& m) {
+  if (!m.scroll_accel.stream && !m.scroll_glide_due) return false;
+  const auto now = m.clock.now();
+  if (m.scroll_glide_due && now < *m.scroll_glide_due) return false;
+  return apply_wheel_step(m, m.scroll_accel.on_tick(wheel_config(m), now));
 }
 
 void scroll_journal_page(model::AppModel& m, std::int32_t pages) {

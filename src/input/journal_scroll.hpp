@@ -30,10 +30,12 @@ std::optional<AutoscrollStep> compute_autoscroll(std::uint16_t row, const select
 // One autoscroll step for a drag held on `row`; true when the journal moved.
 bool apply_journal_drag_autoscroll(model::AppModel& m, std::uint16_t row);
 
-// Wheel notches: rows per notch (the configured count, 1..10) times
-// `notches`, reversed when the wheel is inverted; any scroll ends a
-// page-flip pin.
+// Wheel notches through the accelerator (the configured lines per notch,
+// speed, mode and terminal profile), reversed when the wheel is inverted;
+// any scroll ends a page-flip pin. Schedules the glide tick.
 void apply_journal_wheel(model::AppModel& m, bool up, std::uint16_t notches);
+// The glide between notches, once due; true when the journal moved.
+bool glide_tick(model::AppModel& m);
 
 // PageUp (+1) and PageDown (-1) over the journal, keeping the prompt's focus.
 void scroll_journal_page(model::AppModel& m, std::int32_t pages);

@@ -10,9 +10,14 @@
 #include "base/utf8.hpp"
 #include "input/clickable.hpp"
 #include "input/journal_scroll.hpp"
+#include "input/mouse_selection.hpp"
+#include "input/scroll_input.hpp"
+#include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
-#include "screen/journal_rows.hpp"
+#include "prompt/prompt_send.hpp"
+#include "screen/header_format.hpp"
+#include "screen/prompt_dock.hpp"
 
 namespace input {
 namespace {
@@ -61,8 +66,19 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
   if (hit(e, m.sticky_header_rect) && m.sticky_header_block && *m.sticky_header_block < m.blocks.size()) {
     m.selected = *m.sticky_header_block;
     m.follow_tail = false;
-    m.selection_flash_until = m.clock.now() + std::chrono::milliseconds(220);
+    m.note_selection_flash();
+    m.scroll_selected_into_view();
     m.status = "sticky · selected turn · Tab for journal keys";
+    return true;
+  }
+  if (hit(e, m.queue_send_now_rect)) {
+    m.journal_focus = false;
+    prompt_send::flush_queue_head_now(m);
+    return true;
+  }
+  if (hit(e, m.queue_cancel_rect)) {
+    m.journal_focus = false;
+    prompt_send::cancel_prompt_queue(m);
     return true;
   }
   if (hit(e, m.tasks_strip_toggle_rect) || hit(e, m.tasks_strip_text_rect)) {
@@ -135,11 +151,15 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
   if (hit(e, m.header_rect) && !on_chip) {
     m.context_panel_open = true;
     const bool figures = m.route.ctx_used || m.route.ctx_pct;
-    m.status = figures ? "context · inspect" : "session information";
+    const std::string combo = header_format::display_combo_label(m.route, 40);
+    m.status = figures ? "context · inspect" : !combo.empty() ? "route · " + combo : "session information";
     return true;
   }
   return false;
 }
+
+// A press in the prompt counts on this line of its own.
+constexpr std::uint64_t kPromptLine = UINT64_MAX;
 
 // Counts a left press on `line`: within 450 ms on the same line the count
 // grows up to 3.
@@ -172,71 +192,146 @@ std::optional<std::pair<std::uint64_t, std::uint16_t>> journal_hit(const model::
 }
 
 // The character under a column of a journal row, kept off its gutter.
-std::uint64_t char_at(const std::vector<journal_rows::JournalRow>& rows, std::uint64_t line, std::uint16_t col,
-                      bool keep_off_gutter) {
+std::uint64_t char_at(const std::vector<MouseRow>& rows, std::uint64_t line, std::uint16_t col, bool keep_off_gutter) {
   if (line >= rows.size()) return 0;
   const auto& row = rows[line];
   const std::size_t n = utf8::char_count(row.text);
   std::size_t c = selection::display_col_to_char_index(row.text, col);
-  if (keep_off_gutter) c = std::clamp(c, std::min(n, row.prefix_width), n);
+  if (keep_off_gutter) c = std::clamp(c, std::min(n, row.content_col), n);
   return std::min(c, n);
 }
 
-bool route_journal(model::AppModel& m, const MouseEvent& e) {
-  auto& sel = m.journal_selection;
-  if (m.prompt_rect && hit(e, m.prompt_rect)) {
-    if (e.kind == MouseKind::Down) {
-      m.journal_focus = false;
-      sel = {};
-    }
-    return true;
-  }
-  const auto rows = journal_rows::journal_rows(m, m.journal_viewport.width);
-  const bool inside = journal_hit(m, e, false).has_value();
-  if (!inside && sel.dragging && (left(e, MouseKind::Drag) || left(e, MouseKind::Up))) {
-    journal_scroll::apply_journal_drag_autoscroll(m, e.row);
-  }
-  const auto pos = journal_hit(m, e, sel.dragging);
-  if (!pos) {
-    if (left(e, MouseKind::Up) && sel.dragging) {
-      m.drag_autoscroll = false;
-      sel.dragging = false;
-      sel.finished = sel.head_line != sel.anchor_line || sel.head_col != sel.anchor_col;
-    }
-    return false;
-  }
-  const auto [line, col] = *pos;
-  if (left(e, MouseKind::Up)) {
+// The prompt dock: place the caret, drag a selection, double and triple
+// click. True when the event stops here.
+bool route_prompt(model::AppModel& m, const MouseEvent& e) {
+  auto& ps = m.prompt_selection;
+  const auto index = [&] {
+    return m.prompt_rect ? prompt_dock::prompt_hit_char_index(m, *m.prompt_rect, e.column, e.row) : std::nullopt;
+  };
+  const auto move_head = [&](std::size_t i) {
+    ps.head_line = 0;
+    ps.head_col = i;
+    ps.finished = !ps.empty();
+    m.cursor = i;
+  };
+  if (hit(e, m.prompt_rect)) {
+    m.journal_focus = false;
+    m.journal_selection = {};
     m.drag_autoscroll = false;
-    if (!sel.dragging) return false;
-    sel.head_line = line;
-    sel.head_col = char_at(rows, line, col, true);
-    sel.dragging = false;
-    sel.finished = sel.head_line != sel.anchor_line || sel.head_col != sel.anchor_col;
-    if (!sel.finished) sel = {};
+    const auto i = index();
+    if (!i) return true;
+    if (left(e, MouseKind::Drag) && ps.dragging) {
+      move_head(*i);
+    } else if (left(e, MouseKind::Up) && ps.dragging) {
+      move_head(*i);
+      finalize_prompt_drag(m);
+    } else if (left(e, MouseKind::Down)) {
+      const std::uint8_t count = count_click(m, kPromptLine, *i);
+      m.history_index.reset();
+      if (count == 1) {
+        ps = {0, *i, 0, *i, true, false};
+        m.cursor = *i;
+      } else {
+        apply_prompt_multi_click(m, *i, count);
+      }
+    }
     return true;
   }
-  if (left(e, MouseKind::Drag) && sel.dragging) {
-    if (inside) journal_scroll::apply_journal_drag_autoscroll(m, e.row);
-    m.drag_autoscroll = true;
-    m.drag_autoscroll_row = e.row;
-    sel.head_line = line;
-    sel.head_col = char_at(rows, line, col, true);
-    sel.finished = sel.head_line != sel.anchor_line || sel.head_col != sel.anchor_col;
-    return true;
-  }
-  if (left(e, MouseKind::Down)) {
-    m.follow_tail = false;
-    m.prompt_selection = {};
-    const std::uint64_t c = char_at(rows, line, col, true);
-    count_click(m, line, c);
-    if (line < rows.size() && rows[line].block) m.selected = *rows[line].block;
-    sel = {line, c, line, c, true, false};
-    m.drag_autoscroll = true;
-    m.drag_autoscroll_row = e.row;
+  if (m.prompt_rect && ps.dragging && (left(e, MouseKind::Drag) || left(e, MouseKind::Up))) {
+    if (const auto i = index()) move_head(*i);
+    if (left(e, MouseKind::Up)) finalize_prompt_drag(m);
     return true;
   }
   return false;
+}
+
+// A plain click on a row whose block can unfold: unfold it.
+bool click_expands(model::AppModel& m, const MouseRow& row, std::uint64_t col, bool row_chip_counts) {
+  if (!row.block || !m.block_has_expandable_body(*row.block)) return false;
+  if (!journal_format::expand_chip_hit(row.text, col) &&
+      !(row_chip_counts && journal_format::line_has_expand_chip(row.text)))
+    return false;
+  m.selected = *row.block;
+  m.expand_selected();
+  m.journal_selection = {};
+  return true;
+}
+
+void press_journal(model::AppModel& m, const MouseEvent& e, const std::vector<MouseRow>& rows, std::uint64_t line,
+                   std::uint64_t col) {
+  auto& sel = m.journal_selection;
+  m.follow_tail = false;
+  m.prompt_selection = {};
+  const std::uint8_t count = count_click(m, line, col);
+  const MouseRow* row = line < rows.size() ? &rows[line] : nullptr;
+  if (count == 3 && row) {
+    const std::size_t n = utf8::char_count(row->text);
+    const std::size_t from = std::min(n, std::max(row->content_col, row->continuation_col));
+    copy_line_range(m, line, row->text, from, scroll_input::content_col_end(row->text), "line copied");
+    return;
+  }
+  if (count == 2 && row) {
+    if (row->block && m.block_has_expandable_body(*row->block)) {
+      m.selected = *row->block;
+      m.expand_selected();
+      return;
+    }
+    const auto [from, to] = selection::word_bounds_at(row->text, col);
+    copy_line_range(m, line, row->text, from, to, "word copied");
+    return;
+  }
+  if (row && row->block) {
+    m.selected = *row->block;
+    if (click_expands(m, *row, col, false)) return;
+  }
+  sel = {line, col, line, col, true, false};
+  m.drag_autoscroll = true;
+  m.drag_autoscroll_row = e.row;
+}
+
+void route_journal(model::AppModel& m, const MouseEvent& e) {
+  auto& sel = m.journal_selection;
+  const bool inside = journal_hit(m, e, false).has_value();
+  const bool button = left(e, MouseKind::Drag) || left(e, MouseKind::Up);
+  if (!inside) {
+    if (!sel.dragging) {
+      // The last frame had no dock to take this release.
+      if (left(e, MouseKind::Up)) finalize_prompt_drag(m);
+      return;
+    }
+    if (!button) return;
+    journal_scroll::apply_journal_drag_autoscroll(m, e.row);
+    if (!journal_hit(m, e, true)) {
+      if (left(e, MouseKind::Up)) finish_journal_selection(m, journal_entries_for_mouse(m));
+      return;
+    }
+  } else if (sel.dragging && left(e, MouseKind::Drag)) {
+    journal_scroll::apply_journal_drag_autoscroll(m, e.row);
+  }
+  const auto pos = journal_hit(m, e, true);
+  if (!pos) return;
+  const auto rows = journal_entries_for_mouse(m);
+  const auto [line, c] = *pos;
+  const std::uint64_t col = char_at(rows, line, c, true);
+  if (left(e, MouseKind::Up)) {
+    m.drag_autoscroll = false;
+    if (!sel.dragging) return;
+    if (sel.anchor_line == line && sel.anchor_col == col && sel.empty() && line < rows.size() &&
+        click_expands(m, rows[line], col, true)) {
+      return;
+    }
+    sel.head_line = line;
+    sel.head_col = col;
+    finish_journal_selection(m, rows);
+  } else if (left(e, MouseKind::Drag) && sel.dragging) {
+    m.drag_autoscroll = true;
+    m.drag_autoscroll_row = e.row;
+    sel.head_line = line;
+    sel.head_col = col;
+    sel.finished = !sel.empty();
+  } else if (left(e, MouseKind::Down)) {
+    press_journal(m, e, rows, line, col);
+  }
 }
 
 // A pointer move while a journal drag is held extends the selection.
@@ -245,11 +340,32 @@ void extend_on_move(model::AppModel& m, const MouseEvent& e) {
   journal_scroll::apply_journal_drag_autoscroll(m, e.row);
   const auto pos = journal_hit(m, e, true);
   if (!pos) return;
-  const auto rows = journal_rows::journal_rows(m, m.journal_viewport.width);
+  const auto rows = journal_entries_for_mouse(m);
   auto& sel = m.journal_selection;
   sel.head_line = pos->first;
   sel.head_col = char_at(rows, pos->first, pos->second, false);
-  sel.finished = sel.head_line != sel.anchor_line || sel.head_col != sel.anchor_col;
+  sel.finished = !sel.empty();
+}
+
+// With the context panel open each wheel event comes here: over a prompt
+// taller than its dock it moves the prompt's caret, else one journal notch.
+void route_wheel(model::AppModel& m, const MouseEvent& e) {
+  const bool up = e.kind == MouseKind::ScrollUp;
+  if (hit(e, m.prompt_rect) && !m.input.empty()) {
+    const auto& r = *m.prompt_rect;
+    const std::size_t wrap = std::max<std::size_t>(r.width > 8 ? r.width - 8u : 0u, 8);
+    const std::size_t rows = model::AppModel::prompt_display_rows(m.input, wrap).size();
+    if (rows > std::max<std::size_t>(r.height > 2 ? r.height - 2u : 0u, 1)) {
+      m.journal_focus = false;
+      const std::size_t per_notch = std::clamp<std::size_t>(m.scroll_lines.value_or(1), 1, 10);
+      if (m.cursor_move_display_rows(up != m.invert_scroll ? -1 : 1, per_notch, wrap)) {
+        m.prompt_selection = {};
+        m.status = "prompt scroll · wheel / PgUp PgDn · Alt+↑↓ journal";
+      }
+      return;
+    }
+  }
+  journal_scroll::apply_journal_wheel(m, up, 1);
 }
 
 }  // namespace
@@ -270,16 +386,33 @@ bool route_mouse(model::AppModel& m, const MouseEvent& e) {
     hover(m, e);
     if (m.journal_selection.dragging) extend_on_move(m, e);
     return m.hovered_target != hovered || m.context_meter_hovered != meter || sel.dragging || sel.finished ||
-           prompt_sel.dragging || prompt_sel.finished || m.journal_selection != sel || m.journal_scroll != scroll;
+           m.journal_selection.dragging || prompt_sel.dragging || prompt_sel.finished || m.prompt_selection.dragging ||
+           m.journal_selection != sel || m.prompt_selection != prompt_sel || m.journal_scroll != scroll;
   }
   if (m.plan_workbench.open) {
     route_plan(m, e);
   } else if (e.kind == MouseKind::ScrollUp || e.kind == MouseKind::ScrollDown) {
-    journal_scroll::apply_journal_wheel(m, e.kind == MouseKind::ScrollUp, 1);
-  } else if (!(left(e, MouseKind::Down) && press_chrome(m, e))) {
+    route_wheel(m, e);
+  } else if (!(left(e, MouseKind::Down) && press_chrome(m, e)) && !route_prompt(m, e)) {
     route_journal(m, e);
   }
   return true;
+}
+
+void forget_click_geometry(model::AppModel& m) {
+  for (auto* r :
+       {&m.header_rect, &m.header_dashboard_chip_rect, &m.header_workers_chip_rect, &m.header_context_chip_rect,
+        &m.header_todo_chip_rect, &m.header_combo_hit, &m.sticky_header_rect, &m.responding_stop_rect,
+        &m.responding_bg_rect, &m.responding_down_rect, &m.responding_card_rect, &m.tasks_strip_toggle_rect,
+        &m.tasks_strip_close_rect, &m.tasks_strip_text_rect, &m.queue_send_now_rect, &m.queue_cancel_rect,
+        &m.prompt_rect, &m.route_title_rect, &m.panel_close_rect}) {
+    r->reset();
+  }
+  m.composer_chip_hits.clear();
+  m.panel_row_targets.clear();
+  m.home_item_rects.clear();
+  // The journal keeps its rows and scroll; only positions on it are stale.
+  m.journal_viewport.width = 0;
 }
 
 }  // namespace input

@@ -14,4 +14,8 @@ namespace input {
 // Routes one event; true when the frame must be redrawn.
 bool route_mouse(model::AppModel& m, const termui::MouseEvent& e);
 
+// After a resize the last frame's rectangles no longer match the screen:
+// clicks wait for the next frame's.
+void forget_click_geometry(model::AppModel& m);
+
 }  // namespace input

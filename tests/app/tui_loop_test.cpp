@@ -124,6 +124,7 @@ TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
 
 TEST_F(Loop, WheelNotchesOfABatchMergeIntoOneScroll) {
   add_blocks(40);
+  m.scroll_lines = 3;  // a generic terminal's accelerator then gives a line per notch
   term.batches = {{wheel(true), wheel(true), wheel(true), wheel(false)}};
   term.batches.push_back({ctrl_q(), ctrl_q()});
   EXPECT_FALSE(run().has_value());

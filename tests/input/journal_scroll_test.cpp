@@ -77,20 +77,28 @@ TEST(RowScroll, OffsetsStopAtTheTopTheTailAnd65535) {
   EXPECT_EQ(m.journal_scroll, 3);
 }
 
-TEST(Wheel, RowsPerNotchInversionAndThePin) {
+TEST(Wheel, NotchesGoThroughTheAcceleratorInversionAndThePin) {
   model::AppModel m = with_viewport(100, 0, 20);
-  m.scroll_lines = 3;
+  m.scroll_lines = 3;  // a generic terminal's wheel: one line per notch at 3 lines per notch
   m.page_flip_pin = "user:1";
   m.pinned_top = 4;
   journal_scroll::apply_journal_wheel(m, true, 2);
-  EXPECT_EQ(m.journal_scroll, 6);
+  EXPECT_EQ(m.journal_scroll, 2);
+  EXPECT_FALSE(m.follow_tail);
   EXPECT_FALSE(m.page_flip_pin.has_value());
   EXPECT_FALSE(m.pinned_top.has_value());
-  m.invert_scroll = true;
+  EXPECT_EQ(m.scroll_glide_due, m.clock.now() + std::chrono::milliseconds(16));
+  m.invert_scroll = true;  // wheel-up now scrolls toward newer rows
   journal_scroll::apply_journal_wheel(m, true, 1);
-  EXPECT_EQ(m.journal_scroll, 3);
+  EXPECT_EQ(m.journal_scroll, 1);
   journal_scroll::apply_journal_wheel(m, true, 0);
-  EXPECT_EQ(m.journal_scroll, 3);
+  EXPECT_EQ(m.journal_scroll, 1);
+
+  // The gesture ends 80 ms after its last notch; the glide tick then stops.
+  m.clock.advance(std::chrono::milliseconds(100));
+  journal_scroll::glide_tick(m);
+  EXPECT_FALSE(m.scroll_accel.stream.has_value());
+  EXPECT_FALSE(m.scroll_glide_due.has_value());
 }
 
 TEST(PageKeys, PagesTheJournalByTheViewportHeight) {

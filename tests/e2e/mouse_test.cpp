@@ -1,0 +1,105 @@
+// The mouse in a real terminal: SGR reports typed into tmux reach the
+// pager's wheel, journal selection and prompt. The test's tmux takes the
+// pager's clipboard sequence into its paste buffer (set-clipboard on), so a
+// copy is checked where a user would paste it from.
+
+#include <sstream>
+
+#include "support/tui_session.hpp"
+
+using namespace std::chrono_literals;
+using namespace tui_e2e;
+
+namespace {
+
+class Mouse : public TuiTest {};
+
+// The bytes of a text as send-keys -H wants them.
+std::string hex(const std::string& text) {
+  std::ostringstream out;
+  for (unsigned char c : text) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02x ", c);
+    out << b;
+  }
+  return out.str();
+}
+
+// An SGR mouse report at a 0-based cell: button code, then M (press, drag,
+// wheel) or m (release).
+std::string sgr(int code, int col, int row, char end = 'M') {
+  return hex("\x1b[<" + std::to_string(code) + ";" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + end);
+}
+
+// Row and column (in cells, ASCII screens) of the first screen line holding `text`.
+std::optional<std::pair<int, int>> find_on_screen(const Session& s, const std::string& text) {
+  std::istringstream lines(s.screen());
+  std::string line;
+  for (int row = 0; std::getline(lines, line); ++row) {
+    const auto at = line.find(text);
+    if (at == std::string::npos) continue;
+    // Columns count characters: the journal's bar is one cell of three bytes.
+    int col = 0;
+    for (std::size_t i = 0; i < at; ++i) col += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    return std::pair{row, col};
+  }
+  return std::nullopt;
+}
+
+std::string notices(int n, const std::string& text) {
+  return std::string(HELLO_LINE) + "\n@wait ui.ready\n@delay 5\n@repeat " + std::to_string(n) +
+         " {\"v\":\"ui/v1\",\"dir\":\"a2p\",\"type\":\"system.notice\",\"payload\":{\"text\":\"" + text +
+         "\",\"journal\":true}}\n";
+}
+
+void quit(Session& s) {
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+}
+
+}  // namespace
+
+TEST_F(Mouse, WheelScrollsTheJournalAndBack) {
+  Session s(notices(60, "note number {n}"), "--session");
+  ASSERT_TRUE(s.wait_screen("note number 60")) << s.screen();
+  std::string up, down;
+  for (int i = 0; i < 6; ++i) up += sgr(64, 10, 5);
+  for (int i = 0; i < 12; ++i) down += sgr(65, 10, 5);
+  s.bytes(up);
+  ASSERT_TRUE(s.wait([&] { return s.screen().find("note number 60") == std::string::npos; })) << s.screen();
+  s.bytes(down);
+  EXPECT_TRUE(s.wait_screen("note number 60")) << s.screen();
+  quit(s);
+}
+
+TEST_F(Mouse, DragSelectsAndTheTextReachesThePasteBuffer) {
+  Session s(notices(1, "alpha beta gamma delta"), "--session");
+  s.tmux("set -s set-clipboard on");
+  ASSERT_TRUE(s.wait_screen("alpha beta gamma delta")) << s.screen();
+  const auto at = find_on_screen(s, "beta gamma");
+  ASSERT_TRUE(at);
+  const auto [row, col] = *at;
+  // Press on "beta", drag to the end of "gamma", release there.
+  s.bytes(sgr(0, col, row) + sgr(32, col + 5, row) + sgr(32, col + 10, row) + sgr(0, col + 10, row, 'm'));
+  ASSERT_TRUE(s.wait_screen("copied 10 chars")) << s.screen();
+  EXPECT_TRUE(s.wait([&] { return s.tmux("show-buffer") == "beta gamma"; })) << s.tmux("show-buffer");
+  EXPECT_EQ(s.file("home/.quorle/last-copy.txt"), "beta gamma");
+  quit(s);
+}
+
+TEST_F(Mouse, DoubleClickSelectsAWordInThePrompt) {
+  Session s(std::string(HELLO_LINE) + "\n", "--session");
+  s.tmux("set -s set-clipboard on");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.keys("'hello brave world'");
+  ASSERT_TRUE(s.wait_screen("hello brave world")) << s.screen();
+  const auto at = find_on_screen(s, "brave");
+  ASSERT_TRUE(at);
+  const auto [row, col] = *at;
+  const std::string click = sgr(0, col + 2, row) + sgr(0, col + 2, row, 'm');
+  s.bytes(click + click);
+  ASSERT_TRUE(s.wait_screen("copied 5 chars")) << s.screen();
+  EXPECT_TRUE(s.wait([&] { return s.tmux("show-buffer") == "brave"; })) << s.tmux("show-buffer");
+  quit(s);
+}
