@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "input/clipboard.hpp"
+#include "input/mouse_selection.hpp"
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -376,8 +377,20 @@ bool handle_tab(model::AppModel& m, const KeyEvent& k) {
 }
 
 bool handle_copy_keys(model::AppModel& m, const KeyEvent& k) {
+  const bool plain_y = !ctrl(k) && is(k, U'y');
+  if (!plain_y && !(ctrl(k) && char_in(k, U"Yy"))) return false;
+  if (m.journal_selection.finished) {
+    const std::string text = input::selected_visual_text(input::journal_entries_for_mouse(m), m.journal_selection);
+    m.journal_selection = {};
+    if (utf8::trim(text).empty()) {
+      m.status = "selection empty";
+    } else {
+      copy_and_report(m, text, "selection copied");
+    }
+    return true;
+  }
   // The journal focus copies blocks or the whole journal from its own table.
-  if (!ctrl(k) || !char_in(k, U"Yy") || m.journal_focus) return false;
+  if (plain_y || m.journal_focus) return false;
   const std::optional<std::string> selected = m.prompt_selected_text();
   const std::string text = selected && !selected->empty() ? *selected : m.input;
   if (text.empty()) {

@@ -38,7 +38,8 @@ bool handle_ctrl_s(model::AppModel& m, const termui::KeyEvent& key);
 // Tab: focus between the prompt and the journal.
 bool handle_tab(model::AppModel& m, const termui::KeyEvent& key);
 
-// Ctrl+Y in prompt focus: the prompt selection or the whole draft.
+// Ctrl+Y and y: a finished journal selection; Ctrl+Y in prompt focus: the
+// prompt selection or the whole draft.
 bool handle_copy_keys(model::AppModel& m, const termui::KeyEvent& key);
 
 // Every other key while the journal has the focus (y, Y and Ctrl+y copy

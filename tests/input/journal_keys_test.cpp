@@ -13,10 +13,13 @@
 #include "base/env.hpp"
 #include "input/clipboard.hpp"
 #include "input/handle_key.hpp"
+#include "input/mouse_selection.hpp"
+#include "screen/draw.hpp"
 #include "support/files.hpp"
 #include "support/journal_fixture.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
+#include "termui/test_backend.hpp"
 
 using namespace std::chrono_literals;
 using namespace journal_fixture;
@@ -416,4 +419,37 @@ TEST(CopyKeys, ABackupAloneIsNotReportedAsCopied) {
   input::handle_key(m, ch('y', KeyModifiers::Ctrl));
   EXPECT_TRUE(m.status.starts_with("clipboard unreachable · saved to ")) << m.status;
   EXPECT_EQ(m.toast, "⚠ clipboard unreachable");
+}
+
+TEST(CopyKeys, AFinishedJournalSelectionGoesFirst) {
+  test_support::TempDir tmp;
+  test_support::write_file(tmp.root / "tty", "");
+  clipboard::ScopedTestSeam seam((tmp.root / "tty").string(), 300ms);
+  env::ScopedFake fake({{"HOME", tmp.str()},
+                        {"PATH", (tmp.root / "none").string()},
+                        {"QUORLE_COPY_FILE", (tmp.root / "copy.txt").string()}});
+  AppModel m = session();
+  termui::test_backend::render(80, 24, [&](termui::Frame& f) { screen::draw(f, m); });
+  const selection::TextSelection sel{0, 0, 2, 40, false, true};
+  const std::string want = input::selected_visual_text(input::journal_entries_for_mouse(m), sel);
+  ASSERT_FALSE(want.empty());
+
+  // y in the prompt copies the selection instead of typing.
+  m.journal_selection = sel;
+  input::handle_key(m, ch('y'));
+  EXPECT_EQ(test_support::read_file(tmp.root / "copy.txt"), want);
+  EXPECT_EQ(m.input, "");
+  EXPECT_FALSE(m.journal_selection.finished);
+  input::handle_key(m, ch('y'));  // without a selection it is typed
+  EXPECT_EQ(m.input, "y");
+
+  // Ctrl+Y takes it too, ahead of the draft; a blank selection copies nothing.
+  m.journal_selection = sel;
+  test_support::write_file(tmp.root / "copy.txt", "");
+  input::handle_key(m, ch('y', KeyModifiers::Ctrl));
+  EXPECT_EQ(test_support::read_file(tmp.root / "copy.txt"), want);
+  m.journal_selection = selection::TextSelection{0, 0, 0, 0, false, true};
+  input::handle_key(m, ch('Y', KeyModifiers::Ctrl));
+  EXPECT_EQ(m.status, "selection empty");
+  EXPECT_EQ(m.journal_selection, selection::TextSelection{});
 }
