@@ -188,6 +188,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     // 2-5. Timers.
     if (m.clear_expired_flash()) marked = true;
+    if (m.fade_header_status()) marked = true;
     if (m.tick_animation()) {
       marked = true;
       launch_prompt_check(m);

@@ -214,7 +214,8 @@ bool route_prompt(model::AppModel& m, const MouseEvent& e) {
     ps.finished = !ps.empty();
     m.cursor = i;
   };
-  if (hit(e, m.prompt_rect)) {
+  // A journal drag held into the dock stays the journal's.
+  if (hit(e, m.prompt_rect) && !(m.journal_selection.dragging && e.kind != MouseKind::Down)) {
     m.journal_focus = false;
     m.journal_selection = {};
     m.drag_autoscroll = false;

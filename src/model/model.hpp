@@ -174,6 +174,11 @@ struct AppModel {
 
   // --- Status, toast and flash ---------------------------------------------
   std::string status;
+  // The status text the header first showed, when, and whether it has
+  // faded: a status leaves the header once it has been on screen a while.
+  std::string status_shown;
+  std::optional<Instant> status_shown_at;
+  bool status_faded = false;
   std::string toast;                   // stored trimmed
   std::string flash_kind;              // "mode", "model", "health", "outcome"
   std::optional<Instant> flash_until;  // deadline of the flash and the toast
@@ -425,6 +430,10 @@ struct AppModel {
   bool clear_expired_flash();
   void begin_awaiting_slash(std::string_view text);
   void clear_awaiting_slash();
+
+  // Hides the header's status once it has been on screen long enough; true
+  // when the frame must be redrawn for that (model_header.cpp).
+  bool fade_header_status();
 
   // Turn counters (model_turn_usage.cpp).
   void note_activity_start();

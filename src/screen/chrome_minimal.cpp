@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
 #include "base/display_width.hpp"
 #include "base/strings.hpp"
-#include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "model/model.hpp"
 #include "termui/block.hpp"
@@ -29,40 +27,7 @@ void paint_lines(termui::Frame& f, Rect area, std::vector<Line> lines, Style sty
 
 std::string cut(std::string_view s, std::size_t w) { return selection::truncate_to_display_width(s, w); }
 
-std::string elapsed(const model::AppModel& m) { return m.turn_started_at ? m.elapsed_compact() : std::string(); }
-
 }  // namespace
-
-Line session_header_line(const model::AppModel& m, std::uint16_t width) {
-  const auto t = theme::theme();
-  std::string dir = m.cwd.empty() ? std::string() : std::filesystem::path(m.cwd).filename().string();
-  Line line;
-  line.push(Span(" quorle", on_bg(t, t.accent).bold()));
-  if (!dir.empty()) line.push(Span(" · " + dir, on_bg(t, t.fg_secondary)));
-  if (!m.git_branch.empty()) line.push(Span(" (" + m.git_branch + ")", on_bg(t, t.muted)));
-  // The toast while it lasts, else the status line: both reach the screen
-  // at every size, since the header is always there.
-  const bool toast = m.flash_active() && !m.toast.empty();
-  const std::string& note = toast ? m.toast : m.status;
-  if (!note.empty()) {
-    const std::size_t used = line.width() + 3;
-    const std::size_t room = width > used + 12 ? width - used - 12 : 0;
-    if (room > 0) line.push(Span(" · " + cut(note, room), on_bg(t, toast ? t.warn : t.muted)));
-  }
-  return line;
-}
-
-std::string header_dashboard_chip_label(const model::AppModel& m) {
-  std::size_t live = 0;
-  for (const auto& task : m.bg_tasks)
-    if (!task.dismissed && task.state != "dismissed") ++live;
-  return "agents " + std::to_string(live + m.worker_rows.size());
-}
-
-std::string header_context_cluster(const model::AppModel& m) {
-  if (!m.route.ctx_pct) return {};
-  return "ctx " + std::to_string(*m.route.ctx_pct) + "%";
-}
 
 std::vector<std::string> task_strip_items(const model::AppModel& m) {
   std::vector<std::string> items;
@@ -119,32 +84,6 @@ void paint_history_popup(termui::Frame& f, const model::AppModel& m, Rect area) 
   paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
 }
 
-std::uint16_t responding_strip_rows(const model::AppModel& m) { return m.running ? 1 : 0; }
-
-void paint_responding_strip(termui::Frame& f, model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  Line line;
-  line.push(Span(" " + std::string(model::spinner_glyph(m.anim_tick)) + " ", on_bg(t, t.accent)));
-  std::string label = m.turn_prompt_label.empty() ? std::string("Responding…") : m.turn_prompt_label;
-  const std::string time = elapsed(m);
-  if (!time.empty()) label += " · " + time;
-  const std::string chips[] = {" [↓]", " [bg]", " [stop]"};
-  std::size_t chips_w = 0;
-  for (const auto& c : chips) chips_w += selection::str_display_width(c);
-  const std::size_t room = area.width > chips_w + 4 ? area.width - chips_w - 4 : 0;
-  label = cut(label, room);
-  line.push(Span(label, on_bg(t, t.fg)));
-  std::uint16_t x = termui::sat_add(area.x, static_cast<std::uint32_t>(3 + selection::str_display_width(label)));
-  std::optional<Rect>* targets[] = {&m.responding_down_rect, &m.responding_bg_rect, &m.responding_stop_rect};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto w = static_cast<std::uint16_t>(selection::str_display_width(chips[i]));
-    line.push(Span(chips[i], on_bg(t, i == 2 ? t.warn : t.muted)));
-    if (x < area.right()) *targets[i] = Rect{x, area.y, std::min<std::uint16_t>(w, area.right() - x), 1};
-    x = termui::sat_add(x, w);
-  }
-  paint_lines(f, area, {std::move(line)}, Style{}.with_bg(t.bg));
-}
-
 void paint_queue_strip(termui::Frame& f, model::AppModel& m, Rect area) {
   const auto t = theme::theme();
   std::vector<Line> lines;
@@ -165,87 +104,6 @@ void paint_queue_strip(termui::Frame& f, model::AppModel& m, Rect area) {
     m.queue_send_now_rect = Rect{sx, area.y, sw, 1};
     m.queue_cancel_rect = Rect{cx, area.y, cw, 1};
   }
-}
-
-std::size_t draft_rows(const model::AppModel& m, std::size_t wrap) {
-  std::size_t rows = 0;
-  for (std::string_view line : strings::split_lines(m.input)) {
-    rows += std::max<std::size_t>(1, (selection::str_display_width(line) + wrap - 1) / std::max<std::size_t>(wrap, 1));
-  }
-  if (m.input.empty() || m.input.ends_with('\n')) ++rows;
-  return std::max<std::size_t>(rows, 1);
-}
-
-void paint_prompt_dock(termui::Frame& f, model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  m.prompt_rect = area;
-  m.route_title_rect.reset();
-  m.composer_chip_hits.clear();
-  const bool focused = !m.journal_focus;
-  const termui::Block box = termui::Block::bordered()
-                                .with_border_type(termui::BorderType::Rounded)
-                                .with_border_style(Style{}.with_fg(focused ? t.border_focus : t.border))
-                                .with_style(Style{}.with_bg(t.bg));
-  box.render(area, f.buffer());
-  const Rect inner = box.inner(area);
-  if (inner.is_empty()) return;
-  const std::size_t wrap = std::max<std::size_t>(inner.width > 2 ? inner.width - 2 : 1, 1);
-  // The draft broken into display rows, with the caret's row and column.
-  std::vector<std::string> rows{""};
-  std::size_t caret_row = 0;
-  std::size_t caret_col = 0;
-  std::size_t index = 0;
-  std::size_t col = 0;
-  for (std::size_t i = 0; i <= m.input.size();) {
-    if (index == m.cursor) {
-      caret_row = rows.size() - 1;
-      caret_col = col;
-    }
-    if (i == m.input.size()) break;
-    std::size_t next = i;
-    const char32_t c = utf8::decode(m.input, next);
-    if (c == '\n') {
-      rows.emplace_back();
-      col = 0;
-    } else {
-      const unsigned w = selection::char_display_width(c);
-      if (col + w > wrap) {
-        rows.emplace_back();
-        col = 0;
-      }
-      rows.back().append(m.input, i, next - i);
-      col += w;
-    }
-    i = next;
-    ++index;
-  }
-  const std::size_t visible = inner.height;
-  const std::size_t first = caret_row >= visible ? caret_row - visible + 1 : 0;
-  std::vector<Line> lines;
-  if (m.input.empty()) {
-    lines.emplace_back(Span(" type a task · Enter send", on_bg(t, t.dim)));
-  } else {
-    for (std::size_t r = first; r < rows.size() && lines.size() < visible; ++r) {
-      lines.emplace_back(Span(" " + rows[r], on_bg(t, t.fg)));
-    }
-  }
-  paint_lines(f, inner, std::move(lines), Style{}.with_bg(t.bg));
-  if (focused && m.screen == Screen::Session && !m.pending_permission) {
-    const auto x = termui::sat_add(inner.x, static_cast<std::uint32_t>(1 + std::min(caret_col, wrap)));
-    const auto y = termui::sat_add(inner.y, static_cast<std::uint32_t>(caret_row - first));
-    if (x < inner.right() && y < inner.bottom()) f.set_cursor({x, y});
-  }
-}
-
-Line footer_line(const model::AppModel& m, std::uint16_t width) {
-  const auto t = theme::theme();
-  const std::string hint = "PgUp/PgDn scroll · Ctrl+Q×2 quit";
-  const std::size_t hw = selection::str_display_width(hint);
-  Line line;
-  const std::string route = m.route_line();
-  if (width > hw + 8 && !route.empty()) line.push(Span(" " + cut(route, width - hw - 6) + "  ·  ", on_bg(t, t.muted)));
-  line.push(Span(line.spans.empty() ? " " + hint : hint, on_bg(t, t.dim)));
-  return line;
 }
 
 void paint_permission_surface(termui::Frame& f, const model::AppModel& m, Rect journal_area) {

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "base/display_width.hpp"
+#include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "model/model.hpp"
+#include "render/render.hpp"
 #include "screen/context_bar.hpp"
 #include "screen/header_format.hpp"
 
@@ -39,6 +41,27 @@ Line legend_row(std::string_view glyph, termui::Color glyph_color, std::string_v
   }
   line.push(Span(std::move(value_text), Style{}.with_fg(value_color)));
   return line;
+}
+
+// A mouse selection over the panel shows like one over the journal: the
+// rows it covers restyled from their plain text.
+void mark_selection(std::vector<Line>& lines, const selection::TextSelection& sel) {
+  if (!sel.dragging && !sel.finished) return;
+  const bool anchor_first =
+      sel.anchor_line < sel.head_line || (sel.anchor_line == sel.head_line && sel.anchor_col <= sel.head_col);
+  const std::uint64_t first_row = anchor_first ? sel.anchor_line : sel.head_line;
+  const std::uint64_t first_col = anchor_first ? sel.anchor_col : sel.head_col;
+  const std::uint64_t last_row = anchor_first ? sel.head_line : sel.anchor_line;
+  const std::uint64_t last_col = anchor_first ? sel.head_col : sel.anchor_col;
+  for (std::uint64_t row = first_row; row <= last_row && row < lines.size(); ++row) {
+    const std::string text = lines[row].text();
+    const std::size_t n = utf8::char_count(text);
+    const std::size_t from = row == first_row ? std::min<std::uint64_t>(first_col, n) : 0;
+    const std::size_t to = row == last_row ? std::min<std::uint64_t>(last_col, n) : n;
+    // A row the selection covers no character of keeps its own colours.
+    if (from >= to) continue;
+    lines[row] = render::style_journal_line(text, false, render::SelRange{from, to});
+  }
 }
 
 }  // namespace
@@ -126,6 +149,7 @@ std::vector<Line> context_panel_lines(const model::AppModel& m, std::uint16_t wi
   lines.emplace_back(Span(" click header tokens · Ctrl+. close", faint));
 
   lines.resize(std::min<std::size_t>(lines.size(), std::max<std::size_t>(height, 4)));
+  mark_selection(lines, m.journal_selection);
   return lines;
 }
 

@@ -137,8 +137,9 @@ bool blink_on(const model::AppModel& m) {
   return (ms / 530) % 2 == 0;
 }
 
-std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme& t, std::size_t inner,
-                                    std::size_t budget, const Style& glyph_style, std::string_view glyph, bool blink) {
+std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme& t, std::uint16_t width,
+                                    std::size_t inner, std::size_t budget, const Style& glyph_style,
+                                    std::string_view glyph, bool blink) {
   const Lang l = dock_lang(m.locale);
   std::string_view text;
   if (m.shell_mode) {
@@ -155,7 +156,10 @@ std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme
   line.push(prompt_left_chrome(!m.journal_focus, m.shell_mode));
   line.push(Span(std::string(glyph), glyph_style));
   if (blink) line.push(Span("▌", Style{}.with_fg(t.slot(5))));
-  line.push(Span(std::string(text), Style{}.with_fg(t.slot(8))));
+  // A narrow dock ends the hint with "…" where the draft would wrap, rather
+  // than clipping a word against the border.
+  const std::size_t room = sub0(prompt_content_wrap_width(width), blink ? 1 : 0);
+  line.push(Span(selection::truncate_to_display_width(text, room), Style{}.with_fg(t.slot(8))));
 
   std::vector<Line> lines;
   if (inner >= 3) lines.emplace_back();
@@ -331,7 +335,7 @@ void paint_prompt_dock(termui::Frame& f, model::AppModel& m, termui::Rect area, 
 
   std::vector<Line> content;
   if (m.input.empty()) {
-    content = placeholder_lines(m, t, inner, budget, glyph_style, glyph, blink);
+    content = placeholder_lines(m, t, area.width, inner, budget, glyph_style, glyph, blink);
   } else if (!m.journal_focus) {
     content = rows_lines(m, t, area.width, budget, glyph_style, glyph);
   } else {

@@ -20,7 +20,7 @@ using clickable::ClickTargetKind;
 using termui::Span;
 using termui::Style;
 
-enum class Chip : std::uint8_t { Dashboard, Workers, Context, Todos, Toast };
+enum class Chip : std::uint8_t { Dashboard, Workers, Context, Todos, Toast, Status };
 
 struct Segment {
   Chip chip;
@@ -36,6 +36,9 @@ struct HeaderLayout {
 bool hovered(const model::AppModel& m, ClickTargetKind kind) {
   return m.hovered_target && m.hovered_target->kind == kind;
 }
+
+// A status answers a key or an event; once faded it would read as stale.
+bool status_fresh(const model::AppModel& m) { return m.status != m.status_shown || !m.status_faded; }
 
 std::size_t spans_width(const std::vector<Span>& spans) {
   std::size_t w = 0;
@@ -101,6 +104,10 @@ std::vector<Segment> right_segments(const model::AppModel& m, const theme::Theme
 
   if (m.flash_active() && !m.toast.empty()) {
     segs.push_back({Chip::Toast, {Span(m.toast, Style{}.with_fg(t.slot(13)))}});
+  } else if (!m.status.empty() && status_fresh(m)) {
+    // Key and mouse handlers answer through the status line ("Ctrl+Q again
+    // to quit"); the header is the one row present at every size.
+    segs.push_back({Chip::Status, {Span(m.status, Style{}.with_fg(t.slot(7)))}});
   }
   return segs;
 }
@@ -168,15 +175,29 @@ HeaderLayout layout_header(const model::AppModel& m) {
   const Style faint = Style{}.with_fg(t.slot(8));
   HeaderLayout out;
 
+  const std::size_t width = std::max<std::size_t>(m.width, 1);
+  std::vector<Span> left = left_spans(m, t);
+  std::vector<Segment> segs = right_segments(m, t);
+  if (!segs.empty() && segs.back().chip == Chip::Status) {
+    // The status line gives way to the chips and to a glimpse of the project.
+    std::size_t others = 0;
+    for (std::size_t i = 0; i + 1 < segs.size(); ++i) others += spans_width(segs[i].spans) + 3;
+    const std::size_t reserve = std::min<std::size_t>(left.front().width(), 16) + 4;
+    const std::size_t room = width > others + reserve ? width - others - reserve : 0;
+    if (room < 8) {
+      segs.pop_back();
+    } else {
+      Span& status = segs.back().spans.front();
+      status.content = selection::truncate_to_display_width(status.content, room);
+    }
+  }
+
   std::vector<Span> right;
-  for (Segment& seg : right_segments(m, t)) {
+  for (Segment& seg : segs) {
     right.emplace_back(right.empty() ? " " : " | ", faint);
     out.chips.emplace_back(seg.chip, spans_width(seg.spans));
     for (Span& s : seg.spans) right.push_back(std::move(s));
   }
-  std::vector<Span> left = left_spans(m, t);
-
-  const std::size_t width = std::max<std::size_t>(m.width, 1);
   const std::size_t r_width = spans_width(right);
   if (r_width == 0) {
     out.line = termui::Line(std::move(left));
@@ -243,6 +264,7 @@ HeaderChipRects header_chip_rects(const model::AppModel& m, termui::Rect row) {
         out.todos = rect;
         break;
       case Chip::Toast:
+      case Chip::Status:
         break;
     }
     col += w + 3;

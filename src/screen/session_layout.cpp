@@ -11,6 +11,8 @@
 #include "model/model.hpp"
 #include "screen/chrome_minimal.hpp"
 #include "screen/journal_viewport.hpp"
+#include "screen/prompt_dock.hpp"
+#include "screen/session_chrome.hpp"
 #include "termui/block.hpp"
 #include "termui/clear.hpp"
 #include "termui/layout.hpp"
@@ -29,67 +31,6 @@ using termui::Style;
 std::uint16_t u16(std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, 0xffff)); }
 
 bool minimal_layout(const model::AppModel& m) { return m.minimal || m.shell_layout == ShellLayout::Minimal; }
-
-// Places the header chips right-aligned and records their rectangles.
-void place_header_chips(model::AppModel& m, Rect header) {
-  struct Chip {
-    std::optional<Rect>* target;
-    std::size_t width;
-  };
-  std::vector<Chip> chips{
-      {&m.header_dashboard_chip_rect, selection::str_display_width(chrome_minimal::header_dashboard_chip_label(m))}};
-  m.header_workers_chip_rect.reset();
-  m.header_context_chip_rect.reset();
-  m.header_todo_chip_rect.reset();
-  if (!m.worker_rows.empty()) {
-    chips.push_back(
-        {&m.header_workers_chip_rect, selection::str_display_width(":: " + std::to_string(m.worker_rows.size()))});
-  }
-  if (const std::string ctx = chrome_minimal::header_context_cluster(m); !ctx.empty()) {
-    chips.push_back({&m.header_context_chip_rect, selection::str_display_width(utf8::trim_start(ctx))});
-  }
-  if (m.todo_total != 0) {
-    std::string text = std::to_string(m.todo_done) + "/" + std::to_string(m.todo_total);
-    if (m.todo_done >= m.todo_total) text += " ✓";
-    text += m.todo_board_visible ? " ▾" : " ›";
-    chips.push_back({&m.header_todo_chip_rect, selection::str_display_width(text)});
-  }
-  std::size_t total = chips.front().width + 1;
-  for (std::size_t i = 1; i < chips.size(); ++i) total += chips[i].width + 3;
-  total = std::min<std::size_t>(total, header.width);
-  std::uint16_t start = termui::sat_add(header.x, static_cast<std::uint32_t>(header.width - total + 1));
-  for (const Chip& c : chips) {
-    const std::uint16_t used = start - header.x;
-    const std::uint16_t room = used >= header.width ? 0 : header.width - used;
-    *c.target = Rect{start, header.y, std::min<std::uint16_t>(u16(std::max<std::size_t>(c.width, 1)), room), 1};
-    start = termui::sat_add(start, static_cast<std::uint32_t>(std::max<std::size_t>(c.width, 1) + 3));
-  }
-}
-
-void paint_header(termui::Frame& f, model::AppModel& m, Rect header) {
-  const auto t = theme::theme();
-  m.header_rect = header;
-  termui::Paragraph({chrome_minimal::session_header_line(m, header.width)})
-      .with_style(Style{}.with_bg(t.bg))
-      .render(header, f.buffer());
-  place_header_chips(m, header);
-  const auto chip_style = [&](bool active) {
-    return active ? Style{}.with_fg(t.accent).with_bg(t.bg).bold() : Style{}.with_fg(t.muted).with_bg(t.bg);
-  };
-  const auto put = [&](const std::optional<Rect>& r, const std::string& text, bool active) {
-    if (r && r->width > 0) f.buffer().set_stringn(r->x, r->y, text, r->width, chip_style(active));
-  };
-  put(m.header_dashboard_chip_rect, chrome_minimal::header_dashboard_chip_label(m), m.dashboard_open);
-  put(m.header_workers_chip_rect, ":: " + std::to_string(m.worker_rows.size()), false);
-  put(m.header_context_chip_rect, std::string(utf8::trim_start(chrome_minimal::header_context_cluster(m))), false);
-  if (m.header_todo_chip_rect) {
-    std::string text = std::to_string(m.todo_done) + "/" + std::to_string(m.todo_total);
-    if (m.todo_done >= m.todo_total) text += " ✓";
-    text += m.todo_board_visible ? " ▾" : " ›";
-    put(m.header_todo_chip_rect, text, m.todo_board_visible);
-  }
-  m.header_combo_hit.reset();
-}
 
 void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
   const auto t = theme::theme();
@@ -181,8 +122,8 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
   } else if (h < 24) {
     max_rows = 5;
   }
-  const std::size_t needed =
-      std::min(max_rows, chrome_minimal::draft_rows(m, std::max<std::size_t>(w > 8 ? w - 8 : 0, 8)));
+  const model_prompt::PromptViewport v = prompt_dock::prompt_viewport_for_content_rows(m, w, u16(max_rows));
+  const std::size_t needed = v.rows.size() + (v.rows_above > 0 ? 1 : 0) + (v.rows_below > 0 ? 1 : 0);
   const std::size_t draft = collapsed ? 1 : m.input.empty() ? 3 : std::min(max_rows, std::max<std::size_t>(3, needed));
   s.dock_min = h < 16 ? 3 : (w < 40 || h < 22) ? 4 : 5;
   s.dock = std::max(u16(draft + 2), s.dock_min);
@@ -197,7 +138,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
               : (m.shell_layout == ShellLayout::Console && n != 1) ? 3
                                                                    : 1;
   }
-  s.responding = chrome_minimal::responding_strip_rows(m);
+  s.responding = session_chrome::responding_strip_rows(m, w < 40, h);
   s.journal = h < 9 ? 1 : h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : 8;
   const std::size_t todo_cap = h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : h < 30 ? 8 : 10;
   if (!minimal_layout(m) && m.todo_board_visible) s.todo = u16(std::min(m.todo_lines.size(), todo_cap));
@@ -212,11 +153,12 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
 
   // Give rows back, one unit per pass, until the stack fits.
   if (s.total() > h) s.gap = 0;
-  const bool busy = m.running;
-  const bool card_due = ((m.route.workers_needs_input && *m.route.workers_needs_input != 0) || permission) &&
-                        !m.running && !m.session_starting_since;
-  const bool protected_strip =
-      busy || card_due || m.context_panel_open || (m.flash_active() && (!m.toast.empty() || m.last_outcome));
+  const bool card_due =
+      (m.route.workers_needs_input.value_or(0) != 0 || permission || session_chrome::delivery_ribbon_is_loud(m)) &&
+      !m.running && !m.session_starting_since;
+  const bool protected_strip = session_chrome::session_is_busy(m) || card_due ||
+                               session_chrome::incomplete_todos_attention(m) || m.context_panel_open ||
+                               (m.flash_active() && (!m.toast.empty() || m.last_outcome));
   while (s.total() > h) {
     if (s.chrome > 0) {
       --s.chrome;
@@ -290,7 +232,13 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   for (std::size_t i = 0; i < which.size() && i < rects.size(); ++i) rect[which[i]] = rects[i];
 
   const auto t = theme::theme();
-  paint_header(frame, m, *rect[Header]);
+  if (m.status != m.status_shown) {
+    m.status_shown = m.status;
+    m.status_shown_at = m.clock.now();
+    m.status_faded = false;
+  }
+  session_chrome::paint_session_header(frame, m, *rect[Header]);
+  m.header_combo_hit.reset();  // a one-row header has no combo box
   if (rect[Chrome]) paint_chrome_lines(frame, m, *rect[Chrome]);
   if (rect[Tasks]) {
     chrome_minimal::paint_tasks_strip(frame, m, *rect[Tasks]);
@@ -314,16 +262,23 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
   chrome_minimal::paint_permission_surface(frame, m, journal);
   if (rect[History]) chrome_minimal::paint_history_popup(frame, m, *rect[History]);
-  if (rect[Responding]) chrome_minimal::paint_responding_strip(frame, m, *rect[Responding]);
+  if (rect[Responding]) {
+    session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);
+  } else {
+    m.responding_down_rect.reset();
+    m.responding_bg_rect.reset();
+    m.responding_stop_rect.reset();
+    m.responding_card_rect.reset();
+  }
   if (rect[Queue]) {
     chrome_minimal::paint_queue_strip(frame, m, *rect[Queue]);
   } else {
     m.queue_send_now_rect.reset();
     m.queue_cancel_rect.reset();
   }
-  chrome_minimal::paint_prompt_dock(frame, m, *rect[Dock]);
+  prompt_dock::paint_prompt_dock(frame, m, *rect[Dock], area.width < 60);
   if (rect[Footer]) {
-    termui::Paragraph({chrome_minimal::footer_line(m, rect[Footer]->width)})
+    termui::Paragraph({Line(session_chrome::footer_spans(m))})
         .with_style(Style{}.with_bg(t.bg))
         .render(*rect[Footer], frame.buffer());
   }

@@ -113,6 +113,9 @@ TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
   m.route.thinking = false;
   m.screen = Screen::Session;
   EXPECT_EQ(app::poll_timeout(m), 250ms);
+  m.scroll_glide_due = m.clock.now();  // a wheel gesture glides on 16 ms ticks
+  EXPECT_EQ(app::poll_timeout(m), 16ms);
+  m.scroll_glide_due.reset();
   m.journal_focus = true;
   EXPECT_EQ(app::poll_timeout(m), 200ms);
   m.journal_focus = false;

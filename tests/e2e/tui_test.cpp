@@ -10,10 +10,27 @@ using namespace tui_e2e;
 
 class Tui : public TuiTest {};
 
+namespace {
+
+std::vector<std::string> rows_of(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while (at < screen.size()) {
+    const auto nl = screen.find('\n', at);
+    rows.push_back(screen.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+    at = nl == std::string::npos ? screen.size() : nl + 1;
+  }
+  return rows;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
 TEST_F(Tui, SessionStartGreetsAndQuitSaysGoodbyeLast) {
   Session s(std::string(HELLO_LINE) + "\n", "--session");
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  EXPECT_NE(s.screen().find("type a task"), std::string::npos);
+  EXPECT_NE(s.screen().find("写点什么"), std::string::npos);  // the empty dock's placeholder
   s.keys("C-q");
   ASSERT_TRUE(s.wait_screen("Ctrl+Q again to quit")) << s.screen();
   s.keys("C-q");
@@ -48,12 +65,13 @@ TEST_F(Tui, ResizeRunsTheAutoCompactRule) {
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
   s.tmux("resize-window -x 100 -y 12");
   EXPECT_TRUE(s.wait_screen("auto-minimal · short terminal (<16 rows)")) << s.screen();
-  EXPECT_NE(s.screen().find("type a task"), std::string::npos);  // the dock stays
+  EXPECT_NE(s.screen().find("写点什么"), std::string::npos);  // the dock stays
   s.tmux("resize-window -x 30 -y 10");
   ASSERT_TRUE(s.wait_screen("╭")) << s.screen();  // a frame even at 30 x 10
   // Growing again switches nothing back: the minimal chrome keeps no footer.
   s.tmux("resize-window -x 100 -y 30");
-  EXPECT_TRUE(s.wait([&] { return s.screen().find("PgUp/PgDn") == std::string::npos; })) << s.screen();
+  EXPECT_TRUE(s.wait([&] { return rows_of(s.screen()).size() == 30; })) << s.screen();
+  EXPECT_TRUE(s.wait([&] { return contains(rows_of(s.screen()).back(), "╰"); })) << s.screen();
   s.keys("C-q");
   s.keys("C-q");
   s.expect_terminal_restored();
@@ -136,4 +154,53 @@ TEST_F(Tui, SignalsRestoreTheTerminal) {
     s.expect_terminal_restored();
     EXPECT_NE(s.file("status"), "0\n") << sig;
   }
+}
+
+TEST_F(Tui, HeaderAndFooterFrameTheIdleSession) {
+  Session s(std::string(HELLO_LINE) + "\n", "--session");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  const auto rows = rows_of(s.screen());
+  ASSERT_EQ(rows.size(), 24u) << s.screen();
+  // The header: the project on the left, the dashboard chip and the status on the right.
+  EXPECT_TRUE(rows[0].starts_with(" Quorle ")) << rows[0];
+  EXPECT_TRUE(contains(rows[0], "■ › | connected · scripted")) << rows[0];
+  // The footer under the dock names the keys of an idle prompt.
+  EXPECT_TRUE(contains(rows[22], "╰")) << s.screen();
+  EXPECT_TRUE(contains(rows[23], "Shift+Tab:")) << rows[23];
+  EXPECT_TRUE(contains(rows[23], "Ctrl+.:")) << rows[23];
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+}
+
+TEST_F(Tui, RespondingStripShowsWhileTheEngineStreamsAndLeavesAfter) {
+  const std::string script =
+      std::string(HELLO_LINE) +
+      "\n@wait ui.ready\n"
+      R"({"v":"ui/v1","dir":"a2p","type":"agent.running","payload":{"label":"long job"}})"
+      "\n"
+      R"({"v":"ui/v1","dir":"a2p","type":"assistant.delta","payload":{"blockId":"a1","text":"Reading the handler"}})"
+      "\n@sleep 2500\n"
+      R"({"v":"ui/v1","dir":"a2p","type":"agent.idle","payload":{}})"
+      "\n";
+  Session s(script, "--session");
+  ASSERT_TRUE(s.wait_screen("[stop]")) << s.screen();
+  auto rows = rows_of(s.screen());
+  ASSERT_EQ(rows.size(), 24u) << s.screen();
+  // The strip sits right above the dock, whose top border says how to interrupt;
+  // the footer switches to the keys of a running turn.
+  std::size_t strip = 0;
+  while (strip < rows.size() && !contains(rows[strip], "[stop]")) ++strip;
+  ASSERT_LT(strip + 1, rows.size());
+  EXPECT_TRUE(rows[strip + 1].starts_with("╭ Esc/Ctrl+C")) << s.screen();
+  EXPECT_TRUE(contains(rows[23], "Ctrl+C:")) << rows[23];
+  EXPECT_TRUE(s.wait_screen("Reading the handler")) << s.screen();
+  // The turn ends: the strip goes and the idle hints come back.
+  ASSERT_TRUE(s.wait([&] { return !contains(s.screen(), "[stop]"); })) << s.screen();
+  rows = rows_of(s.screen());
+  EXPECT_TRUE(contains(rows[23], "Shift+Tab:")) << s.screen();
+  EXPECT_FALSE(contains(s.screen(), "Esc/Ctrl+C")) << s.screen();
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
 }

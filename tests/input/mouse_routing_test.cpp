@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.hpp"
 #include "input/clickable.hpp"
 #include "model/model.hpp"
 #include "screen/draw.hpp"
 #include "screen/journal_rows.hpp"
 #include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
 #include "termui/test_backend.hpp"
 
 using termui::MouseButton;
@@ -32,8 +34,8 @@ struct Routing : ::testing::Test {
       m.blocks.push_back(b);
     }
   }
-  void frame() {
-    termui::test_backend::render(80, 24, [&](termui::Frame& f) { screen::draw(f, m); });
+  void frame(std::uint16_t width = 80) {
+    termui::test_backend::render(width, 24, [&](termui::Frame& f) { screen::draw(f, m); });
   }
 };
 
@@ -41,10 +43,14 @@ struct Routing : ::testing::Test {
 
 TEST_F(Routing, ResponseStripChipsActOnlyWhenTheyCan) {
   m.running = true;
+  frame(100);
+  ASSERT_TRUE(m.responding_bg_rect.has_value());  // [bg] shows from 100 columns
+  const termui::Rect bg = *m.responding_bg_rect;
   m.pending_permission = permission::PendingPermission{"r1", "Bash", "ls", {}, true};
-  frame();
-  ASSERT_TRUE(m.responding_bg_rect.has_value());
-  EXPECT_TRUE(input::route_mouse(m, press(m.responding_bg_rect->x, m.responding_bg_rect->y)));
+  frame(100);
+  EXPECT_FALSE(m.responding_bg_rect.has_value());  // the request hides the chips
+  m.responding_bg_rect = bg;                       // a click on the chip the last frame showed
+  EXPECT_TRUE(input::route_mouse(m, press(bg.x, bg.y)));
   EXPECT_EQ(m.status, "resolve permission before backgrounding");
 
   m.pending_permission.reset();
@@ -87,7 +93,7 @@ TEST_F(Routing, HeaderTodoChipWinsOverTheContextArea) {
 
 TEST_F(Routing, MovesRedrawOnlyWhenSomethingTheyTouchChanged) {
   m.running = true;
-  frame();
+  frame(100);
   const auto bg = *m.responding_bg_rect;
   EXPECT_FALSE(input::route_mouse(m, {MouseKind::Moved, {}, 2, 5}));
   EXPECT_TRUE(input::route_mouse(m, {MouseKind::Moved, {}, bg.x, bg.y}));
@@ -138,4 +144,61 @@ TEST_F(Routing, PlanReviewDragsItsTextWithinItsLength) {
   EXPECT_EQ(m.plan_workbench.scroll, 3u);
   input::route_mouse(m, {MouseKind::ScrollDown, {}, 10, 13});
   EXPECT_EQ(m.plan_workbench.scroll, 6u);
+}
+
+TEST_F(Routing, QueueChipsGiveThePromptTheFocusFirst) {
+  m.queue_send_now_rect = termui::Rect{60, 17, 10, 1};
+  m.queue_cancel_rect = termui::Rect{71, 17, 8, 1};
+  m.prompt_queue.push_back({});
+  m.prompt_queue.back().id = "q1";
+  m.prompt_queue.back().text = "later";
+  std::vector<nlohmann::json> sent;
+  {
+    test_support::P2aCapture capture(sent);
+    m.journal_focus = true;
+    input::route_mouse(m, press(62, 17));
+    EXPECT_FALSE(m.journal_focus);
+    m.journal_focus = true;
+    m.clock.advance(std::chrono::seconds(1));
+    input::route_mouse(m, press(72, 17));
+    EXPECT_FALSE(m.journal_focus);
+  }
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["type"], "session.interject");
+  EXPECT_EQ(sent[1]["type"], "prompt.queue.remove");
+  EXPECT_EQ(m.status, "queue cleared");
+}
+
+TEST_F(Routing, HoverFollowsThePointerAndChipActions) {
+  m.composer_chip_hits = {{termui::Rect{5, 22, 6, 1}, "tempo"}, {termui::Rect{12, 22, 6, 1}, "mode"}};
+  m.header_context_chip_rect = termui::Rect{40, 0, 10, 1};
+  using clickable::ClickTarget;
+  using clickable::ClickTargetKind;
+  EXPECT_TRUE(input::route_mouse(m, {MouseKind::Moved, {}, 6, 22}));
+  EXPECT_TRUE(clickable::is_hovered(m.hovered_target, ClickTarget{ClickTargetKind::TextChip, "tempo"}));
+  EXPECT_FALSE(clickable::is_hovered(m.hovered_target, ClickTarget{ClickTargetKind::TextChip, "mode"}));
+  EXPECT_TRUE(input::route_mouse(m, {MouseKind::Moved, {}, 13, 22}));  // another chip's action
+  EXPECT_TRUE(clickable::is_hovered(m.hovered_target, ClickTarget{ClickTargetKind::TextChip, "mode"}));
+  EXPECT_TRUE(input::route_mouse(m, {MouseKind::Moved, {}, 41, 0}));
+  EXPECT_TRUE(m.context_meter_hovered);
+  EXPECT_TRUE(input::route_mouse(m, {MouseKind::Moved, {}, 30, 10}));
+  EXPECT_FALSE(m.hovered_target);
+  EXPECT_FALSE(m.context_meter_hovered);
+  EXPECT_FALSE(clickable::is_hovered(std::nullopt, ClickTarget{ClickTargetKind::Stop, {}}));
+  EXPECT_FALSE(clickable::is_hovered(ClickTarget{ClickTargetKind::HeaderDashboard, {}},
+                                     ClickTarget{ClickTargetKind::HeaderWorkers, {}}));
+}
+
+TEST_F(Routing, WithTheContextPanelOpenTheWheelScrollsATallPrompt) {
+  m.context_panel_open = true;
+  m.set_input_full("one\ntwo\nthree\nfour\nfive\nsix");
+  m.prompt_rect = termui::Rect{0, 18, 80, 5};  // three text rows for six lines
+  input::route_mouse(m, {MouseKind::ScrollUp, {}, 10, 19});
+  EXPECT_EQ(m.status, "prompt scroll · wheel / PgUp PgDn · Alt+↑↓ journal");
+  EXPECT_LT(m.cursor, utf8::char_count(m.input));
+  // Over the journal: one notch through the accelerator.
+  m.status.clear();
+  input::route_mouse(m, {MouseKind::ScrollUp, {}, 10, 5});
+  EXPECT_TRUE(m.scroll_accel.stream.has_value());
+  EXPECT_EQ(m.status, "");
 }

@@ -27,8 +27,9 @@ namespace {
 // stands in for the terminal; the backup file holds exactly what was copied.
 struct MouseSelection : ::testing::Test {
   test_support::TempDir tmp;
-  env::ScopedFake fake{std::map<std::string, std::string>{
-      {"HOME", tmp.str()}, {"PATH", (tmp.root / "bin").string()}, {"QUORLE_COPY_FILE", (tmp.root / "copy.txt").string()}}};
+  env::ScopedFake fake{std::map<std::string, std::string>{{"HOME", tmp.str()},
+                                                          {"PATH", (tmp.root / "bin").string()},
+                                                          {"QUORLE_COPY_FILE", (tmp.root / "copy.txt").string()}}};
   clipboard::ScopedTestSeam seam{(tmp.root / "tty").string(), 300ms};
   model::AppModel m = frozen_model();
 
@@ -48,7 +49,9 @@ struct MouseSelection : ::testing::Test {
   std::uint16_t row_of(std::uint64_t line) const {
     return static_cast<std::uint16_t>(m.journal_viewport.y + line - m.journal_viewport.first_line);
   }
-  void send(MouseKind kind, std::uint16_t x, std::uint16_t y) { input::route_mouse(m, {kind, MouseButton::Left, x, y}); }
+  void send(MouseKind kind, std::uint16_t x, std::uint16_t y) {
+    input::route_mouse(m, {kind, MouseButton::Left, x, y});
+  }
   void drag_line(std::uint64_t l0, std::uint16_t c0, std::uint64_t l1, std::uint16_t c1) {
     send(MouseKind::Down, c0, row_of(l0));
     send(MouseKind::Drag, c1, row_of(l1));

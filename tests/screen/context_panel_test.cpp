@@ -101,3 +101,39 @@ TEST(ContextPanel, NarrowShortAndPercentOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContextPanel, MouseSelectionShowsOverThePanelRows) {
+  model::AppModel m = frozen_model();
+  const std::vector<termui::Line> plain = context_panel::context_panel_lines(m, 80, 40);
+  // From the head at row 10, column 3 to the anchor at row 13, column 8: the
+  // start is whichever end comes first.
+  m.journal_selection = {13, 8, 10, 3, false, true};
+  std::vector<termui::Line> lines = context_panel::context_panel_lines(m, 80, 40);
+  EXPECT_EQ(texts(lines), texts(plain));  // the text never changes
+  const PaintSnapshot s = paint_lines(lines, 80);
+  const PaintSnapshot before = paint_lines(plain, 80);
+  const std::string selected = s.style_at(3, 10);
+  EXPECT_NE(selected, before.style_at(3, 10));
+  EXPECT_NE(s.style_at(2, 10), selected);  // before the start column
+  EXPECT_EQ(s.style_at(1, 11), selected);  // a whole row in between
+  EXPECT_EQ(s.style_at(50, 11), selected);
+  EXPECT_EQ(s.style_at(7, 13), selected);
+  EXPECT_NE(s.style_at(8, 13), selected);  // the end column is not part of it
+  // Rows outside it, and the empty row inside it, keep their own colours.
+  const auto row_styles = [](const PaintSnapshot& p, std::uint16_t row) {
+    std::string out;
+    for (std::uint16_t x = 0; x < 80; ++x) out += p.style_at(x, row) + ";";
+    return out;
+  };
+  for (std::uint16_t row : {0, 9, 12, 14}) EXPECT_EQ(row_styles(s, row), row_styles(before, row)) << row;
+
+  // A selection that covers nothing, or none at all, leaves the panel alone.
+  m.journal_selection = {10, 4, 10, 4, true, false};
+  EXPECT_EQ(paint_lines(context_panel::context_panel_lines(m, 80, 40), 80).styles, before.styles);
+  m.journal_selection = {11, 0, 13, 9, false, false};
+  EXPECT_EQ(paint_lines(context_panel::context_panel_lines(m, 80, 40), 80).styles, before.styles);
+}
+
+}  // namespace

@@ -56,6 +56,13 @@ TEST(PromptDock, EmptyDraftShowsThePlaceholderAndTheCaret) {
   EXPECT_EQ(s.style_at(8, 3), "fg=#525252 bg=#121214");
 }
 
+TEST(PromptDock, ANarrowDockEndsThePlaceholderWithAnEllipsis) {
+  model::AppModel m = dock_model();
+  const PaintSnapshot s = paint_dock(m, {0, 0, 36, 5}, 36, 5);
+  // 28 columns from the text's start: the draft's wrap width, one blank before the border.
+  EXPECT_EQ(trimmed_row(s, 2), "│┃  ❯ Build anything · / commands… │");
+}
+
 TEST(PromptDock, RowsModePaddingAndMarkers) {
   struct Case {
     const char* name;

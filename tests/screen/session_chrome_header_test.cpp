@@ -6,6 +6,7 @@
 #include "base/env.hpp"
 #include "model/model.hpp"
 #include "screen/session_chrome.hpp"
+#include "screen/session_layout.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
 
@@ -225,6 +226,56 @@ TEST(PaintSessionHeader, StoresTheRowAndChipRectangles) {
   EXPECT_EQ(m.header_dashboard_chip_rect->x, col_of(s.rows[1], "■ ›"));
   EXPECT_FALSE(m.header_context_chip_rect || m.header_workers_chip_rect);
   EXPECT_EQ(s.style_at(49, 1), "fg=#e0af68 bg=#121214");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SessionHeader, StatusShowsRightOfTheChipsAndGivesWayFirst) {
+  struct Case {
+    std::uint16_t width;
+    std::string tail;  // the row's end, trailing blanks removed
+  };
+  const std::vector<Case> cases = {
+      {60, " ■ › | connected · scripted"},
+      {30, " ■ › | connected · …"},  // cut to what the chips and the project leave
+      {24, " ■ ›"},                  // too little room: the status goes, the chips stay
+  };
+  for (const Case& c : cases) {
+    model::AppModel m = frozen_model();
+    m.width = c.width;
+    m.status = "connected · scripted";
+    const PaintSnapshot s = paint_header(m);
+    EXPECT_TRUE(trimmed_row(s, 0).ends_with(c.tail)) << c.width << ": " << s.rows[0];
+    EXPECT_TRUE(s.rows[0].starts_with(" Quorle")) << s.rows[0];
+  }
+  model::AppModel m = frozen_model();
+  m.width = 60;
+  m.status = "connected · scripted";
+  const PaintSnapshot s = paint_header(m);
+  EXPECT_EQ(s.style_at(col_of(s.rows[0], "connected"), 0), "fg=#767676");  // muted
+  // A live toast takes the place of the status.
+  m.flash_route("mode", "Mode → plan");
+  EXPECT_TRUE(trimmed_row(paint_header(m), 0).ends_with(" ■ › | Mode → plan"));
+}
+
+TEST(SessionHeader, StatusFadesAfterSixSecondsOnScreen) {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  m.status = "Ctrl+Q again to quit";
+  const auto draw = [&] { return paint_frame(80, 24, [&](termui::Frame& f) { session_layout::draw_session(f, m); }); };
+  EXPECT_TRUE(draw().rows[0].find("Ctrl+Q again to quit") != std::string::npos);
+  m.clock.advance(std::chrono::milliseconds(5999));
+  EXPECT_FALSE(m.fade_header_status());
+  m.clock.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(m.fade_header_status());   // the loop redraws once for it
+  EXPECT_FALSE(m.fade_header_status());  // and only once
+  EXPECT_EQ(draw().rows[0].find("Ctrl+Q"), std::string::npos);
+  // A new status shows at once and gets its own six seconds.
+  m.status = "agent closed";
+  EXPECT_NE(draw().rows[0].find("agent closed"), std::string::npos);
+  EXPECT_FALSE(m.fade_header_status());
 }
 
 }  // namespace

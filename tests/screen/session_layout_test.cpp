@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/session_chrome.hpp"
 #include "support/model_fixture.hpp"
 #include "termui/test_backend.hpp"
 
@@ -160,3 +161,90 @@ TEST(PlanOverlay, RectangleStaysInsideEveryFrame) {
     EXPECT_EQ(session_layout::plan_overlay_rect({0, 0, c.w, c.h}), c.want) << c.w << "x" << c.h;
   }
 }
+
+namespace {
+
+std::string text_of(const std::vector<termui::Span>& spans) {
+  std::string out;
+  for (const termui::Span& s : spans) out += s.content;
+  return out;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(SessionFrame, ChromeRowsAroundARunningTurn) {
+  model::AppModel m = session_model(ShellLayout::Standard);
+  m.locale = "en";
+  m.running = true;
+  const auto r = termui::test_backend::render(100, 30, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+  const auto rows = termui::test_backend::rows(r.buffer);
+  // Header, then the dock at the bottom with the footer under it and the
+  // responding strip right above it.
+  EXPECT_EQ(trimmed(rows[0]), trimmed(session_chrome::session_header_lines(m)[0].text()));
+  ASSERT_TRUE(m.prompt_rect.has_value());
+  const termui::Rect dock = *m.prompt_rect;
+  EXPECT_EQ(dock, termui::Rect(0, 24, 100, 5));
+  EXPECT_TRUE(rows[24].starts_with("╭ Esc/Ctrl+C interrupt")) << rows[24];
+  EXPECT_EQ(trimmed(rows[29]), trimmed(text_of(session_chrome::footer_spans(m))));
+  EXPECT_TRUE(rows[29].starts_with(" Enter:queue")) << rows[29];
+  EXPECT_NE(rows[23].find(" Waiting for response…"), std::string::npos) << rows[23];
+  // The [stop] chip's rectangle covers the chip as painted.
+  ASSERT_TRUE(m.responding_stop_rect.has_value());
+  EXPECT_EQ(m.responding_stop_rect->y, 23);
+  EXPECT_EQ(rows[23].substr(rows[23].size() - 7), " [stop]");
+  EXPECT_EQ(m.responding_stop_rect->right(), 100);
+  EXPECT_EQ(m.responding_stop_rect->width, 7);
+  EXPECT_FALSE(m.responding_card_rect.has_value());
+  // The caret waits in the empty draft's row, after the glyph.
+  EXPECT_EQ(r.cursor, termui::Position(6, 26));
+
+  // The turn ends: the strip row goes back to the journal, the idle hints return.
+  m.running = false;
+  const auto idle =
+      termui::test_backend::render(100, 30, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+  const auto idle_rows = termui::test_backend::rows(idle.buffer);
+  EXPECT_FALSE(m.responding_stop_rect.has_value());
+  EXPECT_TRUE(idle_rows[24].starts_with("╭──")) << idle_rows[24];
+  EXPECT_TRUE(idle_rows[29].starts_with(" click chips:")) << idle_rows[29];
+}
+
+TEST(SessionFrame, WaitingWorkersGetTheTwoRowCardWhenIdle) {
+  model::AppModel m = session_model(ShellLayout::Standard);
+  m.locale = "en";
+  m.route.workers_needs_input = 2;
+  const Stack s = stack_for(m, 100, 30);
+  ASSERT_EQ(s.responding, 2);
+  const auto r = termui::test_backend::render(100, 30, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+  const auto rows = termui::test_backend::rows(r.buffer);
+  ASSERT_TRUE(m.prompt_rect.has_value());
+  const std::uint16_t top = m.prompt_rect->y - 2;
+  EXPECT_TRUE(rows[top].starts_with("────")) << rows[top];  // the card's top border
+  EXPECT_EQ(trimmed(rows[top + 1]),
+            trimmed(session_chrome::needs_input_or_delivery_card_lines(m, 2, 100).at(0).text()));
+  EXPECT_EQ(m.responding_card_rect, termui::Rect(0, top, 100, 2));
+  // While a turn runs the same two rows show the strip's line, never the card.
+  m.running = true;
+  termui::test_backend::render(100, 30, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+  EXPECT_TRUE(m.responding_stop_rect.has_value());
+}
+
+TEST(SessionStack, TheDraftAsksForItsRowsAndMarkers) {
+  model::AppModel m = session_model(ShellLayout::Standard);
+  struct Case {
+    int lines;
+    std::uint16_t dock;
+  } cases[] = {{1, 5}, {4, 6}, {6, 8}, {30, 8}};  // 6 draft rows at most on 120 x 40
+  for (const Case& c : cases) {
+    m.input.clear();
+    for (int i = 0; i < c.lines; ++i) m.input += (i ? "\nline " : "line ") + std::to_string(i);
+    m.cursor = 0;
+    EXPECT_EQ(stack_for(m, 120, 40).dock, c.dock) << c.lines;
+  }
+  m.journal_focus = true;  // collapsed to one row
+  EXPECT_EQ(stack_for(m, 120, 40).dock, 5);
+}
+
+}  // namespace
