@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "input/clipboard.hpp"
+#include "input/mouse_capture.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
@@ -163,6 +164,7 @@ bool journal_copy(model::AppModel& m, const KeyEvent& k) {
 void focus_prompt(model::AppModel& m) {
   m.context_panel_open = false;
   m.journal_focus = false;
+  input::set_mouse_capture_active();
   m.status = "prompt";
 }
 
@@ -366,13 +368,9 @@ bool handle_ctrl_s(model::AppModel& m, const KeyEvent& k) {
 
 bool handle_tab(model::AppModel& m, const KeyEvent& k) {
   if (k.code.key != Key::Tab || !m.completions.empty()) return false;
-  if (m.journal_focus) {
-    m.journal_focus = false;
-    m.status = "prompt";
-  } else {
-    m.journal_focus = true;
-    m.status = "scrollback · Tab/Esc → prompt · y copy";
-  }
+  m.journal_focus = !m.journal_focus;
+  input::set_mouse_capture_active();
+  m.status = m.journal_focus ? "scrollback · Tab/Esc → prompt · y copy" : "prompt";
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "slash/panel_keys.hpp"
 #include "support/journal_fixture.hpp"
 #include "support/model_fixture.hpp"
 
@@ -141,6 +142,14 @@ TEST(JumpPicker, RowsPanelAndJump) {
   EXPECT_EQ(m.panel.rows[1].value, "3");
   EXPECT_EQ(m.panel.rows[2].label, "#3  " + std::string(64, 'z'));
   EXPECT_EQ(m.panel.rows[2].hint, "Enter jump · pin to top");
+
+  // Enter on a row closes the picker and jumps to that prompt.
+  m.panel.selected = 1;
+  panel_keys::handle_panel_key(m, termui::KeyCode(termui::Key::Enter));
+  EXPECT_EQ(m.screen, Screen::Session);
+  EXPECT_FALSE(m.panel_open());
+  EXPECT_EQ(m.selected, 2u);
+  EXPECT_EQ(m.status, "jumped · block 3");
 
   m.jump_to_block(99);
   EXPECT_EQ(m.selected, 3u);
