@@ -142,7 +142,7 @@ void apply_rewind_result(model::AppModel& m, const Json& payload) {
   // A result is settled only for the request that is pending (an empty id
   // is taken for it); a late or foreign result would replace the draft.
   const std::string request_id = text(payload, "requestId");
-  if (!request_id.empty() && (!m.rewind_request_id || *m.rewind_request_id != request_id)) return;
+  if (!m.rewind_request_id || (!request_id.empty() && *m.rewind_request_id != request_id)) return;
 
   const bool ok = a2p_payload::flag(payload, "ok").value_or(false);
   std::string restored = text(payload, "restoredPrompt");

@@ -6,6 +6,7 @@
 #include "base/json_value.hpp"
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
+#include "input/journal_keys.hpp"
 #include "input/journal_scroll.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -221,17 +222,23 @@ void esc_ladder(model::AppModel& m) {
     m.prompt_selection = {};
     m.status = "prompt selection cleared";
   } else if (!m.input.empty()) {
-    if (m.esc_pressed_at && now - *m.esc_pressed_at <= 800ms) {
-      m.esc_pressed_at.reset();
+    if (m.consume_esc_double()) {
       if (!utf8::trim_start(m.input).starts_with('/')) m.push_prompt_history(m.input);
       m.clear_input_draft();
       m.status = "prompt cleared · Esc×2 restore prior turn";
     } else {
-      m.esc_pressed_at = now;
       m.status = "Esc again to clear prompt";
     }
+  } else if (m.shell_mode) {
+    m.esc_pressed_at.reset();
+    m.shell_mode = false;
+    m.status = "shell mode off";
   } else if (m.esc_cancel_grace_until && now < *m.esc_cancel_grace_until) {
     m.esc_pressed_at.reset();
+  } else if (m.consume_esc_double()) {
+    m.open_esc_rewind();
+  } else {
+    m.status = "Esc again: rewind message · /home menu · /exit quit";
   }
 }
 
@@ -327,17 +334,6 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
   }
 }
 
-// The journal's own keys are elsewhere; typing there brings the prompt back.
-void journal_focus_fallback(model::AppModel& m, const KeyEvent& k) {
-  const bool typed = k.code.key == Key::Char && !is_control(k.code.ch) && !ctrl(k) && !alt(k);
-  if (typed || k.code.key == Key::Backspace) {
-    m.journal_focus = false;
-    prompt_focus_table(m, k);
-  } else if (k.code.key == Key::PageUp || k.code.key == Key::PageDown) {
-    journal_scroll::scroll_journal_page(m, k.code.key == Key::PageUp ? 1 : -1);
-  }
-}
-
 }  // namespace
 
 std::size_t prompt_wrap_width(const model::AppModel& m) {
@@ -374,6 +370,11 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   // the thinking and fast-model toggles, the plan workbench, the todo views
   // and the dashboard.
   if (line_editing(m, k)) return;
+  if (m.esc_rewind_open) {
+    journal_keys::handle_esc_rewind_key(m, k);
+    return;
+  }
+  if (journal_keys::handle_ctrl_o(m, k)) return;
   if (thinking_toggle(m, k)) return;
   if (fast_model(m, k)) return;
   if (todos_cycle(m, k)) return;
@@ -382,11 +383,17 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   // search and side-question keys, history-search typing, Ctrl+S, the
   // completion popup, Tab, Ctrl+V, the copy keys, the newline chords, Esc,
   // and last the focus tables.
+  if (journal_keys::handle_mode_chords(m, k)) return;
   if (queue_panel(m, k)) return;
   if (send_now_chord(m, k)) return;
+  if (journal_keys::handle_focus_and_settings_keys(m, k)) return;
   if (up_down(m, k)) return;
   if (history_search_start(m, k)) return;
+  if (journal_keys::handle_search_keys(m, k)) return;
   if (history_search_typing(m, k)) return;
+  if (journal_keys::handle_ctrl_s(m, k)) return;
+  if (journal_keys::handle_tab(m, k)) return;
+  if (journal_keys::handle_copy_keys(m, k)) return;
   if (newline_chord(m, k)) return;
   if (k.code.key == Key::Esc) {
     esc_ladder(m);
@@ -395,7 +402,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   // Every ordinary key breaks an Esc double press.
   m.esc_pressed_at.reset();
   if (m.journal_focus) {
-    journal_focus_fallback(m, k);
+    journal_keys::handle_journal_focus_key(m, k);
   } else {
     prompt_focus_table(m, k);
   }

@@ -4,6 +4,7 @@
 #include "journal/model_esc_rewind.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
@@ -61,6 +62,44 @@ bool is_esc_rewind_pollution(std::string_view title, std::string_view prompt_tex
   return lower.empty() || strings::equals_any(lower, {"…", "...", "继续"});
 }
 
+std::string_view EscRewindConfirmOption::label_for(std::uint8_t option, std::string_view locale) {
+  static constexpr std::string_view kEn[] = {
+      "★ Truncate conversation only (recommended · no file restore)",
+      "⚠ Truncate chat + restore code (writes workspace)",
+      "Restore code only (journal unchanged · writes workspace)",
+      "Re-edit prompt only (no truncate · safest)",
+      "Cancel",
+  };
+  static constexpr std::string_view kZh[] = {
+      "★ 仅截断会话（推荐 · 不改磁盘）", "⚠ 截断会话 + 恢复代码（会改工作区）", "仅恢复代码（日记不动 · 会改工作区）",
+      "只重填这句话（不截断 · 最安全）", "取消",
+  };
+  static constexpr std::string_view kJa[] = {
+      "★ 会話のみ切り捨て（推奨 · ディスクは触らない）",
+      "⚠ 会話切り捨て + コード復元（作業ツリー変更）",
+      "コードのみ復元（会話はそのまま · 作業ツリー変更）",
+      "プロンプトのみ再編集（切り捨てなし · 最も安全）",
+      "キャンセル",
+  };
+  const std::size_t i = std::min<std::size_t>(option, kLast);
+  if (locale.starts_with("zh")) return kZh[i];
+  if (locale.starts_with("ja")) return kJa[i];
+  return kEn[i];
+}
+
+std::string_view EscRewindConfirmOption::mode_for(std::uint8_t option) {
+  switch (option) {
+    case 0:
+      return "conversation";
+    case 1:
+      return "both";
+    case 2:
+      return "code";
+    default:
+      return {};
+  }
+}
+
 std::string EscRewindItem::display_label() const {
   const std::string_view label = utf8::trim(this->label);
   if (label.empty()) return "…";
@@ -111,6 +150,7 @@ bool AppModel::open_esc_rewind() {
     item.prompt_text = prompt;
     item.label = cut_label(label);
     item.block_index = i;
+    item.block_id = b.id;
     item.edited_files = edited_files_after(blocks, i);
     items.push_back(std::move(item));
   }
@@ -128,6 +168,48 @@ bool AppModel::open_esc_rewind() {
            : locale.starts_with("ja") ? "Esc×2 タイムライン · ↑↓ 選択 · Enter（既定は会話のみ）· Esc 閉じる"
                                       : "Esc×2 timeline · ↑↓ pick · Enter (default: conversation only) · Esc close";
   return true;
+}
+
+bool AppModel::consume_esc_double() {
+  using namespace std::chrono_literals;
+  const Instant now = clock.now();
+  if (esc_pressed_at && now - *esc_pressed_at < 801ms) {
+    esc_pressed_at.reset();
+    return true;
+  }
+  esc_pressed_at = now;
+  return false;
+}
+
+bool AppModel::open_esc_rewind_confirm() {
+  if (esc_rewind_items.empty()) return false;
+  esc_rewind_confirm = 0;
+  status = locale.starts_with("zh")   ? "★ 默认仅截断会话 · ↑↓ 可选「恢复代码」· Enter/y 执行 · Esc 返回"
+           : locale.starts_with("ja") ? "★ 既定は会話のみ · ↑↓ でコード復元を選択 · Enter/y · Esc"
+                                      : "★ default: conversation only · ↑↓ for code restore · Enter/y · Esc back";
+  return true;
+}
+
+void AppModel::close_esc_rewind_confirm() {
+  esc_rewind_confirm.reset();
+  status = locale.starts_with("zh") ? "Esc×2 时间轴 · ↑↓ 选择 · Enter 确认 · Esc 关闭"
+                                    : "Esc×2 timeline · ↑↓ pick · Enter confirm · Esc close";
+}
+
+std::optional<std::size_t> AppModel::resolve_esc_rewind_item(const model_esc_rewind::EscRewindItem& item) const {
+  if (auto at = resolve_block_id(item.block_id, item.block_index)) return at;
+  // The block left the journal (or was replaced): the same prompt, counted
+  // from the newest as the picker counted it.
+  std::uint64_t seen = 0;
+  for (std::size_t i = blocks.size(); i-- > 0;) {
+    const Block& b = blocks[i];
+    if (b.kind != BlockKind::User) continue;
+    const std::string source =
+        !utf8::trim(b.body).empty() ? b.body : model_esc_rewind::strip_user_prompt_glyph(b.title);
+    if (utf8::trim(journal_format::strip_system_reminders(source)) != item.prompt_text) continue;
+    if (seen++ == item.occurrence) return i;
+  }
+  return std::nullopt;
 }
 
 }  // namespace model

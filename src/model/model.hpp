@@ -151,6 +151,7 @@ struct AppModel {
   bool search_typing = false;
   std::string search_query;
   std::vector<std::size_t> search_hits;  // block indexes
+  std::vector<std::string> search_hit_ids;  // the hits' block ids, resolved again at each step
   std::size_t search_cursor = 0;
   bool btw_open = false;
   bool btw_pending = false;
@@ -554,12 +555,42 @@ struct AppModel {
   bool apply_btw_result(std::string_view id, std::optional<std::string> response, std::optional<std::string> error);
   void commit_btw_to_journal();
 
+  // Journal search (journal/model_journal_search.cpp).
+  void open_journal_search();
+  void close_journal_search();
+  void journal_search_type(char32_t ch);
+  void journal_search_backspace();
+  void recompute_journal_search();
+  void journal_search_accept_compose();
+  // Negative `direction` steps to the previous hit; both ends wrap.
+  void journal_search_next(std::int32_t direction);
+  // Where the block with `id` is now (it was at `hint`); pruning shifts
+  // indexes, so stored positions keep the id. An empty id trusts the hint.
+  std::optional<std::size_t> resolve_block_id(std::string_view id, std::size_t hint) const;
+
+  // Jump picker and turn steps (journal/model_jump.cpp).
+  void open_jump_picker();
+  void jump_to_block(std::size_t index);
+  // Negative `direction` selects the nearest earlier user block.
+  void jump_user_turn(std::int32_t direction);
+
   // Rewind picker (journal/model_esc_rewind.cpp) and its result (journal/model_rewind.cpp).
   // Builds the picker from the journal; false (and closed) without a user turn.
   bool open_esc_rewind();
   void close_esc_rewind();
   void apply_esc_rewind_result(bool ok, std::optional<std::string> restored_prompt, bool truncated,
                                std::optional<std::string> error);
+  // True when this Esc is the second of a pair (at most 800 whole ms apart).
+  bool consume_esc_double();
+  bool open_esc_rewind_confirm();
+  void close_esc_rewind_confirm();
+  // The block of a picker item now: by its id, else by its prompt text.
+  std::optional<std::size_t> resolve_esc_rewind_item(const model_esc_rewind::EscRewindItem& item) const;
+  bool restore_user_block_to_prompt_ex(std::size_t index, bool select);
+  bool restore_user_block_to_prompt(std::size_t index);
+  bool apply_esc_rewind_prompt_only();
+  // Cuts the journal to its first `keep` blocks until the engine answers.
+  void apply_local_conversation_rewind_preview(std::size_t keep, std::string_view prompt_text);
 
   // Prompt draft (prompt/model_prompt_draft.cpp). Positions are character
   // indexes; every operation clamps the cursor first.

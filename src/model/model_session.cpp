@@ -97,6 +97,7 @@ void AppModel::clear_session_state() {
   search_typing = false;
   search_query.clear();
   search_hits.clear();
+  search_hit_ids.clear();
   search_cursor = 0;
   btw_open = false;
   btw_pending = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,6 +140,15 @@ bool local_row(model::AppModel& m, const std::string& panel, const std::string& 
     if (row_id.starts_with("command:")) {
       m.panel_go_back_or_close();
       prompt_send::handle_slash(m, "/" + row_id.substr(8));
+    }
+    return true;
+  }
+  if (panel == "jump") {
+    std::size_t index = 0;
+    const std::string_view n = std::string_view(row_id).substr(row_id.starts_with("jump:") ? 5 : row_id.size());
+    if (!n.empty() && std::from_chars(n.data(), n.data() + n.size(), index).ptr == n.data() + n.size()) {
+      m.close_all_panels();
+      m.jump_to_block(index);
     }
     return true;
   }

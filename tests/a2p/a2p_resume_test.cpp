@@ -108,6 +108,8 @@ TEST(RewindEvents, OnlyThePendingRequestSettles) {
   m.input = "draft";
   m.apply_a2p("session.rewind.result", {{"requestId", "rw-1"}, {"ok", true}, {"restoredPrompt", "old"}});
   EXPECT_EQ(m.input, "draft");  // nothing pending: a late result changes nothing
+  m.apply_a2p("session.rewind.result", {{"ok", true}, {"restoredPrompt", "old"}});
+  EXPECT_EQ(m.input, "draft");  // nor does one without an id
 
   m.rewind_request_id = "rw-2";
   m.apply_a2p("session.rewind.result", {{"requestId", "rw-1"}, {"ok", true}, {"restoredPrompt", "old"}});
@@ -137,6 +139,7 @@ TEST(RewindEvents, StatusSuffixes) {
   for (const auto& c : cases) {
     auto m = frozen_model();
     m.locale = c.locale;
+    m.rewind_request_id = "rw-1";  // a result settles only a pending request
     m.apply_a2p("session.rewind.result", c.payload);
     EXPECT_EQ(m.status, c.status) << c.payload.dump();
   }
@@ -148,6 +151,7 @@ TEST(RewindEvents, AFailedRewindKeepsBlocksThatArrivedAfterTheCut) {
   m.rewind_snapshot = m.blocks;
   m.blocks.resize(1);
   m.push_system("late");
+  m.rewind_request_id = "rw-1";
   m.apply_a2p("session.rewind.result", {{"ok", false}});
   ASSERT_EQ(m.blocks.size(), 4u);
   EXPECT_EQ(m.blocks.back().title, "late");

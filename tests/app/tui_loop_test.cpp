@@ -229,7 +229,7 @@ TEST_F(Loop, AKeyEndsADragAndClearsAFinishedSelectionUnlessItCopies) {
   m.journal_selection = {0, 0, 0, 3, false, true};
   term.batches = {{key(termui::KeyCode::Char('y'))}, {}};
   EXPECT_TRUE(run().has_value());  // ends when the script runs out
-  EXPECT_TRUE(m.journal_selection.finished);
+  EXPECT_FALSE(m.journal_selection.finished);  // the copy key took it
 }
 
 TEST(TabProgress, StateOfTheTurn) {

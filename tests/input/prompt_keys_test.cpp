@@ -402,5 +402,5 @@ TEST(PromptKeys, ChordsNoStepTakesTypeTheirLetter) {
     input::handle_key(m, ch('i', KeyModifiers::Alt));
   }
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(m.input, "vM");
+  EXPECT_EQ(m.input, "vMi");  // typed: an ordinary letter returns to the prompt
 }
