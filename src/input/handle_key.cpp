@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/json_value.hpp"
+#include "home/home_keys.hpp"
 #include "input/prompt_keys.hpp"
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
@@ -87,6 +88,12 @@ void handle_key(model::AppModel& m, const termui::KeyEvent& key) {
     ctrl_c_ladder(m);
   } else if (m.screen == Screen::Session) {
     prompt_keys::handle_session_key(m, key);
+  } else if (m.screen == Screen::Home) {
+    home_keys::handle_home_key(m, c);
+  } else if (m.screen == Screen::Language) {
+    home_keys::handle_language_key(m, c);
+  } else if (m.screen == Screen::Changelog) {
+    home_keys::handle_changelog_key(m, c);
   }
 }
 

@@ -224,6 +224,7 @@ struct AppModel {
   bool compact = true;
   bool compact_user_set = false;
   bool minimal = false;
+  std::optional<std::uint16_t> hpad_override;  // configured horizontal padding of the home screen
   layout_metrics::ShellLayout shell_layout = layout_metrics::ShellLayout::Minimal;
   bool show_thinking = true;
   bool show_timestamps = true;
@@ -598,6 +599,18 @@ struct AppModel {
   void history_close();
   // Typing or deleting ends browsing: the shown entry becomes the draft.
   void leave_history_browsing();
+
+  // Home screen, language picker and the home launch (home/model_home.cpp).
+  // The decorated menu rows every home key, click and frame works on.
+  std::vector<model_home::HomeItemOwned> dynamic_home_items() const;
+  std::size_t home_recommended_idx() const;
+  // After "home.meta": the highlight goes to the recommended row when set-up
+  // mode has just switched on or the row left the list.
+  void repair_home_selection(bool was_setup_first);
+  void show_home();
+  void show_language();
+  // The task typed on the home screen, once the session can take it.
+  std::optional<std::string> take_home_launch_prompt();
 
   // Resume picker (home/model_resume.cpp).
   void show_resume_picker();
