@@ -141,7 +141,7 @@ std::vector<std::string> emblem_rows(std::size_t cols, std::size_t rows) {
   const std::size_t px_rows = rows * 2;
   Grid g(px_rows, std::vector<bool>(cols, false));
   const double cx = (static_cast<double>(cols) - 1) / 2;
-  const double cy = (static_cast<double>(px_rows) - 1) / 2 - 1;
+  const double cy = (static_cast<double>(px_rows) - 1) / 2 - 2;
   const double outer = std::min(cx, cy) - 0.5;
   const double inner = outer * 0.58;
   for (std::size_t y = 0; y < px_rows; ++y)
@@ -150,8 +150,8 @@ std::vector<std::string> emblem_rows(std::size_t cols, std::size_t rows) {
       const double dy = static_cast<double>(y) - cy;
       const double d = std::sqrt(dx * dx + dy * dy);
       const bool ring = d <= outer && d >= inner;
-      // The tail runs down and right from inside the bowl past its rim.
-      const bool tail = dx > 0 && dy > 0 && std::abs(dx - dy) < 1.6 && d >= inner * 0.9 && d <= outer + 3.5;
+      // The tail runs from inside the bowl down to the bottom edge.
+      const bool tail = dy > 0 && std::abs(dx - 0.6 * dy) < 1.5 && d >= inner * 0.9;
       g[y][x] = ring || tail;
     }
   return half_blocks(g);
