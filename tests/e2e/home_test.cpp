@@ -1,6 +1,9 @@
 // The screens before a session in a real terminal: the home screen at start,
 // the language picker, the changelog and the way into a session.
 
+#include <algorithm>
+#include <cstdio>
+
 #include "support/tui_session.hpp"
 
 namespace {
@@ -74,6 +77,42 @@ TEST_F(HomeTest, ChangelogShowsTheEngineNotesAndGoesBack) {
   s.keys("q");
   ASSERT_TRUE(s.wait_screen("新建会话")) << s.screen();
   EXPECT_EQ(actions(s).back(), (json{{"action", "changelog"}}));
+  s.keys("Escape");
+  s.expect_terminal_restored();
+}
+
+// A left press and release at the cell where `text` starts on the screen.
+void click_on(const Session& s, const std::string& text) {
+  const std::string screen = s.screen();
+  const auto at = screen.find(text);
+  ASSERT_NE(at, std::string::npos) << text << "\n" << screen;
+  const auto nl = screen.rfind('\n', at);
+  const std::size_t line_start = nl == std::string::npos ? 0 : nl + 1;
+  const auto row = static_cast<std::size_t>(std::count(screen.begin(), screen.begin() + static_cast<long>(at), '\n'));
+  std::size_t col = 0;  // every character before the text is one cell wide here
+  for (std::size_t i = line_start; i < at; ++i) col += (static_cast<unsigned char>(screen[i]) & 0xc0) != 0x80;
+  const std::string cell = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+  std::string hex;
+  for (char c : "\x1b[<0;" + cell + "M\x1b[<0;" + cell + "m") {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x ", static_cast<unsigned char>(c));
+    hex += buf;
+  }
+  s.bytes(hex);
+}
+
+TEST_F(HomeTest, ClicksChooseRowsOnTheScreensBeforeASession) {
+  Session s(std::string(HELLO_LINE) + "\n", "");
+  ASSERT_TRUE(s.wait_screen("[c]")) << s.screen();
+  click_on(s, "[c]");
+  ASSERT_TRUE(s.wait_screen("releases")) << s.screen();
+  click_on(s, "releases");  // anywhere on the changelog goes back
+  ASSERT_TRUE(s.wait_screen("▌ 更新日志")) << s.screen();
+  click_on(s, "[l]");
+  ASSERT_TRUE(s.wait_screen("Language · 言語")) << s.screen();
+  click_on(s, "[3]");
+  ASSERT_TRUE(s.wait_screen("書いて Enter で開始")) << s.screen();
+  EXPECT_EQ(actions(s).back(), (json{{"action", "set_locale"}, {"locale", "ja-JP"}}));
   s.keys("Escape");
   s.expect_terminal_restored();
 }

@@ -182,6 +182,14 @@ TEST(HomeItems, HomeMetaRepairsTheHighlight) {
   EXPECT_EQ(m.home_selected, 0u);
 }
 
+TEST(ShowHome, SaysHome) {
+  auto m = frozen_model();
+  m.screen = Screen::Session;
+  m.show_home();
+  EXPECT_EQ(m.screen, Screen::Home);
+  EXPECT_EQ(m.status, "home");
+}
+
 TEST(ShowLanguage, HighlightsTheExactLocaleOnly) {
   struct Case {
     const char* locale;
