@@ -41,8 +41,8 @@ const std::array<Bitmap, 6> kSmall{{
 
 using Grid = std::vector<std::vector<bool>>;
 
-Grid letters_grid(const std::array<Bitmap, 6>& font, std::size_t sx, std::size_t sy, std::size_t gap,
-                  std::size_t top, std::size_t px_rows, std::size_t px_cols) {
+Grid letters_grid(const std::array<Bitmap, 6>& font, std::size_t sx, std::size_t sy, std::size_t gap, std::size_t top,
+                  std::size_t px_rows, std::size_t px_cols) {
   Grid g(px_rows, std::vector<bool>(px_cols, false));
   std::size_t x0 = 0;
   for (const Bitmap& b : font) {
@@ -100,12 +100,18 @@ const std::vector<std::string>& medium_rows() {
         const bool left = at(y, x - 1);
         const bool above = at(y - 1, x);
         const bool diag = at(y - 1, x - 1);
-        if (at(y, x)) row += "█";
-        else if (left && above) row += "╔";
-        else if (left) row += diag ? "║" : "╗";
-        else if (above) row += diag ? "═" : "╚";
-        else if (diag) row += "╝";
-        else row += " ";
+        if (at(y, x))
+          row += "█";
+        else if (left && above)
+          row += "╔";
+        else if (left)
+          row += diag ? "║" : "╗";
+        else if (above)
+          row += diag ? "═" : "╚";
+        else if (diag)
+          row += "╝";
+        else
+          row += " ";
       }
       out.push_back(std::move(row));
     }
@@ -193,8 +199,10 @@ std::vector<Line> sarvik_portrait_lines(std::uint16_t width, std::uint16_t heigh
   const std::size_t d = width > widest ? width - widest : 0;
   std::vector<Line> out;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const float t = std::min(static_cast<float>(r) / static_cast<float>(std::max<std::size_t>(rows.size() - 1, 1)), 1.0f);
-    const Style style = Style{}.with_fg(Color::rgb(channel(255 - 57 * t), channel(200 - 114 * t), channel(60 - 8 * t))).bold();
+    const float t =
+        std::min(static_cast<float>(r) / static_cast<float>(std::max<std::size_t>(rows.size() - 1, 1)), 1.0f);
+    const Style style =
+        Style{}.with_fg(Color::rgb(channel(255 - 57 * t), channel(200 - 114 * t), channel(60 - 8 * t))).bold();
     Line line;
     if (d >= 2) line.push(Span(std::string(d / 2, ' ')));
     std::size_t i = 0;

@@ -16,8 +16,8 @@ using termui::Style;
 void draw(termui::Frame& f, const model::AppModel& m) {
   const termui::Rect area = f.area();
   termui::Clear{}.render(area, f.buffer());
-  const auto parts = termui::split_rows(area, {termui::Constraint::Length(2), termui::Constraint::Min(4),
-                                               termui::Constraint::Length(2)});
+  const auto parts = termui::split_rows(
+      area, {termui::Constraint::Length(2), termui::Constraint::Min(4), termui::Constraint::Length(2)});
   const Style gold = Style{}.with_fg(termui::Color::rgb(255, 200, 60)).bold();
   const Style grey = Style{}.with_fg(termui::colors::DarkGray);
   // One "v" whether or not the engine's version text carries its own.
@@ -34,9 +34,8 @@ void draw(termui::Frame& f, const model::AppModel& m) {
     notes.emplace_back(Span("  • " + entry, Style{}.with_fg(termui::colors::White)));
   if (notes.empty()) notes.emplace_back("  (no changelog entries)");
   termui::Paragraph(std::move(notes))
-      .with_block(termui::Block::bordered()
-                      .with_border_style(Style{}.with_fg(termui::colors::Cyan))
-                      .title(Line(" releases ")))
+      .with_block(
+          termui::Block::bordered().with_border_style(Style{}.with_fg(termui::colors::Cyan)).title(Line(" releases ")))
       .render(parts[1], f.buffer());
 
   termui::Paragraph(std::vector<Line>{Line(Span("  esc / q / b  back to home", grey))}).render(parts[2], f.buffer());

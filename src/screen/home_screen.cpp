@@ -124,9 +124,11 @@ std::string route_line_text(const Ctx& c) {
   const model::AppModel& m = c.m;
   std::string r;
   if (m.route_track == "third_party") {
-    r = m.third_party_label.empty() ? c.t3("第三方密钥", "third-party key", "三方キー") : route_label_text(m.third_party_label);
+    r = m.third_party_label.empty() ? c.t3("第三方密钥", "third-party key", "三方キー")
+                                    : route_label_text(m.third_party_label);
   } else if (m.route_track == "official") {
-    r = m.official_label.empty() ? c.t3("官方 Cloud", "Official Cloud", "公式 Cloud") : route_label_text(m.official_label);
+    r = m.official_label.empty() ? c.t3("官方 Cloud", "Official Cloud", "公式 Cloud")
+                                 : route_label_text(m.official_label);
   } else if (m.home_setup_first) {
     r = c.t3("尚未配置线路", "no route", "ルート未設定");
   }
@@ -156,14 +158,15 @@ void info_panel(const Ctx& c, std::vector<Line>& lines) {
     std::string v = !m.home_latest_version.empty() ? "v" + std::string(strip_v(m.home_latest_version))
                     : s == "checking"              ? "…"
                                                    : "—";
-    std::string word = s == "ready"        ? c.t3("已装好 · 下次启动生效", "installed · next launch", "導入済 · 次回起動で反映")
-                       : s == "failed"     ? c.t3("安装失败", "install failed", "導入失敗")
-                       : s == "current"    ? c.t3("已是最新", "up to date", "最新")
-                       : s == "available"  ? c.t3("有更新", "update available", "更新あり")
+    std::string word = s == "ready"
+                           ? c.t3("已装好 · 下次启动生效", "installed · next launch", "導入済 · 次回起動で反映")
+                       : s == "failed"    ? c.t3("安装失败", "install failed", "導入失敗")
+                       : s == "current"   ? c.t3("已是最新", "up to date", "最新")
+                       : s == "available" ? c.t3("有更新", "update available", "更新あり")
                        : s == "installing" ? c.t3("自动安装中…", "auto-installing…", "自動インストール中…")
-                       : s == "disabled"   ? c.t3("自动更新关闭", "auto-update off", "自動更新オフ")
-                       : s == "checking"   ? c.t3("检测中…", "checking…", "確認中…")
-                                           : c.t3("未检测", "unknown", "不明");
+                       : s == "disabled" ? c.t3("自动更新关闭", "auto-update off", "自動更新オフ")
+                       : s == "checking" ? c.t3("检测中…", "checking…", "確認中…")
+                                         : c.t3("未检测", "unknown", "不明");
     rows.emplace_back(c.t3("版本", "Version", "バージョン"),
                       c.tag + "  ·  " + c.t3("最新", "Latest", "最新") + " " + v + "  ·  " + word);
     std::string x(utf8::trim(m.route.profile_name));
@@ -207,7 +210,9 @@ void menu_lines(const Ctx& c, std::size_t left_w, std::size_t cw, std::vector<Li
   const std::size_t k = c.narrow ? 18 : c.wide() ? 22 : 28;
   const bool sections = c.wide() || c.rich;
   const std::size_t text_w = sub(cw, c.pad);
-  const auto header = [&](std::string_view text) { lines.emplace_back(Span(c.padded(cut(text, text_w)), fg(c.t.dim))); };
+  const auto header = [&](std::string_view text) {
+    lines.emplace_back(Span(c.padded(cut(text, text_w)), fg(c.t.dim)));
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& it = items[i];
     if (i == 0) {
@@ -238,15 +243,16 @@ void menu_lines(const Ctx& c, std::size_t left_w, std::size_t cw, std::vector<Li
     line.push(Span(key, base.patch(fg(on ? kCyan : c.t.dim))));
     const std::size_t total = line.width();
     if (on && left_w > total + 2) {
-      line.push(Span(std::string(std::min<std::size_t>(left_w - total - 2, 24), ' '),
-                     Style{}.with_bg(c.t.surface_hover)));
+      line.push(
+          Span(std::string(std::min<std::size_t>(left_w - total - 2, 24), ' '), Style{}.with_bg(c.t.surface_hover)));
     }
     lines.push_back(std::move(line));
     if (on && c.rich && !it.hint.empty()) lines.emplace_back(Span(c.padded("  " + it.hint), fg(c.t.dim)));
   }
 }
 
-std::vector<Line> left_column(const Ctx& c, termui::Rect left, std::vector<std::pair<std::size_t, std::size_t>>& marks) {
+std::vector<Line> left_column(const Ctx& c, termui::Rect left,
+                              std::vector<std::pair<std::size_t, std::size_t>>& marks) {
   const model::AppModel& m = c.m;
   const std::size_t lw = left.width;
   const std::size_t cw = sub(lw, 1);
@@ -269,7 +275,8 @@ std::vector<Line> left_column(const Ctx& c, termui::Rect left, std::vector<std::
   }
 
   const std::string& status = m.home_update_status;
-  if (!c.wide() && (c.narrow || !(status.empty() || status == "current" || status == "unknown" || status == "checking"))) {
+  if (!c.wide() &&
+      (c.narrow || !(status.empty() || status == "current" || status == "unknown" || status == "checking"))) {
     lines.push_back(Line({c.pad_span(), Span(c.tag, fg(c.t.accent).bold())}));
   }
   std::optional<Span> update;
@@ -304,8 +311,7 @@ std::vector<Line> left_column(const Ctx& c, termui::Rect left, std::vector<std::
 
   const std::string& banner = m.setup_banner_text.empty() ? m.home_texts.setup_banner : m.setup_banner_text;
   if (m.home_setup_first && !c.narrow && !banner.empty()) {
-    lines.push_back(
-        Line({c.pad_span(), Span("▸ ", fg(kGold)), Span(cut(banner, sub(text_w, 2)), fg(kSand).bold())}));
+    lines.push_back(Line({c.pad_span(), Span("▸ ", fg(kGold)), Span(cut(banner, sub(text_w, 2)), fg(kSand).bold())}));
     lines.emplace_back();
   }
   if (c.rich && left.height >= 18 && !m.home_setup_first) {
@@ -327,12 +333,11 @@ std::vector<Line> left_column(const Ctx& c, termui::Rect left, std::vector<std::
   if (c.rich) {
     std::string hint = m.home_setup_first ? m.home_texts.enter_hint_setup : m.home_texts.enter_hint_ready;
     if (hint.empty()) {
-      hint = m.home_setup_first
-                 ? c.t3("Enter 确认  ·  o 官方(推荐)  ·  t 三方  ·  a 登录  ·  /tutorial",
-                        "Enter  ·  o Official★  ·  t BYOK  ·  a sign-in  ·  /tutorial",
-                        "Enter  ·  o 公式★  ·  t 三方  ·  a ログイン  ·  /tutorial")
-                 : c.t3("Enter 确认  ·  n 新建  ·  o/t 切线路", "Enter  ·  n new  ·  o/t route",
-                        "Enter  ·  n 新規  ·  o/t ルート");
+      hint = m.home_setup_first ? c.t3("Enter 确认  ·  o 官方(推荐)  ·  t 三方  ·  a 登录  ·  /tutorial",
+                                       "Enter  ·  o Official★  ·  t BYOK  ·  a sign-in  ·  /tutorial",
+                                       "Enter  ·  o 公式★  ·  t 三方  ·  a ログイン  ·  /tutorial")
+                                : c.t3("Enter 确认  ·  n 新建  ·  o/t 切线路", "Enter  ·  n new  ·  o/t route",
+                                       "Enter  ·  n 新規  ·  o/t ルート");
     }
     lines.emplace_back(Span(c.padded(hint), fg(c.t.dim)));
   }
@@ -362,11 +367,12 @@ void prompt_box(termui::Frame& f, const Ctx& c, termui::Rect region) {
       line.push(Span("Enter ", fg(kGold).bold()));
       line.push(Span(items[m.home_selected].label, fg(c.t.muted)));
     }
-    const std::string hint = m.home_setup_first ? c.t3("o 官方  ·  t 三方  ·  a 登录  ·  /help",
-                                                       "o official  ·  t BYOK  ·  a sign-in  ·  /help",
-                                                       "o 公式  ·  t 三方  ·  a ログイン  ·  /help")
-                                                : c.t3("n 新建  ·  r 恢复  ·  o/t 线路", "n new  ·  r resume  ·  o/t route",
-                                                       "n 新規  ·  r 再開  ·  o/t ルート");
+    const std::string hint =
+        m.home_setup_first
+            ? c.t3("o 官方  ·  t 三方  ·  a 登录  ·  /help", "o official  ·  t BYOK  ·  a sign-in  ·  /help",
+                   "o 公式  ·  t 三方  ·  a ログイン  ·  /help")
+            : c.t3("n 新建  ·  r 恢复  ·  o/t 线路", "n new  ·  r resume  ·  o/t route",
+                   "n 新規  ·  r 再開  ·  o/t ルート");
     const std::size_t used = line.width() + 1 + width_of(hint);
     if (inner.width > used) {
       line.push(Span(std::string(inner.width - used, ' ')));
@@ -408,26 +414,24 @@ void middle(termui::Frame& f, const Ctx& c, termui::Rect region) {
   }
   std::vector<Line> lines;
   if (c.rich) {
-    lines.emplace_back(Span(c.padded(repeat("─", std::clamp<std::size_t>(sub(region.width, c.pad), 8, 56))),
-                            fg(c.t.border)));
-    lines.push_back(Line({c.pad_span(), Span("◆ ", fg(c.t.detail)),
-                          Span(c.t3("直接工具", "direct tools", "直接ツール"), fg(c.t.muted)),
-                          Span("  ·  ", fg(c.t.dim)), Span("◇ ", fg(c.t.accent)),
-                          Span(c.t3("可验证", "verify", "検証"), fg(c.t.muted)), Span("  ·  ", fg(c.t.dim)),
-                          Span("■ ", fg(c.t.ok)),
-                          Span(c.t3("诚实交付", "honest delivery", "誠実な成果"), fg(c.t.muted))}));
+    lines.emplace_back(
+        Span(c.padded(repeat("─", std::clamp<std::size_t>(sub(region.width, c.pad), 8, 56))), fg(c.t.border)));
+    lines.push_back(Line(
+        {c.pad_span(), Span("◆ ", fg(c.t.detail)), Span(c.t3("直接工具", "direct tools", "直接ツール"), fg(c.t.muted)),
+         Span("  ·  ", fg(c.t.dim)), Span("◇ ", fg(c.t.accent)), Span(c.t3("可验证", "verify", "検証"), fg(c.t.muted)),
+         Span("  ·  ", fg(c.t.dim)), Span("■ ", fg(c.t.ok)),
+         Span(c.t3("诚实交付", "honest delivery", "誠実な成果"), fg(c.t.muted))}));
     lines.emplace_back(Span(
-        c.padded(m.home_setup_first
-                     ? c.t3("双轨：官方=性价比 Auto · 第三方=组合质量 — 选一条即可开工",
-                            "Dual-track: Official thrift Auto · BYOK combo quality — pick one",
-                            "二路線：公式=コスパ · 三方=品質 — どちらか一つ")
-                     : c.t3("四槽 手·工·脑·眼 · Path Tier 省 hop — 不表演，只建造",
-                            "Four slots hand·worker·brain·eye · Path Tier thrift — build, don't perform",
-                            "四枠 手·工·脳·眼 · Path Tier — 演じず、造る")),
+        c.padded(m.home_setup_first ? c.t3("双轨：官方=性价比 Auto · 第三方=组合质量 — 选一条即可开工",
+                                           "Dual-track: Official thrift Auto · BYOK combo quality — pick one",
+                                           "二路線：公式=コスパ · 三方=品質 — どちらか一つ")
+                                    : c.t3("四槽 手·工·脑·眼 · Path Tier 省 hop — 不表演，只建造",
+                                           "Four slots hand·worker·brain·eye · Path Tier thrift — build, don't perform",
+                                           "四枠 手·工·脳·眼 · Path Tier — 演じず、造る")),
         fg(c.t.dim)));
   } else if (m.home_setup_first) {
-    lines.emplace_back(Span(c.padded(c.t3("官方 Cloud 性价比 · 第三方组合更高质量", "Official thrift · BYOK combo quality",
-                                          "公式はコスパ · 三方は品質")),
+    lines.emplace_back(Span(c.padded(c.t3("官方 Cloud 性价比 · 第三方组合更高质量",
+                                          "Official thrift · BYOK combo quality", "公式はコスパ · 三方は品質")),
                             fg(c.t.dim)));
   } else {
     lines.push_back(Line({c.pad_span(), Span("◆ ", fg(kGold)), Span(c.t3("工具", "tools", "ツール"), fg(c.t.muted)),
@@ -471,12 +475,13 @@ void bottom(termui::Frame& f, const Ctx& c, termui::Rect row) {
   } else {
     line.push(c.pad_span());
     line.push(Span("◈ ", fg(kCyan)));
-    const std::string hint = c.rich ? c.t3("↑↓ 选择 · Enter", "↑↓ move · enter", "↑↓ 選択 · Enter")
-                             : m.home_setup_first
-                                 ? c.t3("↑↓ · Enter · o 官方 · t 三方 · a 登录", "↑↓ · Enter · o official · t BYOK · a sign-in",
-                                        "↑↓ · Enter · o 公式 · t 三方 · a ログイン")
-                                 : c.t3("↑↓ · Enter · n 新建 · o/t 线路", "↑↓ · Enter · n new · o/t route",
-                                        "↑↓ · Enter · n 新規 · o/t ルート");
+    const std::string hint =
+        c.rich ? c.t3("↑↓ 选择 · Enter", "↑↓ move · enter", "↑↓ 選択 · Enter")
+        : m.home_setup_first
+            ? c.t3("↑↓ · Enter · o 官方 · t 三方 · a 登录", "↑↓ · Enter · o official · t BYOK · a sign-in",
+                   "↑↓ · Enter · o 公式 · t 三方 · a ログイン")
+            : c.t3("↑↓ · Enter · n 新建 · o/t 线路", "↑↓ · Enter · n new · o/t route",
+                   "↑↓ · Enter · n 新規 · o/t ルート");
     line.push(Span(hint, fg(c.t.muted)));
   }
   termui::Paragraph(std::vector<Line>{std::move(line)}).render(row, f.buffer());
@@ -489,7 +494,8 @@ void draw_home(termui::Frame& f, model::AppModel& m) {
   m.home_item_rects.clear();
   const Ctx c = derive(m, area);
   const std::uint16_t mid_h = c.wide() || c.rich ? 3 : 1;
-  const auto regions = termui::split_rows(area, {Constraint::Min(10), Constraint::Length(mid_h), Constraint::Length(1)});
+  const auto regions =
+      termui::split_rows(area, {Constraint::Min(10), Constraint::Length(mid_h), Constraint::Length(1)});
   const termui::Rect top = regions[0];
 
   termui::Rect left = top;
@@ -517,7 +523,8 @@ void draw_home(termui::Frame& f, model::AppModel& m) {
     if (c.wide() && n < lh) para_y = termui::sat_add(para_y, 1);
   } else {
     para_h = std::max<std::size_t>(lh, 1);
-    const auto mark = std::find_if(marks.begin(), marks.end(), [&](const auto& p) { return p.first == m.home_selected; });
+    const auto mark =
+        std::find_if(marks.begin(), marks.end(), [&](const auto& p) { return p.first == m.home_selected; });
     if (mark == marks.end()) {
       offset = n - lh;
     } else if (mark->second + 1 < lh) {

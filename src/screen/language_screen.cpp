@@ -54,8 +54,10 @@ void draw(termui::Frame& f, model::AppModel& m) {
   const Line brand(Span(std::string(sarvik::kBrandGlyph), glyph));
   std::vector<Line> banner;
   if (tall) {
-    banner = {Line{}, brand, Line{}, Line(Span(sarvik::brand_wordmark_bilingual(), white)), Line{},
-              Line(Span(repeat("─", 18), sand)), Line{}};
+    banner = {Line{}, brand,
+              Line{}, Line(Span(sarvik::brand_wordmark_bilingual(), white)),
+              Line{}, Line(Span(repeat("─", 18), sand)),
+              Line{}};
   } else if (mid) {
     banner = {brand, Line{}, Line(Span(sarvik::brand_wordmark_compact(), white)), Line(Span(repeat("─", 14), sand))};
   } else {
@@ -65,17 +67,18 @@ void draw(termui::Frame& f, model::AppModel& m) {
 
   std::string_view version = m.home_version;
   if (version.starts_with('v')) version.remove_prefix(1);
-  std::vector<Line> tagline{Line(Span(std::string(sarvik::kTaglineZh), Style{}.with_fg(Color::rgb(200, 55, 50)).bold())),
-                            Line(Span(std::string(sarvik::kTaglineEn), sand))};
+  std::vector<Line> tagline{
+      Line(Span(std::string(sarvik::kTaglineZh), Style{}.with_fg(Color::rgb(200, 55, 50)).bold())),
+      Line(Span(std::string(sarvik::kTaglineEn), sand))};
   if (tall) tagline.emplace_back(Span(std::string(sarvik::kMottoZh), Style{}.with_fg(Color::rgb(140, 120, 90))));
   tagline.emplace_back(Span(m.home_texts.lang_title + "  ·  v" + std::string(version), grey));
   centred(f, parts[1], std::move(tagline));
 
   const termui::Rect box_area = layout_metrics::centered_rect(64, 6, parts[2]);
-  const termui::Block box =
-      termui::Block::bordered()
-          .with_border_style(Style{}.with_fg(kGold))
-          .title(Line(Span(" " + std::string(sarvik::kBrandGlyph) + " QUORLE · Language · 言語 ", Style{}.with_fg(kGold))));
+  const termui::Block box = termui::Block::bordered()
+                                .with_border_style(Style{}.with_fg(kGold))
+                                .title(Line(Span(" " + std::string(sarvik::kBrandGlyph) + " QUORLE · Language · 言語 ",
+                                                 Style{}.with_fg(kGold))));
   std::vector<Line> rows;
   for (std::size_t i = 0; i < model_home::kLanguageRows.size(); ++i) {
     const auto& row = model_home::kLanguageRows[i];
@@ -93,8 +96,8 @@ void draw(termui::Frame& f, model::AppModel& m) {
         i);
   }
 
-  const std::string route_hint =
-      model::t3(m.locale, "Enter 后主页选官方/三方线路", "Enter → Home: pick Official or BYOK", "Enter → ホームでルート選択");
+  const std::string route_hint = model::t3(m.locale, "Enter 后主页选官方/三方线路",
+                                           "Enter → Home: pick Official or BYOK", "Enter → ホームでルート選択");
   centred(f, parts[3], {Line(Span("  " + m.home_texts.lang_hint + " · " + route_hint, grey))});
 }
 

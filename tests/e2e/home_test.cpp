@@ -42,8 +42,7 @@ TEST_F(HomeTest, StartShowsTheHomeScreenAndAsksForTheResumeList) {
 }
 
 TEST_F(HomeTest, PickingALanguageTellsTheEngineWhichAnswersWithTexts) {
-  const std::string script = std::string(HELLO_LINE) +
-                             "\n@wait ui.action\n@wait ui.action\n@wait ui.action\n" +
+  const std::string script = std::string(HELLO_LINE) + "\n@wait ui.action\n@wait ui.action\n@wait ui.action\n" +
                              envelope("ui.locale", {{"locale", "en"}, {"i18n", {{"newSession", "New session"}}}});
   Session s(script, "");
   ASSERT_TRUE(s.wait_screen("新建会话")) << s.screen();
@@ -57,9 +56,9 @@ TEST_F(HomeTest, PickingALanguageTellsTheEngineWhichAnswersWithTexts) {
   EXPECT_NE(s.screen().find("▌ 语言 / Language"), std::string::npos) << s.screen();  // the row used stays lit
   // Texts chosen by locale switch at once; the menu waits for the engine's.
   EXPECT_NE(s.screen().find("type a task, Enter to start"), std::string::npos) << s.screen();
-  EXPECT_EQ(actions(s), (std::vector<json>{{{"action", "resume"}},
-                                          {{"action", "language"}},
-                                          {{"action", "set_locale"}, {"locale", "en"}}}));
+  EXPECT_EQ(actions(s),
+            (std::vector<json>{
+                {{"action", "resume"}}, {{"action", "language"}}, {{"action", "set_locale"}, {"locale", "en"}}}));
   s.keys("C-q");
   s.keys("C-q");
   s.expect_terminal_restored();

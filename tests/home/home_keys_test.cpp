@@ -79,7 +79,8 @@ TEST(HomeKeys, HotkeysActivateTheirRows) {
 }
 
 TEST(HomeKeys, StatusTextsFollowTheLocale) {
-  for (const auto& [locale, want] : {std::pair{"zh-CN", "切换到官方线路…"}, {"ja-JP", "公式ルートへ…"}, {"", "切换到官方线路…"}}) {
+  for (const auto& [locale, want] :
+       {std::pair{"zh-CN", "切换到官方线路…"}, {"ja-JP", "公式ルートへ…"}, {"", "切换到官方线路…"}}) {
     auto m = frozen_model();
     m.locale = locale;
     std::vector<json> lines;
@@ -317,7 +318,8 @@ TEST(ChangelogKeys, BackKeysAndTheirStatus) {
     m.screen = Screen::Changelog;
     m.status = "kept";
     home_keys::handle_changelog_key(m, c.key);
-    EXPECT_EQ(m.screen, c.leaves ? Screen::Home : Screen::Changelog) << static_cast<int>(c.key.key) << ' ' << static_cast<unsigned>(c.key.ch);
+    EXPECT_EQ(m.screen, c.leaves ? Screen::Home : Screen::Changelog)
+        << static_cast<int>(c.key.key) << ' ' << static_cast<unsigned>(c.key.ch);
     EXPECT_EQ(m.status, c.status);
   }
 }

@@ -43,13 +43,18 @@ TEST(HomeTexts, LocaleMessageReplacesOnlyStringMembers) {
 
 TEST(HomeTexts, EveryKeyReachesItsField) {
   json i18n = json::object();
-  const char* keys[] = {"homeTitle", "homeQuestion", "homeQuestionSetup", "setupBanner", "workSection",
-                        "enterHintSetup", "enterHintReady", "newSession", "newSessionHint", "openProject",
-                        "openProjectHint", "resume", "resumeHint", "worktree", "worktreeHint", "changelog",
-                        "changelogHint", "dashboard", "dashboardHint", "routeOfficial", "routeOfficialHint",
-                        "routeThird", "routeThirdHint", "account", "accountHint", "accountLoggedIn",
-                        "accountLoggedInHint", "setupSection", "language", "languageHint", "quit", "quitHint",
-                        "footer", "langTitle", "langHint", "ready"};
+  const char* keys[] = {"homeTitle",      "homeQuestion",    "homeQuestionSetup",
+                        "setupBanner",    "workSection",     "enterHintSetup",
+                        "enterHintReady", "newSession",      "newSessionHint",
+                        "openProject",    "openProjectHint", "resume",
+                        "resumeHint",     "worktree",        "worktreeHint",
+                        "changelog",      "changelogHint",   "dashboard",
+                        "dashboardHint",  "routeOfficial",   "routeOfficialHint",
+                        "routeThird",     "routeThirdHint",  "account",
+                        "accountHint",    "accountLoggedIn", "accountLoggedInHint",
+                        "setupSection",   "language",        "languageHint",
+                        "quit",           "quitHint",        "footer",
+                        "langTitle",      "langHint",        "ready"};
   for (const char* k : keys) i18n[k] = std::string("<") + k + ">";
   const auto t = model_home::apply_home_i18n_from_map({}, [&](std::string_view key) -> std::optional<std::string> {
     const auto it = i18n.find(std::string(key));
@@ -63,13 +68,42 @@ TEST(HomeTexts, EveryKeyReachesItsField) {
   EXPECT_EQ(t.lang_hint, "<langHint>");
   EXPECT_EQ(t.ready, "<ready>");
   // Every field took a text, and no two keys write the same one.
-  const std::set<std::string> seen{
-      t.home_title, t.home_question, t.home_question_setup, t.setup_banner, t.work_section, t.enter_hint_setup,
-      t.enter_hint_ready, t.new_session, t.new_session_hint, t.open_project, t.open_project_hint, t.resume,
-      t.resume_hint, t.worktree, t.worktree_hint, t.changelog, t.changelog_hint, t.dashboard, t.dashboard_hint,
-      t.route_official, t.route_official_hint, t.route_third, t.route_third_hint, t.account, t.account_hint,
-      t.account_logged_in, t.account_logged_in_hint, t.setup_section, t.language, t.language_hint, t.quit,
-      t.quit_hint, t.footer, t.lang_title, t.lang_hint, t.ready};
+  const std::set<std::string> seen{t.home_title,
+                                   t.home_question,
+                                   t.home_question_setup,
+                                   t.setup_banner,
+                                   t.work_section,
+                                   t.enter_hint_setup,
+                                   t.enter_hint_ready,
+                                   t.new_session,
+                                   t.new_session_hint,
+                                   t.open_project,
+                                   t.open_project_hint,
+                                   t.resume,
+                                   t.resume_hint,
+                                   t.worktree,
+                                   t.worktree_hint,
+                                   t.changelog,
+                                   t.changelog_hint,
+                                   t.dashboard,
+                                   t.dashboard_hint,
+                                   t.route_official,
+                                   t.route_official_hint,
+                                   t.route_third,
+                                   t.route_third_hint,
+                                   t.account,
+                                   t.account_hint,
+                                   t.account_logged_in,
+                                   t.account_logged_in_hint,
+                                   t.setup_section,
+                                   t.language,
+                                   t.language_hint,
+                                   t.quit,
+                                   t.quit_hint,
+                                   t.footer,
+                                   t.lang_title,
+                                   t.lang_hint,
+                                   t.ready};
   for (const std::string& v : seen) EXPECT_TRUE(v.starts_with("<")) << v;
   EXPECT_EQ(seen.size(), 36u);
 }
@@ -93,8 +127,7 @@ TEST(HomeTexts, HomeMetaAppliesTextsBeforeTheBannerFallback) {
   EXPECT_TRUE(m.home_setup_first);
   EXPECT_EQ(m.setup_banner_text, "set up first");
   // An empty text falls back to the built-in banner of the locale.
-  m.apply_a2p("home.meta",
-              json{{"locale", "en"}, {"i18n", {{"setupBanner", ""}}}, {"routeTrack", json::object()}});
+  m.apply_a2p("home.meta", json{{"locale", "en"}, {"i18n", {{"setupBanner", ""}}}, {"routeTrack", json::object()}});
   EXPECT_EQ(m.setup_banner_text, "No route yet · pick Official Cloud (recommended) or Third-party key");
 }
 
@@ -125,8 +158,8 @@ TEST(HomeItems, OrderAndHotkeysByMode) {
 
   m.home_setup_first = true;
   const auto items = m.dynamic_home_items();
-  EXPECT_EQ(ids(items), (std::vector<std::string>{"route_official", "route_third", "account", "language",
-                                                  "new_session", "open_project", "resume", "quit"}));
+  EXPECT_EQ(ids(items), (std::vector<std::string>{"route_official", "route_third", "account", "language", "new_session",
+                                                  "open_project", "resume", "quit"}));
   EXPECT_EQ(items[0].label, "★ 官方 Quorle Cloud");
   EXPECT_EQ(items[0].group, "setup");
   EXPECT_EQ(m.home_recommended_idx(), 0u);

@@ -70,7 +70,8 @@ TEST(Portrait, FormAndCentring) {
     std::uint16_t w, h;
     std::size_t rows, lead;
   } cases[] = {
-      {34, 17, 17, 0}, {35, 17, 17, 0}, {36, 17, 17, 1}, {33, 40, 13, 4}, {25, 13, 13, 0}, {40, 12, 0, 0}, {24, 40, 0, 0},
+      {34, 17, 17, 0}, {35, 17, 17, 0}, {36, 17, 17, 1}, {33, 40, 13, 4},
+      {25, 13, 13, 0}, {40, 12, 0, 0},  {24, 40, 0, 0},
   };
   for (const Case& c : cases) {
     const auto lines = sarvik_art::sarvik_portrait_lines(c.w, c.h);
@@ -111,7 +112,8 @@ TEST(Wordmark, SpacedAndPlain) {
 }
 
 TEST(Wordmark, TaglinesAndBrandTexts) {
-  for (const char* en : {"", "z", "en", "fr", "ZH"}) EXPECT_EQ(sarvik::tagline_for_locale(en), sarvik::kTaglineEn) << en;
+  for (const char* en : {"", "z", "en", "fr", "ZH"})
+    EXPECT_EQ(sarvik::tagline_for_locale(en), sarvik::kTaglineEn) << en;
   EXPECT_EQ(sarvik::tagline_for_locale("zh"), sarvik::kTaglineZh);
   EXPECT_EQ(sarvik::tagline_for_locale("zh-CN"), sarvik::kTaglineZh);
   EXPECT_EQ(sarvik::tagline_for_locale("ja-JP"), sarvik::kTaglineJa);

@@ -68,8 +68,8 @@ TEST_F(HomeScreen, SnapshotsAtEverySize) {
     const char* locale;
     bool setup;
   } cases[] = {
-      {120, 40, "zh-CN", false}, {120, 40, "en", true},  {120, 40, "ja-JP", false}, {80, 24, "zh-CN", true},
-      {71, 30, "zh-CN", false},  {71, 30, "en", false},  {71, 30, "ja-JP", true},   {55, 30, "en", false},
+      {120, 40, "zh-CN", false}, {120, 40, "en", true},   {120, 40, "ja-JP", false}, {80, 24, "zh-CN", true},
+      {71, 30, "zh-CN", false},  {71, 30, "en", false},   {71, 30, "ja-JP", true},   {55, 30, "en", false},
       {47, 30, "zh-CN", false},  {47, 30, "ja-JP", true}, {80, 17, "en", false},
   };
   for (const Case& c : cases) {
@@ -81,8 +81,8 @@ TEST_F(HomeScreen, SnapshotsAtEverySize) {
     if (c.setup) m.setup_banner_text = "pick a route";
     m.home_selected = 1;
     const auto s = paint(c.w, c.h);
-    const std::string name = "home_" + std::to_string(c.w) + "x" + std::to_string(c.h) + "_" + c.locale +
-                             (c.setup ? "_setup" : "");
+    const std::string name =
+        "home_" + std::to_string(c.w) + "x" + std::to_string(c.h) + "_" + c.locale + (c.setup ? "_setup" : "");
     std::string rows;
     for (const auto& r : s.rows) rows += "|" + r + "|\n";
     test_support::expect_snapshot("screen", name, rows + "--\n" + s.styles);
@@ -92,7 +92,7 @@ TEST_F(HomeScreen, SnapshotsAtEverySize) {
 TEST_F(HomeScreen, WideLayoutHasBannerPortraitPromptAndStatusBar) {
   populate();
   const auto s = paint(120, 40);
-  EXPECT_FALSE(has(s, "从哪里开始"));  // no question line while a route is ready
+  EXPECT_FALSE(has(s, "从哪里开始"));   // no question line while a route is ready
   EXPECT_EQ(row_of(s, "v2.4.0"), 39u);  // only in the status bar
   EXPECT_TRUE(trimmed_row(s, 39).ends_with("  v2.4.0  ·  latest 2.5.0 ↑")) << trimmed_row(s, 39);
   EXPECT_EQ(s.style_at(119 - 2, 39), std::string(kCyan) + " bg=#121214 bold");
@@ -120,14 +120,14 @@ TEST_F(HomeScreen, LayoutBySize) {
     const char* absent;
   } cases[] = {
       {120, 40, false, "╭", "◈"},
-      {80, 21, false, "╭", "◈"},   // still wide
-      {80, 17, false, "◈", "╭"},   // wide needs 18 rows
-      {71, 30, false, "━", "╭"},   // rich medium: rule under the tagline
+      {80, 21, false, "╭", "◈"},     // still wide
+      {80, 17, false, "◈", "╭"},     // wide needs 18 rows
+      {71, 30, false, "━", "╭"},     // rich medium: rule under the tagline
       {71, 30, false, "版本", "╭"},  // and the info panel
       {55, 30, false, "◈ ↑↓ · Enter", "━"},
       {55, 30, false, "Q U O R L E", "版本"},
       {47, 30, false, "QUORLE", "会自证交付"},  // narrow: no tagline, wordmark unspaced
-      {60, 30, true, "◈", "━"},     // compact turns medium into small
+      {60, 30, true, "◈", "━"},                 // compact turns medium into small
   };
   for (const Case& c : cases) {
     m.compact = c.compact;
