@@ -224,7 +224,6 @@ struct AppModel {
   bool compact = true;
   bool compact_user_set = false;
   bool minimal = false;
-  std::optional<std::uint16_t> hpad_override;  // configured horizontal padding of the home screen
   layout_metrics::ShellLayout shell_layout = layout_metrics::ShellLayout::Minimal;
   bool show_thinking = true;
   bool show_timestamps = true;

@@ -66,8 +66,9 @@ struct Ctx {
 Ctx derive(const model::AppModel& m, termui::Rect area) {
   Ctx c{m, theme::theme(), area.width, area.height, 1, Layout::Small, false, false, {}};
   const bool tight = m.compact || m.minimal;
-  if (m.hpad_override) {
-    c.pad = std::min<std::uint16_t>(*m.hpad_override, 8);
+  // The configured left padding of the session screen pads the home screen too.
+  if (const auto configured = m.layout_overrides.hpad_left) {
+    c.pad = std::min<std::uint16_t>(*configured, 8);
   } else {
     c.pad = c.w < 40 || tight ? 1 : c.w >= 60 ? 2 : 1;
   }

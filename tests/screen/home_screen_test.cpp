@@ -154,7 +154,7 @@ TEST_F(HomeScreen, NarrowLabelColumnAndPadding) {
   EXPECT_EQ(trimmed_row(s, r), "   打开项目" + std::string(11, ' ') + "[p]");
   EXPECT_EQ(trimmed_row(s, 1), " v11.2.1");  // the version shows when narrow
 
-  m.hpad_override = 12;
+  m.layout_overrides.hpad_left = 12;
   const auto padded = paint(47, 30);
   EXPECT_EQ(padded.rows[0].substr(0, 11), "        阔");
 }
