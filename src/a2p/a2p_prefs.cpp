@@ -43,6 +43,14 @@ std::optional<std::string> nonempty_text(const Json& p, std::string_view key) {
   return v;
 }
 
+// The engine's "i18n" object replaces the home texts it names.
+void apply_i18n(model::AppModel& m, const Json& p) {
+  const Json* i18n = member(p, "i18n");
+  if (!i18n || !i18n->is_object()) return;
+  m.home_texts = model_home::apply_home_i18n_from_map(
+      m.home_texts, [&](std::string_view key) { return string_member(*i18n, key); });
+}
+
 }  // namespace
 
 // The headless journal replays a recorded session: it applies the
@@ -141,6 +149,7 @@ void apply_ui_locale(model::AppModel& m, const Json& p) {
     m.need_language = false;
     if (m.screen == Screen::Language) m.screen = Screen::Home;
   }
+  apply_i18n(m, p);
 }
 
 void apply_home_meta(model::AppModel& m, const Json& p) {
@@ -165,6 +174,8 @@ void apply_home_meta(model::AppModel& m, const Json& p) {
     m.need_language = *need;
     if (*need) m.screen = Screen::Language;
   }
+  // Before the account and route data, so the banner fallback sees the new texts.
+  apply_i18n(m, p);
 
   if (const Json* account = member(p, "account"); account && account->is_object() && !account->empty()) {
     if (const auto logged_in = flag(*account, "loggedIn")) m.account_logged_in = *logged_in;
@@ -182,6 +193,7 @@ void apply_home_meta(model::AppModel& m, const Json& p) {
     take("officialHint", m.official_hint);
     take("thirdPartyHint", m.third_party_hint);
 
+    const bool was_setup_first = m.home_setup_first;
     const bool ready = flag(*track, "officialReady").value_or(false) || flag(*track, "thirdPartyReady").value_or(false);
     m.home_setup_first = !ready;
     if (auto banner = string_member(*track, "setupBanner")) {
@@ -195,6 +207,7 @@ void apply_home_meta(model::AppModel& m, const Json& p) {
     } else {
       m.setup_banner_text.clear();
     }
+    m.repair_home_selection(was_setup_first);
   }
 
   if (const Json* lines = member(p, "changelog"); lines && lines->is_array()) {

@@ -13,6 +13,7 @@
 #include "input/journal_scroll.hpp"
 #include "input/mouse_routing.hpp"
 #include "model/model.hpp"
+#include "prompt/prompt_send.hpp"
 #include "render/animation.hpp"
 #include "screen/draw.hpp"
 
@@ -32,15 +33,12 @@ void agent_closed(model::AppModel& m) {
 }
 
 // The prompt typed on the home screen waits until the session is really
-// there; it then lands in the draft.
+// there; it then goes out as if typed in the session's prompt.
 void launch_prompt_check(model::AppModel& m) {
-  if (!m.home_launch_pending || m.screen != Screen::Session || m.hydrating || m.running || m.session_starting_since) {
-    return;
+  if (auto prompt = m.take_home_launch_prompt()) {
+    m.set_input_full(std::move(*prompt));
+    prompt_send::submit_prompt(m);
   }
-  m.home_launch_pending = false;
-  std::optional<std::string> prompt = std::exchange(m.home_launch_prompt, std::nullopt);
-  if (!prompt || utf8::trim(*prompt).empty()) return;
-  m.set_input_full(std::move(*prompt));
 }
 
 struct DrainResult {

@@ -2,7 +2,12 @@
 // Texts of the screens before a session, replaceable by the engine's "i18n"
 // object. The defaults are Chinese whatever the locale.
 
+#include <array>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace model_home {
 
@@ -47,5 +52,44 @@ struct HomeI18n {
 
   friend bool operator==(const HomeI18n&, const HomeI18n&) = default;
 };
+
+// One engine key, e.g. "homeQuestion", to its text, when the engine sent one.
+using I18nLookup = std::function<std::optional<std::string>(std::string_view key)>;
+
+// A new record: each text the lookup knows replaces the current one, taken
+// exactly as received; the rest are copied.
+HomeI18n apply_home_i18n_from_map(const HomeI18n& current, const I18nLookup& lookup);
+
+// The short account label: the part before the first "@", trimmed, at most
+// 18 characters (longer ones keep 16 and "…"); the display text itself when
+// that part is empty.
+std::string short_account_local(std::string_view display);
+
+// One row of the home menu.
+struct HomeItemOwned {
+  std::string id;
+  std::string label;
+  std::string hint;
+  std::string group;  // "work", "setup" or "quit"
+  char hotkey = 0;    // a lower-case letter
+
+  friend bool operator==(const HomeItemOwned&, const HomeItemOwned&) = default;
+};
+
+// The menu rows in their order, undecorated: eleven when a route is ready,
+// eight (route rows first) while set-up comes first.
+std::vector<HomeItemOwned> home_items_for(const HomeI18n& texts, bool setup_first);
+
+// The language picker's rows: the locale chosen, the label, the hotkey.
+struct LanguageRow {
+  std::string_view locale;
+  std::string_view label;
+  char hotkey;
+};
+inline constexpr std::array<LanguageRow, 3> kLanguageRows{{
+    {"zh-CN", "🇨🇳  中文  · 完整适配", '1'},
+    {"en", "🇺🇸  English  · full support", '2'},
+    {"ja-JP", "🇯🇵  日本語  · フル対応", '3'},
+}};
 
 }  // namespace model_home

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "home/home_keys.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
 #include "input/terminal_family.hpp"
@@ -174,6 +175,16 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
       return;
     case Screen::Panel:
       panel_screen_key(m, key);
+      return;
+    // The screens before a session see the key code only: Ctrl or Alt with a letter acts as the letter.
+    case Screen::Home:
+      home_keys::handle_home_key(m, key.code);
+      return;
+    case Screen::Language:
+      home_keys::handle_language_key(m, key.code);
+      return;
+    case Screen::Changelog:
+      home_keys::handle_changelog_key(m, key.code);
       return;
     default:
       return;

@@ -8,6 +8,7 @@
 #include "base/display_width.hpp"
 #include "base/json_value.hpp"
 #include "base/utf8.hpp"
+#include "home/home_keys.hpp"
 #include "input/clickable.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_selection.hpp"
@@ -373,7 +374,7 @@ void route_wheel(model::AppModel& m, const MouseEvent& e) {
 
 bool route_mouse(model::AppModel& m, const MouseEvent& e) {
   if (m.screen != Screen::Session) {
-    if (left(e, MouseKind::Down) && m.screen == Screen::Changelog) m.screen = Screen::Home;
+    if (left(e, MouseKind::Down)) home_keys::click(m, e.column, e.row);
     return e.kind != MouseKind::Moved;
   }
   // What a pointer move may change, for the redraw rule.

@@ -638,6 +638,18 @@ struct AppModel {
   // Typing or deleting ends browsing: the shown entry becomes the draft.
   void leave_history_browsing();
 
+  // Home screen, language picker and the home launch (home/model_home.cpp).
+  // The decorated menu rows every home key, click and frame works on.
+  std::vector<model_home::HomeItemOwned> dynamic_home_items() const;
+  std::size_t home_recommended_idx() const;
+  // After "home.meta": the highlight goes to the recommended row when set-up
+  // mode has just switched on or the row left the list.
+  void repair_home_selection(bool was_setup_first);
+  void show_home();
+  void show_language();
+  // The task typed on the home screen, once the session can take it.
+  std::optional<std::string> take_home_launch_prompt();
+
   // Resume picker (home/model_resume.cpp).
   void show_resume_picker();
 

@@ -166,18 +166,6 @@ void draw_other_screen(termui::Frame& f, model::AppModel& m) {
     lines.emplace_back(Span((on ? "  ▶ " : "    ") + text, on_bg(t, on ? t.accent : t.fg)));
   };
   switch (m.screen) {
-    case Screen::Home:
-      title(m.home_texts.home_title);
-      lines.emplace_back(Span("  " + m.home_texts.home_question, on_bg(t, t.fg_secondary)));
-      lines.emplace_back(Line{});
-      row(m.home_texts.new_session + " · " + m.home_texts.new_session_hint, true);
-      lines.emplace_back(Line{});
-      lines.emplace_back(Span("  " + m.home_texts.enter_hint_ready, on_bg(t, t.dim)));
-      break;
-    case Screen::Language:
-      title("选择界面与对话语言");
-      for (std::size_t i = 0; i < 3; ++i) row(std::array{"中文", "English", "日本語"}[i], i == m.language_selected);
-      break;
     case Screen::ResumePicker:
       title("Resume");
       for (std::size_t i = 0; i < m.resume_items.size(); ++i) row(m.resume_items[i].title, i == m.resume_selected);
@@ -187,10 +175,6 @@ void draw_other_screen(termui::Frame& f, model::AppModel& m) {
       for (std::size_t i = 0; i < m.project_pick.rows.size(); ++i) {
         row(m.project_pick.rows[i].label, i == m.project_pick.selected);
       }
-      break;
-    case Screen::Changelog:
-      title("Changelog");
-      for (const auto& l : m.changelog_lines) row(l, false);
       break;
     case Screen::Panel:
       title(m.panel.title);
@@ -203,8 +187,11 @@ void draw_other_screen(termui::Frame& f, model::AppModel& m) {
         for (std::size_t i = m.viewer_scroll; i < body.size(); ++i) row(std::string(body[i]), false);
       }
       break;
+    case Screen::Home:
+    case Screen::Language:
+    case Screen::Changelog:
     case Screen::Session:
-      break;
+      break;  // these have their own painters
   }
   lines.emplace_back(Line{});
   lines.emplace_back(Span("  " + m.status, on_bg(t, t.muted)));

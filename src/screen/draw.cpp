@@ -2,7 +2,10 @@
 
 #include "config/theme.hpp"
 #include "model/model.hpp"
+#include "screen/changelog_screen.hpp"
 #include "screen/chrome_minimal.hpp"
+#include "screen/home_screen.hpp"
+#include "screen/language_screen.hpp"
 #include "screen/session_layout.hpp"
 #include "termui/block.hpp"
 
@@ -30,6 +33,12 @@ void draw(termui::Frame& frame, model::AppModel& m) {
   termui::Block{}.with_style(termui::Style{}.with_bg(t.bg)).render(frame.area(), frame.buffer());
   if (m.screen == Screen::Session) {
     session_layout::draw_session(frame, m);
+  } else if (m.screen == Screen::Home) {
+    home::draw_home(frame, m);
+  } else if (m.screen == Screen::Language) {
+    language_screen::draw(frame, m);
+  } else if (m.screen == Screen::Changelog) {
+    changelog_screen::draw(frame, m);
   } else {
     chrome_minimal::draw_other_screen(frame, m);
   }

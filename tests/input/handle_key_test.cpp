@@ -70,6 +70,7 @@ TEST(QuitChord, SecondPressWithinOneSecond) {
   EXPECT_TRUE(m.quit);
 
   model::AppModel plain = frozen_model();
+  plain.screen = Screen::Session;  // on the home screen q is the quit row's hotkey
   input::handle_key(plain, KeyEvent{KeyCode::Char('q')});
   input::handle_key(plain, KeyEvent{KeyCode::Char('q')});
   EXPECT_FALSE(plain.quit);

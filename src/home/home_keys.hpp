@@ -1,0 +1,32 @@
+#pragma once
+// Keys and clicks of the screens before a session: the home menu with its
+// one-line task prompt, the language picker and the changelog. These
+// handlers get the key code only: Ctrl or Alt with a letter acts as the
+// letter.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "termui/events.hpp"
+
+namespace model {
+struct AppModel;
+}
+
+namespace home_keys {
+
+void handle_home_key(model::AppModel& m, termui::KeyCode key);
+// Runs the row at `index` of the decorated menu; past the end nothing.
+void activate_home_item(model::AppModel& m, std::size_t index);
+
+void handle_language_key(model::AppModel& m, termui::KeyCode key);
+// Chooses language row `index` (0 Chinese, 1 English, 2 Japanese).
+void activate_language(model::AppModel& m, std::size_t index);
+
+void handle_changelog_key(model::AppModel& m, termui::KeyCode key);
+
+// A left-button press on the home, language or changelog screen; false when
+// the press belongs to another screen.
+bool click(model::AppModel& m, std::uint16_t column, std::uint16_t row);
+
+}  // namespace home_keys
