@@ -31,4 +31,20 @@ struct Result {
 // argv[0] is looked up in PATH.
 Result run(const std::vector<std::string>& argv, const Options& options = {});
 
+// A program that takes over the terminal for a while (an external editor).
+struct AttachedResult {
+  bool started = false;
+  int spawn_error = 0;  // errno when it did not start
+  int wait_status = 0;  // as waitpid reports it
+};
+
+// Runs argv (argv[0] looked up in PATH) on the terminal and waits for it,
+// with no time-out: its standard streams are "/dev/tty" when that opens,
+// else the pager's own, and it stays in the pager's (foreground) process
+// group. Meanwhile the pager ignores SIGINT and SIGQUIT, so a Ctrl+C meant
+// for the program does not end the pager.
+AttachedResult run_attached(const std::vector<std::string>& argv);
+// "status 1" or "signal 9".
+std::string describe_wait_status(int wait_status);
+
 }  // namespace child_process

@@ -7,6 +7,7 @@
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/prompt_editor.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -83,6 +84,8 @@ void handle_key(model::AppModel& m, const termui::KeyEvent& key) {
   const auto& c = key.code;
   if (ctrl && (c.is_char('q') || c.is_char('Q') || (editor && (c.is_char('d') || c.is_char('D'))))) {
     quit_chord(m, editor);
+  } else if (ctrl && (c.is_char('g') || c.is_char('G')) && m.screen == Screen::Session) {
+    prompt_editor::ctrl_g(m);
   } else if (ctrl && c.is_char('c')) {
     ctrl_c_ladder(m);
   } else if (m.screen == Screen::Session) {

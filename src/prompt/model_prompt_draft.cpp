@@ -2,6 +2,7 @@
 // tokens ("[Image #N]") are removed and stepped over as one unit.
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
@@ -234,6 +235,26 @@ std::vector<std::pair<std::uint32_t, std::string>> AppModel::referenced_images_p
   for (const auto& p : pending_images)
     if (text.find(p.token()) != std::string_view::npos) out.emplace_back(p.n, p.path);
   return out;
+}
+
+std::optional<std::uint32_t> AppModel::note_pending_image(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  for (const auto& p : pending_images) {
+    if (p.path == path) {
+      last_image_noted_at = clock.now();
+      return p.n;
+    }
+  }
+  if (pending_images.size() >= 20) return std::nullopt;
+  if (image_seq < UINT32_MAX) ++image_seq;
+  const std::string file_name = std::filesystem::path(std::string(path)).filename().string();
+  const std::string name = file_name.empty() ? std::string(path) : file_name;
+  std::erase_if(recent_image_names, [&](const auto& e) { return e.first == name || e.second == path; });
+  recent_image_names.emplace_back(name, std::string(path));
+  if (recent_image_names.size() > 64) recent_image_names.erase(recent_image_names.begin());
+  pending_images.push_back(PendingImage{std::string(path), image_seq});
+  last_image_noted_at = clock.now();
+  return image_seq;
 }
 
 void AppModel::clear_completions() {

@@ -11,6 +11,7 @@
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/needs_input.hpp"
 #include "prompt/paste_spill.hpp"
 
 #include <nlohmann/json.hpp>
@@ -57,7 +58,12 @@ void append_user_block(model::AppModel& m, std::string id, std::string title, st
   m.selected = m.blocks.size() - 1;
 }
 
+// The sent prompt at the top of the journal (page flip), or the tail.
 void show_sent_turn(model::AppModel& m) {
+  if (m.page_flip_on_send) {
+    m.pin_selected_user_turn_to_top();
+    return;
+  }
   m.follow_tail = true;
   m.journal_scroll = 0;
   m.page_flip_pin.reset();
@@ -108,7 +114,11 @@ void submit_prompt(model::AppModel& m) {
   m.sync_pending_images_with_draft();
   const std::string trimmed(utf8::trim(m.input));
   if (trimmed.empty()) {
-    if (m.running && !m.prompt_queue.empty()) flush_queue_head_now(m);
+    if (m.route.workers_needs_input.value_or(0) != 0) {
+      needs_input::open_needs_input_panel(m, std::nullopt);
+    } else if (m.running && !m.prompt_queue.empty()) {
+      flush_queue_head_now(m);
+    }
     return;
   }
   if (refuse_when_agent_gone(m)) return;
@@ -151,6 +161,11 @@ void submit_prompt(model::AppModel& m) {
     m.running = true;
     m.turn_started_at = m.clock.now();
     m.status = "sent · starting…";
+    // The card joins the tail, but the sent prompt stays the selected block
+    // (the page flip pins the selection).
+    const std::size_t sent_block = m.selected;
+    m.ensure_progress_skeleton();
+    m.selected = sent_block;
   }
   show_sent_turn(m);
   m.toast = toast;

@@ -23,7 +23,17 @@ AppModel session() {
   AppModel m = frozen_model();
   m.screen = Screen::Session;
   m.locale = "en";
+  m.page_flip_on_send = false;
   return m;
+}
+
+// The newest user block (the turn's progress card may follow it).
+const model::Block& last_user_block(const AppModel& m) {
+  for (auto it = m.blocks.rbegin(); it != m.blocks.rend(); ++it)
+    if (it->kind == model::BlockKind::User) return *it;
+  static const model::Block none;
+  ADD_FAILURE() << "no user block";
+  return none;
 }
 
 std::uint64_t id_number(const std::string& id) { return std::stoull(id.substr(id.rfind('-') + 1)); }
@@ -49,12 +59,13 @@ TEST(SubmitPrompt, SendsSessionPromptAndStartsTheTurn) {
   EXPECT_EQ(id.rfind("pager-" + std::to_string(::getpid()) + "-", 0), 0u) << id;
   EXPECT_EQ(sent[0]["dir"], "p2a");
 
-  const model::Block& b = m.blocks.back();
+  const model::Block& b = last_user_block(m);
   EXPECT_EQ(b.id, "user:" + id);
   EXPECT_EQ(b.title, "❯ fix the parser");
   EXPECT_EQ(b.kind, model::BlockKind::User);
   EXPECT_EQ(b.state, 2);
-  EXPECT_EQ(m.selected, m.blocks.size() - 1);
+  EXPECT_EQ(&m.blocks[m.selected], &b);
+  EXPECT_EQ(m.blocks.back().id, "__turn_progress__");
   EXPECT_EQ(m.input, "");
   EXPECT_TRUE(m.pending_images.empty());
   EXPECT_EQ(m.prompt_history.back(), "fix the parser\nand its tests   [Image #2]");
@@ -76,7 +87,7 @@ TEST(SubmitPrompt, SendsSessionPromptAndStartsTheTurn) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(id_number(sent[0]["payload"]["promptId"]), id_number(id) + 1);
   EXPECT_EQ(sent[0]["payload"]["images"], json::array());
-  EXPECT_EQ(m.blocks.back().title, "◇ queued · second");
+  EXPECT_EQ(last_user_block(m).title, "◇ queued · second");
   EXPECT_EQ(m.toast, "queued · second");
   EXPECT_EQ(m.status, "queued · click [Send now]/[cancel] · Ctrl+Enter · Ctrl+Backspace");
 }
@@ -104,7 +115,7 @@ TEST(SubmitPrompt, TitleCutsLongFirstLinesByCharacters) {
       P2aCapture cap(sent);
       prompt_send::submit_prompt(m);
     }
-    EXPECT_EQ(m.blocks.back().title, c.title);
+    EXPECT_EQ(last_user_block(m).title, c.title);
   }
 }
 
@@ -177,7 +188,7 @@ TEST(SubmitPrompt, AliasesExpandInTheSentTextOnly) {
   }
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["payload"]["text"], "compare @/home/u/My\\ Docs/report.md with @/srv/x/report.md");
-  EXPECT_EQ(m.blocks.back().body, "compare @report.md with @report-1.md");
+  EXPECT_EQ(last_user_block(m).body, "compare @report.md with @report-1.md");
   EXPECT_EQ(m.prompt_history.back(), "compare @report.md with @report-1.md");
 }
 
