@@ -192,6 +192,21 @@ TEST(SubmitPrompt, AliasesExpandInTheSentTextOnly) {
   EXPECT_EQ(m.prompt_history.back(), "compare @report.md with @report-1.md");
 }
 
+TEST(SubmitPrompt, PageFlipPinsTheSentPromptToTheTop) {
+  AppModel m = session();
+  m.page_flip_on_send = true;
+  m.blocks.resize(3);
+  m.set_input_full("flip me");
+  std::vector<json> sent;
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(m);
+  }
+  EXPECT_EQ(m.selected, 3u);
+  EXPECT_EQ(m.page_flip_pin, m.blocks[3].id);
+  EXPECT_EQ(m.blocks.back().id, "__turn_progress__");
+}
+
 TEST(SendNow, CancelsTheTurnThenInterjects) {
   AppModel m = session();
   m.running = true;
