@@ -51,16 +51,27 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   Result result;
   if (argv.empty()) return result;
 
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+  int out_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return result;
+  int err_pipe[2] = {-1, -1};
+  if (options.capture_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    return result;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  if (options.capture_stderr) {
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   // Descriptors the pager opened without close-on-exec stay with the pager.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -87,19 +98,27 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
+  ::close(out_pipe[1]);
+  if (err_pipe[1] >= 0) ::close(err_pipe[1]);
+  struct Stream {
+    int fd;
+    std::string* sink;
+  };
+  std::vector<Stream> open{{out_pipe[0], &result.out}};
+  if (err_pipe[0] >= 0) open.push_back({err_pipe[0], &result.err});
   if (rc != 0) {
-    ::close(fds[0]);
+    for (const Stream& st : open) ::close(st.fd);
+    result.spawn_error = rc;
     return result;
   }
   result.started = true;
 
   // "Exited" is decided by the child's status, never by the end of its
   // output; a time-out kills its whole process group.
-  const auto deadline = Clock::now() + options.timeout;
+  const std::optional<Clock::time_point> deadline =
+      options.timeout ? std::optional(Clock::now() + *options.timeout) : std::nullopt;
   std::optional<Clock::time_point> exited_at;
   int status = 0;
-  bool reading = true;
   char buf[4096];
   for (;;) {
     if (!exited_at) {
@@ -107,8 +126,8 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
       if (w == pid) exited_at = Clock::now();
       if (w < 0 && errno != EINTR) break;  // not our child any more: nothing to report
     }
-    if (exited_at && (!reading || Clock::now() >= *exited_at + kExitGrace)) break;
-    if (!exited_at && Clock::now() >= deadline) {
+    if (exited_at && (open.empty() || Clock::now() >= *exited_at + kExitGrace)) break;
+    if (!exited_at && deadline && Clock::now() >= *deadline) {
       ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -116,24 +135,32 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
       result.timed_out = true;
       break;
     }
-    const int wait = exited_at ? wait_ms(*exited_at + kExitGrace, kExitCheckMs) : wait_ms(deadline, kExitCheckMs);
-    if (!reading) {
+    const int wait = exited_at ? wait_ms(*exited_at + kExitGrace, kExitCheckMs)
+                     : deadline ? wait_ms(*deadline, kExitCheckMs)
+                                : kExitCheckMs;
+    if (open.empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 1)));
       continue;
     }
-    pollfd p{fds[0], POLLIN, 0};
-    const int n = ::poll(&p, 1, wait);
+    pollfd polls[2];
+    for (std::size_t i = 0; i < open.size(); ++i) polls[i] = {open[i].fd, POLLIN, 0};
+    const int n = ::poll(polls, static_cast<nfds_t>(open.size()), wait);
     if (n <= 0) continue;  // time-out or a signal: check the child again
-    const ssize_t got = ::read(fds[0], buf, sizeof buf);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {
-      reading = false;  // end of output
-      continue;
+    for (std::size_t i = open.size(); i-- > 0;) {
+      if (polls[i].revents == 0) continue;
+      const ssize_t got = ::read(open[i].fd, buf, sizeof buf);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) {  // end of this stream
+        ::close(open[i].fd);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      std::string& sink = *open[i].sink;
+      const std::size_t room = options.max_output - std::min(options.max_output, sink.size());
+      sink.append(buf, std::min(room, static_cast<std::size_t>(got)));
     }
-    const std::size_t room = options.max_output - std::min(options.max_output, result.out.size());
-    result.out.append(buf, std::min(room, static_cast<std::size_t>(got)));
   }
-  ::close(fds[0]);
+  for (const Stream& st : open) ::close(st.fd);
   if (exited_at && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
 }

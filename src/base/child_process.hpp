@@ -1,11 +1,13 @@
 #pragma once
-// Short child processes run to completion: an argument vector (never a
-// shell), standard input from /dev/null, standard error discarded, standard
-// output captured, no other descriptor inherited, and a time-out after which
-// the child's whole process group is killed.
+// Child processes run to completion: an argument vector (never a shell
+// unless argv names one), standard input from /dev/null, standard output
+// captured, standard error discarded or captured, no other descriptor
+// inherited, and a time-out after which the child's whole process group is
+// killed.
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,15 +17,20 @@ namespace child_process {
 struct Options {
   // Set in the child's environment on top of the inherited one.
   std::vector<std::pair<std::string, std::string>> extra_env;
-  std::chrono::milliseconds timeout{1000};
-  std::size_t max_output = 1 << 20;  // output beyond this is read and dropped
+  // None: the child runs as long as it takes.
+  std::optional<std::chrono::milliseconds> timeout = std::chrono::milliseconds(1000);
+  std::size_t max_output = 1 << 20;  // output beyond this is read and dropped (per stream)
+  std::string cwd;                   // the child's working directory; empty: the pager's
+  bool capture_stderr = false;       // into `err` instead of discarding it
 };
 
 struct Result {
   bool started = false;
+  int spawn_error = 0;     // errno when it did not start
   bool timed_out = false;  // killed at the time-out; otherwise it exited
   int exit_code = -1;      // -1 unless it exited normally
   std::string out;
+  std::string err;  // with `capture_stderr`
 
   bool succeeded() const { return started && !timed_out && exit_code == 0; }
 };

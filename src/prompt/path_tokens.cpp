@@ -54,14 +54,6 @@ int hex_value(char c) {
   return -1;
 }
 
-// Invalid sequences become U+FFFD, so the result is always valid text.
-std::string lossy_utf8(std::string_view bytes) {
-  if (utf8::valid(bytes)) return std::string(bytes);
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size();) utf8::append(out, utf8::decode(bytes, i));
-  return out;
-}
-
 std::string percent_decode(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -75,7 +67,7 @@ std::string percent_decode(std::string_view s) {
     }
     out.push_back(s[i]);
   }
-  return lossy_utf8(out);
+  return utf8::lossy(out);
 }
 
 // Every part path-like: their normalised forms (more than one part needed).

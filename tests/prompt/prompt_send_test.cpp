@@ -301,3 +301,68 @@ TEST(QueueControl, FlushWindowsAndCancel) {
   EXPECT_TRUE(m.prompt_queue.empty());
   EXPECT_EQ(m.status, "queue empty");
 }
+
+TEST(ShellMode, CommandsRunInTheSessionDirectoryAndLandInTheJournal) {
+  struct Case {
+    std::string command;
+    std::string title;
+    std::string body;
+    std::uint8_t state;
+    std::uint8_t tier;
+    std::string status;
+  } cases[] = {
+      {"pwd", "◇ shell · exit 0", "/\n", 1, 2, "shell ok · Esc exits shell mode"},
+      {"printf a; printf b >&2", "◇ shell · exit 0", "a\nb", 1, 2, "shell ok · Esc exits shell mode"},
+      {"printf err >&2; exit 2", "⚠ shell · exit 2", "err", 0, 0, "shell failed · expand block for output"},
+      {"exit 3", "⚠ shell · exit 3", "(exit 3)", 0, 0, "shell failed · expand block for output"},
+      {"head -c 12000 /dev/zero | tr '\\0' x", "◇ shell · exit 0", std::string(12000, 'x'), 1, 2,
+       "shell ok · Esc exits shell mode"},
+      {"head -c 12001 /dev/zero | tr '\\0' y", "◇ shell · exit 0",
+       std::string(11500, 'y') + "\n… [truncated · 12001 chars total]", 1, 2, "shell ok · Esc exits shell mode"},
+  };
+  for (const auto& c : cases) {
+    AppModel m = session();
+    m.shell_mode = true;
+    m.cwd = "/";
+    m.blocks.resize(2);
+    m.set_input_full("  " + c.command + "  ");
+    std::vector<json> sent;
+    {
+      P2aCapture cap(sent);
+      prompt_send::submit_prompt(m);
+    }
+    EXPECT_TRUE(sent.empty()) << c.command;
+    ASSERT_EQ(m.blocks.size(), 4u);
+    const model::Block& in = m.blocks[2];
+    EXPECT_EQ(in.id, "shell-in-2");
+    EXPECT_EQ(in.title, "! " + c.command);
+    EXPECT_EQ(in.body, "!" + c.command);
+    EXPECT_EQ(in.kind, model::BlockKind::User);
+    const model::Block& out = m.blocks[3];
+    EXPECT_EQ(out.id, "shell-out-3");
+    EXPECT_EQ(out.title, c.title) << c.command;
+    EXPECT_EQ(out.body, c.body) << c.command;
+    EXPECT_EQ(out.state, c.state);
+    EXPECT_EQ(out.tier, c.tier);
+    EXPECT_TRUE(out.collapsed);
+    EXPECT_EQ(out.kind, model::BlockKind::System);
+    EXPECT_EQ(m.selected, 3u);
+    EXPECT_EQ(m.status, c.status);
+    EXPECT_EQ(m.input, "");
+    EXPECT_EQ(m.prompt_history.back(), "!" + c.command);
+    EXPECT_TRUE(m.shell_mode);
+    EXPECT_FALSE(m.running);
+  }
+
+  // A slash line is a shell command too; a missing directory fails to start.
+  AppModel m = session();
+  m.shell_mode = true;
+  m.cwd = "/no/such/directory";
+  m.set_input_full("/help");
+  prompt_send::submit_prompt(m);
+  ASSERT_EQ(m.blocks.size(), 2u);
+  EXPECT_EQ(m.blocks[0].title, "! /help");
+  EXPECT_EQ(m.blocks[1].title, "⚠ shell failed");
+  EXPECT_EQ(m.blocks[1].body, "shell spawn failed: No such file or directory");
+  EXPECT_EQ(m.status, "shell failed · expand block for output");
+}
