@@ -583,6 +583,13 @@ struct AppModel {
   // Attaches an image file to the draft: its chip number (the same for a
   // path already attached), or nothing when 20 images are attached.
   std::optional<std::uint32_t> note_pending_image(std::string_view path);
+  // The pending image whose chip holds or ends at the cursor.
+  const PendingImage* pending_image_at_cursor() const;
+  // A chip label ("[Image #3]", "Image #3", a file name or a path's tail)
+  // to an image file: pending images by number, then recent images.
+  std::optional<std::string> resolve_indexed_image_path(std::string_view label) const;
+  // An image-chip notice of the journal ("◇ Image ...").
+  static bool block_is_image_chip(const Block& block);
   void clear_completions();
 
   // Prompt history and reverse search (prompt/model_prompt_history.cpp).
