@@ -31,8 +31,9 @@ bool config_like(std::string_view trimmed) {
 }
 
 void send_config_block(model::AppModel& m, std::string_view value, std::string status) {
-  send_p2a("panel.action",
-           Json{{"panelId", m.panel.id}, {"rowId", "edit:batch:paste"}, {"action", "set"}, {"value", std::string(value)}});
+  send_p2a(
+      "panel.action",
+      Json{{"panelId", m.panel.id}, {"rowId", "edit:batch:paste"}, {"action", "set"}, {"value", std::string(value)}});
   m.status = std::move(status);
 }
 
@@ -103,8 +104,8 @@ void insert_into_draft(model::AppModel& m, std::string_view text) {
 }
 
 bool is_image_path(std::string_view abs) {
-  static constexpr std::string_view kImageExtensions[] = {".png", ".jpg", ".jpeg", ".gif",
-                                                          ".webp", ".heic", ".bmp", ".svg"};
+  static constexpr std::string_view kImageExtensions[] = {".png",  ".jpg",  ".jpeg", ".gif",
+                                                          ".webp", ".heic", ".bmp",  ".svg"};
   const std::string lower = utf8::ascii_lower(abs);
   return std::any_of(std::begin(kImageExtensions), std::end(kImageExtensions),
                      [&](std::string_view ext) { return std::string_view(lower).ends_with(ext); });
@@ -137,8 +138,8 @@ void attach_dropped_paths(model::AppModel& m, const std::vector<std::string>& to
   insert_into_draft(m, pieces);
   std::string joined;
   for (const auto& line : lines) strings::append_segment(joined, line);
-  m.status = lines.size() == 1 ? "attached · " + lines.front()
-                               : "attached " + std::to_string(lines.size()) + " · " + joined;
+  m.status =
+      lines.size() == 1 ? "attached · " + lines.front() : "attached " + std::to_string(lines.size()) + " · " + joined;
 }
 
 void paste_plain(model::AppModel& m, const std::string& text) {

@@ -287,7 +287,8 @@ const PendingImage* AppModel::pending_image_at_cursor() const {
   }
   if (!hit) return nullptr;
   const std::size_t b0 = utf8::byte_offset(input, hit->first);
-  const auto n = image_chip_number(std::string_view(input).substr(b0, utf8::byte_offset(input, hit->second) - b0), true);
+  const auto n =
+      image_chip_number(std::string_view(input).substr(b0, utf8::byte_offset(input, hit->second) - b0), true);
   for (const auto& p : pending_images)
     if (n && p.n == *n) return &p;
   return nullptr;

@@ -33,9 +33,9 @@ std::string hex(std::uint64_t v) {
 }  // namespace
 
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   return spill_paste_to_file(cwd, text, ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
 }
 

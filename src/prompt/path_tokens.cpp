@@ -17,10 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 40> kKnownExtensions = {
-    ".png",  ".jpg",  ".jpeg", ".gif",  ".webp", ".bmp",  ".svg", ".heic", ".pdf",  ".md",
-    ".txt",  ".csv",  ".json", ".yaml", ".yml",  ".toml", ".rs",  ".ts",   ".tsx",  ".js",
-    ".jsx",  ".py",   ".go",   ".java", ".kt",   ".swift", ".c",  ".h",    ".cpp",  ".hpp",
-    ".css",  ".html", ".xml",  ".docx", ".xlsx", ".pptx", ".zip", ".tar",  ".gz",   ".tgz",
+    ".png", ".jpg",  ".jpeg", ".gif",  ".webp", ".bmp",   ".svg", ".heic", ".pdf", ".md",
+    ".txt", ".csv",  ".json", ".yaml", ".yml",  ".toml",  ".rs",  ".ts",   ".tsx", ".js",
+    ".jsx", ".py",   ".go",   ".java", ".kt",   ".swift", ".c",   ".h",    ".cpp", ".hpp",
+    ".css", ".html", ".xml",  ".docx", ".xlsx", ".pptx",  ".zip", ".tar",  ".gz",  ".tgz",
 };
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
@@ -123,6 +123,8 @@ bool is_path_like(std::string_view text) {
   const std::string_view r = strip_quotes(t);
   if (r.empty()) return false;
   if (r.starts_with("file://")) return true;
+  // A web address ending in ".png" is a link to keep as text, not a file.
+  if (strings::contains(r, "://")) return false;
   if (quoted) return has_path_prefix(r) || exists_on_disk(r);
   if (exists_on_disk(r)) return true;
   if (strings::contains(r, " ")) return false;
@@ -249,8 +251,8 @@ std::string sanitize_alias_base(std::string_view text) {
   std::string s;
   for (std::size_t i = 0; i < text.size();) {
     const char32_t c = utf8::decode(text, i);
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-' || c == '.';
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     s.push_back(keep ? static_cast<char>(c) : '-');
   }
   while (strings::contains(s, "--")) s = strings::replace_all(s, "--", "-");

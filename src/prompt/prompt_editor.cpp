@@ -52,9 +52,8 @@ void show_task_switcher(model::AppModel& m) {
 }
 
 std::size_t live_background_tasks(const model::AppModel& m) {
-  return static_cast<std::size_t>(std::count_if(m.bg_tasks.begin(), m.bg_tasks.end(), [](const auto& t) {
-    return !t.dismissed && !t.ended_at;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(m.bg_tasks.begin(), m.bg_tasks.end(), [](const auto& t) { return !t.dismissed && !t.ended_at; }));
 }
 
 }  // namespace
@@ -117,8 +116,8 @@ std::optional<std::string> open_external_prompt_editor(model::AppModel& m) {
   const private_file::Fd tmp_dir(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (tmp_dir.fd < 0) return errno_text(errno);
   std::string error;
-  const private_file::Fd dir(private_file::open_dir(
-      tmp_dir.fd, "quorle-prompt-edit", {.mode = 0700, .make_private = true, .must_own = true}, error));
+  const private_file::Fd dir(private_file::open_dir(tmp_dir.fd, "quorle-prompt-edit",
+                                                    {.mode = 0700, .make_private = true, .must_own = true}, error));
   if (dir.fd < 0) return error;
   const std::string name = "draft-" + std::to_string(::getpid()) + ".txt";
   if (::unlinkat(dir.fd, name.c_str(), 0) != 0 && errno != ENOENT) return errno_text(errno);

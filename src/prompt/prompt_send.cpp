@@ -118,8 +118,8 @@ model::Block shell_block(std::string id, std::string title, std::string body, bo
 // thread, and its output becomes a journal block; the engine hears nothing.
 void run_shell_command(model::AppModel& m, const std::string& command) {
   m.push_prompt_history("!" + command);
-  m.blocks.push_back(shell_block("shell-in-" + std::to_string(m.blocks.size()), "! " + command, "!" + command, false,
-                                 2, model::BlockKind::User, 0));
+  m.blocks.push_back(shell_block("shell-in-" + std::to_string(m.blocks.size()), "! " + command, "!" + command, false, 2,
+                                 model::BlockKind::User, 0));
   child_process::Options options;
   options.cwd = m.cwd;
   options.capture_stderr = true;
@@ -148,7 +148,8 @@ void run_shell_command(model::AppModel& m, const std::string& command) {
   m.selected = m.blocks.size() - 1;
   m.follow_tail = true;
   m.clear_input_draft();
-  m.status = r.started && r.exit_code == 0 ? "shell ok · Esc exits shell mode" : "shell failed · expand block for output";
+  m.status =
+      r.started && r.exit_code == 0 ? "shell ok · Esc exits shell mode" : "shell failed · expand block for output";
 }
 
 }  // namespace

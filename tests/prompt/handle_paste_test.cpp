@@ -104,8 +104,8 @@ TEST_F(Paste, LongPastesAreSpilledToAPrivateFile) {
   const fs::path file = spilled_file();
   EXPECT_EQ(read_file(file), big);
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(m.status.rfind("long paste → " + m.input.substr(0, m.input.size() - 1) + " (1 lines · 12.0k chars) · …/", 0),
-            0u)
+  EXPECT_EQ(
+      m.status.rfind("long paste → " + m.input.substr(0, m.input.size() - 1) + " (1 lines · 12.0k chars) · …/", 0), 0u)
       << m.status;
 
   // A bracketed paste of 20,000 lines arrives whole in its file.

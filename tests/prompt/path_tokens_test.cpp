@@ -33,20 +33,21 @@ TEST(PathTokens, IsPathLike) {
     const char* text;
     bool like;
   } cases[] = {
-      {"assets", true},              // exists, no slash
-      {"nothing-here", false},       // neither exists nor has a known extension
-      {"notes.MD", true},            // known extension, any case
-      {".png", true},                // the extension alone
-      {"src dir", true},             // a space, but it exists
-      {"my notes.md", false},        // a space and missing
-      {"'/no such/place'", true},    // quoted path prefix, missing
-      {"\"./a b/c\"", true},         //
-      {"'a b c'", false},            // quoted, no prefix, missing
-      {"/usr/x", true},              //
-      {"~/x", true},                 //
-      {"~", false},                  //
-      {"../up", true},               //
+      {"assets", true},            // exists, no slash
+      {"nothing-here", false},     // neither exists nor has a known extension
+      {"notes.MD", true},          // known extension, any case
+      {".png", true},              // the extension alone
+      {"src dir", true},           // a space, but it exists
+      {"my notes.md", false},      // a space and missing
+      {"'/no such/place'", true},  // quoted path prefix, missing
+      {"\"./a b/c\"", true},       //
+      {"'a b c'", false},          // quoted, no prefix, missing
+      {"/usr/x", true},            //
+      {"~/x", true},               //
+      {"~", false},                //
+      {"../up", true},             //
       {"file:///tmp/a%20b.txt", true},
+      {"https://example.com/logo.png", false},  // a link stays text
       {"two\nlines.md", false},
       {"  ", false},
       {"''", false},
@@ -108,7 +109,7 @@ TEST(PathTokens, ResolveRelativeAndHome) {
     const char* home;
     std::optional<std::string> rest;
   } cases[] = {
-      {"/home/ann/x", "/home/ann/", "/x"}, {"/home/ann", "/home/ann", ""},     {"/home/anna/x", "/home/ann", std::nullopt},
+      {"/home/ann/x", "/home/ann/", "/x"}, {"/home/ann", "/home/ann", ""}, {"/home/anna/x", "/home/ann", std::nullopt},
       {"/home/x", "//", std::nullopt},     {"/home/x", "", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(path_tokens::strip_home_prefix(c.path, c.home), c.rest) << c.path;

@@ -48,7 +48,8 @@ struct Editor : ::testing::Test {
     const fs::path script = bin / name;
     write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.string() +
                            "'; f=\"$a\"; done\n"
-                           "stat -c '%a' \"$f\" \"$(dirname \"$f\")\" >> '" + log.string() + "'\n" + body + "\n");
+                           "stat -c '%a' \"$f\" \"$(dirname \"$f\")\" >> '" +
+                           log.string() + "'\n" + body + "\n");
     fs::permissions(script, fs::perms::owner_all);
     return "\"" + script.string() + "\"";
   }
@@ -122,8 +123,7 @@ TEST_F(Editor, FailuresKeepTheDraft) {
   } cases[] = {
       {{{"EDITOR", stub("printf 'saved' > \"$f\"; exit 3", "exit 3")}}, "editor exited status 3", 1, "saved"},
       {{{"EDITOR", stub("kill -9 $$", "killed")}}, "editor exited signal 9", 1, "precious words"},
-      {{{"EDITOR", "\"" + (bin / "missing editor").string() + "\""}}, "No such file or directory", 1,
-       "precious words"},
+      {{{"EDITOR", "\"" + (bin / "missing editor").string() + "\""}}, "No such file or directory", 1, "precious words"},
       {{{"VISUAL", "   "}, {"EDITOR", "vi"}}, "empty $EDITOR", 0, ""},
       {{{"EDITOR", "'unclosed"}}, "cannot read $EDITOR: unmatched quote or trailing backslash", 0, ""},
   };
