@@ -223,9 +223,29 @@ void shell_verb(std::string& s) {
     s = "Run";
   } else if (s.starts_with("Bash(")) {
     std::string_view arg = std::string_view(s).substr(5);
-    while (arg.ends_with(')')) arg.remove_suffix(1);
+    // A progress label carries text after the call ("Bash(make) · 3/9"): the
+    // command ends at its matching parenthesis and the rest stays.
+    std::string_view tail;
+    int depth = 1;
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+      if (arg[i] == '(') ++depth;
+      if (arg[i] == ')' && --depth == 0) {
+        tail = arg.substr(i + 1);
+        if (tail.find_first_not_of(") \t") == std::string_view::npos) {
+          tail = {};
+        } else {
+          arg = arg.substr(0, i);
+        }
+        break;
+      }
+    }
+    if (tail.empty()) {
+      while (arg.ends_with(')')) arg.remove_suffix(1);
+    }
     arg = utf8::trim(arg);
     s = arg.empty() ? std::string("Run") : "Run " + std::string(arg);
+    tail = utf8::trim(tail);
+    if (!tail.empty()) s += " " + std::string(tail);
   } else if (s.starts_with("Bash ")) {
     s.replace(0, 5, "Run ");
   }
