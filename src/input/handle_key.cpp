@@ -1,13 +1,19 @@
 #include "input/handle_key.hpp"
 
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/json_value.hpp"
+#include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "permission/permission.hpp"
 #include "prompt/prompt_editor.hpp"
+#include "slash/panel_keys.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -15,11 +21,47 @@ namespace input {
 namespace {
 
 using namespace std::chrono_literals;
+using terminal_family::TerminalFamily;
 using termui::Key;
+using termui::KeyEvent;
 using termui::KeyModifiers;
 
 bool within(const std::optional<model::Instant>& first, model::Instant now, std::chrono::nanoseconds span) {
   return first && now - *first < span;
+}
+
+bool has(const KeyEvent& k, KeyModifiers mod) { return termui::has(k.modifiers, mod); }
+bool ctrl_char(const KeyEvent& k, std::u32string_view chars) {
+  return has(k, KeyModifiers::Ctrl) && k.code.key == Key::Char && chars.find(k.code.ch) != std::u32string_view::npos;
+}
+bool is_f2(const KeyEvent& k) { return k.code == termui::KeyCode::F(2); }
+
+// The request is modal: the surface owns every key. Its reply leaves first,
+// then the ones it queued behind it (allow-all), before the next key.
+void permission_hand_off(model::AppModel& m, const KeyEvent& k) {
+  if (const auto line = permission::handle_key(m, k)) write_p2a_bytes(*line);
+  for (const std::string& line : std::exchange(m.permission_outbox, {}))
+    if (!line.empty()) write_p2a_bytes(line);
+}
+
+// Over the session screen the overlay keeps every key from the chords and
+// the session map; chords other than its close keys do nothing there.
+void panel_overlay_key(model::AppModel& m, const KeyEvent& k) {
+  if (is_f2(k) || ctrl_char(k, U",.")) {
+    panel_keys::close_panel(m);
+  } else if (!has(k, KeyModifiers::Ctrl) && !has(k, KeyModifiers::Alt) && !has(k, KeyModifiers::Super)) {
+    panel_keys::handle_panel_key(m, k.code);
+  }
+}
+
+void panel_screen_key(model::AppModel& m, const KeyEvent& k) {
+  if (is_f2(k)) {
+    panel_keys::close_panel(m);
+  } else if (ctrl_char(k, U".")) {
+    panel_keys::step_out_of_panel(m);
+  } else {
+    panel_keys::handle_panel_key(m, k.code);
+  }
 }
 
 void quit_chord(model::AppModel& m, bool editor) {
@@ -32,6 +74,20 @@ void quit_chord(model::AppModel& m, bool editor) {
   m.status = editor ? "Ctrl+D again to quit" : "Ctrl+Q again to quit";
 }
 
+void new_session_chord(model::AppModel& m) {
+  const auto now = m.clock.now();
+  if (within(m.last_ctrl_n, now, 1s)) {
+    m.last_ctrl_n.reset();
+    m.enter_session();
+    m.clear_input_draft();
+    send_p2a("ui.action", Json{{"action", "new_session"}});
+    m.status = "new session…";
+    return;
+  }
+  m.last_ctrl_n = now;
+  m.status = "Ctrl+N again to start a new session";
+}
+
 // Each press undoes one thing (draft, turn, awaited slash answer, journal
 // focus); only a press with nothing left to undo, soon after the last one,
 // quits.
@@ -42,11 +98,13 @@ void ctrl_c_ladder(model::AppModel& m) {
     // A recalled entry is not the user's draft: bring that back, not clear it.
     m.history_close();
     m.journal_focus = false;
+    set_mouse_capture_active();
     m.last_ctrl_c = now;
     m.status = "history closed · draft restored · Ctrl+C again to clear";
   } else if (!m.input.empty()) {
     m.clear_input_draft();
     m.journal_focus = false;
+    set_mouse_capture_active();
     m.last_ctrl_c = now;
     m.status = m.running ? "draft cleared · Ctrl+C cancel turn · again quit" : "draft cleared · Ctrl+C again to quit";
   } else if (m.running) {
@@ -54,6 +112,7 @@ void ctrl_c_ladder(model::AppModel& m) {
     m.awaiting_slash = false;
     m.journal_focus = false;
     m.running = false;
+    set_mouse_capture_active();
     m.journal_selection = {};
     m.clear_completions();
     m.last_ctrl_c = now;
@@ -65,6 +124,7 @@ void ctrl_c_ladder(model::AppModel& m) {
     m.status = "slash dismissed · Ctrl+C again to quit";
   } else if (m.journal_focus) {
     m.journal_focus = false;
+    set_mouse_capture_active();
     m.last_ctrl_c = now;
     m.status = "prompt · Ctrl+C again to quit";
   } else if (again) {
@@ -75,21 +135,52 @@ void ctrl_c_ladder(model::AppModel& m) {
   }
 }
 
+// Quit, new session and Ctrl+C, on every screen; false passes the key on.
+bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
+  const bool editor = family == TerminalFamily::EditorTerminal;
+  if (ctrl_char(k, U"Qq") || (editor && ctrl_char(k, U"Dd"))) {
+    quit_chord(m, editor);
+    return true;
+  }
+  if (ctrl_char(k, U"Gg") && m.screen == Screen::Session) {
+    prompt_editor::ctrl_g(m);
+    return true;
+  }
+  if (ctrl_char(k, U"Nn")) {
+    new_session_chord(m);
+    return true;
+  }
+  if (ctrl_char(k, U"c")) {
+    ctrl_c_ladder(m);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-void handle_key(model::AppModel& m, const termui::KeyEvent& key) {
+void handle_key(model::AppModel& m, const KeyEvent& key) {
   if (key.kind == termui::KeyKind::Release) return;
-  const bool ctrl = termui::has(key.modifiers, KeyModifiers::Ctrl);
-  const bool editor = terminal_family::current() == terminal_family::TerminalFamily::EditorTerminal;
-  const auto& c = key.code;
-  if (ctrl && (c.is_char('q') || c.is_char('Q') || (editor && (c.is_char('d') || c.is_char('D'))))) {
-    quit_chord(m, editor);
-  } else if (ctrl && (c.is_char('g') || c.is_char('G')) && m.screen == Screen::Session) {
-    prompt_editor::ctrl_g(m);
-  } else if (ctrl && c.is_char('c')) {
-    ctrl_c_ladder(m);
-  } else if (m.screen == Screen::Session) {
-    prompt_keys::handle_session_key(m, key);
+  if (m.pending_permission) {
+    permission_hand_off(m, key);
+    return;
+  }
+  if (m.panel_overlay && m.panel_open()) {
+    panel_overlay_key(m, key);
+    return;
+  }
+  // Read afresh for every key: a changed TERM_PROGRAM counts at once.
+  const TerminalFamily family = terminal_family::current();
+  if (global_chord(m, key, family)) return;
+  switch (m.screen) {
+    case Screen::Session:
+      prompt_keys::handle_session_key(m, key);
+      return;
+    case Screen::Panel:
+      panel_screen_key(m, key);
+      return;
+    default:
+      return;
   }
 }
 

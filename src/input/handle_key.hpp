@@ -1,6 +1,7 @@
 #pragma once
-// Key presses of every screen, in a fixed order: the global chords (quit
-// twice, the Ctrl+C ladder), then the session screen's key map.
+// Key presses of every screen, in a fixed order: a waiting permission
+// request, an open panel overlay, the global chords (quit, new session, the
+// Ctrl+C ladder), then the current screen's keys.
 
 #include "termui/events.hpp"
 

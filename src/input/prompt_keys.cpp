@@ -5,6 +5,7 @@
 
 #include "base/json_value.hpp"
 #include "base/utf8.hpp"
+#include "config/pager_config.hpp"
 #include "input/journal_scroll.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -35,6 +36,13 @@ void newline(model::AppModel& m) {
   m.leave_history_browsing();
   m.prompt_selection = {};
   m.insert_str_at_cursor("\n");
+}
+
+// Ctrl+J and the line-feed and return characters with Ctrl, either focus.
+bool newline_chord(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k) || !char_in(k, U"\n\rJj")) return false;
+  newline(m);
+  return true;
 }
 
 void send_now_or_submit(model::AppModel& m) {
@@ -72,6 +80,64 @@ bool line_editing(model::AppModel& m, const KeyEvent& k) {
   return true;
 }
 
+// Ctrl+e in the journal (with no panel to go back to) or Alt+t anywhere.
+bool thinking_toggle(model::AppModel& m, const KeyEvent& k) {
+  const bool journal_e = ctrl(k) && k.code.is_char('e') && m.journal_focus && m.panel_stack.empty();
+  if (!journal_e && !(alt(k) && k.code.is_char('t'))) return false;
+  m.set_show_thinking(!m.show_thinking);
+  // The switch holds for this run even when the preference cannot be saved.
+  if (!m.headless) (void)pager_config::persist_show_thinking(m.show_thinking);
+  return true;
+}
+
+// Alt+o: the engine switches the fast model and reports the new route.
+bool fast_model(model::AppModel& m, const KeyEvent& k) {
+  if (!alt(k) || !k.code.is_char('o')) return false;
+  send_p2a("prefs.toggle_fast", Json::object());
+  m.status = "fast model…";
+  return true;
+}
+
+// Ctrl+t walks the todo views: board, then board and side pane, then none.
+// Without todos only the (empty) side pane toggles.
+bool todos_cycle(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k) || !k.code.is_char('t')) return false;
+  if (m.todo_total == 0 && m.todo_lines.empty()) {
+    m.todos_pane_open = !m.todos_pane_open;
+    if (m.todos_pane_open) m.dashboard_open = false;
+    m.status = m.todos_pane_open ? "todos pane · Ctrl+T close" : "todos pane closed";
+  } else if (!m.todo_board_visible) {
+    m.todo_board_visible = true;
+    m.todos_pane_open = false;
+    m.status = "todos board · Ctrl+T again for side pane";
+  } else if (!m.todos_pane_open) {
+    m.todos_pane_open = true;
+    m.dashboard_open = false;
+    m.status = "todos side pane · Ctrl+T close";
+  } else {
+    m.todo_board_visible = false;
+    m.todos_pane_open = false;
+    m.status = "todos collapsed";
+  }
+  return true;
+}
+
+// Ctrl+; : the queue panel, and the engine is told it is looked at.
+bool queue_panel(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k) || !k.code.is_char(';')) return false;
+  m.open_prompt_queue_panel();
+  send_p2a("prompt.queue.open", Json::object());
+  return true;
+}
+
+// Ctrl/Alt+I and Ctrl+Tab send now from the prompt; the journal lets them by.
+bool send_now_chord(model::AppModel& m, const KeyEvent& k) {
+  const bool chord = ((ctrl(k) || alt(k)) && char_in(k, U"Ii")) || (ctrl(k) && k.code.key == Key::Tab);
+  if (!chord || m.journal_focus) return false;
+  send_now_or_submit(m);
+  return true;
+}
+
 // Up/Down: rows of a multi-row draft first, then the history.
 bool up_down(model::AppModel& m, const KeyEvent& k) {
   if ((k.code.key != Key::Up && k.code.key != Key::Down) || shift(k) || ctrl(k) || alt(k)) return false;
@@ -92,6 +158,12 @@ bool up_down(model::AppModel& m, const KeyEvent& k) {
     return true;
   }
   return false;
+}
+
+bool history_search_start(model::AppModel& m, const KeyEvent& k) {
+  if (!ctrl(k) || !char_in(k, U"Rr") || m.journal_focus) return false;
+  m.history_search_backward();
+  return true;
 }
 
 bool history_search_typing(model::AppModel& m, const KeyEvent& k) {
@@ -187,6 +259,20 @@ void enter(model::AppModel& m, const KeyEvent& k) {
   }
 }
 
+// Alt+Up/Down hand the journal the focus and step its selection; while the
+// history is browsed only the step back (older) stays open.
+void journal_step(model::AppModel& m, const KeyEvent& k) {
+  const bool up = k.code.key == Key::Up;
+  if (shift(k) || !alt(k) || (!up && m.history_index)) return;
+  m.journal_focus = true;
+  if (up) {
+    m.select_prev();
+  } else {
+    m.select_next();
+  }
+  m.status = "scrollback · type or Enter → prompt";
+}
+
 void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
   switch (k.code.key) {
     case Key::Backspace:
@@ -212,6 +298,10 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
     case Key::End:
       m.cursor_end();
       return;
+    case Key::Up:
+    case Key::Down:
+      journal_step(m, k);
+      return;
     case Key::PageUp:
     case Key::PageDown: {
       if (m.history_index || !m.completions.empty()) return;
@@ -225,6 +315,11 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
     case Key::Char:
       if (is_control(k.code.ch)) return;
       m.leave_history_browsing();
+      if (k.code.ch == U'!' && !m.shell_mode && m.cursor == 0 && m.input.empty() && m.completions.empty()) {
+        m.shell_mode = true;
+        m.status = "shell mode · type a command · Enter run · Esc exit";
+        return;
+      }
       m.insert_char_at_cursor(k.code.ch);
       return;
     default:
@@ -273,32 +368,31 @@ bool scroll_prompt_page(model::AppModel& m, std::int32_t dir) {
 }
 
 void handle_session_key(model::AppModel& m, const KeyEvent& k) {
+  // One step per line, in this order; a step that takes the key ends it.
+  // First: draft clearing and line editing, the rewind picker and the file
+  // quick-open (each takes every key while open), Ctrl+o, the palette keys,
+  // the thinking and fast-model toggles, the plan workbench, the todo views
+  // and the dashboard.
   if (line_editing(m, k)) return;
-  // Ctrl+; : the queue panel, and the engine is told it is looked at.
-  if (ctrl(k) && k.code.is_char(';')) {
-    m.open_prompt_queue_panel();
-    send_p2a("prompt.queue.open", Json::object());
-    return;
-  }
-  const bool send_chord = ((ctrl(k) || alt(k)) && char_in(k, U"Ii")) || (ctrl(k) && k.code.key == Key::Tab);
-  if (send_chord && !m.journal_focus) {
-    send_now_or_submit(m);
-    return;
-  }
+  if (thinking_toggle(m, k)) return;
+  if (fast_model(m, k)) return;
+  if (todos_cycle(m, k)) return;
+  // Then the tail: Ctrl+m, Ctrl+. and Ctrl+X, Ctrl+;, send-now, Space,
+  // Ctrl+, , Ctrl+l, Shift+Tab, F2, Alt+V, Up and Down, Ctrl+R, the journal
+  // search and side-question keys, history-search typing, Ctrl+S, the
+  // completion popup, Tab, Ctrl+V, the copy keys, the newline chords, Esc,
+  // and last the focus tables.
+  if (queue_panel(m, k)) return;
+  if (send_now_chord(m, k)) return;
   if (up_down(m, k)) return;
-  if (ctrl(k) && char_in(k, U"Rr") && !m.journal_focus) {
-    m.history_search_backward();
-    return;
-  }
+  if (history_search_start(m, k)) return;
   if (history_search_typing(m, k)) return;
-  if (ctrl(k) && char_in(k, U"\n\rJj")) {
-    newline(m);
-    return;
-  }
+  if (newline_chord(m, k)) return;
   if (k.code.key == Key::Esc) {
     esc_ladder(m);
     return;
   }
+  // Every ordinary key breaks an Esc double press.
   m.esc_pressed_at.reset();
   if (m.journal_focus) {
     journal_focus_fallback(m, k);

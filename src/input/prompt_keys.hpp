@@ -1,7 +1,8 @@
 #pragma once
-// The session screen's key map as far as the prompt dock is concerned: draft
-// editing and moves, history and its reverse search, newline chords, Enter
-// and send-now, the Esc ladder, and paging from the prompt.
+// The session screen's key map, one step after another in a fixed order:
+// draft clearing and line editing, the toggles, then the tail of queue,
+// send-now, history, newline and Esc keys, and last the focus tables (draft
+// editing and moves, Enter, paging from the prompt).
 
 #include <cstdint>
 

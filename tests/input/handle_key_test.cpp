@@ -2,17 +2,59 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/env.hpp"
+#include "config/theme.hpp"
+#include "input/mouse_capture.hpp"
+#include "input/terminal_family.hpp"
+#include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "support/files.hpp"
 #include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
 
 using namespace std::chrono_literals;
 using termui::KeyCode;
 using termui::KeyEvent;
 using termui::KeyModifiers;
+using test_support::P2aCapture;
+using test_support::types_of;
+using Env = std::map<std::string, std::string>;
 
 namespace {
 
 KeyEvent ctrl(char32_t c) { return KeyEvent{KeyCode::Char(c), KeyModifiers::Ctrl}; }
+KeyEvent alt(char32_t c) { return KeyEvent{KeyCode::Char(c), KeyModifiers::Alt}; }
+KeyEvent plain(char32_t c) { return KeyEvent{KeyCode::Char(c)}; }
+KeyEvent key(termui::Key k, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{KeyCode(k), mods}; }
+
+model::AppModel session() {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  return m;
+}
+
+model::PanelState panel(std::string id) {
+  model::PanelState p;
+  p.id = std::move(id);
+  p.title = "Settings";
+  p.rows = {model::PanelRow{"row", "Row", "", "action", "", "", ""}};
+  return p;
+}
+
+// Keys pressed with their p2a lines collected.
+std::vector<nlohmann::json> press(model::AppModel& m, const std::vector<KeyEvent>& keys) {
+  std::vector<nlohmann::json> sent;
+  {
+    P2aCapture cap(sent);
+    for (const KeyEvent& k : keys) input::handle_key(m, k);
+  }
+  return sent;
+}
 
 }  // namespace
 
@@ -64,4 +106,276 @@ TEST(CtrlCLadder, ClearsThenCancelsThenQuits) {
   input::handle_key(focused, ctrl('c'));
   EXPECT_FALSE(focused.journal_focus);
   EXPECT_EQ(focused.status, "prompt · Ctrl+C again to quit");
+}
+
+permission::PendingPermission tool_request(std::string id, std::string tool, bool hint = true) {
+  return permission::PendingPermission{std::move(id), std::move(tool), "", {}, hint};
+}
+
+TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
+  model::AppModel m = session();
+  m.pending_permission = tool_request("r1", "Bash");
+  m.permission_queue = {tool_request("r2", "Edit"),
+                        permission::PendingPermission{"q1", "AskUserQuestion", "", {}, true},
+                        tool_request("r3", "Read")};
+  m.input = "draft";
+  m.cursor = 5;
+  auto sent = press(m, {ctrl('q'), ctrl('q'), plain('x'), ctrl('n'), ctrl('n')});
+  EXPECT_FALSE(m.quit);
+  EXPECT_EQ(m.input, "draft");
+  EXPECT_EQ(m.screen, Screen::Session);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.status, "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel");
+
+  // Allow-all answers the active request, then the queued tools in order;
+  // the question stays and comes up next.
+  sent = press(m, {plain('!')});
+  ASSERT_EQ(types_of(sent),
+            (std::vector<std::string>{"permission.respond", "permission.respond", "permission.respond"}));
+  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "r1"}, {"allow", true}, {"always", false}}));
+  EXPECT_EQ(sent[1]["payload"]["requestId"], "r2");
+  EXPECT_EQ(sent[2]["payload"]["requestId"], "r3");
+  EXPECT_TRUE(m.permission_outbox.empty());
+  ASSERT_TRUE(m.pending_permission);
+  EXPECT_EQ(m.pending_permission->request_id, "q1");
+  EXPECT_TRUE(m.permission_queue.empty());
+
+  // A question set is declined with Esc; then the keys reach the prompt again.
+  sent = press(m, {plain('z'), key(termui::Key::Esc), plain('x')});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"permission.respond"});
+  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "q1"}, {"allow", false}}));
+  EXPECT_EQ(m.input, "draftx");
+}
+
+TEST(PermissionKeys, ToolPermissionTable) {
+  struct Case {
+    const char* name;
+    bool hint;
+    bool queued;
+    KeyEvent k;
+    std::optional<nlohmann::json> reply;  // the payload without its request id
+    std::string status;
+  };
+  const nlohmann::json once{{"allow", true}, {"always", false}};
+  const nlohmann::json always{{"allow", true}, {"always", true}};
+  const nlohmann::json deny{{"allow", false}};
+  const std::string hint3 = "resolve permission · 1/3:select · Ctrl+o:always-approve · Ctrl+c:cancel";
+  const std::string hint2 = "resolve permission · 1/2:select · Enter · Ctrl+c:cancel";
+  const KeyModifiers shift = KeyModifiers::Shift;
+  const Case cases[] = {
+      {"y", true, false, plain('y'), once, "allowed · Bash"},
+      {"a", true, false, plain('a'), always, "Always allow · Bash"},
+      {"Ctrl+O", true, false, ctrl('O'), always, "Always allow · Bash"},
+      {"a without the always hint", false, false, plain('a'), std::nullopt, hint2},
+      {"Ctrl+o without the hint", false, false, ctrl('o'), std::nullopt, hint2},
+      {"n", true, false, plain('n'), deny, "denied · Bash"},
+      {"Shift+N", true, false, KeyEvent{KeyCode::Char('N'), shift}, deny, "denied · Bash"},
+      {"Ctrl+c", true, false, ctrl('c'), deny, "denied · Bash"},
+      {"Esc", true, false, key(termui::Key::Esc), deny, "denied · Bash"},
+      {"Alt+Esc", true, false, key(termui::Key::Esc, KeyModifiers::Alt), std::nullopt, hint3},
+      {"1 (always row)", true, false, plain('1'), always, "Always allow · Bash"},
+      {"3 (deny row)", true, false, plain('3'), deny, "denied · Bash"},
+      {"3 beyond two rows", false, false, plain('3'), std::nullopt, "before"},
+      {"Enter on the first row", false, false, key(termui::Key::Enter), once, "allowed · Bash"},
+      {"! with nothing queued", true, false, plain('!'), std::nullopt, hint3},
+      {"Shift+a with a queue", true, true, KeyEvent{KeyCode::Char('a'), shift}, std::nullopt,
+       "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel"},
+      {"other letter", true, false, plain('x'), std::nullopt, hint3},
+  };
+  for (const Case& c : cases) {
+    model::AppModel m = session();
+    m.status = "before";
+    m.pending_permission = tool_request("r1", "Bash", c.hint);
+    if (c.queued) m.permission_queue = {tool_request("r2", "Edit")};
+    const auto sent = press(m, {c.k});
+    if (c.reply) {
+      ASSERT_EQ(sent.size(), 1u) << c.name;
+      nlohmann::json payload = *c.reply;
+      payload["requestId"] = "r1";
+      EXPECT_EQ(sent[0]["payload"], payload) << c.name;
+      EXPECT_FALSE(m.pending_permission) << c.name;
+    } else {
+      EXPECT_TRUE(sent.empty()) << c.name;
+      EXPECT_TRUE(m.pending_permission) << c.name;
+    }
+    EXPECT_EQ(m.status, c.status) << c.name;
+  }
+
+  // Arrows stop at both ends; the decision is remembered for the next
+  // request that offers always-allow.
+  model::AppModel m = session();
+  m.pending_permission = tool_request("r1", "Bash");
+  press(m, {key(termui::Key::Up), plain('j'), plain('j'), plain('j')});
+  EXPECT_EQ(m.permission_cursor, 2u);
+  const auto sent = press(m, {key(termui::Key::Enter)});
+  EXPECT_EQ(sent.at(0)["payload"]["allow"], false);
+  EXPECT_EQ(m.permission_sticky_choice, std::optional<std::uint8_t>(2));
+}
+
+TEST(KeyOrder, PanelOverlayClosesOnItsKeysAndKeepsTheRest) {
+  struct Case {
+    const char* name;
+    KeyEvent k;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"Ctrl+Q", ctrl('Q'), false},
+      {"plain letter", plain('a'), false},
+      {"Alt letter", alt('t'), false},
+      {"Ctrl+C", ctrl('c'), false},
+      {"Ctrl+.", ctrl('.'), true},
+      {"Ctrl+,", ctrl(','), true},
+      {"Alt+F2", KeyEvent{KeyCode::F(2), KeyModifiers::Alt}, true},
+  };
+  for (const Case& c : cases) {
+    model::AppModel m = session();
+    m.panel = panel("model");
+    m.panel_overlay = true;
+    m.running = true;
+    m.status = "panel";
+    const auto sent = press(m, {c.k});
+    EXPECT_EQ(!m.panel_open(), c.closes) << c.name;
+    EXPECT_EQ(m.input, "") << c.name;
+    EXPECT_TRUE(m.running) << c.name;  // Ctrl+C never reached the ladder
+    if (c.closes) {
+      EXPECT_EQ(m.status, "ready") << c.name;
+      ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"}) << c.name;
+      EXPECT_EQ(sent[0]["payload"],
+                (nlohmann::json{{"panelId", "model"}, {"rowId", "act:close"}, {"action", "close"}}));
+    } else {
+      EXPECT_EQ(m.status, "panel") << c.name;
+      EXPECT_TRUE(sent.empty()) << c.name;
+    }
+  }
+}
+
+TEST(KeyOrder, PanelScreenGoesBackOrClosesAndUndoesThemePreview) {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Panel;
+  m.panel_stack = {panel("command-palette")};
+  m.panel = panel("theme");
+  const std::string before(theme::theme_name());
+  m.theme_before_preview = before;
+  theme::set_theme_name("light");
+  auto sent = press(m, {ctrl('.')});
+  EXPECT_TRUE(sent.empty());  // an earlier panel came back
+  EXPECT_EQ(m.panel.id, "command-palette");
+  EXPECT_EQ(m.screen, Screen::Panel);
+  EXPECT_EQ(theme::theme_name(), before);
+  EXPECT_FALSE(m.theme_before_preview);
+  sent = press(m, {ctrl('.')});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"});
+  EXPECT_EQ(sent[0]["payload"]["panelId"], "command-palette");
+  EXPECT_EQ(m.screen, Screen::Session);
+
+  // F2 closes the whole stack at once, naming the open panel.
+  model::AppModel f2 = frozen_model();
+  f2.screen = Screen::Panel;
+  f2.panel_stack = {panel("jump")};
+  f2.panel = panel("prompt-queue");
+  sent = press(f2, {key(termui::Key::F, KeyModifiers::Shift), KeyEvent{KeyCode::F(2), KeyModifiers::Shift}});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"});
+  EXPECT_EQ(sent[0]["payload"]["panelId"], "prompt-queue");
+  EXPECT_FALSE(f2.panel_open());
+  EXPECT_TRUE(f2.panel_stack.empty());
+
+  // The global chords still come first on the Panel screen.
+  model::AppModel quit = frozen_model();
+  quit.screen = Screen::Panel;
+  quit.panel = panel("jump");
+  press(quit, {ctrl('q'), ctrl('Q')});
+  EXPECT_TRUE(quit.quit);
+}
+
+TEST(NewSessionChord, SecondPressWithinOneSecondStartsASession) {
+  model::AppModel m = frozen_model();  // the home screen
+  m.input = "task";
+  m.cursor = 4;
+  auto sent = press(m, {ctrl('N')});
+  EXPECT_EQ(m.status, "Ctrl+N again to start a new session");
+  m.clock.advance(1200ms);
+  sent = press(m, {ctrl('n')});  // late: a new first press
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.screen, Screen::Home);
+  m.clock.advance(999ms);
+  sent = press(m, {ctrl('n')});
+  EXPECT_EQ(m.screen, Screen::Session);
+  EXPECT_EQ(m.input, "");
+  EXPECT_EQ(m.status, "new session…");
+  EXPECT_FALSE(m.last_ctrl_n);
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"ui.action"});
+  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"action", "new_session"}}));
+  // The pair was used up: the next press starts over.
+  m.clock.advance(100ms);
+  press(m, {ctrl('n')});
+  EXPECT_EQ(m.status, "Ctrl+N again to start a new session");
+}
+
+TEST(TerminalFamily, FromTermProgram) {
+  using terminal_family::TerminalFamily;
+  struct Case {
+    std::optional<std::string_view> value;
+    TerminalFamily family;
+  };
+  const Case cases[] = {
+      {"Apple_Terminal", TerminalFamily::AppleTerminal},
+      {"my apple terminal", TerminalFamily::AppleTerminal},
+      {"vscode", TerminalFamily::EditorTerminal},
+      {"Cursor", TerminalFamily::EditorTerminal},
+      {"WindSurf", TerminalFamily::EditorTerminal},
+      {"amazed", TerminalFamily::EditorTerminal},
+      {"iTerm.app", TerminalFamily::Other},
+      {"", TerminalFamily::Other},
+      {std::nullopt, TerminalFamily::Other},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(terminal_family::terminal_family_from(c.value), c.family) << c.value.value_or("(unset)");
+}
+
+TEST(SessionToggles, ThinkingAndFastModel) {
+  test_support::TempDir dir;
+  env::ScopedFake fake(Env{{"HOME", dir.str()}, {"QUORLE_CONFIG_DIR", dir.str()}});
+  model::AppModel m = session();
+  ASSERT_TRUE(m.show_thinking);
+  press(m, {alt('t')});
+  EXPECT_FALSE(m.show_thinking);
+  EXPECT_NE(test_support::read_file(dir.root / "pager-ui.json").find("false"), std::string::npos);
+  press(m, {alt('T')});  // capital: not the toggle
+  EXPECT_FALSE(m.show_thinking);
+  press(m, {ctrl('e')});  // prompt focus: end of line
+  EXPECT_FALSE(m.show_thinking);
+  m.journal_focus = true;
+  press(m, {ctrl('e')});
+  EXPECT_TRUE(m.show_thinking);
+  m.panel_stack = {panel("jump")};
+  press(m, {ctrl('e')});  // a panel to go back to keeps Ctrl+e from the toggle
+  EXPECT_TRUE(m.show_thinking);
+
+  model::AppModel fast = session();
+  const auto sent = press(fast, {alt('o')});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"prefs.toggle_fast"});
+  EXPECT_EQ(sent[0]["payload"], nlohmann::json::object());
+  EXPECT_EQ(fast.status, "fast model…");
+}
+
+TEST(MouseCapture, SwitchAndFocusHook) {
+  struct Case {
+    std::optional<std::string> value;
+    bool on;
+  };
+  const Case cases[] = {{std::nullopt, true}, {" OFF ", false}, {"0", false},  {"No", false},
+                        {"false", false},     {"1", true},      {"yes", true}, {"", true}};
+  for (const Case& c : cases) {
+    env::ScopedFake fake(c.value ? Env{{"QUORLE_PAGER_MOUSE", *c.value}} : Env{});
+    EXPECT_EQ(input::mouse_capture_enabled(), c.on) << c.value.value_or("(unset)");
+    // Giving the prompt the focus back restores the start-up choice, never
+    // more: with capture switched off it stays off.
+    model::AppModel m = session();
+    m.journal_focus = true;
+    model::MOUSE_CAPTURE_ACTIVE = !c.on;
+    press(m, {ctrl('c')});
+    EXPECT_FALSE(m.journal_focus);
+    EXPECT_EQ(model::MOUSE_CAPTURE_ACTIVE.load(), c.on) << c.value.value_or("(unset)");
+  }
+  model::MOUSE_CAPTURE_ACTIVE = true;
 }

@@ -311,3 +311,96 @@ TEST(TerminalFamily, EditorTerminalsQuitWithCtrlD) {
   input::handle_key(m, ch('D', KeyModifiers::Ctrl));
   EXPECT_TRUE(m.quit);
 }
+
+TEST(PromptKeys, ShellModeStartsOnlyOnAnEmptyDraft) {
+  AppModel m = session();
+  type(m, U"!");
+  EXPECT_TRUE(m.shell_mode);
+  EXPECT_EQ(m.input, "");
+  EXPECT_EQ(m.status, "shell mode · type a command · Enter run · Esc exit");
+  type(m, U"ls !");  // in shell mode, and inside a draft, "!" is typed
+  EXPECT_EQ(m.input, "ls !");
+
+  AppModel popup = session();
+  popup.completions = {"/help "};
+  input::handle_key(popup, ch('!'));
+  EXPECT_FALSE(popup.shell_mode);
+}
+
+TEST(PromptKeys, AltArrowsStepTheJournalFromThePrompt) {
+  AppModel m = session();
+  m.push_system("one");
+  m.push_system("two");
+  m.selected = 1;
+  input::handle_key(m, k(Key::Up, KeyModifiers::Alt));
+  EXPECT_TRUE(m.journal_focus);
+  EXPECT_EQ(m.selected, 0u);
+  EXPECT_EQ(m.status, "scrollback · type or Enter → prompt");
+
+  // While history is browsed only the step back is open.
+  AppModel browsing = session();
+  browsing.push_system("one");
+  browsing.prompt_history = {"old"};
+  input::handle_key(browsing, k(Key::Up));
+  ASSERT_TRUE(browsing.history_index);
+  input::handle_key(browsing, k(Key::Down, KeyModifiers::Alt));
+  EXPECT_FALSE(browsing.journal_focus);
+  EXPECT_EQ(browsing.input, "old");
+}
+
+TEST(PromptKeys, CtrlSemicolonOpensTheQueuePanel) {
+  AppModel m = session();
+  std::vector<nlohmann::json> sent;
+  {
+    P2aCapture cap(sent);
+    input::handle_key(m, ch(';', KeyModifiers::Ctrl));
+  }
+  EXPECT_EQ(m.panel.id, "prompt-queue");
+  EXPECT_EQ(types_of(sent), std::vector<std::string>{"prompt.queue.open"});
+}
+
+TEST(PromptKeys, CtrlTWalksTheTodoViews) {
+  AppModel empty = session();
+  empty.dashboard_open = true;
+  input::handle_key(empty, ch('t', KeyModifiers::Ctrl));
+  EXPECT_TRUE(empty.todos_pane_open);
+  EXPECT_FALSE(empty.dashboard_open);
+  EXPECT_EQ(empty.status, "todos pane · Ctrl+T close");
+  input::handle_key(empty, ch('t', KeyModifiers::Ctrl));
+  EXPECT_EQ(empty.status, "todos pane closed");
+
+  AppModel m = session();
+  m.todo_total = 2;
+  m.dashboard_open = true;
+  struct Step {
+    bool board;
+    bool pane;
+    const char* status;
+  };
+  for (const Step& s : {Step{true, false, "todos board · Ctrl+T again for side pane"},
+                        Step{true, true, "todos side pane · Ctrl+T close"}, Step{false, false, "todos collapsed"}}) {
+    input::handle_key(m, ch('t', KeyModifiers::Ctrl));
+    EXPECT_EQ(m.todo_board_visible, s.board) << s.status;
+    EXPECT_EQ(m.todos_pane_open, s.pane) << s.status;
+    EXPECT_EQ(m.status, s.status);
+  }
+  EXPECT_FALSE(m.dashboard_open);
+  input::handle_key(m, ch('T', KeyModifiers::Ctrl));  // one case only: typed
+  EXPECT_EQ(m.input, "T");
+}
+
+TEST(PromptKeys, ChordsNoStepTakesTypeTheirLetter) {
+  AppModel m = session();
+  input::handle_key(m, ch('v', KeyModifiers::Ctrl));  // no clipboard image to attach
+  input::handle_key(m, ch('M', KeyModifiers::Alt));
+  EXPECT_EQ(m.input, "vM");
+  // Send-now chords let the journal focus pass them by: nothing is sent.
+  m.journal_focus = true;
+  std::vector<nlohmann::json> sent;
+  {
+    P2aCapture cap(sent);
+    input::handle_key(m, ch('i', KeyModifiers::Alt));
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.input, "vM");
+}

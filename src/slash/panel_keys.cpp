@@ -1,0 +1,305 @@
+#include "slash/panel_keys.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "config/theme.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
+#include "prompt/prompt_send.hpp"
+
+namespace panel_keys {
+namespace {
+
+using termui::Key;
+using termui::KeyCode;
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+void send_action(std::string_view panel, std::string_view row, std::string_view action) {
+  send_p2a("panel.action", Json{{"panelId", panel}, {"rowId", row}, {"action", action}});
+}
+
+// Going back never tells the engine; closing the last panel does.
+void back_or_close(model::AppModel& m, std::string_view notice_panel) {
+  if (!m.panel_go_back_or_close()) send_action(notice_panel, "act:close", "close");
+}
+
+void restore_previewed_theme(model::AppModel& m) {
+  if (m.panel.id != "theme" || !m.theme_before_preview) return;
+  theme::set_theme_name(*m.theme_before_preview);
+  m.theme_before_preview.reset();
+}
+
+void save_theme_before_preview(model::AppModel& m) {
+  if (!m.theme_before_preview) m.theme_before_preview = std::string(theme::theme_name());
+}
+
+// The selected row when the filter shows it, else the first one shown.
+std::optional<std::size_t> target_row(const model::AppModel& m) {
+  const std::vector<std::size_t> visible = m.panel_visible_indices();
+  if (visible.empty()) return std::nullopt;
+  if (std::find(visible.begin(), visible.end(), m.panel.selected) != visible.end()) return m.panel.selected;
+  return visible.front();
+}
+
+bool row_is_editable(const model::PanelRow& r) {
+  return r.kind == "edit" || r.kind == "input" || r.id.starts_with("edit:") || r.id.starts_with("set:");
+}
+
+void select_end(model::AppModel& m, bool last) {
+  const std::vector<std::size_t> visible = m.panel_visible_indices();
+  if (visible.empty()) return;
+  m.panel.selected = last ? visible.back() : visible.front();
+  preview_selected_theme(m);
+}
+
+// Tab: the next row worth stopping at, going round once.
+void next_tab_stop(model::AppModel& m) {
+  const std::vector<std::size_t> visible = m.panel_visible_indices();
+  if (visible.empty()) return;
+  const auto at = std::find(visible.begin(), visible.end(), m.panel.selected);
+  const std::size_t pos = at == visible.end() ? 0 : static_cast<std::size_t>(at - visible.begin());
+  for (std::size_t step = 1; step <= visible.size(); ++step) {
+    const std::size_t i = visible[(pos + step) % visible.size()];
+    const model::PanelRow& r = m.panel.rows[i];
+    if (!model::AppModel::panel_row_is_focusable(r.kind)) continue;
+    if (row_is_editable(r) || strings::equals_any(r.kind, {"nav", "step", "cycle", "select", "action"})) {
+      m.panel.selected = i;
+      return;
+    }
+  }
+}
+
+// The row ids of the pager's own panels: "queue:" + the queued item's id.
+std::optional<std::string> queue_item_id(std::string_view row_id) {
+  if (!row_id.starts_with("queue:") || row_id == "queue:empty") return std::nullopt;
+  return std::string(row_id.substr(6));
+}
+
+// Keys of the prompt-queue panel; each is taken even when it does nothing.
+bool prompt_queue_key(model::AppModel& m, const KeyCode& code) {
+  const bool remove = code.key == Key::Delete || code.is_char('x');
+  const bool move = code.is_char('u') || code.is_char('d');
+  if (!remove && !move && !code.is_char('e')) return false;
+  const auto row = target_row(m);
+  const auto id = row ? queue_item_id(m.panel.rows[*row].id) : std::nullopt;
+  if (!id) return true;
+  if (remove) {
+    send_p2a("prompt.queue.remove", Json{{"id", *id}});
+    m.status = "removing queued follow-up…";
+  } else if (move) {
+    send_p2a("prompt.queue.move", Json{{"id", *id}, {"direction", code.is_char('u') ? -1 : 1}});
+    m.status = "reordering queue…";
+  }
+  return true;
+}
+
+// The "cycle:theme" row steps through the themes in the pager itself.
+void cycle_theme(model::AppModel& m, bool forward) {
+  save_theme_before_preview(m);
+  static constexpr std::array<std::string_view, 6> kCycle = {"dark",       "light",     "auto",
+                                                             "tokyonight", "rose-pine", "oscura"};
+  static constexpr std::array<std::string_view, 5> kActive = {"dark", "light", "tokyonight", "rosepine-moon",
+                                                              "oscura-midnight"};
+  static constexpr std::array<std::size_t, 5> kPosition = {0, 1, 3, 4, 5};
+  const auto at = std::find(kActive.begin(), kActive.end(), theme::theme_name());
+  const std::size_t pos = at == kActive.end() ? 0 : kPosition[static_cast<std::size_t>(at - kActive.begin())];
+  theme::set_theme_name(kCycle[(pos + (forward ? 1 : kCycle.size() - 1)) % kCycle.size()]);
+}
+
+std::string_view action_word(const model::PanelRow& r, const KeyCode& code) {
+  const bool left = code.key == Key::Left;
+  const bool space = code.is_char(' ');
+  if (r.kind == "step") return left ? "step_down" : "step_up";
+  if (r.kind == "cycle") return left ? "cycle_prev" : "toggle";
+  if (space) return r.kind == "nav" ? "activate" : "toggle";
+  return "activate";
+}
+
+// Rows of the pager's own panels; true when the row was one of them.
+bool local_row(model::AppModel& m, const std::string& panel, const std::string& row_id) {
+  if (panel == "prompt-queue") {
+    if (const auto id = queue_item_id(row_id)) {
+      send_p2a("session.interject", Json{{"id", *id}});
+      m.panel_go_back_or_close();
+      m.status = "send now…";
+    }
+    return true;
+  }
+  if (panel == "command-palette") {
+    if (row_id.starts_with("command:")) {
+      m.panel_go_back_or_close();
+      prompt_send::handle_slash(m, "/" + row_id.substr(8));
+    }
+    return true;
+  }
+  if (panel == "theme" && row_id.starts_with("theme:set:")) {
+    std::string_view name = row_id;
+    while (name.starts_with("theme:set:")) name.remove_prefix(10);
+    theme::set_theme_name(name);
+    m.theme_before_preview.reset();  // chosen: nothing to restore
+  }
+  return false;
+}
+
+}  // namespace
+
+void close_panel(model::AppModel& m) {
+  const std::string id = m.panel.id.empty() ? std::string("settings") : m.panel.id;
+  restore_previewed_theme(m);
+  m.panel_edit_next = false;
+  m.close_all_panels();
+  m.panel_row_targets.clear();
+  send_action(id, "act:close", "close");
+}
+
+void step_out_of_panel(model::AppModel& m) {
+  restore_previewed_theme(m);
+  const std::string id = m.panel.id;
+  back_or_close(m, id);
+}
+
+void preview_selected_theme(model::AppModel& m) {
+  if (m.panel.selected >= m.panel.rows.size()) return;
+  const model::PanelRow& r = m.panel.rows[m.panel.selected];
+  std::string name;
+  std::string tail;
+  if (m.panel.id == "settings" && r.id == "cycle:theme") {
+    std::string_view v = utf8::trim(r.value);
+    for (bool cut = true; cut;) {
+      cut = false;
+      for (std::string_view lead : {" ", "○", "●"}) {
+        if (v.starts_with(lead)) {
+          v.remove_prefix(lead.size());
+          cut = true;
+        }
+      }
+    }
+    name = std::string(utf8::trim(v));
+    if (name.empty()) return;
+    tail = " · ←→ cycle · Enter commit";
+  } else if (m.panel.id == "theme" && r.id.starts_with("theme:set:")) {
+    name = r.id.substr(10);
+    tail = " · Enter apply · Esc restore";
+  } else {
+    return;
+  }
+  save_theme_before_preview(m);
+  theme::set_theme_name(name);
+  m.status = "preview · " + name + tail;
+}
+
+void activate_panel_row(model::AppModel& m, const KeyCode& code) {
+  const auto index = target_row(m);
+  if (!index) return;
+  const model::PanelRow row = m.panel.rows[*index];
+  const std::string panel = m.panel.id;
+  if (local_row(m, panel, row.id)) return;
+
+  if (row.id == "act:back" || row.id == "nav:back" || row.id.starts_with("act:back_profile:")) {
+    if (m.panel_go_back_or_close()) {
+      m.status = "back";
+    } else {
+      send_action(panel, "act:close", "close");
+    }
+  } else if (row.kind == "info") {
+    m.status = "read-only · Enter on edit/model rows · Esc/← back · auto-save";
+  } else if (row.id == "act:close") {
+    close_panel(m);
+  } else if (row_is_editable(row)) {
+    // Editing rows in place is not offered yet; Left still leaves the panel.
+    if (code.key == Key::Left && !m.panel_go_back_or_close()) close_panel(m);
+  } else {
+    const std::string_view word = action_word(row, code);
+    if (row.id == "cycle:theme" && (word == "toggle" || word == "cycle_prev")) cycle_theme(m, word == "toggle");
+    send_action(panel, row.id, word);
+    m.status = std::string(word) + "…";
+  }
+}
+
+void handle_panel_key(model::AppModel& m, const KeyCode& code) {
+  if (m.panel.id == "prompt-queue" && prompt_queue_key(m, code)) return;
+  const auto target = target_row(m);
+  const auto* row = target ? &m.panel.rows[*target] : nullptr;
+  switch (code.key) {
+    case Key::Up:
+    case Key::Down:
+      m.panel_select_delta(code.key == Key::Up ? -1 : 1);
+      preview_selected_theme(m);
+      return;
+    case Key::Tab:
+      next_tab_stop(m);
+      return;
+    case Key::Enter:
+    case Key::Right:
+      activate_panel_row(m, code);
+      return;
+    case Key::Left:
+      if (row && (row->kind == "step" || row->kind == "cycle")) {
+        activate_panel_row(m, code);
+      } else {
+        back_or_close(m, "settings");
+      }
+      return;
+    case Key::Esc:
+      if (!m.panel.filter.empty()) {
+        m.panel.filter.clear();
+        m.status = "filter cleared";
+        return;
+      }
+      restore_previewed_theme(m);
+      back_or_close(m, "settings");
+      return;
+    case Key::Backspace:
+      if (!m.panel.filter.empty())
+        m.panel.filter.resize(utf8::first_chars(m.panel.filter, utf8::char_count(m.panel.filter) - 1).size());
+      return;
+    case Key::Char:
+      break;
+    default:
+      return;
+  }
+  const char32_t c = code.ch;
+  switch (c) {
+    case U'k':
+    case U'j':
+      handle_panel_key(m, KeyCode(c == U'k' ? Key::Up : Key::Down));
+      return;
+    case U'g':
+    case U'G':
+      select_end(m, c == U'G');
+      return;
+    case U'l':
+    case U' ':
+      activate_panel_row(m, code);
+      return;
+    case U'h':
+      handle_panel_key(m, KeyCode(Key::Left));
+      return;
+    case U'/':
+      m.status = "filter · type chars · Esc clear";
+      return;
+    default:
+      break;
+  }
+  if (is_control(c)) return;
+  if ((c == U'i' || c == U'e') && row && !row_is_editable(*row) && !row->hint.empty()) {
+    m.status = row->hint;
+    return;
+  }
+  // Rows are not edited in place yet, so typing on an editable row filters too.
+  utf8::append(m.panel.filter, c);
+  const std::vector<std::size_t> visible = m.panel_visible_indices();
+  if (!visible.empty()) m.panel.selected = visible.front();
+}
+
+}  // namespace panel_keys
