@@ -174,8 +174,12 @@ std::pair<Line, bool> style_markdown_line_state(std::string_view line, bool in_f
   if (in_fence) {
     // The closing fence leaves nothing behind, not even its indent.
     if (is_fence_delimiter(content)) return {Line(Span("")), false};
-    return {with_indent(indent, theme, {Span("│ ", fg(theme.dim)), Span(std::string(content), fg(theme.fg_secondary))}),
-            true};
+    // The bar stays in one column down the block; the code's own indent
+    // follows it, so indented lines do not push the bar along.
+    std::vector<Span> spans{Span("│ ", fg(theme.dim))};
+    append(spans, indent_spans(indent, theme));
+    spans.emplace_back(std::string(content), fg(theme.fg_secondary));
+    return {Line(std::move(spans)), true};
   }
 
   if (is_fence_delimiter(content)) {

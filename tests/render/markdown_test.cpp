@@ -83,7 +83,7 @@ TEST_F(MarkdownLines, FenceFlagCarriedFromLineToLine) {
   const Step steps[] = {
       {"```py", {"· code · py|7 dim"}, true},
       {"x = 1  ", {"│ |8", "x = 1|6"}, true},
-      {"  # not a heading", {"  |8", "│ |8", "# not a heading|6"}, true},
+      {"  # not a heading", {"│ |8", "  |8", "# not a heading|6"}, true},
       {"~~~", {"|-"}, false},  // any fence closes, whatever opened it
       {"  ``` rust title=a", {"  |8", "· code · rust title=a|7 dim"}, true},
       {"  ```", {"|-"}, false},
