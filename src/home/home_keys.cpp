@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
+#include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 
@@ -16,7 +17,7 @@ using termui::Key;
 
 void send_action(std::string_view action) { send_p2a("ui.action", Json{{"action", action}}); }
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
+using key_match::is_control;
 
 void start_new_session(model::AppModel& m) {
   m.begin_session_starting();

@@ -11,6 +11,11 @@
 
 namespace sarvik {
 
+// The brand's fixed colours.
+inline constexpr termui::Color kGold = termui::Color::rgb(255, 200, 60);
+inline constexpr termui::Color kCyan = termui::Color::rgb(88, 196, 220);
+inline constexpr termui::Color kSand = termui::Color::rgb(200, 180, 120);
+
 // The two-column emblem glyph shown before the wordmark.
 inline constexpr std::string_view kBrandGlyph = "阔";
 // The taglines of the language picker (shown in Chinese and English together) and its motto.

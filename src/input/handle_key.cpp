@@ -7,6 +7,7 @@
 
 #include "base/json_value.hpp"
 #include "home/home_keys.hpp"
+#include "input/key_match.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
 #include "input/terminal_family.hpp"
@@ -31,7 +32,7 @@ bool within(const std::optional<model::Instant>& first, model::Instant now, std:
   return first && now - *first < span;
 }
 
-bool has(const KeyEvent& k, KeyModifiers mod) { return termui::has(k.modifiers, mod); }
+using key_match::has;
 bool ctrl_char(const KeyEvent& k, std::u32string_view chars) {
   return has(k, KeyModifiers::Ctrl) && k.code.key == Key::Char && chars.find(k.code.ch) != std::u32string_view::npos;
 }

@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "input/clipboard.hpp"
+#include "input/key_match.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/terminal_family.hpp"
@@ -25,15 +26,8 @@ using termui::Key;
 using termui::KeyEvent;
 using termui::KeyModifiers;
 
-bool has(const KeyEvent& k, KeyModifiers mod) { return termui::has(k.modifiers, mod); }
-bool ctrl(const KeyEvent& k) { return has(k, KeyModifiers::Ctrl); }
-bool alt(const KeyEvent& k) { return has(k, KeyModifiers::Alt); }
-bool shift(const KeyEvent& k) { return has(k, KeyModifiers::Shift); }
+using namespace key_match;
 bool is(const KeyEvent& k, char32_t c) { return k.code.key == Key::Char && k.code.ch == c; }
-bool char_in(const KeyEvent& k, std::u32string_view set) {
-  return k.code.key == Key::Char && set.find(k.code.ch) != std::u32string_view::npos;
-}
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
 bool printable(const KeyEvent& k) { return k.code.key == Key::Char && !is_control(k.code.ch); }
 bool running_in(terminal_family::TerminalFamily family, const model::AppModel& m) {
   return terminal_family::current() == family && m.running && !m.journal_focus;

@@ -8,6 +8,7 @@
 #include "config/pager_config.hpp"
 #include "input/journal_keys.hpp"
 #include "input/journal_scroll.hpp"
+#include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
@@ -22,14 +23,7 @@ using termui::Key;
 using termui::KeyEvent;
 using termui::KeyModifiers;
 
-bool has(const KeyEvent& k, KeyModifiers mod) { return termui::has(k.modifiers, mod); }
-bool ctrl(const KeyEvent& k) { return has(k, KeyModifiers::Ctrl); }
-bool alt(const KeyEvent& k) { return has(k, KeyModifiers::Alt); }
-bool shift(const KeyEvent& k) { return has(k, KeyModifiers::Shift); }
-bool char_in(const KeyEvent& k, std::u32string_view set) {
-  return k.code.key == Key::Char && set.find(k.code.ch) != std::u32string_view::npos;
-}
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+using namespace key_match;
 bool blank(const std::string& s) { return utf8::trim(s).empty(); }
 
 void newline(model::AppModel& m) {

@@ -8,6 +8,7 @@
 #include "base/json_value.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "prompt/model_prompt.hpp"
@@ -79,7 +80,7 @@ bool paste_into_panel(model::AppModel& m, std::string_view text, std::string_vie
   return true;
 }
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
+using key_match::is_control;
 
 void paste_on_home(model::AppModel& m, std::string_view text) {
   const std::string lf = strings::replace_all(text, "\r", "\n");

@@ -17,15 +17,15 @@
 namespace home {
 namespace {
 
+using sarvik::kCyan;
+using sarvik::kGold;
+using sarvik::kSand;
 using termui::Color;
 using termui::Constraint;
 using termui::Line;
 using termui::Span;
 using termui::Style;
 
-constexpr Color kGold = Color::rgb(255, 200, 60);
-constexpr Color kCyan = Color::rgb(88, 196, 220);
-constexpr Color kSand = Color::rgb(200, 180, 120);
 constexpr Color kSteel = Color::rgb(72, 108, 168);
 
 enum class Layout { Wide, Medium, Small };

@@ -14,14 +14,13 @@
 namespace language_screen {
 namespace {
 
+using sarvik::kGold;
+using sarvik::kSand;
 using termui::Color;
 using termui::Constraint;
 using termui::Line;
 using termui::Span;
 using termui::Style;
-
-constexpr Color kGold = Color::rgb(255, 200, 60);
-constexpr Color kSand = Color::rgb(200, 180, 120);
 
 std::string repeat(std::string_view s, std::size_t n) {
   std::string out;

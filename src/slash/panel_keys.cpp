@@ -13,6 +13,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
+#include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
@@ -23,7 +24,7 @@ namespace {
 using termui::Key;
 using termui::KeyCode;
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+using key_match::is_control;
 
 void send_action(std::string_view panel, std::string_view row, std::string_view action) {
   send_p2a("panel.action", Json{{"panelId", panel}, {"rowId", row}, {"action", action}});
