@@ -16,6 +16,7 @@
 #include "input/mouse_capture.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/prompt_editor.hpp"
 #include "termui/event_reader.hpp"
 #include "termui/terminal.hpp"
 #include "termui/tty.hpp"
@@ -121,6 +122,18 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   model::AppModel m;
   prepare_model(m, process_args());
   if (m.screen == Screen::Home) send_p2a("ui.action", Json{{"action", "resume"}});
+
+  // The external editor borrows the terminal: every mode is undone while it
+  // runs and entered again after (mouse capture as chosen at start-up), and
+  // the next frame repaints the whole screen.
+  const prompt_editor::ScopedTerminalHandover handover({
+      [&] { (void)guard.suspend(); },
+      [&] {
+        (void)guard.resume();
+        terminal.clear();
+        model::MOUSE_CAPTURE_ACTIVE = mouse;
+      },
+  });
 
   LoopTerminal io{
       [&](const std::function<void(termui::Frame&)>& paint) { return terminal.draw(paint); },

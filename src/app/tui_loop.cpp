@@ -13,6 +13,7 @@
 #include "input/journal_scroll.hpp"
 #include "input/mouse_routing.hpp"
 #include "model/model.hpp"
+#include "prompt/handle_paste.hpp"
 #include "prompt/prompt_send.hpp"
 #include "render/animation.hpp"
 #include "screen/draw.hpp"
@@ -65,15 +66,6 @@ DrainResult drain_bus(BusReceiver& rx, model::AppModel& m) {
   return r;
 }
 
-// Pastes outside a permission request go into the draft at the caret, so
-// nothing the user pasted is lost.
-void paste_into_draft(model::AppModel& m, const std::string& text) {
-  const std::size_t at = utf8::byte_offset(m.input, m.cursor);
-  m.input.insert(at, text);
-  m.cursor += utf8::char_count(text);
-  m.last_input_edit_at = m.clock.now();
-}
-
 bool selection_flash_marks(const model::AppModel& m) {
   const auto now = m.clock.now();
   if (!m.selection_flash_until || now >= *m.selection_flash_until) return false;
@@ -123,7 +115,7 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       marked = true;
     } else if (auto* paste = std::get_if<termui::PasteEvent>(&*ev)) {
       wheel.apply(m);
-      paste_into_draft(m, paste->text);
+      prompt::handle_paste(m, std::move(paste->text));
       marked = true;
     } else if (auto* resize = std::get_if<termui::ResizeEvent>(&*ev)) {
       wheel.apply(m);

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,12 +92,12 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   Result result;
   if (argv.empty()) return result;
 
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2] = {-1, -1};
   int in_fds[2] = {-1, -1};
-  if (options.input && ::pipe2(in_fds, O_CLOEXEC) != 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || (options.capture_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0) ||
+      (options.input && ::pipe2(in_fds, O_CLOEXEC) != 0)) {
+    for (int* fd : {&out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1], &in_fds[0], &in_fds[1]}) close_fd(*fd);
     return result;
   }
   std::optional<SigpipeGuard> sigpipe_guard;
@@ -105,14 +105,20 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (options.input)
+  if (options.input) {
     posix_spawn_file_actions_adddup2(&actions, in_fds[0], 0);
-  else
+  } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  if (options.capture_stderr) {
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   // Descriptors the pager opened without close-on-exec stay with the pager.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -139,12 +145,20 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
+  close_fd(out_pipe[1]);
+  close_fd(err_pipe[1]);
   close_fd(in_fds[0]);
   int in_fd = in_fds[1];
+  struct Stream {
+    int fd;
+    std::string* sink;
+  };
+  std::vector<Stream> open{{out_pipe[0], &result.out}};
+  if (err_pipe[0] >= 0) open.push_back({err_pipe[0], &result.err});
   if (rc != 0) {
-    ::close(fds[0]);
+    for (const Stream& st : open) ::close(st.fd);
     close_fd(in_fd);
+    result.spawn_error = rc;
     return result;
   }
   result.started = true;
@@ -162,10 +176,10 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
 
   // "Exited" is decided by the child's status, never by the end of its
   // output; a time-out kills its whole process group.
-  const auto deadline = Clock::now() + options.timeout;
+  const std::optional<Clock::time_point> deadline =
+      options.timeout ? std::optional(Clock::now() + *options.timeout) : std::nullopt;
   std::optional<Clock::time_point> exited_at;
   int status = 0;
-  bool reading = true;
   char buf[4096];
   for (;;) {
     if (!exited_at) {
@@ -173,44 +187,47 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
       if (w == pid) exited_at = Clock::now();
       if (w < 0 && errno != EINTR) break;  // not our child any more: nothing to report
     }
-    if (exited_at && (!reading || Clock::now() >= *exited_at + kExitGrace)) break;
-    if (!exited_at && Clock::now() >= deadline) {
+    if (exited_at && (open.empty() || Clock::now() >= *exited_at + kExitGrace)) break;
+    if (!exited_at && deadline && Clock::now() >= *deadline) {
       kill_group(status);
       result.timed_out = true;
       break;
     }
-    const int wait = exited_at ? wait_ms(*exited_at + kExitGrace, kExitCheckMs) : wait_ms(deadline, kExitCheckMs);
-    pollfd p[2];
+    const int wait = exited_at  ? wait_ms(*exited_at + kExitGrace, kExitCheckMs)
+                     : deadline ? wait_ms(*deadline, kExitCheckMs)
+                                : kExitCheckMs;
+    const bool writing = in_fd >= 0 && !exited_at;
+    pollfd polls[3];
     nfds_t n = 0;
-    if (reading) p[n++] = pollfd{fds[0], POLLIN, 0};
-    if (in_fd >= 0 && !exited_at) p[n++] = pollfd{in_fd, POLLOUT, 0};
+    for (const Stream& st : open) polls[n++] = {st.fd, POLLIN, 0};
+    if (writing) polls[n++] = {in_fd, POLLOUT, 0};
     if (n == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 1)));
       continue;
     }
-    if (::poll(p, n, wait) <= 0) continue;  // time-out or a signal: check the child again
-    for (nfds_t i = 0; i < n; ++i) {
-      if (p[i].revents == 0) continue;
-      if (p[i].fd == in_fd) {
-        const ssize_t put = ::write(in_fd, input.data(), input.size());
-        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (put < 0) {
-          // It closed its input early: it cannot have taken the text.
-          result.input_failed = true;
-          continue;
-        }
+    if (::poll(polls, n, wait) <= 0) continue;  // time-out or a signal: check the child again
+    if (writing && polls[n - 1].revents != 0) {
+      const ssize_t put = ::write(in_fd, input.data(), input.size());
+      if (put >= 0) {
         input.remove_prefix(static_cast<std::size_t>(put));
         if (input.empty()) close_fd(in_fd);
-        continue;
+      } else if (errno != EINTR && errno != EAGAIN) {
+        // It closed its input early: it cannot have taken the text.
+        result.input_failed = true;
       }
-      const ssize_t got = ::read(fds[0], buf, sizeof buf);
+    }
+    for (std::size_t i = open.size(); i-- > 0;) {
+      if (polls[i].revents == 0) continue;
+      const ssize_t got = ::read(open[i].fd, buf, sizeof buf);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got <= 0) {
-        reading = false;  // end of output
+      if (got <= 0) {  // end of this stream
+        ::close(open[i].fd);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
       }
-      const std::size_t room = options.max_output - std::min(options.max_output, result.out.size());
-      result.out.append(buf, std::min(room, static_cast<std::size_t>(got)));
+      std::string& sink = *open[i].sink;
+      const std::size_t room = options.max_output - std::min(options.max_output, sink.size());
+      sink.append(buf, std::min(room, static_cast<std::size_t>(got)));
     }
     if (result.input_failed) {
       if (!exited_at) kill_group(status);
@@ -218,11 +235,67 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
       break;
     }
   }
-  ::close(fds[0]);
+  for (const Stream& st : open) ::close(st.fd);
   if (in_fd >= 0) result.input_failed = true;  // exited or killed before taking it all
   close_fd(in_fd);
   if (exited_at && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+AttachedResult run_attached(const std::vector<std::string>& argv) {
+  AttachedResult result;
+  if (argv.empty()) {
+    result.spawn_error = ENOENT;
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (tty >= 0) {
+    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, tty, fd);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (tty >= 0) ::close(tty);
+  if (rc != 0) {
+    result.spawn_error = rc;
+  } else {
+    result.started = true;
+    while (::waitpid(pid, &result.wait_status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  return result;
+}
+
+std::string describe_wait_status(int wait_status) {
+  if (WIFSIGNALED(wait_status)) return "signal " + std::to_string(WTERMSIG(wait_status));
+  return "status " + std::to_string(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : wait_status);
 }
 
 }  // namespace child_process

@@ -1,8 +1,9 @@
 #pragma once
-// Short child processes run to completion: an argument vector (never a
-// shell), standard input from /dev/null or a given text, standard error discarded, standard
-// output captured, no other descriptor inherited, and a time-out after which
-// the child's whole process group is killed.
+// Child processes run to completion: an argument vector (never a shell
+// unless argv names one), standard input from /dev/null or a given text,
+// standard output captured, standard error discarded or captured, no other
+// descriptor inherited, and a time-out after which the child's whole process
+// group is killed.
 
 #include <chrono>
 #include <cstddef>
@@ -16,8 +17,11 @@ namespace child_process {
 struct Options {
   // Set in the child's environment on top of the inherited one.
   std::vector<std::pair<std::string, std::string>> extra_env;
-  std::chrono::milliseconds timeout{1000};
-  std::size_t max_output = 1 << 20;  // output beyond this is read and dropped
+  // None: the child runs as long as it takes.
+  std::optional<std::chrono::milliseconds> timeout = std::chrono::milliseconds(1000);
+  std::size_t max_output = 1 << 20;  // output beyond this is read and dropped (per stream)
+  std::string cwd;                   // the child's working directory; empty: the pager's
+  bool capture_stderr = false;       // into `err` instead of discarding it
   // When set, standard input is a pipe that receives this text and is then
   // closed, so the child sees its end.
   std::optional<std::string> input;
@@ -25,9 +29,11 @@ struct Options {
 
 struct Result {
   bool started = false;
+  int spawn_error = 0;     // errno when it did not start
   bool timed_out = false;  // killed at the time-out; otherwise it exited
   int exit_code = -1;      // -1 unless it exited normally
   std::string out;
+  std::string err;            // with `capture_stderr`
   bool input_failed = false;  // the child stopped reading before the whole input
 
   bool succeeded() const { return started && !timed_out && !input_failed && exit_code == 0; }
@@ -35,5 +41,21 @@ struct Result {
 
 // argv[0] is looked up in PATH.
 Result run(const std::vector<std::string>& argv, const Options& options = {});
+
+// A program that takes over the terminal for a while (an external editor).
+struct AttachedResult {
+  bool started = false;
+  int spawn_error = 0;  // errno when it did not start
+  int wait_status = 0;  // as waitpid reports it
+};
+
+// Runs argv (argv[0] looked up in PATH) on the terminal and waits for it,
+// with no time-out: its standard streams are "/dev/tty" when that opens,
+// else the pager's own, and it stays in the pager's (foreground) process
+// group. Meanwhile the pager ignores SIGINT and SIGQUIT, so a Ctrl+C meant
+// for the program does not end the pager.
+AttachedResult run_attached(const std::vector<std::string>& argv);
+// "status 1" or "signal 9".
+std::string describe_wait_status(int wait_status);
 
 }  // namespace child_process

@@ -14,6 +14,13 @@ char32_t decode(std::string_view s, std::size_t& i) { return termui::decode_utf8
 
 void append(std::string& out, char32_t c) { termui::append_utf8(out, c); }
 
+std::string lossy(std::string_view bytes) {
+  if (valid(bytes)) return std::string(bytes);
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) append(out, decode(bytes, i));
+  return out;
+}
+
 bool valid(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {

@@ -14,6 +14,8 @@ char32_t decode(std::string_view s, std::size_t& i);
 void append(std::string& out, char32_t c);
 // Well-formed UTF-8: no byte that decode() has to replace on its own.
 bool valid(std::string_view s);
+// The bytes as text: every invalid or truncated sequence becomes U+FFFD.
+std::string lossy(std::string_view bytes);
 
 std::size_t char_count(std::string_view s);
 // Byte offset of character `index`; the text's size when index >= count.

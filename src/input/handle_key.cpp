@@ -13,6 +13,7 @@
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "permission/permission.hpp"
+#include "prompt/prompt_editor.hpp"
 #include "slash/panel_keys.hpp"
 
 #include <nlohmann/json.hpp>
@@ -142,7 +143,10 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
     quit_chord(m, editor);
     return true;
   }
-  // Ctrl+G (session screen only) goes here, between quit and new session.
+  if (ctrl_char(k, U"Gg") && m.screen == Screen::Session) {
+    prompt_editor::ctrl_g(m);
+    return true;
+  }
   if (ctrl_char(k, U"Nn")) {
     new_session_chord(m);
     return true;

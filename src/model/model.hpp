@@ -621,6 +621,16 @@ struct AppModel {
   void sync_pending_images_with_draft();
   // (n, path) of the pending images whose token occurs in `text`.
   std::vector<std::pair<std::uint32_t, std::string>> referenced_images_payload(std::string_view text) const;
+  // Attaches an image file to the draft: its chip number (the same for a
+  // path already attached), or nothing when 20 images are attached.
+  std::optional<std::uint32_t> note_pending_image(std::string_view path);
+  // The pending image whose chip holds or ends at the cursor.
+  const PendingImage* pending_image_at_cursor() const;
+  // A chip label ("[Image #3]", "Image #3", a file name or a path's tail)
+  // to an image file: pending images by number, then recent images.
+  std::optional<std::string> resolve_indexed_image_path(std::string_view label) const;
+  // An image-chip notice of the journal ("◇ Image ...").
+  static bool block_is_image_chip(const Block& block);
   void clear_completions();
 
   // Prompt history and reverse search (prompt/model_prompt_history.cpp).
@@ -671,6 +681,10 @@ struct AppModel {
   // Closes every panel at once and gives the prompt the keys.
   void close_all_panels();
   void open_prompt_queue_panel();
+  // In-place row edit (slash/model_panel_edit.cpp).
+  void begin_panel_edit(std::string_view row_id, std::string_view label, std::string_view seed, bool secret);
+  // A paste into the open edit; false when no edit is open.
+  bool apply_panel_edit_paste(std::string_view text);
 
   // Hosted sessions of "host.roster" (tasks/model_hosts.cpp).
   void apply_host_roster(const Json& payload);

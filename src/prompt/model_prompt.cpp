@@ -51,6 +51,10 @@ std::string format_prompt_queue_subtitle(std::span<const PromptQueueItem> items,
   return out;
 }
 
+bool panel_row_is_editable(std::string_view kind, std::string_view id) {
+  return kind == "edit" || kind == "input" || id.starts_with("edit:") || id.starts_with("set:");
+}
+
 std::pair<std::size_t, std::size_t> locate_cursor(std::span<const PromptDisplayRow> rows, std::size_t c) {
   std::size_t r = rows.empty() ? 0 : rows.size() - 1;
   for (std::size_t i = 0; i < rows.size(); ++i) {

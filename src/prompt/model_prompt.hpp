@@ -38,6 +38,10 @@ PromptQueueKind parse_prompt_queue_kind(std::string_view text);
 // "3 pending · you×2 · auto×1 · your messages first" (Chinese with `zh`).
 std::string format_prompt_queue_subtitle(std::span<const PromptQueueItem> items, bool zh);
 
+// A panel row that takes an in-place edit: kind "edit" or "input", or an id
+// beginning "edit:" or "set:".
+bool panel_row_is_editable(std::string_view kind, std::string_view id);
+
 // One display row of the wrapped draft: its text and the character range
 // [start, end) it covers (a line break belongs to no row).
 struct PromptDisplayRow {

@@ -2,8 +2,10 @@
 // tokens ("[Image #N]") are removed and stepped over as one unit.
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/display_width.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "model/model.hpp"
 
@@ -234,6 +236,81 @@ std::vector<std::pair<std::uint32_t, std::string>> AppModel::referenced_images_p
   for (const auto& p : pending_images)
     if (text.find(p.token()) != std::string_view::npos) out.emplace_back(p.n, p.path);
   return out;
+}
+
+std::optional<std::uint32_t> AppModel::note_pending_image(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  for (const auto& p : pending_images) {
+    if (p.path == path) {
+      last_image_noted_at = clock.now();
+      return p.n;
+    }
+  }
+  if (pending_images.size() >= 20) return std::nullopt;
+  if (image_seq < UINT32_MAX) ++image_seq;
+  const std::string file_name = std::filesystem::path(std::string(path)).filename().string();
+  const std::string name = file_name.empty() ? std::string(path) : file_name;
+  std::erase_if(recent_image_names, [&](const auto& e) { return e.first == name || e.second == path; });
+  recent_image_names.emplace_back(name, std::string(path));
+  if (recent_image_names.size() > 64) recent_image_names.erase(recent_image_names.begin());
+  pending_images.push_back(PendingImage{std::string(path), image_seq});
+  last_image_noted_at = clock.now();
+  return image_seq;
+}
+
+namespace {
+
+// The number of "[Image #N]" or "Image #N" (N an unsigned 32-bit number, a
+// leading "+" allowed).
+std::optional<std::uint32_t> image_chip_number(std::string_view label, bool brackets) {
+  if (brackets) {
+    if (!label.starts_with('[') || !label.ends_with(']')) return std::nullopt;
+    label = label.substr(1, label.size() - 2);
+  }
+  if (!label.starts_with("Image #")) return std::nullopt;
+  return strings::parse_unsigned<std::uint32_t>(label.substr(7));
+}
+
+}  // namespace
+
+const PendingImage* AppModel::pending_image_at_cursor() const {
+  const Ranges tokens = image_token_char_ranges(input);
+  const std::pair<std::size_t, std::size_t>* hit = nullptr;
+  for (const auto& r : tokens) {
+    if (r.first <= cursor && cursor < r.second) {
+      hit = &r;
+      break;
+    }
+  }
+  for (const auto& r : tokens) {
+    if (!hit && r.second == cursor) hit = &r;
+  }
+  if (!hit) return nullptr;
+  const std::size_t b0 = utf8::byte_offset(input, hit->first);
+  const auto n =
+      image_chip_number(std::string_view(input).substr(b0, utf8::byte_offset(input, hit->second) - b0), true);
+  for (const auto& p : pending_images)
+    if (n && p.n == *n) return &p;
+  return nullptr;
+}
+
+std::optional<std::string> AppModel::resolve_indexed_image_path(std::string_view label) const {
+  label = utf8::trim(label);
+  const auto n = image_chip_number(label, true) ? image_chip_number(label, true) : image_chip_number(label, false);
+  for (const auto& p : pending_images)
+    if (n && p.n == *n) return p.path;
+  for (auto it = recent_image_names.rbegin(); it != recent_image_names.rend(); ++it) {
+    if (it->first != label && !std::string_view(it->second).ends_with(label)) continue;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(it->second, ec)) return it->second;
+  }
+  return std::nullopt;
+}
+
+bool AppModel::block_is_image_chip(const Block& block) {
+  if (block.kind != BlockKind::System) return false;
+  return strings::starts_with_any(utf8::trim_start(block.title), {"◇ Image", "◇ image"}) ||
+         strings::starts_with_any(utf8::trim_start(block.body), {"◇ Image", "◇ image"});
 }
 
 void AppModel::clear_completions() {

@@ -1,17 +1,99 @@
 #include "prompt/paste_spill.hpp"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "base/display_width.hpp"
+#include "base/env.hpp"
 #include "base/strings.hpp"
 #include "model/model.hpp"
+#include "prompt/path_tokens.hpp"
+#include "prompt/private_file.hpp"
 
 namespace paste_spill {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How many taken names are tried before giving up.
+constexpr int kNameAttempts = 100;
+
+std::string hex(std::uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+}  // namespace
+
+SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return spill_paste_to_file(cwd, text, ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
+}
+
+SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text, std::uint64_t unix_ms) {
+  SavedFile out;
+  fs::path base{std::string(cwd)};
+  std::error_code ec;
+  if (cwd.empty()) {
+    base = fs::current_path(ec);
+    if (ec) return {{}, ec.message()};
+  }
+  fs::create_directories(base, ec);
+  if (ec) return {{}, ec.message()};
+
+  using private_file::Fd;
+  Fd root{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (root.fd < 0) return {{}, private_file::errno_text(errno)};
+  Fd quorle{private_file::open_dir(root.fd, ".quorle", {.mode = 0755}, out.error)};
+  if (quorle.fd < 0) return out;
+  Fd pastes{private_file::open_dir(quorle.fd, "pastes", {.mode = 0700, .make_private = true}, out.error)};
+  if (pastes.fd < 0) return out;
+
+  const std::string ext = strings::contains_any(text, {"```", "# "}) ? "md" : "txt";
+  const std::string stem = "p" + hex(unix_ms) + "-" + std::to_string(::getpid());
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + "." + ext;
+    const int err = private_file::create_with_text(pastes.fd, name, text);
+    if (err == EEXIST) continue;
+    if (err != 0) return {{}, private_file::errno_text(err)};
+    const fs::path joined = base / ".quorle" / "pastes" / name;
+    const fs::path canonical = fs::canonical(joined, ec);
+    return {ec ? joined.string() : canonical.string(), {}};
+  }
+  return {{}, private_file::errno_text(EEXIST)};
+}
+
+std::string path_to_at_token(model::AppModel& m, std::string_view path) {
+  const std::string abs = path_tokens::resolve_abs_path(m.cwd, path);
+  if (abs.empty()) return "@" + std::string(path);
+  const std::string file_name = fs::path(abs).filename().string();
+  const std::string base = file_name.empty() ? "file" : file_name;
+
+  std::string token;
+  if (auto rel = path_tokens::path_relative_to_cwd(m.cwd, abs)) {
+    token = rel->starts_with('.') ? "@" + *rel : "@./" + *rel;
+  } else if (auto home = env::var("HOME"); home && !home->empty()) {
+    if (auto rest = path_tokens::strip_home_prefix(abs, *home)) token = "@~" + *rest;
+  }
+  if (token.empty()) token = "@" + abs;
+  if (selection::str_display_width(token) > 40) return register_path_alias(m, abs, base);
+  return token;
+}
 
 std::string register_path_alias(model::AppModel& m, std::string_view abs, std::string_view base_name) {
   auto& table = m.path_aliases;
   for (const auto& [alias, path] : table)
     if (path == abs) return "@" + alias;
-  const std::string base(base_name);
+  const std::string base = path_tokens::sanitize_alias_base(base_name);
   const auto taken = [&](const std::string& a) {
     return std::any_of(table.begin(), table.end(), [&](const auto& p) { return p.first == a; });
   };

@@ -1,7 +1,9 @@
 #pragma once
-// Long pastes saved as files below the session directory, and the short
-// @aliases that stand for long paths in the draft until a prompt leaves.
+// Long pastes saved as private files below the session directory, the
+// @path tokens that name files in the draft, and the short @aliases that
+// stand for long paths until a prompt leaves.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,26 @@ struct AppModel;
 }
 
 namespace paste_spill {
+
+// A saved file's path, or the operating system's error text.
+struct SavedFile {
+  std::string path;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+
+// Saves `text` as "<cwd>/.quorle/pastes/p<ms hex>-<pid>.txt" (".md" for
+// markdown-looking text). The directory is private (0700) and the file is
+// created new with mode 0600, never through a symbolic link and never over
+// an existing file: a taken name gets "-1", "-2", ... before the extension.
+// An empty `cwd` means the process's current directory.
+SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text);
+// The same at a given wall-clock time (Unix milliseconds).
+SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text, std::uint64_t unix_ms);
+
+// The @token of a path for the draft: "@./rel", "@.rel", "@~/rest" or
+// "@/abs", replaced by an alias token when wider than 40 columns.
+std::string path_to_at_token(model::AppModel& m, std::string_view path);
 
 // "@" + a short alias for the absolute path `abs`, made from `base_name`;
 // the same path keeps its alias. The table keeps the newest 80.

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 
+#include "base/child_process.hpp"
 #include "base/display_width.hpp"
 #include "base/json_value.hpp"
 #include "base/strings.hpp"
@@ -11,6 +13,7 @@
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/needs_input.hpp"
 #include "prompt/paste_spill.hpp"
 
 #include <nlohmann/json.hpp>
@@ -57,7 +60,12 @@ void append_user_block(model::AppModel& m, std::string id, std::string title, st
   m.selected = m.blocks.size() - 1;
 }
 
+// The sent prompt at the top of the journal (page flip), or the tail.
 void show_sent_turn(model::AppModel& m) {
+  if (m.page_flip_on_send) {
+    m.pin_selected_user_turn_to_top();
+    return;
+  }
   m.follow_tail = true;
   m.journal_scroll = 0;
   m.page_flip_pin.reset();
@@ -80,6 +88,68 @@ void restoring_send(model::AppModel& m, const std::string& text, const std::stri
   m.toast = "queued (restoring) · " + std::string(line);
   m.flash_until = m.clock.now() + 3s;
   m.follow_tail = true;
+}
+
+// Shell output beyond this many characters is cut to its head.
+constexpr std::size_t kShellBodyMax = 12000;
+constexpr std::size_t kShellBodyKeep = 11500;
+
+std::string cut_shell_body(std::string body) {
+  const std::size_t chars = utf8::char_count(body);
+  if (chars <= kShellBodyMax) return body;
+  return std::string(utf8::first_chars(body, kShellBodyKeep)) + "\n… [truncated · " + std::to_string(chars) +
+         " chars total]";
+}
+
+model::Block shell_block(std::string id, std::string title, std::string body, bool collapsed, std::uint8_t state,
+                         model::BlockKind kind, std::uint8_t tier) {
+  model::Block b;
+  b.id = std::move(id);
+  b.title = std::move(title);
+  b.body = std::move(body);
+  b.collapsed = collapsed;
+  b.state = state;
+  b.kind = kind;
+  b.tier = tier;
+  return b;
+}
+
+// Shell mode: the command runs in the session directory on the interface
+// thread, and its output becomes a journal block; the engine hears nothing.
+void run_shell_command(model::AppModel& m, const std::string& command) {
+  m.push_prompt_history("!" + command);
+  m.blocks.push_back(shell_block("shell-in-" + std::to_string(m.blocks.size()), "! " + command, "!" + command, false, 2,
+                                 model::BlockKind::User, 0));
+  child_process::Options options;
+  options.cwd = m.cwd;
+  options.capture_stderr = true;
+  options.timeout.reset();
+  options.max_output = std::size_t{16} << 20;
+  const child_process::Result r = child_process::run({"sh", "-c", command}, options);
+
+  const std::string id = "shell-out-" + std::to_string(m.blocks.size());
+  if (!r.started) {
+    m.blocks.push_back(shell_block(id, "⚠ shell failed",
+                                   cut_shell_body("shell spawn failed: " + std::string(std::strerror(r.spawn_error))),
+                                   true, 0, model::BlockKind::System, 0));
+  } else {
+    std::string output = utf8::lossy(r.out);
+    if (!r.err.empty()) {
+      if (!output.empty()) output += '\n';
+      output += utf8::lossy(r.err);
+    }
+    const std::string code = std::to_string(static_cast<std::int32_t>(r.exit_code));
+    std::string body = utf8::trim(output).empty() ? "(exit " + code + ")" : std::move(output);
+    const bool ok = r.exit_code == 0;
+    m.blocks.push_back(shell_block(id, (ok ? "◇ shell · exit " : "⚠ shell · exit ") + code,
+                                   cut_shell_body(std::move(body)), true, ok ? 1 : 0, model::BlockKind::System,
+                                   ok ? 2 : 0));
+  }
+  m.selected = m.blocks.size() - 1;
+  m.follow_tail = true;
+  m.clear_input_draft();
+  m.status =
+      r.started && r.exit_code == 0 ? "shell ok · Esc exits shell mode" : "shell failed · expand block for output";
 }
 
 }  // namespace
@@ -108,7 +178,15 @@ void submit_prompt(model::AppModel& m) {
   m.sync_pending_images_with_draft();
   const std::string trimmed(utf8::trim(m.input));
   if (trimmed.empty()) {
-    if (m.running && !m.prompt_queue.empty()) flush_queue_head_now(m);
+    if (m.route.workers_needs_input.value_or(0) != 0) {
+      needs_input::open_needs_input_panel(m, std::nullopt);
+    } else if (m.running && !m.prompt_queue.empty()) {
+      flush_queue_head_now(m);
+    }
+    return;
+  }
+  if (m.shell_mode) {
+    run_shell_command(m, trimmed);
     return;
   }
   if (refuse_when_agent_gone(m)) return;
@@ -151,6 +229,11 @@ void submit_prompt(model::AppModel& m) {
     m.running = true;
     m.turn_started_at = m.clock.now();
     m.status = "sent · starting…";
+    // The card joins the tail, but the sent prompt stays the selected block
+    // (the page flip pins the selection).
+    const std::size_t sent_block = m.selected;
+    m.ensure_progress_skeleton();
+    m.selected = sent_block;
   }
   show_sent_turn(m);
   m.toast = toast;

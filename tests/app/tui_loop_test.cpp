@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "base/strings.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "support/files.hpp"
 #include "support/model_fixture.hpp"
 #include "termui/test_backend.hpp"
 
@@ -176,6 +179,18 @@ TEST_F(Loop, EnvelopesBehindTheAgentsCloseWaitForTheNextPass) {
   EXPECT_EQ(term.statuses_drawn[0], "agent closed");
   EXPECT_EQ(term.statuses_drawn[1], "connected · x");
   EXPECT_FALSE(m.running);
+}
+
+TEST_F(Loop, ABracketedPasteOf20000LinesIsKeptWholeInItsSpillFile) {
+  test_support::TempDir dir;
+  m.cwd = std::filesystem::canonical(dir.root).string();
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "row " + std::to_string(i) + "\r\n";
+  term.batches = {{termui::PasteEvent{text}}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  ASSERT_EQ(m.input.rfind("@.quorle/pastes/p", 0), 0u) << m.input.substr(0, 80);
+  const std::string saved = test_support::read_file(dir.root / m.input.substr(1, m.input.size() - 2));
+  EXPECT_EQ(saved, strings::replace_all(text, "\r\n", "\n"));
 }
 
 TEST_F(Loop, QuitNeedsTheSecondChordWithinASecond) {

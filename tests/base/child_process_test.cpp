@@ -177,3 +177,22 @@ TEST(ChildProcess, InputNotTakenIsAFailure) {
   EXPECT_TRUE(r.timed_out);
   EXPECT_FALSE(r.succeeded());
 }
+
+TEST(ChildProcess, WorkingDirectoryErrorsAndNoTimeOut) {
+  child_process::Options o;
+  o.cwd = "/";
+  o.capture_stderr = true;
+  o.timeout.reset();
+  auto r = run({"sh", "-c", "pwd; echo oops >&2; sleep 1.2; echo late"}, o);
+  EXPECT_TRUE(r.succeeded());
+  EXPECT_EQ(r.out, "/\nlate\n");
+  EXPECT_EQ(r.err, "oops\n");
+
+  o.cwd = "/no/such/dir";
+  r = run({"pwd"}, o);
+  EXPECT_FALSE(r.started);
+  EXPECT_NE(r.spawn_error, 0);
+  r = run({"/no/such/program"});
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.spawn_error, ENOENT);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/model.hpp"
+#include "support/files.hpp"
 #include "support/model_fixture.hpp"
 
 using model::AppModel;
@@ -226,4 +227,44 @@ TEST(PromptEdits, SelectedTextOrdersAnchorAndHead) {
   EXPECT_FALSE(m.prompt_selected_text());
   m.insert_str_at_cursor("x");  // editing drops the selection
   EXPECT_FALSE(m.prompt_selection.finished);
+}
+
+TEST(PendingImages, NoteFindAndResolve) {
+  test_support::TempDir dir;
+  const std::string shot = (dir.root / "shot.png").string();
+  test_support::write_file(shot, "png");
+  model::AppModel m = frozen_model();
+  EXPECT_EQ(m.note_pending_image(""), std::nullopt);
+  EXPECT_EQ(m.note_pending_image(shot), 1u);
+  EXPECT_EQ(m.note_pending_image(shot), 1u);  // the same path keeps its number
+  EXPECT_EQ(m.note_pending_image("/gone/other.png"), 2u);
+  EXPECT_EQ(m.recent_image_names.back(), (std::pair<std::string, std::string>{"other.png", "/gone/other.png"}));
+  for (std::uint32_t i = 0; i < 18; ++i) m.note_pending_image("/x/" + std::to_string(i) + ".png");
+  EXPECT_EQ(m.note_pending_image("/x/21st.png"), std::nullopt);
+  EXPECT_EQ(m.pending_images.size(), 20u);
+
+  m.set_input_full("see [Image #2] and [Image #9999]");
+  m.cursor = 4;  // on the chip's first character
+  ASSERT_NE(m.pending_image_at_cursor(), nullptr);
+  EXPECT_EQ(m.pending_image_at_cursor()->n, 2u);
+  m.cursor = 14;  // right after it
+  EXPECT_EQ(m.pending_image_at_cursor()->n, 2u);
+  m.cursor = 26;  // a chip no pending image carries
+  EXPECT_EQ(m.pending_image_at_cursor(), nullptr);
+  m.cursor = 0;
+  EXPECT_EQ(m.pending_image_at_cursor(), nullptr);
+
+  EXPECT_EQ(m.resolve_indexed_image_path(" [Image #1] "), shot);
+  EXPECT_EQ(m.resolve_indexed_image_path("Image #+2"), "/gone/other.png");
+  m.pending_images.clear();
+  EXPECT_EQ(m.resolve_indexed_image_path("shot.png"), shot);      // by its name among recent images
+  EXPECT_EQ(m.resolve_indexed_image_path("other.png"), std::nullopt);  // the file is gone
+  EXPECT_EQ(m.resolve_indexed_image_path("Image #1"), std::nullopt);
+
+  model::Block chip;
+  chip.kind = model::BlockKind::System;
+  chip.title = "  ◇ Image · shot.png";
+  EXPECT_TRUE(model::AppModel::block_is_image_chip(chip));
+  chip.kind = model::BlockKind::User;
+  EXPECT_FALSE(model::AppModel::block_is_image_chip(chip));
 }

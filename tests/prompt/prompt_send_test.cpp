@@ -23,7 +23,17 @@ AppModel session() {
   AppModel m = frozen_model();
   m.screen = Screen::Session;
   m.locale = "en";
+  m.page_flip_on_send = false;
   return m;
+}
+
+// The newest user block (the turn's progress card may follow it).
+const model::Block& last_user_block(const AppModel& m) {
+  for (auto it = m.blocks.rbegin(); it != m.blocks.rend(); ++it)
+    if (it->kind == model::BlockKind::User) return *it;
+  static const model::Block none;
+  ADD_FAILURE() << "no user block";
+  return none;
 }
 
 std::uint64_t id_number(const std::string& id) { return std::stoull(id.substr(id.rfind('-') + 1)); }
@@ -49,12 +59,13 @@ TEST(SubmitPrompt, SendsSessionPromptAndStartsTheTurn) {
   EXPECT_EQ(id.rfind("pager-" + std::to_string(::getpid()) + "-", 0), 0u) << id;
   EXPECT_EQ(sent[0]["dir"], "p2a");
 
-  const model::Block& b = m.blocks.back();
+  const model::Block& b = last_user_block(m);
   EXPECT_EQ(b.id, "user:" + id);
   EXPECT_EQ(b.title, "❯ fix the parser");
   EXPECT_EQ(b.kind, model::BlockKind::User);
   EXPECT_EQ(b.state, 2);
-  EXPECT_EQ(m.selected, m.blocks.size() - 1);
+  EXPECT_EQ(&m.blocks[m.selected], &b);
+  EXPECT_EQ(m.blocks.back().id, "__turn_progress__");
   EXPECT_EQ(m.input, "");
   EXPECT_TRUE(m.pending_images.empty());
   EXPECT_EQ(m.prompt_history.back(), "fix the parser\nand its tests   [Image #2]");
@@ -76,7 +87,7 @@ TEST(SubmitPrompt, SendsSessionPromptAndStartsTheTurn) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(id_number(sent[0]["payload"]["promptId"]), id_number(id) + 1);
   EXPECT_EQ(sent[0]["payload"]["images"], json::array());
-  EXPECT_EQ(m.blocks.back().title, "◇ queued · second");
+  EXPECT_EQ(last_user_block(m).title, "◇ queued · second");
   EXPECT_EQ(m.toast, "queued · second");
   EXPECT_EQ(m.status, "queued · click [Send now]/[cancel] · Ctrl+Enter · Ctrl+Backspace");
 }
@@ -104,7 +115,7 @@ TEST(SubmitPrompt, TitleCutsLongFirstLinesByCharacters) {
       P2aCapture cap(sent);
       prompt_send::submit_prompt(m);
     }
-    EXPECT_EQ(m.blocks.back().title, c.title);
+    EXPECT_EQ(last_user_block(m).title, c.title);
   }
 }
 
@@ -177,8 +188,23 @@ TEST(SubmitPrompt, AliasesExpandInTheSentTextOnly) {
   }
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["payload"]["text"], "compare @/home/u/My\\ Docs/report.md with @/srv/x/report.md");
-  EXPECT_EQ(m.blocks.back().body, "compare @report.md with @report-1.md");
+  EXPECT_EQ(last_user_block(m).body, "compare @report.md with @report-1.md");
   EXPECT_EQ(m.prompt_history.back(), "compare @report.md with @report-1.md");
+}
+
+TEST(SubmitPrompt, PageFlipPinsTheSentPromptToTheTop) {
+  AppModel m = session();
+  m.page_flip_on_send = true;
+  m.blocks.resize(3);
+  m.set_input_full("flip me");
+  std::vector<json> sent;
+  {
+    P2aCapture cap(sent);
+    prompt_send::submit_prompt(m);
+  }
+  EXPECT_EQ(m.selected, 3u);
+  EXPECT_EQ(m.page_flip_pin, m.blocks[3].id);
+  EXPECT_EQ(m.blocks.back().id, "__turn_progress__");
 }
 
 TEST(SendNow, CancelsTheTurnThenInterjects) {
@@ -274,4 +300,69 @@ TEST(QueueControl, FlushWindowsAndCancel) {
   }
   EXPECT_TRUE(m.prompt_queue.empty());
   EXPECT_EQ(m.status, "queue empty");
+}
+
+TEST(ShellMode, CommandsRunInTheSessionDirectoryAndLandInTheJournal) {
+  struct Case {
+    std::string command;
+    std::string title;
+    std::string body;
+    std::uint8_t state;
+    std::uint8_t tier;
+    std::string status;
+  } cases[] = {
+      {"pwd", "◇ shell · exit 0", "/\n", 1, 2, "shell ok · Esc exits shell mode"},
+      {"printf a; printf b >&2", "◇ shell · exit 0", "a\nb", 1, 2, "shell ok · Esc exits shell mode"},
+      {"printf err >&2; exit 2", "⚠ shell · exit 2", "err", 0, 0, "shell failed · expand block for output"},
+      {"exit 3", "⚠ shell · exit 3", "(exit 3)", 0, 0, "shell failed · expand block for output"},
+      {"head -c 12000 /dev/zero | tr '\\0' x", "◇ shell · exit 0", std::string(12000, 'x'), 1, 2,
+       "shell ok · Esc exits shell mode"},
+      {"head -c 12001 /dev/zero | tr '\\0' y", "◇ shell · exit 0",
+       std::string(11500, 'y') + "\n… [truncated · 12001 chars total]", 1, 2, "shell ok · Esc exits shell mode"},
+  };
+  for (const auto& c : cases) {
+    AppModel m = session();
+    m.shell_mode = true;
+    m.cwd = "/";
+    m.blocks.resize(2);
+    m.set_input_full("  " + c.command + "  ");
+    std::vector<json> sent;
+    {
+      P2aCapture cap(sent);
+      prompt_send::submit_prompt(m);
+    }
+    EXPECT_TRUE(sent.empty()) << c.command;
+    ASSERT_EQ(m.blocks.size(), 4u);
+    const model::Block& in = m.blocks[2];
+    EXPECT_EQ(in.id, "shell-in-2");
+    EXPECT_EQ(in.title, "! " + c.command);
+    EXPECT_EQ(in.body, "!" + c.command);
+    EXPECT_EQ(in.kind, model::BlockKind::User);
+    const model::Block& out = m.blocks[3];
+    EXPECT_EQ(out.id, "shell-out-3");
+    EXPECT_EQ(out.title, c.title) << c.command;
+    EXPECT_EQ(out.body, c.body) << c.command;
+    EXPECT_EQ(out.state, c.state);
+    EXPECT_EQ(out.tier, c.tier);
+    EXPECT_TRUE(out.collapsed);
+    EXPECT_EQ(out.kind, model::BlockKind::System);
+    EXPECT_EQ(m.selected, 3u);
+    EXPECT_EQ(m.status, c.status);
+    EXPECT_EQ(m.input, "");
+    EXPECT_EQ(m.prompt_history.back(), "!" + c.command);
+    EXPECT_TRUE(m.shell_mode);
+    EXPECT_FALSE(m.running);
+  }
+
+  // A slash line is a shell command too; a missing directory fails to start.
+  AppModel m = session();
+  m.shell_mode = true;
+  m.cwd = "/no/such/directory";
+  m.set_input_full("/help");
+  prompt_send::submit_prompt(m);
+  ASSERT_EQ(m.blocks.size(), 2u);
+  EXPECT_EQ(m.blocks[0].title, "! /help");
+  EXPECT_EQ(m.blocks[1].title, "⚠ shell failed");
+  EXPECT_EQ(m.blocks[1].body, "shell spawn failed: No such file or directory");
+  EXPECT_EQ(m.status, "shell failed · expand block for output");
 }

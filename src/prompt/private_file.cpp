@@ -1,0 +1,61 @@
+#include "prompt/private_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace private_file {
+
+Fd::~Fd() {
+  if (fd >= 0) ::close(fd);
+}
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+int open_dir(int parent, const char* name, const DirOptions& options, std::string& error) {
+  if (::mkdirat(parent, name, options.mode) != 0 && errno != EEXIST) {
+    error = errno_text(errno);
+    return -1;
+  }
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno_text(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = errno_text(errno);
+    ::close(fd);
+    return -1;
+  }
+  const bool ours = st.st_uid == ::geteuid();
+  if (options.must_own && !ours) {
+    error = errno_text(EPERM);
+    ::close(fd);
+    return -1;
+  }
+  if (options.make_private && ours && (st.st_mode & 077) != 0) (void)::fchmod(fd, 0700);
+  return fd;
+}
+
+int create_with_text(int dir, const std::string& name, std::string_view text) {
+  const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int err = 0;
+  while (!text.empty() && err == 0) {
+    const ssize_t w = ::write(fd, text.data(), text.size());
+    if (w < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    text.remove_prefix(static_cast<std::size_t>(w));
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlinkat(dir, name.c_str(), 0);
+  return err;
+}
+
+}  // namespace private_file

@@ -1,0 +1,39 @@
+#pragma once
+// Files of the user's text that no one else may read: directories opened
+// without following symbolic links, files created new with mode 0600.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace private_file {
+
+// Closes a descriptor on every way out.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  ~Fd();
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+struct DirOptions {
+  mode_t mode = 0700;         // for a directory created here
+  bool make_private = false;  // an existing directory of ours is closed to others
+  bool must_own = false;      // refuse a directory someone else owns
+};
+
+// Opens `name` inside the directory `parent` (a descriptor, or AT_FDCWD),
+// creating it when missing; never through a symbolic link. -1 with the
+// operating system's text in `error` on failure.
+int open_dir(int parent, const char* name, const DirOptions& options, std::string& error);
+
+// Creates `name` in `dir` as a new file (mode 0600, no symbolic link, never
+// over an existing file) holding `text`. Returns errno (EEXIST when the
+// name is taken), 0 on success; a partly written file is removed.
+int create_with_text(int dir, const std::string& name, std::string_view text);
+
+std::string errno_text(int err);
+
+}  // namespace private_file

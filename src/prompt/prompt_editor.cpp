@@ -1,0 +1,174 @@
+#include "prompt/prompt_editor.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <nlohmann/json.hpp>
+
+#include "base/child_process.hpp"
+#include "base/env.hpp"
+#include "base/json_value.hpp"
+#include "base/utf8.hpp"
+#include "link/protocol.hpp"
+#include "model/model.hpp"
+#include "prompt/private_file.hpp"
+
+namespace prompt_editor {
+namespace {
+
+std::optional<TerminalHandover> g_handover;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+std::string errno_text(int err) { return private_file::errno_text(err); }
+
+// The whole file, or errno.
+int read_all(int dir, const std::string& name, std::string& out) {
+  const private_file::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.fd < 0) return errno;
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    out.append(buf, static_cast<std::size_t>(got));
+  }
+}
+
+// The dashboard with its own modes off; the primary entry selected.
+void show_task_switcher(model::AppModel& m) {
+  m.dashboard_open = true;
+  m.todos_pane_open = false;
+  m.dashboard_search_active = false;
+  m.dashboard_rename_active = false;
+  m.dashboard_compose_active = false;
+  m.dashboard_selected = 0;
+}
+
+std::size_t live_background_tasks(const model::AppModel& m) {
+  return static_cast<std::size_t>(
+      std::count_if(m.bg_tasks.begin(), m.bg_tasks.end(), [](const auto& t) { return !t.dismissed && !t.ended_at; }));
+}
+
+}  // namespace
+
+ScopedTerminalHandover::ScopedTerminalHandover(TerminalHandover handover) { g_handover = std::move(handover); }
+ScopedTerminalHandover::~ScopedTerminalHandover() { g_handover.reset(); }
+
+std::optional<std::vector<std::string>> split_shell_words(std::string_view s) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (is_blank(c)) {
+      if (in_word) words.push_back(std::exchange(word, {}));
+      in_word = false;
+      continue;
+    }
+    in_word = true;
+    if (c == '\\') {
+      if (++i == s.size()) return std::nullopt;
+      if (s[i] != '\n') word += s[i];  // a backslash-newline joins lines
+    } else if (c == '\'') {
+      const std::size_t close = s.find('\'', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      word.append(s.substr(i + 1, close - i - 1));
+      i = close;
+    } else if (c == '"') {
+      for (++i;; ++i) {
+        if (i == s.size()) return std::nullopt;
+        if (s[i] == '"') break;
+        if (s[i] == '\\' && i + 1 < s.size() && std::string_view("$`\"\\\n").find(s[i + 1]) != std::string_view::npos) {
+          ++i;
+          if (s[i] != '\n') word += s[i];
+          continue;
+        }
+        word += s[i];
+      }
+    } else {
+      word += c;
+    }
+  }
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+std::optional<std::string> open_external_prompt_editor(model::AppModel& m) {
+  std::optional<std::string> command = env::var("VISUAL");
+  if (!command) command = env::var("EDITOR");
+  const std::string chosen = command.value_or("vi");
+  const std::string_view trimmed = utf8::trim(chosen);
+  if (trimmed.empty()) return "empty $EDITOR";
+  std::optional<std::vector<std::string>> argv = split_shell_words(trimmed);
+  if (!argv || argv->empty()) return "cannot read $EDITOR: unmatched quote or trailing backslash";
+
+  // A private directory of ours in the temporary directory, and a new
+  // private file in it: the draft is nobody else's to read.
+  std::string tmp = env::var("TMPDIR").value_or("");
+  if (tmp.empty()) tmp = "/tmp";
+  const private_file::Fd tmp_dir(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (tmp_dir.fd < 0) return errno_text(errno);
+  std::string error;
+  const private_file::Fd dir(private_file::open_dir(tmp_dir.fd, "quorle-prompt-edit",
+                                                    {.mode = 0700, .make_private = true, .must_own = true}, error));
+  if (dir.fd < 0) return error;
+  const std::string name = "draft-" + std::to_string(::getpid()) + ".txt";
+  if (::unlinkat(dir.fd, name.c_str(), 0) != 0 && errno != ENOENT) return errno_text(errno);
+  if (const int err = private_file::create_with_text(dir.fd, name, m.input)) return errno_text(err);
+  argv->push_back(tmp + (tmp.ends_with('/') ? "" : "/") + "quorle-prompt-edit/" + name);
+
+  if (g_handover && g_handover->release) g_handover->release();
+  const child_process::AttachedResult run = child_process::run_attached(*argv);
+  if (g_handover && g_handover->take_back) g_handover->take_back();
+
+  // Whatever went wrong, the draft stays and so does the file.
+  if (!run.started) return errno_text(run.spawn_error);
+  if (run.wait_status != 0) return "editor exited " + child_process::describe_wait_status(run.wait_status);
+  std::string text;
+  if (const int err = read_all(dir.fd, name, text)) return errno_text(err);
+  if (!utf8::valid(text)) return "the edited file is not UTF-8 text";
+  (void)::unlinkat(dir.fd, name.c_str(), 0);
+
+  // Editors end the last line with a line feed; one of them is not the user's.
+  if (text.size() > 1 && text.ends_with('\n') && !text.ends_with("\n\n")) text.pop_back();
+  m.set_input_full(std::move(text));
+  m.leave_history_browsing();
+  m.prompt_selection = {};
+  m.sync_pending_images_with_draft();
+  m.journal_focus = false;
+  return std::nullopt;
+}
+
+void ctrl_g(model::AppModel& m) {
+  if (m.running) {
+    send_p2a("session.background", Json::object());
+    show_task_switcher(m);
+    m.status = "backgrounding… · switcher open · Enter restore";
+    return;
+  }
+  if (m.dashboard_open) {
+    m.dashboard_open = false;
+    m.status = "task switcher closed";
+    return;
+  }
+  const std::optional<std::string> err = open_external_prompt_editor(m);
+  if (!err) {
+    m.status = "draft from external editor · Enter to send";
+    return;
+  }
+  if (const std::size_t n = live_background_tasks(m); n > 0) {
+    show_task_switcher(m);
+    m.status = "editor failed · task switcher · " + std::to_string(n) + " · j/k · Enter restore";
+  } else {
+    m.status = "external editor failed (" + *err + ") · set $VISUAL/$EDITOR · or run a turn then Ctrl+G";
+  }
+}
+
+}  // namespace prompt_editor

@@ -1,0 +1,85 @@
+// Writing and sending prompts in a real terminal: typed and pasted text,
+// the external editor, and what the engine receives.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "support/tui_session.hpp"
+
+using namespace std::chrono_literals;
+using namespace tui_e2e;
+
+class Prompt : public TuiTest {};
+
+namespace {
+
+std::string hex_of(const std::string& bytes) {
+  std::string hex;
+  for (char c : bytes) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x ", static_cast<unsigned char>(c));
+    hex += buf;
+  }
+  return hex;
+}
+
+// The payloads of the "session.prompt" lines the engine recorded.
+std::vector<nlohmann::json> prompts(const Session& s) {
+  std::vector<nlohmann::json> out;
+  for (const auto& j : s.p2a())
+    if (j["type"] == "session.prompt") out.push_back(j["payload"]);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Prompt, AMultiLinePromptReachesTheEngineAndTheJournal) {
+  Session s(std::string(HELLO_LINE) + "\n", "--session");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.keys("-l " + shell_quote("fix the parser"));
+  s.keys("M-Enter");
+  s.keys("-l " + shell_quote("and its tests"));
+  ASSERT_TRUE(s.wait_screen("and its tests")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait([&] { return prompts(s).size() == 1; })) << s.screen();
+  const nlohmann::json p = prompts(s)[0];
+  EXPECT_EQ(p["text"], "fix the parser\nand its tests");
+  EXPECT_EQ(p["mode"], "prompt");
+  EXPECT_EQ(p["images"], nlohmann::json::array());
+  EXPECT_EQ(p["promptId"], "pager-" + std::to_string(s.pager_pid()) + "-1");
+  // The journal shows the prompt as the user's block.
+  EXPECT_TRUE(s.wait_screen("❯ fix the parser")) << s.screen();
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+}
+
+TEST_F(Prompt, APasteAndTheExternalEditorShapeTheDraft) {
+  // The stub editor appends a line to the draft file it is given.
+  TempDir bin;
+  const std::string editor = (bin.root / "stub editor.sh").string();
+  write_file(editor, "#!/bin/sh\nprintf 'edited in the editor\\n' >> \"$1\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  ::setenv("VISUAL", shell_quote(editor).c_str(), 1);
+  Session s(std::string(HELLO_LINE) + "\n", "--session");
+  ::unsetenv("VISUAL");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+
+  // A bracketed paste with a terminal's CR line breaks.
+  s.bytes(hex_of("\x1b[200~pasted one\rpasted two\r\x1b[201~"));
+  ASSERT_TRUE(s.wait_screen("pasted 2 lines · 22 chars")) << s.screen();
+  s.keys("C-g");
+  ASSERT_TRUE(s.wait_screen("draft from external editor · Enter to send")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait([&] { return prompts(s).size() == 1; })) << s.screen();
+  EXPECT_EQ(prompts(s)[0]["text"], "pasted one\npasted two\nedited in the editor");
+  // The editor got the plain screen, and the pager took the terminal back.
+  const std::string raw = s.file("raw");
+  const auto first_enter = raw.find("\x1b[?1049h");
+  const auto left = raw.find("\x1b[?1049l", first_enter);
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_NE(raw.find("\x1b[?1049h", left), std::string::npos);
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+}

@@ -1,0 +1,139 @@
+#include "prompt/paste_spill.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "base/env.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
+#include "support/model_fixture.hpp"
+
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 0777;
+}
+
+std::string name_at(std::uint64_t ms, const char* ext, const char* suffix = "") {
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(ms));
+  return std::string("p") + hex + "-" + std::to_string(::getpid()) + suffix + "." + ext;
+}
+
+}  // namespace
+
+TEST(SpillPaste, PrivateFilesNamedByTimeAndKind) {
+  TempDir dir;
+  const fs::path pastes = fs::canonical(dir.root) / ".quorle" / "pastes";
+  struct Case {
+    const char* text;
+    const char* ext;
+  } cases[] = {
+      {"plain words\nand more", "txt"},
+      {"see the\nend # here", "md"},  // "# " anywhere
+      {"```\ncode\n```", "md"},
+      {"#hashtag", "txt"},
+  };
+  std::uint64_t ms = 0x18c5a2b3c4dULL;
+  for (const auto& c : cases) {
+    const auto saved = paste_spill::spill_paste_to_file(dir.str(), c.text, ++ms);
+    ASSERT_TRUE(saved.ok()) << saved.error;
+    EXPECT_EQ(saved.path, (pastes / name_at(ms, c.ext)).string());
+    EXPECT_EQ(read_file(saved.path), c.text);
+    EXPECT_EQ(mode_of(saved.path), 0600u);
+  }
+  EXPECT_EQ(mode_of(pastes), 0700u);
+}
+
+TEST(SpillPaste, TakenNamesAndLinksAreNeverWrittenThrough) {
+  TempDir dir;
+  const fs::path pastes = dir.root / ".quorle" / "pastes";
+  fs::create_directories(pastes);
+  fs::permissions(pastes, fs::perms::all);  // an existing open directory is closed to others
+  const std::uint64_t ms = 1700000000123;
+  write_file(pastes / name_at(ms, "txt"), "an earlier paste");
+  const fs::path victim = dir.root / "victim.txt";
+  write_file(victim, "keep me");
+  fs::create_symlink(victim, pastes / name_at(ms, "txt", "-1"));
+
+  const auto saved = paste_spill::spill_paste_to_file(dir.str(), "new paste", ms);
+  ASSERT_TRUE(saved.ok()) << saved.error;
+  EXPECT_EQ(fs::path(saved.path).filename(), name_at(ms, "txt", "-2"));
+  EXPECT_EQ(read_file(saved.path), "new paste");
+  EXPECT_EQ(read_file(pastes / name_at(ms, "txt")), "an earlier paste");
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_EQ(mode_of(pastes), 0700u);
+}
+
+TEST(SpillPaste, FailuresGiveTheSystemsText) {
+  TempDir dir;
+  // A linked pastes directory is not followed.
+  fs::create_directories(dir.root / "elsewhere");
+  fs::create_directories(dir.root / ".quorle");
+  fs::create_directory_symlink(dir.root / "elsewhere", dir.root / ".quorle" / "pastes");
+  const auto linked = paste_spill::spill_paste_to_file(dir.str(), "text", 1);
+  EXPECT_FALSE(linked.ok());
+  EXPECT_TRUE(fs::is_empty(dir.root / "elsewhere"));
+
+  // A working directory that is a file.
+  write_file(dir.root / "plain", "x");
+  const auto not_dir = paste_spill::spill_paste_to_file((dir.root / "plain").string(), "text", 1);
+  EXPECT_FALSE(not_dir.ok());
+  EXPECT_FALSE(not_dir.error.empty());
+}
+
+TEST(PathToken, RelativeHomeAbsoluteAndAliases) {
+  TempDir dir;
+  const std::string root = fs::canonical(dir.root).string();
+  fs::create_directories(dir.root / "proj" / "src");
+  fs::create_directories(dir.root / "home" / "docs");
+  env::ScopedFake fake(std::map<std::string, std::string>{{"HOME", root + "/home/"}});
+  model::AppModel m = frozen_model();
+  m.cwd = root + "/proj";
+
+  EXPECT_EQ(paste_spill::path_to_at_token(m, "src"), "@./src");
+  EXPECT_EQ(paste_spill::path_to_at_token(m, root + "/proj/.quorle/pastes/p1-2.txt"), "@.quorle/pastes/p1-2.txt");
+  EXPECT_EQ(paste_spill::path_to_at_token(m, root + "/home/docs"), "@~/docs");
+  EXPECT_EQ(paste_spill::path_to_at_token(m, "/usr"), "@/usr");
+  EXPECT_TRUE(m.path_aliases.empty());
+
+  // 40 columns stay, 41 become an alias of the file name.
+  const std::string forty = "/" + std::string(38, 'a');  // "@" + 39
+  EXPECT_EQ(paste_spill::path_to_at_token(m, forty), "@" + forty);
+  const std::string long1 = "/" + std::string(30, 'b') + "/My File.txt";
+  const std::string long2 = "/" + std::string(30, 'c') + "/My File.txt";
+  EXPECT_EQ(paste_spill::path_to_at_token(m, long1), "@My-File.txt");
+  EXPECT_EQ(paste_spill::path_to_at_token(m, long2), "@My-File-1.txt");
+  EXPECT_EQ(paste_spill::path_to_at_token(m, long1), "@My-File.txt");  // same path, same alias
+  EXPECT_EQ(m.path_aliases.size(), 2u);
+
+  const auto escaped = [](std::string p) { return p.replace(p.find(' '), 1, "\\ "); };
+  EXPECT_EQ(paste_spill::expand_path_aliases_for_send(m, "read @My-File.txt and @My-File-1.txt"),
+            "read @" + escaped(long1) + " and @" + escaped(long2));
+  EXPECT_EQ(paste_spill::expand_path_aliases_for_send(m, "no tokens"), "no tokens");
+}
+
+TEST(PathAlias, TheTableKeepsTheNewest80) {
+  model::AppModel m = frozen_model();
+  for (int i = 0; i < 81; ++i) {
+    EXPECT_EQ(paste_spill::register_path_alias(m, "/p/" + std::to_string(i), "f" + std::to_string(i) + ".txt"),
+              "@f" + std::to_string(i) + ".txt");
+  }
+  EXPECT_EQ(m.path_aliases.size(), 80u);
+  EXPECT_EQ(paste_spill::expand_path_aliases_for_send(m, "@f0.txt @f80.txt"), "@f0.txt @/p/80");
+  // A base of only a dot-extension numbers in front of it.
+  EXPECT_EQ(paste_spill::register_path_alias(m, "/q/a", ".env"), "@.env");
+  EXPECT_EQ(paste_spill::register_path_alias(m, "/q/b", ".env"), "@-1.env");
+}

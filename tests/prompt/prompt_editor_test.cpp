@@ -1,0 +1,189 @@
+#include "prompt/prompt_editor.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/env.hpp"
+#include "input/handle_key.hpp"
+#include "model/model.hpp"
+#include "support/files.hpp"
+#include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
+
+using model::AppModel;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stub editor in a directory whose name has a space and a quote: it logs
+// its arguments and the modes of the draft file and its directory, then
+// runs `body` with the draft file as $f.
+struct Editor : ::testing::Test {
+  TempDir dir;
+  fs::path bin = dir.root / "my bin's";
+  fs::path tmp = dir.root / "tmp";
+  fs::path log = dir.root / "log";
+  int released = 0;
+  int taken_back = 0;
+  prompt_editor::ScopedTerminalHandover handover{{[this] { ++released; }, [this] { ++taken_back; }}};
+  AppModel m = frozen_model();
+
+  Editor() {
+    fs::create_directories(bin);
+    fs::create_directories(tmp);
+    m.screen = Screen::Session;
+  }
+
+  // The stub's path, quoted for $EDITOR.
+  std::string stub(const std::string& body, const std::string& name = "edit it.sh") {
+    const fs::path script = bin / name;
+    write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.string() +
+                           "'; f=\"$a\"; done\n"
+                           "stat -c '%a' \"$f\" \"$(dirname \"$f\")\" >> '" +
+                           log.string() + "'\n" + body + "\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return "\"" + script.string() + "\"";
+  }
+
+  std::map<std::string, std::string> env_with(std::map<std::string, std::string> vars) {
+    vars["TMPDIR"] = tmp.string();
+    return vars;
+  }
+
+  fs::path draft_file() const { return tmp / "quorle-prompt-edit" / ("draft-" + std::to_string(::getpid()) + ".txt"); }
+};
+
+}  // namespace
+
+TEST(SplitShellWords, QuotesAndBackslashes) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* command;
+    std::optional<V> words;
+  } cases[] = {
+      {"vim", V{"vim"}},
+      {"  code   --wait  ", V{"code", "--wait"}},
+      {"'/opt/my editor/bin' -f", V{"/opt/my editor/bin", "-f"}},
+      {"\"/a \\\"b\\\" \\$x\\q\"", V{"/a \"b\" $x\\q"}},
+      {"/a\\ b -c\\\nd", V{"/a b", "-cd"}},
+      {"ed ''", V{"ed", ""}},
+      {"it's", std::nullopt},
+      {"\"open", std::nullopt},
+      {"trailing\\", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(prompt_editor::split_shell_words(c.command), c.words) << c.command;
+}
+
+TEST_F(Editor, TheSavedFileBecomesTheDraft) {
+  env::ScopedFake fake(env_with({{"EDITOR", stub("printf 'new text\\n' > \"$f\"") + " --wait 'a b'"}}));
+  m.set_input_full("old draft");
+  m.journal_focus = true;
+  m.history_index = 0;
+  m.prompt_history = {"h"};
+  prompt_editor::ctrl_g(m);
+  EXPECT_EQ(m.status, "draft from external editor · Enter to send");
+  EXPECT_EQ(m.input, "new text");
+  EXPECT_EQ(m.cursor, 8u);
+  EXPECT_FALSE(m.journal_focus);
+  EXPECT_FALSE(m.history_index);
+  EXPECT_EQ(read_file(log), "--wait\na b\n" + draft_file().string() + "\n600\n700\n");
+  EXPECT_FALSE(fs::exists(draft_file()));
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(taken_back, 1);
+}
+
+TEST_F(Editor, FinalLineFeeds) {
+  struct Case {
+    const char* saved;
+    const char* draft;
+  } cases[] = {{"a\\n\\n", "a\n\n"}, {"\\n", "\n"}, {"", ""}, {"x\\r\\n", "x\r"}, {"multi\\nline\\n", "multi\nline"}};
+  for (const auto& c : cases) {
+    env::ScopedFake fake(env_with({{"VISUAL", stub(std::string("printf '") + c.saved + "' > \"$f\"")}}));
+    m.set_input_full("before");
+    EXPECT_EQ(prompt_editor::open_external_prompt_editor(m), std::nullopt);
+    EXPECT_EQ(m.input, c.draft);
+  }
+}
+
+TEST_F(Editor, FailuresKeepTheDraft) {
+  struct Case {
+    std::map<std::string, std::string> vars;
+    std::string error;
+    int handovers;
+    std::string file;  // what stays in the draft file for the user
+  } cases[] = {
+      {{{"EDITOR", stub("printf 'saved' > \"$f\"; exit 3", "exit 3")}}, "editor exited status 3", 1, "saved"},
+      {{{"EDITOR", stub("kill -9 $$", "killed")}}, "editor exited signal 9", 1, "precious words"},
+      {{{"EDITOR", "\"" + (bin / "missing editor").string() + "\""}}, "No such file or directory", 1, "precious words"},
+      {{{"VISUAL", "   "}, {"EDITOR", "vi"}}, "empty $EDITOR", 0, ""},
+      {{{"EDITOR", "'unclosed"}}, "cannot read $EDITOR: unmatched quote or trailing backslash", 0, ""},
+  };
+  for (const auto& c : cases) {
+    env::ScopedFake fake(env_with(c.vars));
+    released = taken_back = 0;
+    m.set_input_full("precious words");
+    m.status.clear();
+    prompt_editor::ctrl_g(m);
+    EXPECT_EQ(m.input, "precious words") << c.error;
+    EXPECT_EQ(m.status, "external editor failed (" + c.error + ") · set $VISUAL/$EDITOR · or run a turn then Ctrl+G");
+    EXPECT_EQ(released, c.handovers) << c.error;
+    EXPECT_EQ(taken_back, c.handovers) << c.error;
+    if (c.handovers) {
+      EXPECT_EQ(read_file(draft_file()), c.file) << "the file is kept";
+      fs::remove(draft_file());
+    }
+  }
+
+  // With background tasks the switcher opens instead.
+  env::ScopedFake fake(env_with({{"EDITOR", stub("exit 1")}}));
+  m.bg_tasks.push_back({});
+  prompt_editor::ctrl_g(m);
+  EXPECT_TRUE(m.dashboard_open);
+  EXPECT_EQ(m.status, "editor failed · task switcher · 1 · j/k · Enter restore");
+  EXPECT_EQ(m.input, "precious words");
+}
+
+TEST_F(Editor, AnOldDraftFileOrALinkIsReplacedNotFollowed) {
+  const fs::path victim = dir.root / "victim";
+  write_file(victim, "keep");
+  fs::create_directories(draft_file().parent_path());
+  fs::permissions(draft_file().parent_path(), fs::perms::all);
+  fs::create_symlink(victim, draft_file());
+  env::ScopedFake fake(env_with({{"EDITOR", stub("true")}}));
+  m.set_input_full("draft");
+  EXPECT_EQ(prompt_editor::open_external_prompt_editor(m), std::nullopt);
+  EXPECT_EQ(read_file(victim), "keep");
+  EXPECT_EQ(m.input, "draft");
+  EXPECT_NE(read_file(log).find("600\n700\n"), std::string::npos) << read_file(log);
+}
+
+TEST_F(Editor, CtrlGBackgroundsARunningTurnOrClosesTheSwitcher) {
+  std::vector<nlohmann::json> sent;
+  m.running = true;
+  const termui::KeyEvent ctrl_g{termui::KeyCode::Char('G'), termui::KeyModifiers::Ctrl};
+  {
+    test_support::P2aCapture cap(sent);
+    m.screen = Screen::Home;  // the home screen's own key
+    input::handle_key(m, ctrl_g);
+    m.screen = Screen::Session;
+    input::handle_key(m, ctrl_g);
+  }
+  ASSERT_EQ(test_support::types_of(sent), std::vector<std::string>{"session.background"});
+  EXPECT_EQ(sent[0]["payload"], nlohmann::json::object());
+  EXPECT_TRUE(m.dashboard_open);
+  EXPECT_EQ(m.status, "backgrounding… · switcher open · Enter restore");
+  m.running = false;
+  prompt_editor::ctrl_g(m);
+  EXPECT_FALSE(m.dashboard_open);
+  EXPECT_EQ(m.status, "task switcher closed");
+  EXPECT_EQ(released, 0);
+}
