@@ -1,7 +1,9 @@
 #include "home/home_keys.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +60,122 @@ void open_dashboard(model::AppModel& m) {
 }
 
 void show_home_keeping_status(model::AppModel& m) { m.screen = Screen::Home; }
+
+constexpr std::string_view kResumePickerStatus =
+    "↑↓ nav · type to filter · / or Ctrl+/ search · f filter · enter · esc";
+
+void pop_last_char(std::string& s) {
+  const std::size_t n = utf8::char_count(s);
+  if (n > 0) s.resize(utf8::byte_offset(s, n - 1));
+}
+
+std::string search_status(const model::AppModel& m) {
+  return "search · " + std::string(utf8::first_chars(m.resume_search_text, 48));
+}
+
+void disarm_delete(model::AppModel& m) {
+  m.resume_pending_delete.reset();
+  m.resume_pending_delete_id.clear();
+}
+
+// Only sessions of this tool (and its former name) can be deleted from here.
+bool deletable(const model::ResumeItem& it) {
+  const std::string s = utf8::ascii_lower(it.source);
+  return s.empty() || s == "quorle" || s == "dizuzoz";
+}
+
+void arm_delete(model::AppModel& m, const std::vector<std::size_t>& shown) {
+  if (m.resume_selected >= shown.size()) return;
+  const std::size_t i = shown[m.resume_selected];
+  const model::ResumeItem& it = m.resume_items[i];
+  if (!deletable(it)) {
+    m.status = "delete: only Quorle sessions · foreign: use host app";
+    disarm_delete(m);
+    return;
+  }
+  m.resume_pending_delete = i;
+  m.resume_pending_delete_id = it.id;
+  const std::string_view name = it.title.empty() ? utf8::first_chars(it.id, 8) : utf8::first_chars(it.title, 40);
+  m.status = "delete «" + std::string(name) + "» permanently? press y to confirm · esc cancel";
+}
+
+// The armed index may point at another session once a new list arrived: the
+// deletion follows the armed id, and is dropped when that session is gone.
+void confirm_delete(model::AppModel& m) {
+  const std::optional<std::size_t> armed = m.resume_pending_delete;
+  const std::string id = std::move(m.resume_pending_delete_id);
+  disarm_delete(m);
+  if (!armed) return;
+  auto& items = m.resume_items;
+  std::size_t i = *armed;
+  if (i >= items.size() || items[i].id != id) {
+    const auto at = std::find_if(items.begin(), items.end(), [&](const model::ResumeItem& it) { return it.id == id; });
+    if (at == items.end()) return;
+    i = static_cast<std::size_t>(at - items.begin());
+  }
+  const model::ResumeItem gone = items[i];
+  send_p2a("session.permanent_delete", Json{{"sessionId", gone.id}, {"source", gone.source}, {"path", gone.path}});
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+  const std::size_t n = m.filtered_resume_item_indices().size();
+  m.resume_selected = n == 0 ? 0 : std::min(m.resume_selected, n - 1);
+  m.status = "deleted " + std::string(utf8::first_chars(gone.id, 8)) + "… permanently";
+}
+
+// q or Esc: an armed deletion, then search and filter, then the picker itself.
+void leave_resume_step(model::AppModel& m) {
+  if (m.resume_pending_delete) {
+    disarm_delete(m);
+    m.status = "delete cancelled · ↑↓ · d delete · enter · esc";
+  } else if (!m.resume_search_text.empty() || !m.resume_source_filter.empty()) {
+    m.resume_search_text.clear();
+    m.resume_source_filter.clear();
+    m.resume_search_active = false;
+    m.resume_selected = 0;
+    m.status = "filters cleared";
+  } else {
+    m.screen = Screen::Home;
+    m.resume_search_text.clear();
+    m.resume_search_active = false;
+    disarm_delete(m);
+    m.status = "↑↓ select · enter · n/r/w/c/q";
+  }
+}
+
+void resume_search_key(model::AppModel& m, termui::KeyCode key, bool ctrl) {
+  const std::size_t shown = m.filtered_resume_item_indices().size();
+  switch (key.key) {
+    case Key::Esc:
+      m.end_resume_search(true);
+      break;
+    case Key::Enter:
+      m.end_resume_search(false);
+      break;
+    case Key::Up:
+      if (m.resume_selected > 0) --m.resume_selected;
+      break;
+    case Key::Down:
+      if (m.resume_selected + 1 < shown) ++m.resume_selected;
+      break;
+    case Key::Backspace:
+      pop_last_char(m.resume_search_text);
+      m.resume_selected = 0;
+      if (m.resume_search_text.empty()) {
+        m.resume_search_active = false;
+        m.status = kResumePickerStatus;
+      } else {
+        m.status = search_status(m);
+      }
+      break;
+    case Key::Char:
+      if (ctrl || is_control(key.ch)) break;
+      utf8::append(m.resume_search_text, key.ch);
+      m.resume_selected = 0;
+      m.status = search_status(m);
+      break;
+    default:
+      break;
+  }
+}
 
 }  // namespace
 
@@ -213,6 +331,124 @@ void handle_changelog_key(model::AppModel& m, termui::KeyCode key) {
     show_home_keeping_status(m);
     m.status = "↑↓ select · enter · n/r/w/c/q";
   }
+}
+
+void activate_resume_item(model::AppModel& m, std::size_t index) {
+  if (index >= m.resume_items.size()) {
+    m.status = "no session selected";
+    return;
+  }
+  const model::ResumeItem it = m.resume_items[index];
+  m.enter_session();
+  if (it.resumable && (it.source.empty() || it.source == "quorle")) {
+    m.begin_session_starting();
+    m.resumed_session = it.id;
+    m.status = "resuming · " + std::string(utf8::first_chars(it.title, 40));
+    send_p2a("ui.action", Json{{"action", "resume"}, {"sessionId", it.id}});
+    return;
+  }
+  const std::string source = it.source.empty() ? std::string("session") : it.source;
+  m.status = "absorbing " + source + "… → new Quorle session (same as /resume-" + source + ")";
+  send_p2a("ui.action", Json{{"action", "import_foreign_session"},
+                             {"sessionId", it.id},
+                             {"source", it.source},
+                             {"path", it.path},
+                             {"title", it.title},
+                             {"when", it.when}});
+}
+
+void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModifiers mods) {
+  const bool ctrl = termui::has(mods, termui::KeyModifiers::Ctrl);
+  if (ctrl && (key.is_char('/') || key.is_char('?'))) {
+    m.begin_resume_search();
+    return;
+  }
+  if (m.resume_search_active) {
+    resume_search_key(m, key, ctrl);
+    return;
+  }
+  const auto shown = m.filtered_resume_item_indices();
+  switch (key.key) {
+    case Key::Backspace:
+      if (!m.resume_search_text.empty()) {
+        pop_last_char(m.resume_search_text);
+        m.resume_selected = 0;
+      }
+      return;
+    case Key::Enter:
+      disarm_delete(m);
+      if (m.resume_selected < shown.size()) activate_resume_item(m, shown[m.resume_selected]);
+      return;
+    case Key::Up:
+      disarm_delete(m);
+      if (m.resume_selected > 0) --m.resume_selected;
+      return;
+    case Key::Down:
+      disarm_delete(m);
+      if (m.resume_selected + 1 < shown.size()) ++m.resume_selected;
+      return;
+    case Key::Home:
+      disarm_delete(m);
+      m.resume_selected = 0;
+      return;
+    case Key::End:
+      if (!shown.empty()) {
+        disarm_delete(m);
+        m.resume_selected = shown.size() - 1;
+      }
+      return;
+    case Key::Esc:
+      leave_resume_step(m);
+      return;
+    case Key::Char:
+      break;
+    default:
+      return;
+  }
+  const char32_t c = key.ch;
+  switch (c) {
+    case 'k':
+      disarm_delete(m);
+      if (m.resume_selected > 0) --m.resume_selected;
+      return;
+    case 'j':
+      disarm_delete(m);
+      if (m.resume_selected + 1 < shown.size()) ++m.resume_selected;
+      return;
+    case '/':
+      disarm_delete(m);
+      m.begin_resume_search();
+      return;
+    case 'f':
+    case 'F':
+      disarm_delete(m);
+      m.cycle_resume_source_filter();
+      return;
+    case 'd':
+    case 'D':
+      arm_delete(m, shown);
+      return;
+    case 'y':
+    case 'Y':
+      confirm_delete(m);
+      return;
+    case 'q':
+      leave_resume_step(m);
+      return;
+    case '0':
+      return;
+    default:
+      break;
+  }
+  if (c >= '1' && c <= '9') {
+    const std::size_t n = c - '0';
+    if (shown.size() >= n) {
+      m.resume_selected = n - 1;
+      activate_resume_item(m, shown[n - 1]);
+    }
+    return;
+  }
+  if (!ctrl && !is_control(c)) m.typeahead_resume_char(c);
 }
 
 bool click(model::AppModel& m, std::uint16_t column, std::uint16_t row) {

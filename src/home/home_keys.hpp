@@ -25,6 +25,12 @@ void activate_language(model::AppModel& m, std::size_t index);
 
 void handle_changelog_key(model::AppModel& m, termui::KeyCode key);
 
+// The resume picker needs Ctrl: it tells typed letters from Ctrl+/ search.
+void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModifiers mods);
+// Resumes an own session or asks the engine to import a foreign one;
+// `index` is into `resume_items`.
+void activate_resume_item(model::AppModel& m, std::size_t index);
+
 // A left-button press on the home, language or changelog screen; false when
 // the press belongs to another screen.
 bool click(model::AppModel& m, std::uint16_t column, std::uint16_t row);

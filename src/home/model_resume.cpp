@@ -1,10 +1,30 @@
-// The resume picker's source filter and opening the picker.
+// The resume picker's list state: source filter, search and opening the picker.
+
+#include <algorithm>
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "home/resume_source_badge.hpp"
 #include "model/model.hpp"
 
 namespace model {
+namespace {
+
+constexpr std::string_view kPickerStatus = "↑↓ nav · type to filter · / or Ctrl+/ search · f filter · enter · esc";
+
+// Every non-empty text of the entry, lower-cased and joined by blanks.
+std::string search_haystack(const ResumeItem& it) {
+  std::string out;
+  for (const std::string* field :
+       {&it.title, &it.id, &it.source, &it.preview, &it.path, &it.search_text, &it.when, &it.ctx, &it.project}) {
+    if (field->empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += utf8::lower(*field);
+  }
+  return out;
+}
+
+}  // namespace
 
 bool resume_source_matches_filter(std::string_view filter, std::string_view source) {
   const std::string_view f = utf8::trim(filter);
@@ -26,7 +46,71 @@ void AppModel::show_resume_picker() {
   resume_selected = 0;
   resume_search_text.clear();
   resume_search_active = false;
-  status = "↑↓ nav · type to filter · / or Ctrl+/ search · f filter · enter · esc";
+  status = kPickerStatus;
+}
+
+std::vector<std::size_t> AppModel::filtered_resume_item_indices() const {
+  const std::string needle = utf8::lower(utf8::trim(resume_search_text));
+  const auto words = strings::split_white_space(needle);
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < resume_items.size(); ++i) {
+    const ResumeItem& it = resume_items[i];
+    if (!resume_source_matches_filter(resume_source_filter, it.source)) continue;
+    if (!words.empty()) {
+      const std::string hay = search_haystack(it);
+      if (!std::all_of(words.begin(), words.end(), [&](std::string_view w) { return strings::contains(hay, w); }))
+        continue;
+    }
+    out.push_back(i);
+  }
+  return out;
+}
+
+void AppModel::cycle_resume_source_filter() {
+  if (resume_items.empty()) {
+    resume_source_filter.clear();
+    return;
+  }
+  // An empty source is an own session: as a filter it would mean every
+  // source and the cycle could never get past it.
+  std::vector<std::string> sources;
+  for (const ResumeItem& it : resume_items) sources.push_back(it.source.empty() ? std::string("quorle") : it.source);
+  std::sort(sources.begin(), sources.end());
+  sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+  if (const auto own = std::find(sources.begin(), sources.end(), "quorle"); own != sources.end())
+    std::rotate(sources.begin(), own, own + 1);
+
+  if (resume_source_filter.empty()) {
+    resume_source_filter = sources.front();
+  } else {
+    const auto at = std::find(sources.begin(), sources.end(), resume_source_filter);
+    resume_source_filter = at == sources.end() || at + 1 == sources.end() ? std::string() : *(at + 1);
+  }
+  resume_selected = 0;
+  status = "filter · " +
+           (resume_source_filter.empty() ? std::string("All") : selection::resume_source_badge(resume_source_filter));
+}
+
+void AppModel::begin_resume_search() {
+  resume_search_active = true;
+  status = "search · type · enter apply · esc cancel";
+}
+
+void AppModel::typeahead_resume_char(char32_t c) {
+  resume_search_active = true;
+  utf8::append(resume_search_text, c);
+  resume_selected = 0;
+  status = "search · " + std::string(utf8::first_chars(resume_search_text, 48));
+}
+
+void AppModel::end_resume_search(bool clear) {
+  resume_search_active = false;
+  if (clear) resume_search_text.clear();
+  resume_selected = 0;
+  if (resume_search_text.empty())
+    status = kPickerStatus;
+  else
+    status = "search · " + std::string(utf8::first_chars(resume_search_text, 40));
 }
 
 }  // namespace model

@@ -191,6 +191,9 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
     case Screen::Changelog:
       home_keys::handle_changelog_key(m, key.code);
       return;
+    case Screen::ResumePicker:
+      home_keys::handle_resume_key(m, key.code, key.modifiers);
+      return;
     default:
       return;
   }

@@ -359,6 +359,8 @@ struct AppModel {
   std::string resume_search_text;
   bool resume_search_active = false;
   std::optional<std::size_t> resume_pending_delete;  // index into resume_items
+  // Id of the armed entry: a list replaced meanwhile cannot redirect the deletion.
+  std::string resume_pending_delete_id;
   project_pick::ProjectPickState project_pick;
 
   // --- Plan review ---------------------------------------------------------
@@ -662,6 +664,12 @@ struct AppModel {
 
   // Resume picker (home/model_resume.cpp).
   void show_resume_picker();
+  // Indices into `resume_items` of the entries the filter and search keep.
+  std::vector<std::size_t> filtered_resume_item_indices() const;
+  void cycle_resume_source_filter();
+  void begin_resume_search();
+  void typeahead_resume_char(char32_t c);
+  void end_resume_search(bool clear);
 
   // Panels (slash/model_panel.cpp).
   static bool panel_row_is_focusable(std::string_view kind);

@@ -166,10 +166,12 @@ void draw_other_screen(termui::Frame& f, model::AppModel& m) {
     lines.emplace_back(Span((on ? "  ▶ " : "    ") + text, on_bg(t, on ? t.accent : t.fg)));
   };
   switch (m.screen) {
-    case Screen::ResumePicker:
+    case Screen::ResumePicker: {
       title("Resume");
-      for (std::size_t i = 0; i < m.resume_items.size(); ++i) row(m.resume_items[i].title, i == m.resume_selected);
+      const auto shown = m.filtered_resume_item_indices();
+      for (std::size_t i = 0; i < shown.size(); ++i) row(m.resume_items[shown[i]].title, i == m.resume_selected);
       break;
+    }
     case Screen::ProjectPick:
       title("Open project");
       for (std::size_t i = 0; i < m.project_pick.rows.size(); ++i) {
