@@ -16,6 +16,7 @@
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/needs_input.hpp"
 #include "prompt/prompt_send.hpp"
 #include "screen/header_format.hpp"
 #include "screen/prompt_dock.hpp"
@@ -146,6 +147,11 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
     send_p2a("slash.command", Json{{"command", "model"}, {"raw", "/model"}, {"source", "header-combo"}});
     m.awaiting_slash = true;
     m.status = "组合模型 · click";
+    return true;
+  }
+  // After the strip's chips, so a chip inside the card wins.
+  if (hit(e, m.responding_card_rect) && m.route.workers_needs_input.value_or(0) != 0) {
+    needs_input::open_needs_input_panel(m, std::nullopt);
     return true;
   }
   const bool on_chip = hit(e, m.header_dashboard_chip_rect) || hit(e, m.header_workers_chip_rect);

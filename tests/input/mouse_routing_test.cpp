@@ -76,6 +76,20 @@ TEST_F(Routing, FollowTailChipReturnsToTheNewestRows) {
   EXPECT_EQ(m.status, "follow tail · [↓]");
 }
 
+TEST_F(Routing, TheCardOpensTheNeedsInputPanelWhileWorkersWait) {
+  m.responding_card_rect = termui::Rect{0, 20, 80, 2};
+  m.route.workers_needs_input = 2;
+  std::vector<nlohmann::json> sent;
+  {
+    test_support::P2aCapture capture(sent);
+    EXPECT_TRUE(input::route_mouse(m, press(30, 21)));
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["type"], "slash.command");
+  EXPECT_EQ(sent[0]["payload"]["raw"], "/parallel needs");
+  EXPECT_EQ(m.status, "Needs Input · panel");
+}
+
 TEST_F(Routing, HeaderTodoChipWinsOverTheContextArea) {
   m.todo_total = 4;
   m.todo_done = 1;
