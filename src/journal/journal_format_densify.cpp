@@ -242,10 +242,12 @@ void shell_verb(std::string& s) {
     if (tail.empty()) {
       while (arg.ends_with(')')) arg.remove_suffix(1);
     }
+    // Both views point into `s`: build the result before replacing it.
     arg = utf8::trim(arg);
-    s = arg.empty() ? std::string("Run") : "Run " + std::string(arg);
     tail = utf8::trim(tail);
-    if (!tail.empty()) s += " " + std::string(tail);
+    std::string out = arg.empty() ? std::string("Run") : "Run " + std::string(arg);
+    if (!tail.empty()) out += " " + std::string(tail);
+    s = std::move(out);
   } else if (s.starts_with("Bash ")) {
     s.replace(0, 5, "Run ");
   }

@@ -32,6 +32,8 @@ TEST(DensifyToolLabel, RewritesToTheCanonicalForm) {
       {"Bash", "Run"},
       {"Bash( ls -la ))", "Run ls -la"},
       {"Bash(pytest -q) · 6/9", "Run pytest -q · 6/9"},
+      {"Bash(pytest -q tests/test_items.py --maxfail=1) · collecting",
+       "Run pytest -q tests/test_items.py --maxfail=1 · collecting"},
       {"Bash(echo (a)) · done", "Run echo (a) · done"},
       {"Bash(echo (a)", "Run echo (a"},
       {"Bash git status", "Run git status"},
