@@ -1,6 +1,8 @@
 #include "a2p/a2p_resume.hpp"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -102,7 +104,10 @@ void apply_resume_list(model::AppModel& m, const Json& payload) {
     for (const Json& e : *sessions)
       if (auto item = resume_item(e, m.cwd)) items.push_back(std::move(*item));
   m.resume_items = std::move(items);
-  m.resume_selected = 0;
+  // An armed deletion names a row of the old list.
+  m.resume_pending_delete.reset();
+  m.resume_pending_delete_id.clear();
+  const bool requested = std::exchange(m.resume_list_requested, false);
 
   if (std::string filter = text(payload, "sourceFilter"); !filter.empty()) {
     m.resume_source_filter = std::move(filter);
@@ -113,6 +118,14 @@ void apply_resume_list(model::AppModel& m, const Json& payload) {
     if (!any) m.resume_source_filter.clear();
   }
 
+  // A fresh list under an open picker (after a deletion, say) keeps the
+  // user's search and place.
+  if (m.screen == Screen::ResumePicker && !requested) {
+    const std::size_t n = m.filtered_resume_item_indices().size();
+    m.resume_selected = n == 0 ? 0 : std::min(m.resume_selected, n - 1);
+    return;
+  }
+  m.resume_selected = 0;
   if (m.screen == Screen::Home) {
     if (m.resume_items.empty()) return;
     const model::ResumeItem& first = m.resume_items.front();
@@ -121,6 +134,8 @@ void apply_resume_list(model::AppModel& m, const Json& payload) {
     m.home_texts.resume_hint = "Incl. Claude/Codex · " + std::string(utf8::first_chars(first.title, 36));
     return;
   }
+  // Only an answer to the user's own request may take them off their screen.
+  if (!requested) return;
   if (m.resume_items.empty())
     m.status = "no sessions · start a new task";
   else

@@ -41,6 +41,7 @@ struct UiPrefs {
   std::optional<bool> invert_scroll;
   std::optional<bool> telemetry;
   std::optional<bool> feedback;
+  std::optional<bool> skip_project_pick;  // written only; read by the project picker
   std::optional<std::uint16_t> outer_hpad_left;     // 0..8
   std::optional<std::uint16_t> outer_hpad_right;    // 0..8
   std::optional<std::uint16_t> outer_vpad;          // 0..3
@@ -107,6 +108,7 @@ SaveResult persist_page_flip_on_send(bool on);
 SaveResult persist_show_timeline(bool on);
 SaveResult persist_compact_toggle(bool on);
 SaveResult persist_vim_toggle(bool on);
+SaveResult persist_skip_project_pick(bool on);
 // Copies the set fields of `patch` that the engine may change.
 SaveResult persist_ui_patch(const UiPrefs& patch);
 

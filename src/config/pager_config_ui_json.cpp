@@ -209,6 +209,7 @@ SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
   put_if(doc, {"max_thoughts_width", "maxThoughtsWidth"}, p.max_thoughts_width);
   put_if(doc, {"telemetry"}, p.telemetry);
   put_if(doc, {"feedback"}, p.feedback);
+  put_if(doc, {"skipProjectPick", "skip_project_pick"}, p.skip_project_pick);
 
   // Object members are kept sorted by key, so the file comes out sorted.
   std::string out = doc.dump(2, ' ', false, json::error_handler_t::replace);
@@ -250,6 +251,10 @@ SaveResult persist_compact_toggle(bool on) {
 
 SaveResult persist_vim_toggle(bool on) {
   return persist([&](UiPrefs& p) { p.vim_mode = on; });
+}
+
+SaveResult persist_skip_project_pick(bool on) {
+  return persist([&](UiPrefs& p) { p.skip_project_pick = on; });
 }
 
 SaveResult persist_ui_patch(const UiPrefs& patch) {

@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
+#include "home/project_pick.hpp"
+#include "home/resume_rows.hpp"
+#include "home/project_pick_keys.hpp"
 #include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -21,7 +24,13 @@ void send_action(std::string_view action) { send_p2a("ui.action", Json{{"action"
 
 using key_match::is_control;
 
+// The project picker comes first when the working directory does not look
+// like a project (and the user did not say never).
 void start_new_session(model::AppModel& m) {
+  if (project_pick::should_prompt_project_pick(m.cwd, project_pick::load_skip_project_pick())) {
+    m.show_project_pick();
+    return;
+  }
   m.begin_session_starting();
   send_action("new_session");
 }
@@ -61,8 +70,7 @@ void open_dashboard(model::AppModel& m) {
 
 void show_home_keeping_status(model::AppModel& m) { m.screen = Screen::Home; }
 
-constexpr std::string_view kResumePickerStatus =
-    "↑↓ nav · type to filter · / or Ctrl+/ search · f filter · enter · esc";
+using selection::kResumePickerStatus;
 
 void pop_last_char(std::string& s) {
   const std::size_t n = utf8::char_count(s);
@@ -99,33 +107,23 @@ void arm_delete(model::AppModel& m, const std::vector<std::size_t>& shown) {
   m.status = "delete «" + std::string(name) + "» permanently? press y to confirm · esc cancel";
 }
 
-// The armed index may point at another session once a new list arrived: the
-// deletion follows the armed id, and is dropped when that session is gone.
+// Sends the deletion of the armed session; the row goes when the engine's
+// next list leaves it out. A list replaced since arming has disarmed it.
 void confirm_delete(model::AppModel& m) {
   const std::optional<std::size_t> armed = m.resume_pending_delete;
   const std::string id = std::move(m.resume_pending_delete_id);
   disarm_delete(m);
-  if (!armed) return;
-  auto& items = m.resume_items;
-  std::size_t i = *armed;
-  if (i >= items.size() || items[i].id != id) {
-    const auto at = std::find_if(items.begin(), items.end(), [&](const model::ResumeItem& it) { return it.id == id; });
-    if (at == items.end()) return;
-    i = static_cast<std::size_t>(at - items.begin());
-  }
-  const model::ResumeItem gone = items[i];
-  send_p2a("session.permanent_delete", Json{{"sessionId", gone.id}, {"source", gone.source}, {"path", gone.path}});
-  items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-  const std::size_t n = m.filtered_resume_item_indices().size();
-  m.resume_selected = n == 0 ? 0 : std::min(m.resume_selected, n - 1);
-  m.status = "deleted " + std::string(utf8::first_chars(gone.id, 8)) + "… permanently";
+  if (!armed || *armed >= m.resume_items.size() || m.resume_items[*armed].id != id) return;
+  const model::ResumeItem& it = m.resume_items[*armed];
+  send_p2a("session.permanent_delete", Json{{"sessionId", it.id}, {"source", it.source}, {"path", it.path}});
+  m.status = "delete requested · " + std::string(utf8::first_chars(it.id, 8)) + "…";
 }
 
 // q or Esc: an armed deletion, then search and filter, then the picker itself.
 void leave_resume_step(model::AppModel& m) {
   if (m.resume_pending_delete) {
     disarm_delete(m);
-    m.status = "delete cancelled · ↑↓ · d delete · enter · esc";
+    m.status = "delete cancelled · ↑↓ · Del delete · enter · esc";
   } else if (!m.resume_search_text.empty() || !m.resume_source_filter.empty()) {
     m.resume_search_text.clear();
     m.resume_source_filter.clear();
@@ -189,6 +187,7 @@ void activate_home_item(model::AppModel& m, std::size_t index) {
   } else if (id == "resume") {
     m.resume_items.clear();
     m.show_resume_picker();
+    m.resume_list_requested = true;
     say("加载会话列表…", "loading sessions…", "セッション読込中…");
     send_action("resume");
   } else if (id == "worktree") {
@@ -213,10 +212,11 @@ void activate_home_item(model::AppModel& m, std::size_t index) {
   } else if (id == "language") {
     m.show_language();
     send_action("language");
+  } else if (id == "open_project") {
+    m.show_project_pick();
   } else if (id == "quit") {
     m.quit = true;
   }
-  // "open_project" waits for the project picker; until it exists the row does nothing.
 }
 
 void handle_home_key(model::AppModel& m, termui::KeyCode key) {
@@ -400,6 +400,10 @@ void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModif
     case Key::Esc:
       leave_resume_step(m);
       return;
+    // Deletion is armed by a key no search uses, so typing never deletes.
+    case Key::Delete:
+      arm_delete(m, shown);
+      return;
     case Key::Char:
       break;
     default:
@@ -424,12 +428,9 @@ void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModif
       disarm_delete(m);
       m.cycle_resume_source_filter();
       return;
-    case 'd':
-    case 'D':
-      arm_delete(m, shown);
-      return;
     case 'y':
     case 'Y':
+      if (!m.resume_pending_delete) break;  // typed, like any other letter
       confirm_delete(m);
       return;
     case 'q':
@@ -456,15 +457,27 @@ bool click(model::AppModel& m, std::uint16_t column, std::uint16_t row) {
     show_home_keeping_status(m);
     return true;
   }
-  if (m.screen != Screen::Home && m.screen != Screen::Language) return false;
+  if (m.screen == Screen::Session || m.screen == Screen::Panel || m.screen == Screen::Viewer) return false;
   for (const auto& [rect, index] : m.home_item_rects) {
     if (!rect.contains({column, row})) continue;
-    if (m.screen == Screen::Home) {
-      m.home_selected = index;
-      activate_home_item(m, index);
-    } else {
-      m.language_selected = index;
-      activate_language(m, index);
+    switch (m.screen) {
+      case Screen::Home:
+        m.home_selected = index;
+        activate_home_item(m, index);
+        break;
+      case Screen::Language:
+        m.language_selected = index;
+        activate_language(m, index);
+        break;
+      case Screen::ResumePicker:
+        activate_resume_item(m, index);
+        break;
+      case Screen::ProjectPick:
+        m.project_pick.selected = index;
+        project_pick_keys::activate_project_pick(m);
+        break;
+      default:
+        break;
     }
     break;
   }

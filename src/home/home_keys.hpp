@@ -31,8 +31,8 @@ void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModif
 // `index` is into `resume_items`.
 void activate_resume_item(model::AppModel& m, std::size_t index);
 
-// A left-button press on the home, language or changelog screen; false when
-// the press belongs to another screen.
+// A left-button press on a screen before a session (home, language,
+// changelog, resume and project pickers); false on any other screen.
 bool click(model::AppModel& m, std::uint16_t column, std::uint16_t row);
 
 }  // namespace home_keys

@@ -4,13 +4,14 @@
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "home/resume_rows.hpp"
 #include "home/resume_source_badge.hpp"
 #include "model/model.hpp"
 
 namespace model {
 namespace {
 
-constexpr std::string_view kPickerStatus = "↑↓ nav · type to filter · / or Ctrl+/ search · f filter · enter · esc";
+using selection::kResumePickerStatus;
 
 // Every non-empty text of the entry, lower-cased and joined by blanks.
 std::string search_haystack(const ResumeItem& it) {
@@ -46,7 +47,7 @@ void AppModel::show_resume_picker() {
   resume_selected = 0;
   resume_search_text.clear();
   resume_search_active = false;
-  status = kPickerStatus;
+  status = kResumePickerStatus;
 }
 
 std::vector<std::size_t> AppModel::filtered_resume_item_indices() const {
@@ -108,7 +109,7 @@ void AppModel::end_resume_search(bool clear) {
   if (clear) resume_search_text.clear();
   resume_selected = 0;
   if (resume_search_text.empty())
-    status = kPickerStatus;
+    status = kResumePickerStatus;
   else
     status = "search · " + std::string(utf8::first_chars(resume_search_text, 40));
 }

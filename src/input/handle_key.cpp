@@ -7,6 +7,7 @@
 
 #include "base/json_value.hpp"
 #include "home/home_keys.hpp"
+#include "home/project_pick_keys.hpp"
 #include "input/key_match.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
@@ -193,6 +194,9 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
       return;
     case Screen::ResumePicker:
       home_keys::handle_resume_key(m, key.code, key.modifiers);
+      return;
+    case Screen::ProjectPick:
+      project_pick_keys::handle_project_pick_key(m, key.code, key.modifiers);
       return;
     default:
       return;

@@ -361,6 +361,9 @@ struct AppModel {
   std::optional<std::size_t> resume_pending_delete;  // index into resume_items
   // Id of the armed entry: a list replaced meanwhile cannot redirect the deletion.
   std::string resume_pending_delete_id;
+  // A resume list was asked for (home r, "/resume", dashboard r): only its
+  // answer may open the picker from another screen.
+  bool resume_list_requested = false;
   project_pick::ProjectPickState project_pick;
 
   // --- Plan review ---------------------------------------------------------
@@ -670,6 +673,9 @@ struct AppModel {
   void begin_resume_search();
   void typeahead_resume_char(char32_t c);
   void end_resume_search(bool clear);
+
+  // Project picker (home/model_project_pick.cpp): rebuilds its rows and shows it.
+  void show_project_pick();
 
   // Panels (slash/model_panel.cpp).
   static bool panel_row_is_focusable(std::string_view kind);

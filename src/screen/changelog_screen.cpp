@@ -38,7 +38,9 @@ void draw(termui::Frame& f, const model::AppModel& m) {
           termui::Block::bordered().with_border_style(Style{}.with_fg(termui::colors::Cyan)).title(Line(" releases ")))
       .render(parts[1], f.buffer());
 
-  termui::Paragraph(std::vector<Line>{Line(Span("  esc / q / b  back to home", grey))}).render(parts[2], f.buffer());
+  std::vector<Line> footer{Line(Span("  esc / q / b  back to home", grey))};
+  if (!m.status.empty()) footer.emplace_back(Span("  " + m.status, Style{}.with_fg(termui::colors::Gray)));
+  termui::Paragraph(std::move(footer)).render(parts[2], f.buffer());
 }
 
 }  // namespace changelog_screen

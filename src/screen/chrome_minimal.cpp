@@ -166,18 +166,6 @@ void draw_other_screen(termui::Frame& f, model::AppModel& m) {
     lines.emplace_back(Span((on ? "  ▶ " : "    ") + text, on_bg(t, on ? t.accent : t.fg)));
   };
   switch (m.screen) {
-    case Screen::ResumePicker: {
-      title("Resume");
-      const auto shown = m.filtered_resume_item_indices();
-      for (std::size_t i = 0; i < shown.size(); ++i) row(m.resume_items[shown[i]].title, i == m.resume_selected);
-      break;
-    }
-    case Screen::ProjectPick:
-      title("Open project");
-      for (std::size_t i = 0; i < m.project_pick.rows.size(); ++i) {
-        row(m.project_pick.rows[i].label, i == m.project_pick.selected);
-      }
-      break;
     case Screen::Panel:
       title(m.panel.title);
       for (std::size_t i = 0; i < m.panel.rows.size(); ++i) row(m.panel.rows[i].label, i == m.panel.selected);
@@ -192,6 +180,8 @@ void draw_other_screen(termui::Frame& f, model::AppModel& m) {
     case Screen::Home:
     case Screen::Language:
     case Screen::Changelog:
+    case Screen::ResumePicker:
+    case Screen::ProjectPick:
     case Screen::Session:
       break;  // these have their own painters
   }

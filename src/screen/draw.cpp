@@ -6,6 +6,8 @@
 #include "screen/chrome_minimal.hpp"
 #include "screen/home_screen.hpp"
 #include "screen/language_screen.hpp"
+#include "screen/project_pick_screen.hpp"
+#include "screen/resume_screen.hpp"
 #include "screen/session_layout.hpp"
 #include "termui/block.hpp"
 
@@ -39,6 +41,10 @@ void draw(termui::Frame& frame, model::AppModel& m) {
     language_screen::draw(frame, m);
   } else if (m.screen == Screen::Changelog) {
     changelog_screen::draw(frame, m);
+  } else if (m.screen == Screen::ResumePicker) {
+    resume_screen::draw(frame, m);
+  } else if (m.screen == Screen::ProjectPick) {
+    project_pick_screen::draw(frame, m);
   } else {
     chrome_minimal::draw_other_screen(frame, m);
   }

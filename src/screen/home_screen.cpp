@@ -562,7 +562,17 @@ void draw_home(termui::Frame& f, model::AppModel& m) {
   }
 
   middle(f, c, regions[1]);
-  bottom(f, c, regions[2]);
+  // Answers to keys ("Ctrl+Q again to quit", refusals) take a free row under
+  // the menu, else the status bar's place while they last.
+  const Line status(Span(c.padded(m.status), fg(c.t.muted)));
+  if (m.status.empty()) {
+    bottom(f, c, regions[2]);
+  } else if (para.bottom() < top.bottom()) {
+    bottom(f, c, regions[2]);
+    termui::Paragraph(std::vector<Line>{status}).render(top.row(top.height - 1), f.buffer());
+  } else {
+    termui::Paragraph(std::vector<Line>{status}).render(regions[2], f.buffer());
+  }
 }
 
 }  // namespace home

@@ -97,7 +97,9 @@ void draw(termui::Frame& f, model::AppModel& m) {
 
   const std::string route_hint = model::t3(m.locale, "Enter 后主页选官方/三方线路",
                                            "Enter → Home: pick Official or BYOK", "Enter → ホームでルート選択");
-  centred(f, parts[3], {Line(Span("  " + m.home_texts.lang_hint + " · " + route_hint, grey))});
+  std::vector<Line> footer{Line(Span("  " + m.home_texts.lang_hint + " · " + route_hint, grey))};
+  if (!m.status.empty()) footer.emplace_back(Span(m.status, Style{}.with_fg(termui::colors::Gray)));
+  centred(f, parts[3], std::move(footer));
 }
 
 }  // namespace language_screen

@@ -50,6 +50,7 @@ TEST(HomeKeys, HotkeysActivateTheirRows) {
   };
   for (const Case& c : cases) {
     auto m = frozen_model();
+    m.cwd = QUORLE_SOURCE_DIR;  // a project: no picker first
     m.locale = "en";
     m.status = "before";
     m.resume_items.emplace_back();
@@ -197,6 +198,7 @@ TEST(HomeKeys, EnterWithTextInSetupModeOnlyTellsTheUser) {
 
 TEST(HomeKeys, TheTypedTaskWaitsForTheSession) {
   auto m = frozen_model();
+  m.cwd = QUORLE_SOURCE_DIR;
   type(m, "  fix it ");
   std::vector<json> lines;
   {

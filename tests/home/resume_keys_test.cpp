@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "a2p/a2p_resume.hpp"
 #include "home/home_keys.hpp"
 #include "home/resume_source_badge.hpp"
 #include "input/handle_key.hpp"
@@ -41,13 +42,15 @@ model::AppModel picker(std::vector<model::ResumeItem> items) {
   return m;
 }
 
-// Keys given as text: one character key each, "\e" Esc, "\n" Enter, "\b" Backspace.
+// Keys given as text: one character key each, "\e" Esc, "\n" Enter, "\b"
+// Backspace, "\x7f" the Delete key.
 void press(model::AppModel& m, std::string_view keys, KeyModifiers mods = KeyModifiers::None) {
   for (char c : keys) {
-    const KeyCode code = c == '\x1b' ? KeyCode(Key::Esc)
-                         : c == '\n' ? KeyCode(Key::Enter)
-                         : c == '\b' ? KeyCode(Key::Backspace)
-                                     : KeyCode::Char(static_cast<unsigned char>(c));
+    const KeyCode code = c == '\x1b'   ? KeyCode(Key::Esc)
+                         : c == '\n'   ? KeyCode(Key::Enter)
+                         : c == '\b'   ? KeyCode(Key::Backspace)
+                         : c == '\x7f' ? KeyCode(Key::Delete)
+                                       : KeyCode::Char(static_cast<unsigned char>(c));
     home_keys::handle_resume_key(m, code, mods);
   }
 }
@@ -81,7 +84,7 @@ TEST(ResumeKeys, LeavingLadderCancelsDeletionThenFiltersThenLeaves) {
     auto m = picker(three_own());
     m.resume_source_filter = "quorle";
     m.resume_search_text = "task";
-    press(m, "d");
+    press(m, "\x7f");
     ASSERT_TRUE(m.resume_pending_delete);
     const std::string keys(1, leave);
     struct Step {
@@ -90,7 +93,7 @@ TEST(ResumeKeys, LeavingLadderCancelsDeletionThenFiltersThenLeaves) {
       bool armed;
       bool filtered;
     } steps[] = {
-        {"delete cancelled · ↑↓ · d delete · enter · esc", Screen::ResumePicker, false, true},
+        {"delete cancelled · ↑↓ · Del delete · enter · esc", Screen::ResumePicker, false, true},
         {"filters cleared", Screen::ResumePicker, false, false},
         {"↑↓ select · enter · n/r/w/c/q", Screen::Home, false, false},
     };
@@ -204,7 +207,7 @@ TEST(ResumeKeys, DeletionArmsOnOwnSessionsOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     auto m = picker({item("0123abcd-ffff", c.title, c.source)});
-    EXPECT_TRUE(sent(m, "D").empty());
+    EXPECT_TRUE(sent(m, "\x7f").empty());
     EXPECT_EQ(m.status, c.status);
     EXPECT_EQ(m.resume_pending_delete.has_value(), c.armed);
 
@@ -218,61 +221,76 @@ TEST(ResumeKeys, DeletionArmsOnOwnSessionsOnly) {
         typed_payloads(lines),
         std::vector<json>{line("session.permanent_delete",
                                {{"sessionId", "0123abcd-ffff"}, {"source", c.source}, {"path", "/p/0123abcd-ffff"}})});
-    EXPECT_TRUE(m.resume_items.empty());
-    EXPECT_EQ(m.resume_selected, 0u);
-    EXPECT_EQ(m.status, "deleted 0123abcd… permanently");
+    // The row stays until the engine's next list leaves it out.
+    EXPECT_EQ(m.resume_items.size(), 1u);
+    EXPECT_EQ(m.status, "delete requested · 0123abcd…");
     EXPECT_FALSE(m.resume_pending_delete);
   }
 }
 
-TEST(ResumeKeys, ConfirmWithoutArmOrAfterAClearingKeyDoesNothing) {
-  // Digits past the list and type-ahead keep the arm; movement clears it.
-  for (const char* keys : {"y", "djy", "dky", "d/y"}) {
+TEST(ResumeKeys, TypedLettersNeverDelete) {
+  // d and y are search letters; only the Delete key arms, and movement,
+  // search or a new list disarm.
+  for (const char* keys : {"y", "dy", "Dy", "\x7fjy", "\x7fky", "\x7f/y"}) {
     SCOPED_TRACE(keys);
     auto m = picker(three_own());
-    m.status = "before";
     const auto lines = sent(m, keys);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(m.resume_items.size(), 3u);
     EXPECT_FALSE(m.resume_pending_delete);
   }
+  auto typed = picker(three_own());
+  press(typed, "dy");
+  EXPECT_TRUE(typed.resume_search_active);
+  EXPECT_EQ(typed.resume_search_text, "dy");
+
+  // Digits past the list keep the arm.
   auto m = picker(three_own());
-  press(m, "d9");
+  press(m, "\x7f" "9");
   EXPECT_TRUE(m.resume_pending_delete);
   EXPECT_EQ(sent(m, "y").size(), 1u);
-  EXPECT_EQ(m.status, "deleted aaaa1111… permanently");
+  EXPECT_EQ(m.status, "delete requested · aaaa1111…");
 }
 
-TEST(ResumeKeys, DeletingTheLastFilteredEntryMovesSelectionToTheNewLast) {
+TEST(ResumeKeys, TheNextListRemovesTheDeletedRowAndKeepsThePlace) {
   auto m = picker(three_own());
   press(m, "jj");
   ASSERT_EQ(m.resume_selected, 2u);
-  const auto lines = sent(m, "dy");
+  const auto lines = sent(m, "\x7fy");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["payload"]["sessionId"], "cccc3333xyz");
+  EXPECT_EQ(m.resume_items.size(), 3u);
+
+  a2p_resume::apply_resume_list(m, json{{"sessions",
+                                         {{{"id", "aaaa1111xyz"}, {"title", "first task"}, {"source", "quorle"}},
+                                          {{"id", "bbbb2222xyz"}, {"title", "second task"}, {"source", ""}}}}});
+  EXPECT_EQ(m.screen, Screen::ResumePicker);
   EXPECT_EQ(m.resume_items.size(), 2u);
-  EXPECT_EQ(m.resume_selected, 1u);
-  home_keys::handle_resume_key(m, KeyCode(Key::End), KeyModifiers::None);
   EXPECT_EQ(m.resume_selected, 1u);
 }
 
-TEST(ResumeKeys, ANewListWhileArmedDeletesOnlyTheNamedSession) {
-  // The armed session moved to another index.
+TEST(ResumeKeys, ANewListDisarmsTheDeletion) {
   auto m = picker(three_own());
-  press(m, "d");
-  m.resume_items = {item("zzzz9999xyz", "new", "quorle"), item("aaaa1111xyz", "first task", "quorle")};
-  auto lines = sent(m, "y");
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0]["payload"]["sessionId"], "aaaa1111xyz");
-  ASSERT_EQ(m.resume_items.size(), 1u);
-  EXPECT_EQ(m.resume_items[0].id, "zzzz9999xyz");
+  press(m, "\x7f");
+  ASSERT_TRUE(m.resume_pending_delete);
+  a2p_resume::apply_resume_list(m, json{{"sessions",
+                                         {{{"id", "zzzz9999xyz"}, {"title", "new"}, {"source", "quorle"}},
+                                          {{"id", "aaaa1111xyz"}, {"title", "first task"}, {"source", "quorle"}}}}});
+  EXPECT_FALSE(m.resume_pending_delete);
+  EXPECT_TRUE(sent(m, "y").empty());
+}
 
-  // The armed session is gone: nothing is deleted.
-  auto gone = picker(three_own());
-  press(gone, "d");
-  gone.resume_items = {item("zzzz9999xyz", "new", "quorle")};
-  EXPECT_TRUE(sent(gone, "y").empty());
-  EXPECT_EQ(gone.resume_items.size(), 1u);
+TEST(ResumeKeys, OnlyARequestedListTakesTheUserToThePicker) {
+  const json list{{"sessions", {{{"id", "aaaa1111xyz"}, {"title", "first task"}, {"source", "quorle"}}}}};
+  auto m = frozen_model();
+  m.enter_session();
+  a2p_resume::apply_resume_list(m, list);
+  EXPECT_EQ(m.screen, Screen::Session);
+
+  m.resume_list_requested = true;
+  a2p_resume::apply_resume_list(m, list);
+  EXPECT_EQ(m.screen, Screen::ResumePicker);
+  EXPECT_FALSE(m.resume_list_requested);
 }
 
 TEST(ResumeKeys, ActivationResumesOwnOrImportsTheRest) {

@@ -1,0 +1,11 @@
+#include "model/model.hpp"
+
+namespace model {
+
+void AppModel::show_project_pick() {
+  project_pick.reset_from(cwd, resume_items);
+  screen = Screen::ProjectPick;
+  status = "↑↓ navigate · y/Enter submit · z type path · Esc back";
+}
+
+}  // namespace model
