@@ -27,7 +27,8 @@ using key_match::is_control;
 // The project picker comes first when the working directory does not look
 // like a project (and the user did not say never).
 void start_new_session(model::AppModel& m) {
-  if (project_pick::should_prompt_project_pick(m.cwd, project_pick::load_skip_project_pick())) {
+  if (project_pick::should_prompt_project_pick(project_pick::effective_cwd(m.cwd),
+                                              project_pick::load_skip_project_pick())) {
     m.show_project_pick();
     return;
   }

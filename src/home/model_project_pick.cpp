@@ -3,7 +3,7 @@
 namespace model {
 
 void AppModel::show_project_pick() {
-  project_pick.reset_from(cwd, resume_items);
+  project_pick.reset_from(project_pick::effective_cwd(cwd), resume_items);
   screen = Screen::ProjectPick;
   status = "↑↓ navigate · y/Enter submit · z type path · Esc back";
 }

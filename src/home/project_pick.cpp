@@ -141,6 +141,13 @@ void ProjectPickState::reset_from(std::string_view cwd, const std::vector<model:
   typing = false;
 }
 
+std::string effective_cwd(std::string_view cwd) {
+  if (!cwd.empty()) return std::string(cwd);
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  return ec ? std::string() : here.string();
+}
+
 bool should_prompt_project_pick(std::string_view cwd, bool skip) {
   if (skip) return false;
   if (cwd.empty()) return true;

@@ -46,6 +46,9 @@ struct ProjectPickState {
   friend bool operator==(const ProjectPickState&, const ProjectPickState&) = default;
 };
 
+// The directory a new session would run in: the one the engine last
+// reported, else (before any session) our own working directory.
+std::string effective_cwd(std::string_view cwd);
 // Whether a new session should pass through the picker first: not when the
 // user said never, else when the directory is empty, home, a scratch or
 // download folder, or holds no project marker.

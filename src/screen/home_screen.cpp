@@ -450,7 +450,11 @@ void bottom(termui::Frame& f, const Ctx& c, termui::Rect row) {
     const std::string left = c.padded(header_format::header_path_display(workspace_path(m), 36));
     std::string mid;
     Style mid_style = fg(c.t.muted);
-    if (m.home_setup_first) {
+    // Answers to keys ("Ctrl+Q again to quit", refusals) take the middle
+    // while they last.
+    if (!m.status.empty()) {
+      mid = m.status;
+    } else if (m.home_setup_first) {
       mid = c.t3("尚未配置线路", "no route (see /login)", "ルート未設定");
       mid_style = fg(c.t.warn);
     } else {
@@ -458,6 +462,7 @@ void bottom(termui::Frame& f, const Ctx& c, termui::Rect row) {
       if (mid.empty()) mid = c.t3("已就绪", "ready", "準備完了");
     }
     const std::string right = version_summary(c) + " ";
+    if (!m.status.empty()) mid = cut(mid, sub(row.width, width_of(left) + width_of(right) + 2));
     const std::size_t a = width_of(left);
     const std::size_t b = width_of(mid);
     const std::size_t r = width_of(right);
@@ -477,7 +482,8 @@ void bottom(termui::Frame& f, const Ctx& c, termui::Rect row) {
     line.push(c.pad_span());
     line.push(Span("◈ ", fg(kCyan)));
     const std::string hint =
-        c.rich ? c.t3("↑↓ 选择 · Enter", "↑↓ move · enter", "↑↓ 選択 · Enter")
+        !m.status.empty() ? m.status
+        : c.rich          ? c.t3("↑↓ 选择 · Enter", "↑↓ move · enter", "↑↓ 選択 · Enter")
         : m.home_setup_first
             ? c.t3("↑↓ · Enter · o 官方 · t 三方 · a 登录", "↑↓ · Enter · o official · t BYOK · a sign-in",
                    "↑↓ · Enter · o 公式 · t 三方 · a ログイン")
@@ -562,16 +568,11 @@ void draw_home(termui::Frame& f, model::AppModel& m) {
   }
 
   middle(f, c, regions[1]);
-  // Answers to keys ("Ctrl+Q again to quit", refusals) take a free row under
-  // the menu, else the status bar's place while they last.
-  const Line status(Span(c.padded(m.status), fg(c.t.muted)));
-  if (m.status.empty()) {
-    bottom(f, c, regions[2]);
-  } else if (para.bottom() < top.bottom()) {
-    bottom(f, c, regions[2]);
-    termui::Paragraph(std::vector<Line>{status}).render(top.row(top.height - 1), f.buffer());
-  } else {
-    termui::Paragraph(std::vector<Line>{status}).render(regions[2], f.buffer());
+  bottom(f, c, regions[2]);
+  // The status fades like the session header's.
+  if (m.status != m.status_shown) {
+    m.status_shown = m.status;
+    m.status_shown_at = m.clock.now();
   }
 }
 

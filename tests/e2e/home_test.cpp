@@ -122,6 +122,10 @@ TEST_F(HomeTest, ATypedTaskBecomesTheFirstPromptOfANewSession) {
   s.keys("'hello world'");
   ASSERT_TRUE(s.wait_screen("❯ hello world")) << s.screen();
   s.keys("Enter");
+  // Our folder is a scratch folder: the project picker asks first, and the
+  // task waits through it.
+  ASSERT_TRUE(s.wait_screen("Type a path…")) << s.screen();
+  s.keys("1");
   // The session start waits for the engine or 1.2 s; then the task goes out.
   ASSERT_TRUE(s.wait([&] {
     const auto t = s.p2a_types();
@@ -131,7 +135,7 @@ TEST_F(HomeTest, ATypedTaskBecomesTheFirstPromptOfANewSession) {
   for (const auto& line : s.p2a())
     if (line["type"] == "ui.action" || line["type"] == "session.prompt") sent.push_back(line);
   ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[1]["payload"], (json{{"action", "new_session"}}));
+  EXPECT_EQ(sent[1]["payload"], (json{{"action", "open_project"}, {"path", s.dir().string()}}));
   EXPECT_EQ(sent[2]["payload"]["text"], "hello world");
   EXPECT_TRUE(s.wait_screen("hello world")) << s.screen();
   s.keys("C-q");

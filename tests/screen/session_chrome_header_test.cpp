@@ -280,8 +280,9 @@ TEST(SessionHeader, StatusClearsAfterSixSecondsOnScreen) {
   draw();
   m.clock.advance(std::chrono::milliseconds(5000));
   EXPECT_FALSE(m.fade_header_status());
-  // Other screens keep their status: only the session header's is timed.
-  m.screen = Screen::Home;
+  // The pickers keep their status: only the session header's and the home
+  // status bar's are timed.
+  m.screen = Screen::Language;
   m.clock.advance(std::chrono::milliseconds(5000));
   EXPECT_FALSE(m.fade_header_status());
   EXPECT_EQ(m.status, "agent closed");

@@ -117,6 +117,8 @@ class Session {
     return types;
   }
   std::string file(const char* name) const { return read_file(dir_.root / name); }
+  // The pager's working directory; its HOME is "home" inside it.
+  const std::filesystem::path& dir() const { return dir_.root; }
   int pager_pid() const { return std::atoi(file("pager.pid").c_str()); }
 
   // The terminal came back as it was: same stty settings, the alternate
