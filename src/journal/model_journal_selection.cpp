@@ -316,11 +316,11 @@ void AppModel::reapply_page_flip_pin() {
     return;
   }
   const std::uint16_t w = std::max<std::uint16_t>({journal_viewport.width, width, 40});
-  const std::vector<journal_wrap::JournalVisualLine> rows =
-      render_rows(*this, scrollback::types::journal_render_ctx(w, w, compact || minimal));
+  // The drawing width is the widest of the three, as the frame's own rule.
+  const scrollback::row_cache::RowCache& rows = journal_rows_at(w);
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const Block* b = block_at(rows[i].block_index);
+    const Block* b = block_at(rows.block_of(i));
     if (!b || b->id != *page_flip_pin) continue;
     follow_tail = false;
     pinned_top = std::max(i, n > h ? n - h : 0);

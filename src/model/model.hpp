@@ -138,7 +138,7 @@ struct AppModel {
   bool follow_tail = true;
   std::uint16_t journal_scroll = 0;                            // rows up from the tail
   bool journal_focus = false;                                  // false: the prompt dock has the keys
-  std::unordered_map<std::string, WallTime> block_first_seen;  // never cleared
+  std::unordered_map<std::string, WallTime> block_first_seen;  // dropped when the block is pruned
   std::vector<std::string> chrome_lines;
   std::vector<std::string> overview_lines;  // engine overview, then replaced toasts
   std::unordered_set<std::string> expanded_blocks;
