@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,34 +18,28 @@
 #include "link/bus.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "realistic_transcript.hpp"
 #include "screen/draw.hpp"
 #include "termui/terminal.hpp"
 
 namespace {
 
+// A session of about `blocks` realistic blocks with an answer streaming.
 model::AppModel journal_model(std::size_t blocks) {
   model::AppModel m;
   m.clock.freeze();
   m.screen = Screen::Session;
-  m.running = true;
   m.compact = false;
   m.shell_layout = layout_metrics::ShellLayout::Standard;
   m.width = 200;
   m.height = 60;
-  for (std::size_t i = 0; i < blocks; ++i) {
-    model::Block b;
-    b.id = "b" + std::to_string(i);
-    b.kind = i % 3 == 0 ? model::BlockKind::User : i % 3 == 1 ? model::BlockKind::Tool : model::BlockKind::Assistant;
-    b.title = "step " + std::to_string(i) + " · Read src/render.cpp (212 lines)";
-    b.body = "The frame writer skips unchanged cells.\nA second line with 漢字 and more words to wrap around.";
-    b.state = 1;
-    m.blocks.push_back(std::move(b));
+  const std::string text = realistic_transcript::transcript(static_cast<int>(blocks));
+  for (const std::string_view line : realistic_transcript::lines_of(text)) {
+    const auto j = nlohmann::json::parse(line);
+    m.apply_a2p(j["type"].get<std::string>(), j["payload"]);
   }
-  model::Block answer;
-  answer.id = "asst-live";
-  answer.kind = model::BlockKind::Assistant;
-  answer.title = "answer";
-  m.blocks.push_back(answer);
+  m.apply_a2p("agent.running", {{"running", true}});
+  m.apply_a2p("assistant.delta", {{"blockId", "asst-live"}, {"text", "answer "}});
   return m;
 }
 
@@ -62,7 +57,8 @@ void BM_StreamingFrame(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     ++delta;
-    m.blocks.back().body += "word" + std::to_string(delta) + (delta % 12 == 0 ? "\n" : " ");
+    m.apply_a2p("assistant.delta",
+                {{"blockId", "asst-live"}, {"text", "word" + std::to_string(delta) + (delta % 12 == 0 ? "\n" : " ")}});
     ++m.anim_tick;
     term.draw([&](termui::Frame& f) { screen::draw(f, m); });
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -72,7 +68,7 @@ void BM_StreamingFrame(benchmark::State& state) {
   state.counters["bytes_per_frame"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_StreamingFrame)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StreamingFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // From building the model to the first frame written, with 500 envelopes
 // waiting on the bus (the loop applies all of them before that frame).

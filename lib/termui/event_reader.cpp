@@ -36,10 +36,14 @@ bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
     if (polled && now >= deadline) return false;
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     if (parser_.has_pending()) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(decide_at - now));
+    // The wake descriptor is watched once its gap since the last wake has passed.
+    const auto wake_at = last_wake_ + wake_gap_;
+    const bool watch_wake = wake_fd_ >= 0 && now >= wake_at;
+    if (wake_fd_ >= 0 && !watch_wake) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(wake_at - now));
     wait = std::clamp(wait, std::chrono::milliseconds(0), std::chrono::milliseconds(1 << 30));
 
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
-    const int n = ::poll(fds, signal_fd_ >= 0 ? 2 : 1, static_cast<int>(wait.count()));
+    pollfd fds[3] = {{fd_, POLLIN, 0}, {signal_fd_ >= 0 ? signal_fd_ : -1, POLLIN, 0}, {watch_wake ? wake_fd_ : -1, POLLIN, 0}};
+    const int n = ::poll(fds, 3, static_cast<int>(wait.count()));
     polled = true;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -47,6 +51,10 @@ bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
       return false;
     }
     if (n == 0) continue;
+    if (watch_wake && (fds[2].revents & POLLIN) && !(fds[0].revents & POLLIN)) {
+      last_wake_ = Clock::now();
+      return false;
+    }
     if (signal_fd_ >= 0 && (fds[1].revents & POLLIN)) {
       char drain[64];
       while (::read(signal_fd_, drain, sizeof drain) > 0) {

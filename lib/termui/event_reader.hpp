@@ -26,6 +26,13 @@ class EventReader {
   std::optional<Event> read(std::error_code& ec);
 
   void set_escape_delay(std::chrono::milliseconds d) { escape_delay_ = d; }
+  // Also ends a wait, without an event, once `fd` is readable, but at most
+  // once per `gap`: the caller's other work (another thread's messages)
+  // is taken at once and still coalesced. The caller drains `fd`.
+  void set_wake_fd(int fd, std::chrono::milliseconds gap) {
+    wake_fd_ = fd;
+    wake_gap_ = gap;
+  }
 
  private:
   void take(std::vector<Event>& events);
@@ -36,6 +43,9 @@ class EventReader {
   std::deque<Event> queue_;
   std::chrono::steady_clock::time_point last_input_;
   std::chrono::milliseconds escape_delay_{50};
+  int wake_fd_ = -1;
+  std::chrono::milliseconds wake_gap_{0};
+  std::chrono::steady_clock::time_point last_wake_;
 };
 
 }  // namespace termui

@@ -15,11 +15,12 @@ using strings::contains;
 using strings::contains_any;
 
 bool should_fold(const model::Block& b) {
-  const bool notice_or_outcome = b.kind == BlockKind::Outcome || b.kind == BlockKind::System;
+  // Only notices and outcomes fold; the text tests below are for them alone.
+  if (b.kind != BlockKind::Outcome && b.kind != BlockKind::System) return false;
   if (contains_any(b.title, {"INTERRUPTED", "已中断", "未验证", "Unverified", "Incomplete", "未完成", "FAILED", "失败",
                              "stall", "无工具", "无输出"}))
-    return notice_or_outcome;
-  if (contains(b.body, "interrupted")) return notice_or_outcome && b.state == 0;
+    return true;
+  if (contains(b.body, "interrupted")) return b.state == 0;
   return b.kind == BlockKind::Outcome && b.state == 0;
 }
 

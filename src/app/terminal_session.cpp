@@ -135,6 +135,8 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
       },
   });
 
+  // Engine messages wake the loop at once, at most once per frame interval.
+  reader.set_wake_fd(rx.wake_fd(), frame_interval(m));
   LoopTerminal io{
       [&](const std::function<void(termui::Frame&)>& paint) { return terminal.draw(paint); },
       [&](std::chrono::milliseconds timeout, std::error_code& ec) { return reader.poll(timeout, ec); },

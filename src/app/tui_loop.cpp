@@ -158,12 +158,14 @@ bool WheelCounts::apply(model::AppModel& m) {
   return true;
 }
 
+std::chrono::milliseconds frame_interval(const model::AppModel& m) {
+  const std::uint32_t fps = std::max<std::uint32_t>(m.anim.fps, 1);
+  return std::chrono::milliseconds(std::clamp<std::uint32_t>(1000 / fps, 16, 200));
+}
+
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
   if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
-  if (m.running || m.flash_active() || m.route.thinking) {
-    const std::uint32_t fps = std::max<std::uint32_t>(m.anim.fps, 1);
-    return std::chrono::milliseconds(std::clamp<std::uint32_t>(1000 / fps, 16, 200));
-  }
+  if (m.running || m.flash_active() || m.route.thinking) return frame_interval(m);
   return (m.screen == Screen::Session && !m.journal_focus) ? 250ms : 200ms;
 }
 

@@ -37,6 +37,8 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m);
 
 // How long one pass waits for terminal input.
 std::chrono::milliseconds poll_timeout(const model::AppModel& m);
+// The time between frames at the animation frame rate (16 to 200 ms).
+std::chrono::milliseconds frame_interval(const model::AppModel& m);
 
 
 // Wheel notches collected over one event batch, applied as one scroll.

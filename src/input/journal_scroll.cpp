@@ -4,7 +4,6 @@
 #include <string>
 
 #include "model/model.hpp"
-#include "screen/journal_rows.hpp"
 
 namespace journal_scroll {
 namespace {
@@ -103,7 +102,7 @@ void scroll_journal_page(model::AppModel& m, std::int32_t pages) {
   selection::JournalViewport& v = m.journal_viewport;
   const std::uint16_t w = std::max(v.width, m.width);
   const std::uint16_t base = std::max<std::uint16_t>(w, 40);
-  const std::uint64_t n = journal_rows::journal_rows(m, base).size();
+  const std::uint64_t n = m.journal_rows_at(base).size();
   const std::uint64_t total = std::max<std::uint64_t>(std::max(n, v.line_count), 1);
   const std::uint64_t page = std::max<std::uint64_t>(v.height, 1);
   const std::uint64_t most = total >= page ? total - page : 0;

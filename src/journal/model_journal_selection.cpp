@@ -8,7 +8,6 @@
 #include "base/utf8.hpp"
 #include "journal/journal_format.hpp"
 #include "model/model.hpp"
-#include "scrollback/entry_renderer.hpp"
 
 namespace model {
 namespace {
@@ -17,20 +16,29 @@ bool settled_ok(const Block& b) { return b.state % 2 == 1; }
 bool failed(const Block& b) { return b.state != 2 && b.state % 2 == 0; }
 bool tool(const Block& b) { return b.kind == BlockKind::Tool; }
 
-std::vector<journal_wrap::JournalVisualLine> render_rows(const AppModel& m, scrollback::types::RenderCtx ctx) {
+scrollback::types::RenderCtx render_ctx(const AppModel& m, std::uint16_t given) {
+  scrollback::types::RenderCtx ctx = scrollback::types::journal_render_ctx(given, m.width, m.compact || m.minimal);
   ctx.anim_tick = m.anim_tick;
   ctx.wave_rows = m.anim.wave_rows;
   ctx.dim_accent = m.anim.dim_accent;
   ctx.animate = m.running || m.route.thinking;
   ctx.running = m.running;
   ctx.thinking_live = m.route.thinking;
-  return scrollback::entry_renderer::render_scrollback_typed(m.journal_content(), ctx);
+  return ctx;
 }
 
 }  // namespace
 
 std::vector<journal_wrap::JournalVisualLine> AppModel::journal_visual_lines(std::uint16_t given) const {
-  return render_rows(*this, scrollback::types::journal_render_ctx(given, width, compact || minimal));
+  return journal_rows_at(given).all();
+}
+
+const scrollback::row_cache::RowCache& AppModel::journal_rows_at(std::uint16_t given) const {
+  auto& slots = journal_rows_cache;
+  if (slots[0].width != given) std::swap(slots[0], slots[1]);
+  slots[0].width = given;
+  slots[0].rows.update(journal_content(), render_ctx(*this, given));
+  return slots[0].rows;
 }
 
 void AppModel::select_prev() {
@@ -308,11 +316,11 @@ void AppModel::reapply_page_flip_pin() {
     return;
   }
   const std::uint16_t w = std::max<std::uint16_t>({journal_viewport.width, width, 40});
-  const std::vector<journal_wrap::JournalVisualLine> rows =
-      render_rows(*this, scrollback::types::journal_render_ctx(w, w, compact || minimal));
+  // The drawing width is the widest of the three, as the frame's own rule.
+  const scrollback::row_cache::RowCache& rows = journal_rows_at(w);
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const Block* b = block_at(rows[i].block_index);
+    const Block* b = block_at(rows.block_of(i));
     if (!b || b->id != *page_flip_pin) continue;
     follow_tail = false;
     pinned_top = std::max(i, n > h ? n - h : 0);

@@ -1,5 +1,8 @@
 #include "link/bus.hpp"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
 #include <nlohmann/json.hpp>
@@ -52,7 +55,23 @@ std::size_t bus_msg_bytes(const BusMsg& msg) {
 }
 
 struct BusShared {
-  explicit BusShared(BusLimits l) : limits(l) {}
+  explicit BusShared(BusLimits l) : limits(l), wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~BusShared() {
+    if (wake_fd >= 0) ::close(wake_fd);
+  }
+  BusShared(const BusShared&) = delete;
+  BusShared& operator=(const BusShared&) = delete;
+
+  // The wake descriptor is readable exactly while a message waits or the
+  // last sender has left; both called under the lock.
+  void raise_wake() const {
+    const std::uint64_t one = 1;
+    if (wake_fd >= 0) (void)!::write(wake_fd, &one, sizeof one);
+  }
+  void lower_wake() const {
+    std::uint64_t count = 0;
+    if (wake_fd >= 0) (void)!::read(wake_fd, &count, sizeof count);
+  }
 
   // Whether a message of `bytes` must wait; a lone message always fits.
   bool full(std::size_t bytes) const {
@@ -64,6 +83,7 @@ struct BusShared {
     BusMsg msg = std::move(queue.front().first);
     queued_bytes -= queue.front().second;
     queue.pop_front();
+    if (queue.empty() && senders > 0) lower_wake();
     return msg;
   }
 
@@ -75,6 +95,7 @@ struct BusShared {
   std::size_t queued_bytes = 0;
   std::size_t senders = 0;
   bool receiver_alive = true;
+  const int wake_fd;  // eventfd, -1 when none could be made
 };
 
 BusChannel bus_channel(BusLimits limits) {
@@ -110,7 +131,7 @@ void BusSender::release() {
   if (!shared_) return;
   {
     std::lock_guard guard(shared_->lock);
-    --shared_->senders;
+    if (--shared_->senders == 0) shared_->raise_wake();
   }
   shared_->arrived.notify_all();
   shared_.reset();
@@ -122,6 +143,7 @@ bool BusSender::send(BusMsg msg) const {
     std::unique_lock guard(shared_->lock);
     shared_->room.wait(guard, [&] { return !shared_->receiver_alive || !shared_->full(bytes); });
     if (!shared_->receiver_alive) return false;
+    if (shared_->queue.empty()) shared_->raise_wake();
     shared_->queue.emplace_back(std::move(msg), bytes);
     shared_->queued_bytes += bytes;
   }
@@ -165,6 +187,8 @@ std::optional<BusMsg> BusReceiver::recv_timeout(std::chrono::milliseconds timeou
   shared_->room.notify_all();
   return msg;
 }
+
+int BusReceiver::wake_fd() const { return shared_->wake_fd; }
 
 bool BusReceiver::disconnected() const {
   std::lock_guard guard(shared_->lock);

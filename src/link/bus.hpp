@@ -73,6 +73,9 @@ class BusReceiver {
   std::optional<BusMsg> recv_timeout(std::chrono::milliseconds timeout);
   // No message is left and no sender exists that could post one.
   bool disconnected() const;
+  // A descriptor readable while a message waits or the last sender has
+  // left, for a poll beside other descriptors; -1 when there is none.
+  int wake_fd() const;
 
  private:
   std::shared_ptr<BusShared> shared_;

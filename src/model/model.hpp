@@ -4,6 +4,7 @@
 // its methods and free functions that take it by reference; there is no
 // lock, no dirty flag and no change notification.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,7 @@
 #include "prompt/model_prompt.hpp"
 #include "render/animation.hpp"
 #include "render/journal_wrap.hpp"
+#include "scrollback/row_cache.hpp"
 #include "screen/layout_metrics.hpp"
 #include "screen/model_turn.hpp"
 #include "scrollback/content.hpp"
@@ -136,13 +138,20 @@ struct AppModel {
   bool follow_tail = true;
   std::uint16_t journal_scroll = 0;                            // rows up from the tail
   bool journal_focus = false;                                  // false: the prompt dock has the keys
-  std::unordered_map<std::string, WallTime> block_first_seen;  // never cleared
+  std::unordered_map<std::string, WallTime> block_first_seen;  // dropped when the block is pruned
   std::vector<std::string> chrome_lines;
   std::vector<std::string> overview_lines;  // engine overview, then replaced toasts
   std::unordered_set<std::string> expanded_blocks;
   std::unordered_set<std::string> expanded_groups;
   std::optional<std::string> page_flip_pin;  // user block id
   std::optional<std::size_t> pinned_top;     // wrapped row shown at the top
+  // Rendered rows kept between passes, the most recently used drawing width
+  // first (the frame and the paging keys may ask at two widths).
+  struct JournalRowsAt {
+    std::uint16_t width = 0;
+    scrollback::row_cache::RowCache rows;
+  };
+  mutable std::array<JournalRowsAt, 2> journal_rows_cache;
   std::optional<std::size_t> sticky_header_block;
   std::uint64_t notice_seq = 0;  // numbers "sys-" and "route-" ids; never goes back
 
@@ -536,6 +545,8 @@ struct AppModel {
   std::optional<std::string> selected_block_copy_text(bool title_only) const;
   std::optional<std::string> journal_copy_text() const;
   std::vector<journal_wrap::JournalVisualLine> journal_visual_lines(std::uint16_t width) const;
+  // The same rows, brought up to date in the cache and read from there.
+  const scrollback::row_cache::RowCache& journal_rows_at(std::uint16_t width) const;
   std::string title_activity_label() const;
   void pin_selected_user_turn_to_top();
   void reapply_page_flip_pin();

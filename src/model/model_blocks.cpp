@@ -27,6 +27,8 @@ void AppModel::push_block(Block block) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       if (removed < to_remove && blocks[i].id != TURN_PROGRESS_ID) {
+        // A pruned block's first-seen time would otherwise be kept forever.
+        block_first_seen.erase(blocks[i].id);
         ++removed;
         continue;
       }

@@ -6,7 +6,12 @@
 namespace journal_rows {
 
 std::vector<JournalRow> journal_rows(const model::AppModel& m, std::uint16_t area_width) {
-  std::vector<journal_wrap::JournalVisualLine> lines = m.journal_visual_lines(area_width);
+  const scrollback::row_cache::RowCache& rows = m.journal_rows_at(area_width);
+  return journal_rows(rows, 0, rows.size());
+}
+
+std::vector<JournalRow> journal_rows(const scrollback::row_cache::RowCache& cache, std::size_t from, std::size_t to) {
+  std::vector<journal_wrap::JournalVisualLine> lines = cache.rows(from, to);
   std::vector<JournalRow> rows;
   rows.reserve(lines.size());
   for (auto& l : lines) {

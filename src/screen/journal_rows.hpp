@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scrollback/row_cache.hpp"
 #include "termui/text.hpp"
 
 namespace model {
@@ -28,5 +29,7 @@ struct JournalRow {
 
 // The rows of the journal for an area `area_width` columns wide.
 std::vector<JournalRow> journal_rows(const model::AppModel& m, std::uint16_t area_width);
+// Rows [from, to) of rendered journal rows.
+std::vector<JournalRow> journal_rows(const scrollback::row_cache::RowCache& rows, std::size_t from, std::size_t to);
 
 }  // namespace journal_rows

@@ -151,9 +151,14 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
                             const layout_metrics::LayoutMetrics& metrics) {
   const theme::Theme t = theme::theme();
   const std::uint16_t hj = area.height;
-  const std::vector<journal_rows::JournalRow> rows =
-      m.context_panel_open ? std::vector<journal_rows::JournalRow>{}
-                           : journal_rows::journal_rows(m, area.width);
+  // Only the rows shown are copied out of the cache.
+  static const scrollback::row_cache::RowCache kNoRows;
+  const scrollback::row_cache::RowCache& rows = m.context_panel_open ? kNoRows : m.journal_rows_at(area.width);
+  auto block_of = [&rows](std::size_t i) -> std::optional<std::size_t> {
+    const std::size_t b = rows.block_of(i);
+    if (b == scrollback::content::NO_BLOCK) return std::nullopt;
+    return b;
+  };
   const std::vector<Line> panel =
       m.context_panel_open ? context_panel::context_panel_lines(m, area.width, hj) : std::vector<Line>{};
   const std::size_t total = m.context_panel_open ? panel.size() : rows.size();
@@ -172,7 +177,7 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
                                                        : sub0(total, hj1 + std::min<std::size_t>(mx, m.journal_scroll));
     }
   }
-  const bool top_is_sticky = s && top < total && !m.context_panel_open && rows[top].block == s;
+  const bool top_is_sticky = s && top < total && !m.context_panel_open && block_of(top) == s;
   const bool forced = m.page_flip_pin.has_value() || (m.sticky_user_headers && m.running) ||
                       (m.sticky_user_headers && m.page_flip_on_send && s.has_value());
   std::vector<std::string> sticky;
@@ -204,7 +209,7 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
   }
   if (sticky_rows > 0 && s && forced && !m.context_panel_open) {
     while (w.first < total) {
-      const auto b = rows[w.first].block;
+      const auto b = block_of(w.first);
       const bool own = b == s;
       const bool chip_before = b && *b < *s && *b < m.blocks.size() && m.blocks[*b].title.starts_with("[Image #");
       if (!own && !chip_before) break;
@@ -232,8 +237,10 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
     for (std::size_t i = w.first; i < w.end; ++i) lines.push_back(panel[i]);
   } else {
     const bool flash = m.selection_flash_until && m.clock.now() < *m.selection_flash_until;
-    for (std::size_t i = w.first; i < w.end; ++i) {
-      lines.push_back(overlay(rows[i], selected_range(m.journal_selection, i, rows[i]), flash, t));
+    const std::vector<journal_rows::JournalRow> shown = journal_rows::journal_rows(rows, w.first, w.end);
+    for (std::size_t i = w.first; i < w.end && i - w.first < shown.size(); ++i) {
+      const journal_rows::JournalRow& row = shown[i - w.first];
+      lines.push_back(overlay(row, selected_range(m.journal_selection, i, row), flash, t));
     }
     if (total == 0) {
       if (m.resumed_session) {

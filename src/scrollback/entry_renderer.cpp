@@ -322,86 +322,102 @@ bool waves(const JournalContent& e, const types::RenderCtx& ctx) {
   }
 }
 
+types::EntryCtx entry_ctx(const JournalContent& e, const types::RenderCtx& ctx) {
+  types::EntryCtx ectx;
+  ectx.anim_tick = ctx.anim_tick;
+  ectx.content_width = HorizontalLayout::for_narrow(ctx.narrow).content_width(ctx.wrap_width);
+  ectx.selected = selected_of(e);
+  ectx.narrow = ctx.narrow;
+  ectx.live = (e.kind == Kind::GroupHead || e.kind == Kind::Thinking || e.kind == Kind::Tool) && e.live;
+  ectx.failed = (e.kind == Kind::Tool && e.failed) || (e.kind == Kind::Outcome && e.state != 1);
+  ectx.earlier_turn = e.kind == Kind::Tool && e.muted;
+  ectx.active_intent = e.kind == Kind::User && e.active_intent;
+  return ectx;
+}
+
 }  // namespace
 
 JournalVisualLine compose_row(const RowParts& parts, const types::RenderCtx& ctx) {
   return compose(parts, ctx, theme::theme());
 }
 
+bool entry_animates(const JournalContent& e, const types::RenderCtx& ctx) {
+  if (!ctx.animate || e.kind == Kind::Spacer) return false;
+  if (waves(e, ctx)) return true;
+  const std::optional<block_content::Accent> a = block_content::accent(e, entry_ctx(e, ctx));
+  return a && a->live;
+}
+
+void render_entry(const JournalContent& e, const types::RenderCtx& ctx, const theme::Theme& th, std::size_t place,
+                  std::vector<JournalVisualLine>& rows) {
+  // The journal place of the next row appended.
+  const std::size_t origin = rows.size();
+  auto at = [&] { return place + (rows.size() - origin); };
+  const HorizontalLayout lay = HorizontalLayout::for_narrow(ctx.narrow);
+  const float m = std::clamp(ctx.dim_accent + 0.12f, 0.0f, 0.62f);
+  RowParts base;
+  base.block_index = e.block;
+  base.layout = lay;
+  if (e.kind == Kind::Spacer) {
+    base.row_index = at();
+    rows.push_back(compose(base, ctx, th));
+    return;
+  }
+  const types::EntryCtx ectx = entry_ctx(e, ctx);
+  Wrapper wrapper(ectx.content_width, th);
+
+  const std::vector<types::BlockLine> lines = block_content::output(e, ectx);
+  base.accent = block_content::accent(e, ectx);
+  base.selected = ectx.selected;
+  base.is_user = e.kind == Kind::User;
+  if (base.is_user) base.user_background = th.surface_hover;
+  base.muted = (e.kind == Kind::Tool && e.muted && !ectx.selected) ||
+               (e.kind == Kind::GroupHead && !e.live && !e.selection_inside && !e.expanded);
+  const bool frame = !ctx.narrow && framed(e);
+  const bool wave = waves(e, ctx);
+  const bool stamps = e.kind == Kind::User || e.kind == Kind::Assistant;
+
+  auto blank = [&] {
+    RowParts p = base;
+    p.row_index = at();
+    rows.push_back(compose(p, ctx, th));
+  };
+  if (frame) blank();
+  for (const types::BlockLine& bl : lines) {
+    wrapper.wrap(bl, [&](types::BlockLine&& piece, std::size_t indent_chars) {
+      RowParts p = base;
+      p.line = std::move(piece);
+      p.indent_chars = indent_chars;
+      p.row_index = at();
+      const bool first = indent_chars == 0;
+      const bool has_spans = !p.line.line.spans.empty();
+      p.wave_row = first ? p.row_index : p.row_index + 2;
+      JournalVisualLine row = compose(p, ctx, th);
+      std::vector<Span>& spans = row.line.spans;
+      if (stamps && first && has_spans) dim_clock_stamp(row.line, th);
+      if (wave && spans.size() >= 3) {
+        const std::size_t k = spans.size() > 3 && !ctx.narrow ? 1 : 0;
+        Line middle(std::vector<Span>(spans.begin() + 2, spans.end() - static_cast<std::ptrdiff_t>(k)));
+        Line pulsed = animation::apply_leading_wave_accent(middle, p.wave_row, ctx.anim_tick, ctx.wave_rows, th);
+        std::vector<Span> out(spans.begin(), spans.begin() + 2);
+        std::move(pulsed.spans.begin(), pulsed.spans.end(), std::back_inserter(out));
+        if (k == 1) out.push_back(std::move(spans.back()));
+        spans = std::move(out);
+      } else if (base.muted && first && !base.selected && m > 0) {
+        row.line = animation::apply_muted_collapsed_line(std::move(row.line), th, m);
+      }
+      rows.push_back(std::move(row));
+    });
+  }
+  if (frame) blank();
+}
+
 std::vector<JournalVisualLine> render_scrollback_typed(std::vector<JournalContent> entries,
                                                        const types::RenderCtx& ctx) {
   const theme::Theme th = theme::theme();
-  const HorizontalLayout lay = HorizontalLayout::for_narrow(ctx.narrow);
-  const std::uint16_t cw = lay.content_width(ctx.wrap_width);
-  const float m = std::clamp(ctx.dim_accent + 0.12f, 0.0f, 0.62f);
   std::vector<JournalVisualLine> rows;
   rows.reserve(entries.size() * 2);
-  Wrapper wrapper(cw, th);
-
-  for (const JournalContent& e : entries) {
-    RowParts base;
-    base.block_index = e.block;
-    base.layout = lay;
-    if (e.kind == Kind::Spacer) {
-      base.row_index = rows.size();
-      rows.push_back(compose(base, ctx, th));
-      continue;
-    }
-    types::EntryCtx ectx;
-    ectx.anim_tick = ctx.anim_tick;
-    ectx.content_width = cw;
-    ectx.selected = selected_of(e);
-    ectx.narrow = ctx.narrow;
-    ectx.live = (e.kind == Kind::GroupHead || e.kind == Kind::Thinking || e.kind == Kind::Tool) && e.live;
-    ectx.failed = (e.kind == Kind::Tool && e.failed) || (e.kind == Kind::Outcome && e.state != 1);
-    ectx.earlier_turn = e.kind == Kind::Tool && e.muted;
-    ectx.active_intent = e.kind == Kind::User && e.active_intent;
-
-    const std::vector<types::BlockLine> lines = block_content::output(e, ectx);
-    base.accent = block_content::accent(e, ectx);
-    base.selected = ectx.selected;
-    base.is_user = e.kind == Kind::User;
-    if (base.is_user) base.user_background = th.surface_hover;
-    base.muted = (e.kind == Kind::Tool && e.muted && !ectx.selected) ||
-                 (e.kind == Kind::GroupHead && !e.live && !e.selection_inside && !e.expanded);
-    const bool frame = !ctx.narrow && framed(e);
-    const bool wave = waves(e, ctx);
-    const bool stamps = e.kind == Kind::User || e.kind == Kind::Assistant;
-
-    auto blank = [&] {
-      RowParts p = base;
-      p.row_index = rows.size();
-      rows.push_back(compose(p, ctx, th));
-    };
-    if (frame) blank();
-    for (const types::BlockLine& bl : lines) {
-      wrapper.wrap(bl, [&](types::BlockLine&& piece, std::size_t indent_chars) {
-        RowParts p = base;
-        p.line = std::move(piece);
-        p.indent_chars = indent_chars;
-        p.row_index = rows.size();
-        const bool first = indent_chars == 0;
-        const bool has_spans = !p.line.line.spans.empty();
-        p.wave_row = first ? rows.size() : rows.size() + 2;
-        JournalVisualLine row = compose(p, ctx, th);
-        std::vector<Span>& spans = row.line.spans;
-        if (stamps && first && has_spans) dim_clock_stamp(row.line, th);
-        if (wave && spans.size() >= 3) {
-          const std::size_t k = spans.size() > 3 && !ctx.narrow ? 1 : 0;
-          Line middle(std::vector<Span>(spans.begin() + 2, spans.end() - static_cast<std::ptrdiff_t>(k)));
-          Line pulsed = animation::apply_leading_wave_accent(middle, p.wave_row, ctx.anim_tick, ctx.wave_rows, th);
-          std::vector<Span> out(spans.begin(), spans.begin() + 2);
-          std::move(pulsed.spans.begin(), pulsed.spans.end(), std::back_inserter(out));
-          if (k == 1) out.push_back(std::move(spans.back()));
-          spans = std::move(out);
-        } else if (base.muted && first && !base.selected && m > 0) {
-          row.line = animation::apply_muted_collapsed_line(std::move(row.line), th, m);
-        }
-        rows.push_back(std::move(row));
-      });
-    }
-    if (frame) blank();
-  }
+  for (const JournalContent& e : entries) render_entry(e, ctx, th, rows.size(), rows);
   return rows;
 }
 

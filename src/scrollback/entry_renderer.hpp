@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/theme.hpp"
 #include "render/journal_wrap.hpp"
 #include "scrollback/block_content.hpp"
 #include "scrollback/content.hpp"
@@ -20,6 +21,15 @@ namespace scrollback::entry_renderer {
 // use these rows.
 std::vector<journal_wrap::JournalVisualLine> render_scrollback_typed(
     std::vector<scrollback::content::JournalContent> entries, const scrollback::types::RenderCtx& ctx);
+
+// Appends the rows of one entry, the first of them at row `place` of the
+// journal.
+void render_entry(const scrollback::content::JournalContent& e, const scrollback::types::RenderCtx& ctx,
+                  const theme::Theme& th, std::size_t place, std::vector<journal_wrap::JournalVisualLine>& rows);
+
+// Whether the entry's rows pulse: they then depend on the animation tick and
+// on their place in the journal, besides the entry and the pass.
+bool entry_animates(const scrollback::content::JournalContent& e, const scrollback::types::RenderCtx& ctx);
 
 struct RowParts {
   std::size_t block_index = scrollback::content::NO_BLOCK;

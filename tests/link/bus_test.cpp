@@ -1,6 +1,7 @@
 #include "link/bus.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -270,4 +271,27 @@ TEST(ImageBusTx, HoldsTheLastRegisteredSender) {
   ASSERT_TRUE(got);
   EXPECT_EQ(std::get<BusMsg::ImageProbeDone>(got->value).error, "no image");
   EXPECT_FALSE(second.rx.disconnected());  // kept for the rest of the run
+}
+
+// The loop polls the wake descriptor beside the terminal: it must be
+// readable exactly while a message waits, and once the last sender leaves.
+TEST(Bus, WakeDescriptorIsReadableWhileAMessageWaits) {
+  auto bus = bus_channel();
+  const int fd = bus.rx.wake_fd();
+  ASSERT_GE(fd, 0);
+  auto readable = [fd] {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+  };
+  EXPECT_FALSE(readable());
+  bus.tx.send(probe("one"));
+  bus.tx.send(probe("two"));
+  EXPECT_TRUE(readable());
+  ASSERT_TRUE(bus.rx.try_recv());
+  EXPECT_TRUE(readable());  // the second still waits
+  ASSERT_TRUE(bus.rx.recv_timeout(1ms));
+  EXPECT_FALSE(readable());
+  { BusSender gone = std::move(bus.tx); }
+  EXPECT_TRUE(readable());
+  EXPECT_TRUE(bus.rx.disconnected());
 }

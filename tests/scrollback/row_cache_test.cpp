@@ -1,0 +1,181 @@
+// The rows kept between frames never go stale: after every step of random
+// event sequences the cached rows and the drawn frame equal those of a copy
+// of the model painted from nothing, cell for cell.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "config/theme.hpp"
+#include "model/model.hpp"
+#include "screen/draw.hpp"
+#include "support/model_fixture.hpp"
+#include "support/paint_snapshot.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The theme a test changed goes back to the default afterwards.
+struct ThemeReset {
+  ~ThemeReset() { theme::set_theme_name("dark"); }
+};
+
+// The cached frame and rows against a copy of the model without its cache.
+void expect_fresh(model::AppModel& m, const std::string& trail) {
+  model::AppModel fresh = m;
+  fresh.journal_rows_cache = {};
+  const std::uint16_t w = m.width;
+  ASSERT_EQ(m.journal_visual_lines(w), fresh.journal_visual_lines(w)) << trail;
+  const PaintSnapshot cached = paint_frame(m.width, m.height, [&m](termui::Frame& f) { screen::draw(f, m); });
+  const PaintSnapshot scratch =
+      paint_frame(fresh.width, fresh.height, [&fresh](termui::Frame& f) { screen::draw(f, fresh); });
+  ASSERT_EQ(cached.rows, scratch.rows) << trail;
+  ASSERT_EQ(cached.styles, scratch.styles) << trail;
+}
+
+void a2p(model::AppModel& m, const std::string& type, Json payload) { m.apply_a2p(type, payload); }
+
+std::string lines(std::mt19937& rng, int most) {
+  static const char* kWords[] = {"fn", "parse", "let", "漢字", "ok", "error:", "│", "```", "| a | b |", "- item", "\t"};
+  std::string out;
+  const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(most));
+  for (int i = 0; i < n; ++i) {
+    const int words = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < words; ++k) out += std::string(kWords[rng() % std::size(kWords)]) + " ";
+    out += '\n';
+  }
+  return out;
+}
+
+// One random event of the kinds that change rows; returns its name.
+std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
+  const std::string n = std::to_string(serial++);
+  switch (rng() % 17) {
+    case 0:
+      a2p(m, "user.message", {{"promptId", "p" + n}, {"text", "fix " + n + "\nsecond line"}});
+      return "user";
+    case 1:
+    case 2:
+      a2p(m, "assistant.delta", {{"blockId", "a-live"}, {"text", lines(rng, 3)}});
+      return "assistant delta";
+    case 3:
+      a2p(m, "assistant.final", {{"blockId", "a" + n}, {"text", "Done **" + n + "**\n\n| f | c |\n|---|---|\n| x | y |\n"}});
+      return "assistant final";
+    case 4:
+      a2p(m, "thinking.delta", {{"blockId", "t-live"}, {"text", lines(rng, 2)}});
+      return "thinking delta";
+    case 5:
+      a2p(m, "thinking.end", {{"blockId", "t-live"}, {"ms", 1200}});
+      return "thinking end";
+    case 6: {
+      static const char* kTools[] = {"Read", "Bash", "Edit", "Grep"};
+      const std::string tool = kTools[rng() % 4];
+      a2p(m, "tool.start", {{"blockId", "r" + n}, {"tool", tool}, {"displayName", tool}, {"lead", "src/a.rs"}});
+      if (rng() % 2)
+        a2p(m, "tool.end", {{"blockId", "r" + n}, {"ok", rng() % 3 != 0}, {"summary", tool + " src/a.rs"},
+                            {"detail", lines(rng, 8)}});
+      return "tool " + tool;
+    }
+    case 7:
+      a2p(m, "agent.running", {{"running", rng() % 2 == 0}});
+      return "running";
+    case 8:
+      m.journal_focus = true;
+      if (rng() % 2) m.select_prev(); else m.select_next();
+      return "select";
+    case 9:
+      if (rng() % 2) m.expand_selected(); else m.collapse_selected();
+      return "expand";
+    case 10:
+      m.width = static_cast<std::uint16_t>(30 + rng() % 140);
+      m.height = static_cast<std::uint16_t>(10 + rng() % 40);
+      return "resize";
+    case 11:
+      theme::set_theme_name(rng() % 2 ? "light" : "tokyonight");
+      return "theme";
+    case 12:
+      m.density_verbose = !m.density_verbose;
+      return "density";
+    case 13:
+      m.compact = !m.compact;
+      return "compact";
+    case 14:
+      ++m.anim_tick;
+      return "tick";
+    case 15:
+      a2p(m, "verify.result", {{"blockId", "v" + n}, {"ok", rng() % 2 == 0}, {"summary", "verify · 3 passed"}});
+      return "verify";
+    default:
+      a2p(m, "system.notice", {{"journal", true}, {"text", "note " + n}});
+      return "notice";
+  }
+}
+
+model::AppModel session(std::uint16_t width, std::uint16_t height) {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  m.width = width;
+  m.height = height;
+  return m;
+}
+
+}  // namespace
+
+TEST(RowCache, RandomEventsDrawTheSameFrameAsAFreshModel) {
+  const ThemeReset reset;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    model::AppModel m = session(100, 30);
+    m.compact = false;
+    int serial = 0;
+    std::string trail = "seed " + std::to_string(seed) + ":";
+    for (int i = 0; i < 120; ++i) {
+      trail += " " + step(m, rng, serial);
+      expect_fresh(m, trail);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(RowCache, PruningKeepsRowsInStepWithTheirBlocks) {
+  const ThemeReset reset;
+  std::mt19937 rng(7);
+  model::AppModel m = session(90, 24);
+  for (int i = 0; i < 999; ++i) {
+    model::Block b;
+    b.id = "old" + std::to_string(i);
+    b.kind = i % 2 ? model::BlockKind::Tool : model::BlockKind::System;
+    b.title = i % 2 ? "Read src/f" + std::to_string(i) + ".rs" : "note " + std::to_string(i);
+    b.body = "line " + std::to_string(i);
+    b.state = 1;
+    m.push_block(std::move(b));
+  }
+  int serial = 0;
+  std::string trail = "pruning:";
+  for (int i = 0; i < 16; ++i) {
+    trail += " " + step(m, rng, serial);
+    expect_fresh(m, trail);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(m.blocks.front().id, "hist-pruned");
+}
+
+TEST(RowCache, RepaintsOnlyTheEntriesThatChanged) {
+  model::AppModel m = session(100, 30);
+  for (int i = 0; i < 40; ++i) a2p(m, "system.notice", {{"journal", true}, {"text", "note " + std::to_string(i)}});
+  a2p(m, "assistant.delta", {{"blockId", "a"}, {"text", "first words"}});
+  const scrollback::row_cache::RowCache& rows = m.journal_rows_at(100);
+  const std::size_t all = rows.painted();
+  EXPECT_GT(all, 40u);
+
+  a2p(m, "assistant.delta", {{"blockId", "a"}, {"text", " and more"}});
+  EXPECT_EQ(m.journal_rows_at(100).painted(), 1u);
+  // Another width is a pass of its own; going back finds the first one kept.
+  EXPECT_EQ(m.journal_rows_at(60).painted(), all);
+  EXPECT_EQ(m.journal_rows_at(100).painted(), 0u);
+}
