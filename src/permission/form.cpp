@@ -128,15 +128,15 @@ std::string shortest(double d) {
 }
 
 bool is_option(const FormField& f, const Json& v) {
-  return v.is_string() && std::any_of(f.options.begin(), f.options.end(), [&](const FormOption& o) {
-           return o.value == v.get_ref<const std::string&>();
-         });
+  return v.is_string() && std::any_of(f.options.begin(), f.options.end(),
+                                      [&](const FormOption& o) { return o.value == v.get_ref<const std::string&>(); });
 }
 
 // The first failed check of one field, as the text after its label.
 std::optional<std::string> check_field(const FormField& f, const model::AppModel& m) {
   const auto it = m.permission_form_values.find(f.name);
-  if (it == m.permission_form_values.end()) return f.required ? std::optional<std::string>(" is required") : std::nullopt;
+  if (it == m.permission_form_values.end())
+    return f.required ? std::optional<std::string>(" is required") : std::nullopt;
   const Json& v = *it->second;
   switch (f.kind) {
     case FormFieldKind::Text: {

@@ -132,7 +132,6 @@ std::optional<std::string> tool_key(model::AppModel& m, const KeyEvent& k) {
   return hint();
 }
 
-
 // Typing the "Other" answer of a question.
 std::optional<std::string> custom_answer_key(model::AppModel& m, const KeyEvent& k) {
   std::string& answer = m.permission_custom_answer;
@@ -240,8 +239,8 @@ std::optional<std::string> url_key(model::AppModel& m, const KeyEvent& k) {
     const std::string_view action = m.permission_cursor == 0 ? "accept" : "decline";
     return elicitation_response(m, *take_active(m), action);
   }
-  if (none(k) && (k.code.key == Key::Up || k.code.key == Key::Down || k.code.key == Key::Left ||
-                  k.code.key == Key::Right)) {
+  if (none(k) &&
+      (k.code.key == Key::Up || k.code.key == Key::Down || k.code.key == Key::Left || k.code.key == Key::Right)) {
     m.permission_cursor = m.permission_cursor == 0 ? 1 : 0;
   } else if (plain(k, Key::Esc)) {
     return cancel_elicitation(m);

@@ -66,7 +66,8 @@ std::optional<std::string> answer_question(model::AppModel& m) {
   if (i + 1 < count) {
     ++m.permission_question_index;
     next_question_state(m);
-    m.status = "question " + std::to_string(i + 2) + "/" + std::to_string(count) + " · Enter to select · Tab/Arrow · Esc";
+    m.status =
+        "question " + std::to_string(i + 2) + "/" + std::to_string(count) + " · Enter to select · Tab/Arrow · Esc";
     return std::nullopt;
   }
   if (count <= 1) return submit_question_answers(m);

@@ -66,9 +66,9 @@ TEST_F(PermissionSurface, TwoQuestionsAnsweredThroughTheReview) {
   const std::string input =
       R"({"questions":[{"question":"Which language?","options":[{"label":"C++"},{"label":"Rust"}]},)"
       R"({"question":"Add tests?","multiSelect":true,"options":[{"label":"unit"},{"label":"e2e"}]}]})";
-  const std::string script = std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
-                             request(R"({"requestId":"q-1","tool":"AskUserQuestion","summary":"pick","input":)" +
-                                     input + "}");
+  const std::string script =
+      std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+      request(R"({"requestId":"q-1","tool":"AskUserQuestion","summary":"pick","input":)" + input + "}");
   Session s(script, "--session", 160, 30);
   ASSERT_TRUE(s.keys_until("x", "Enter to select · Tab/Arrow to navigate · Esc to cancel")) << s.screen();
   s.keys("2");
@@ -79,11 +79,12 @@ TEST_F(PermissionSurface, TwoQuestionsAnsweredThroughTheReview) {
   ASSERT_TRUE(s.wait_screen("answer submitted")) << s.screen();
   s.keys("C-q C-q");
   s.expect_terminal_restored();
-  const std::string answered = input.substr(0, input.size() - 1) +
-                               R"(,"answers":{"Add tests?":"unit, e2e","Which language?":"Rust"}})";
+  const std::string answered =
+      input.substr(0, input.size() - 1) + R"(,"answers":{"Add tests?":"unit, e2e","Which language?":"Rust"}})";
   const auto sorted = nlohmann::json::parse(answered).dump();
-  EXPECT_EQ(respond_line(s), R"({"dir":"p2a","payload":{"allow":true,"always":false,"requestId":"q-1","updatedInput":)" +
-                                 sorted + R"(},"type":"permission.respond","v":"ui/v1"})");
+  EXPECT_EQ(respond_line(s),
+            R"({"dir":"p2a","payload":{"allow":true,"always":false,"requestId":"q-1","updatedInput":)" + sorted +
+                R"(},"type":"permission.respond","v":"ui/v1"})");
 }
 
 TEST_F(PermissionSurface, CtrlQTwiceQuitsWhileAUrlRequestWaits) {

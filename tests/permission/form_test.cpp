@@ -49,7 +49,8 @@ TEST(FormFields, BuiltFromTheSchemaInNameOrder) {
       {"beta", {{"type", "string"}, {"enum", {"a", "b"}}, {"enumNames", {"A"}}}},
       {"count", {{"type", "integer"}, {"minimum", 1}, {"maximum", 2.5}}},
       {"ratio", {{"type", "number"}}},
-      {"tags", {{"type", "array"}, {"items", {{"anyOf", {{{"const", "x"}, {"title", "Ex"}}, {{"title", "no const"}}}}}}}},
+      {"tags",
+       {{"type", "array"}, {"items", {{"anyOf", {{{"const", "x"}, {"title", "Ex"}}, {{"title", "no const"}}}}}}}},
       {"mixed", {{"type", "string"}, {"enum", {1, "x"}}, {"enumNames", {"one", "ex"}}}},
       {"oneOfWins", {{"type", "string"}, {"oneOf", json::array()}, {"enum", {"e"}}}},
       {"bareArray", {{"type", "array"}, {"items", {{"type", "string"}}}}},
@@ -213,15 +214,18 @@ TEST(FormFields, ValidationStopsAtTheFirstFailingField) {
       {"d_flag", {{"type", "boolean"}, {"title", "Flag"}}},
       {"e_pick", {{"type", "string"}, {"title", "Pick"}, {"enum", {"x", "y"}}}},
       {"f_many",
-       {{"type", "array"}, {"title", "Many"}, {"minItems", 1}, {"maxItems", 2}, {"items", {{"enum", {"x", "y", "z"}}}}}},
+       {{"type", "array"},
+        {"title", "Many"},
+        {"minItems", 1},
+        {"maxItems", 2},
+        {"items", {{"enum", {"x", "y", "z"}}}}}},
       {"g_num", {{"type", "number"}, {"title", "Num"}, {"minimum", 1}, {"maximum", 2.5}}},
       {"h_int", {{"type", "integer"}, {"title", "Int"}}},
       {"a0_req", {{"type", "string"}, {"title", "Req"}}},
       {"z_last", {{"type", "number"}, {"title", "Last"}}},
   };
-  const json good = {{"a_text", "abc"}, {"b_mail", "a@b"},  {"c_uri", "https://x"}, {"d_flag", false},
-                     {"e_pick", "y"},   {"f_many", {"z"}}, {"g_num", 2.5},          {"h_int", 3.0},
-                     {"a0_req", "r"}};
+  const json good = {{"a_text", "abc"}, {"b_mail", "a@b"}, {"c_uri", "https://x"}, {"d_flag", false}, {"e_pick", "y"},
+                     {"f_many", {"z"}}, {"g_num", 2.5},    {"h_int", 3.0},         {"a0_req", "r"}};
   struct Case {
     const char* field;
     json value;  // null: the value is removed

@@ -94,8 +94,10 @@ TEST(SurfaceKeys, ToolCursorStartsOnAllowOnce) {
     std::size_t cursor;
   };
   const Case cases[] = {
-      {"nothing remembered", std::nullopt, true, 1},  {"always remembered", 0, true, 1},
-      {"once remembered", 1, true, 1},               {"deny remembered", 2, true, 2},
+      {"nothing remembered", std::nullopt, true, 1},
+      {"always remembered", 0, true, 1},
+      {"once remembered", 1, true, 1},
+      {"deny remembered", 2, true, 2},
       {"no always row", 0, false, 0},
   };
   for (const Case& c : cases) {
@@ -223,11 +225,13 @@ TEST(SurfaceKeys, UrlRequests) {
   EXPECT_EQ(s.m.status, "MCP URL · Enter open/accept · Esc cancel");
   EXPECT_TRUE(s.sent.empty());
   s.press({key(Key::Right), kEnter});
-  EXPECT_EQ(s.sent.at(0), (json{{"allow", false}, {"always", false}, {"requestId", "r1"}, {"responseAction", "decline"}}));
+  EXPECT_EQ(s.sent.at(0),
+            (json{{"allow", false}, {"always", false}, {"requestId", "r1"}, {"responseAction", "decline"}}));
 
   Surface a("McpElicitation", url);
   a.press({kDown, kUp, kEnter});
-  EXPECT_EQ(a.sent.at(0), (json{{"allow", true}, {"always", false}, {"requestId", "r1"}, {"responseAction", "accept"}}));
+  EXPECT_EQ(a.sent.at(0),
+            (json{{"allow", true}, {"always", false}, {"requestId", "r1"}, {"responseAction", "accept"}}));
   Surface c("McpElicitation", url);
   c.press({kEsc});
   EXPECT_EQ(c.sent.at(0)["responseAction"], "cancel");
@@ -266,11 +270,12 @@ TEST(SurfaceKeys, FormFilledAndSubmitted) {
   EXPECT_EQ(s.m.permission_cursor, 5u);  // Cancel, no wrap
   s.press({kUp, kEnter});
   ASSERT_EQ(s.sent.size(), 1u);
-  EXPECT_EQ(s.sent[0], (json{{"allow", true},
-                             {"always", false},
-                             {"requestId", "r1"},
-                             {"responseAction", "accept"},
-                             {"updatedInput", {{"content", {{"age", 4}, {"color", "blue"}, {"name", "Bob"}, {"ok", true}}}}}}));
+  EXPECT_EQ(s.sent[0],
+            (json{{"allow", true},
+                  {"always", false},
+                  {"requestId", "r1"},
+                  {"responseAction", "accept"},
+                  {"updatedInput", {{"content", {{"age", 4}, {"color", "blue"}, {"name", "Bob"}, {"ok", true}}}}}}));
 
   Surface declined("McpElicitation", input);
   declined.press({kDown, kDown, kDown, kDown, kDown, kEnter});
@@ -311,13 +316,17 @@ TEST(SurfacePaste, EachKindTakesOrRefusesIt) {
     const char* status;
   };
   const json form{{"requestedSchema",
-                   {{"properties", {{"flag", {{"type", "boolean"}}}, {"n", {{"type", "number"}}}, {"t", {{"type", "string"}, {"title", "Text"}}}}}}}};
+                   {{"properties",
+                     {{"flag", {{"type", "boolean"}}},
+                      {"n", {{"type", "number"}}},
+                      {"t", {{"type", "string"}, {"title", "Text"}}}}}}}};
   const Case cases[] = {
       {"tool", "Bash", nullptr, 0, false, "resolve permission first · y/a/n"},
       {"url", "McpElicitation", {{"mode", "url"}}, 0, false, "resolve MCP elicitation first · Enter or Esc"},
       {"form submit row", "McpElicitation", form, 3, false, "choose an MCP text field before pasting"},
       {"form boolean", "McpElicitation", form, 0, false, "paste is only available for MCP text/number fields"},
-      {"question option row", "AskUserQuestion", one_question(), 0, false, "choose Other before pasting a custom answer"},
+      {"question option row", "AskUserQuestion", one_question(), 0, false,
+       "choose Other before pasting a custom answer"},
       {"review step", "AskUserQuestion", two_questions(), 0, false, "choose Other before pasting a custom answer"},
   };
   for (const Case& c : cases) {

@@ -41,9 +41,13 @@ TEST(ToolText, CommandTextTakesTheFirstUsefulSource) {
       {"blank command skipped", {{"command", "   "}, {"file_path", "/a/b.rs"}}, "", "/a/b.rs"},
       {"path keys before url", {{"url", "https://x"}, {"notebook_path", "n.ipynb"}}, "", "n.ipynb"},
       {"boilerplate url skipped", {{"url", "it requires approval for this"}, {"query", "q"}}, "", "q"},
-      {"boilerplate command taken", {{"command", "it requires approval for this"}}, "", "it requires approval for this"},
+      {"boilerplate command taken",
+       {{"command", "it requires approval for this"}},
+       "",
+       "it requires approval for this"},
       {"not a string", {{"command", 3}, {"pattern", "*.md"}}, "", "*.md"},
-      {"summary line", json::object(), "\r\nBash requested permissions to use it\r\n  fetch the docs \r\nmore", "fetch the docs"},
+      {"summary line", json::object(), "\r\nBash requested permissions to use it\r\n  fetch the docs \r\nmore",
+       "fetch the docs"},
       {"nothing", nullptr, "you haven't granted it yet", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(permission::tool_command_text(call(c.input, c.summary)), c.want) << c.name;
@@ -58,10 +62,15 @@ TEST(ToolText, IntentLineSaysWhatTheCommandDoesNot) {
   };
   const Case cases[] = {
       {"empty summary", {{"command", "ls"}}, "  ", std::nullopt},
-      {"only boilerplate", {{"command", "ls"}}, "X requested permissions to use Bash\nhaven't granted it yet", std::nullopt},
+      {"only boilerplate",
+       {{"command", "ls"}},
+       "X requested permissions to use Bash\nhaven't granted it yet",
+       std::nullopt},
       {"summary is the command: next line", json::object(), "list files\nsecond", "second"},
-      {"repeats skipped", {{"command", "cargo test --workspace --all-features"}},
-       "cargo test\ncargo test --workspace --all-features --quiet\nrun the whole suite", "run the whole suite"},
+      {"repeats skipped",
+       {{"command", "cargo test --workspace --all-features"}},
+       "cargo test\ncargo test --workspace --all-features --quiet\nrun the whole suite",
+       "run the whole suite"},
       {"all repeats", {{"command", "make"}}, "make", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(permission::tool_intent_line(call(c.input, c.summary)), c.want) << c.name;
