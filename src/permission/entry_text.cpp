@@ -18,4 +18,12 @@ std::string entry_text(std::string_view text, bool free_text) {
   return out;
 }
 
+bool append_entry(std::string& entry, std::string_view text, bool free_text) {
+  const std::string clean = entry_text(text, free_text);
+  std::size_t held = utf8::char_count(entry);
+  std::size_t i = 0;
+  for (; i < clean.size() && held < kEntryCap; ++held) utf8::append(entry, utf8::decode(clean, i));
+  return i == clean.size();
+}
+
 }  // namespace permission

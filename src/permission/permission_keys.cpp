@@ -28,7 +28,6 @@ using namespace std::chrono_literals;
 // Keys typed while a request comes up were meant for something else: a user
 // typing "say hello" must not send "always allow" with the "a".
 constexpr auto kTypeAheadGuard = 500ms;
-constexpr std::size_t kEntryCap = 16384;  // characters of a form draft
 
 bool none(const KeyEvent& k) { return k.modifiers == KeyModifiers::None; }
 bool shift_only(const KeyEvent& k) { return k.modifiers == KeyModifiers::Shift; }
@@ -136,7 +135,7 @@ std::optional<std::string> tool_key(model::AppModel& m, const KeyEvent& k) {
 std::optional<std::string> custom_answer_key(model::AppModel& m, const KeyEvent& k) {
   std::string& answer = m.permission_custom_answer;
   if (plain(k, Key::Backspace)) {
-    if (!answer.empty()) answer.erase(utf8::byte_offset(answer, utf8::char_count(answer) - 1));
+    utf8::pop_back(answer);
   } else if (plain(k, Key::Enter)) {
     if (!utf8::trim(answer).empty()) return answer_question(m);
     m.status = "Other answer cannot be empty · Esc back";
@@ -281,7 +280,7 @@ void field_action(model::AppModel& m, const FormField& f) {
 void form_edit_key(model::AppModel& m, const KeyEvent& k, const FormField& f, std::size_t row) {
   std::string& draft = m.permission_form_drafts[f.name];
   if (plain(k, Key::Backspace)) {
-    if (!draft.empty()) draft.erase(utf8::byte_offset(draft, utf8::char_count(draft) - 1));
+    utf8::pop_back(draft);
   } else if (plain(k, Key::Enter)) {
     if (commit_form_draft(m, f)) {
       m.permission_cursor = row + 1;
@@ -290,7 +289,7 @@ void form_edit_key(model::AppModel& m, const KeyEvent& k, const FormField& f, st
   } else if (ctrl_only(k) && k.code.is_char(U'u')) {
     draft.clear();
   } else if (text_entry(k)) {
-    if (utf8::char_count(draft) < kEntryCap) draft += entry_text(as_text(k.code.ch), f.kind == FormFieldKind::Text);
+    append_entry(draft, as_text(k.code.ch), f.kind == FormFieldKind::Text);
   } else if (plain(k, Key::Esc)) {
     m.permission_form_editing = false;
     m.status = "MCP form · edit cancelled";

@@ -3,15 +3,12 @@
 
 #include <string>
 
-#include "base/utf8.hpp"
 #include "model/model.hpp"
 #include "permission/entry_text.hpp"
 #include "permission/permission.hpp"
 
 namespace permission {
 namespace {
-
-constexpr std::size_t kEntryCap = 16384;
 
 void paste_into_form(model::AppModel& m, std::string_view text) {
   const PendingPermission& p = *m.pending_permission;
@@ -29,10 +26,7 @@ void paste_into_form(model::AppModel& m, std::string_view text) {
     return;
   }
   if (!m.permission_form_drafts.contains(f.name)) m.permission_form_drafts[f.name] = form_field_value_text(m, f);
-  std::string& draft = m.permission_form_drafts[f.name];
-  const std::string clean = entry_text(text, f.kind == FormFieldKind::Text);
-  std::size_t held = utf8::char_count(draft);
-  for (std::size_t i = 0; i < clean.size() && held < kEntryCap; ++held) utf8::append(draft, utf8::decode(clean, i));
+  append_entry(m.permission_form_drafts[f.name], text, f.kind == FormFieldKind::Text);  // the rest is dropped
   m.permission_form_editing = true;
   m.status = "MCP form · editing " + f.label + " · Enter save";
 }

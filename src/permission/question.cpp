@@ -17,7 +17,6 @@
 namespace permission {
 namespace {
 
-constexpr std::size_t kCustomAnswerCap = 16384;
 constexpr std::string_view kTypingStatus = "Other · type answer · Enter submit · Esc back";
 
 void next_question_state(model::AppModel& m) {
@@ -104,20 +103,14 @@ void begin_custom_answer(model::AppModel& m, std::size_t row, bool multi) {
   m.status = std::string(kTypingStatus);
 }
 
-void append_custom_answer(model::AppModel& m, std::string_view typed) {
-  const std::string text = entry_text(typed, true);
-  std::size_t held = utf8::char_count(m.permission_custom_answer);
-  if (held >= kCustomAnswerCap) {
-    m.status = "Other answer limit · " + std::to_string(kCustomAnswerCap) + " chars";
+void append_custom_answer(model::AppModel& m, std::string_view text) {
+  if (utf8::char_count(m.permission_custom_answer) >= kEntryCap) {
+    m.status = "Other answer limit · " + std::to_string(kEntryCap) + " chars";
     return;
   }
-  std::size_t i = 0;
-  while (i < text.size() && held < kCustomAnswerCap) {
-    utf8::append(m.permission_custom_answer, utf8::decode(text, i));
-    ++held;
-  }
-  m.status = i < text.size() ? "Other answer truncated · " + std::to_string(kCustomAnswerCap) + " chars max"
-                             : std::string(kTypingStatus);
+  m.status = append_entry(m.permission_custom_answer, text, true)
+                 ? std::string(kTypingStatus)
+                 : "Other answer truncated · " + std::to_string(kEntryCap) + " chars max";
 }
 
 }  // namespace permission

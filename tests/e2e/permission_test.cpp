@@ -2,8 +2,7 @@
 // accepted, a question set answered through its review step, and the quit
 // chord while a URL request waits. The engine records the exact replies.
 
-#include <regex>
-
+#include "support/p2a_capture.hpp"
 #include "support/tui_session.hpp"
 
 using namespace tui_e2e;
@@ -23,7 +22,7 @@ std::string respond_line(const Session& s) {
   if (at == std::string::npos) return {};
   const auto begin = all.rfind('\n', at) + 1;  // npos + 1 is 0
   const std::string line = all.substr(begin, all.find('\n', at) - begin);
-  return std::regex_replace(line, std::regex(R"("ts":"[^"]*",)"), "");
+  return test_support::without_time_stamp(line);
 }
 
 }  // namespace

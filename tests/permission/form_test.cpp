@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
 
 using nlohmann::json;
 using permission::FormField;
 using permission::FormFieldKind;
+using test_support::without_time_stamp;
 
 namespace {
 
@@ -33,8 +34,6 @@ FormField field(const model::AppModel& m, const std::string& name) {
   ADD_FAILURE() << "no field " << name;
   return {};
 }
-
-std::string stable(const std::string& line) { return std::regex_replace(line, std::regex(R"("ts":"[^"]*",)"), ""); }
 
 std::string respond(const std::string& payload) {
   return R"({"dir":"p2a","payload":)" + payload + R"(,"type":"permission.respond","v":"ui/v1"})" + "\n";
@@ -275,8 +274,9 @@ TEST(FormFields, ValidationStopsAtTheFirstFailingField) {
   m.permission_form_values["a0_req"] = json("r");
   const auto line = permission::submit_elicitation_form(m);
   ASSERT_TRUE(line);
-  EXPECT_EQ(stable(*line), respond(R"({"allow":true,"always":false,"requestId":"e1","responseAction":"accept",)"
-                                   R"("updatedInput":{"content":{"a0_req":"r"}}})"));
+  EXPECT_EQ(without_time_stamp(*line),
+            respond(R"({"allow":true,"always":false,"requestId":"e1","responseAction":"accept",)"
+                    R"("updatedInput":{"content":{"a0_req":"r"}}})"));
   EXPECT_EQ(m.status, "MCP elicitation accepted");
   EXPECT_FALSE(m.pending_permission);
   EXPECT_TRUE(m.permission_form_values.empty());
@@ -288,20 +288,21 @@ TEST(FormFields, DeclineAndCancelReplies) {
   // A form without fields submits empty content.
   const auto accepted = permission::submit_elicitation_form(m);
   ASSERT_TRUE(accepted);
-  EXPECT_EQ(stable(*accepted), respond(R"({"allow":true,"always":false,"requestId":"e1","responseAction":"accept",)"
-                                       R"("updatedInput":{"content":{}}})"));
+  EXPECT_EQ(without_time_stamp(*accepted),
+            respond(R"({"allow":true,"always":false,"requestId":"e1","responseAction":"accept",)"
+                    R"("updatedInput":{"content":{}}})"));
   ASSERT_TRUE(m.pending_permission);
   EXPECT_EQ(m.pending_permission->request_id, "e2");
 
   const auto p = permission::take_active(m);
-  EXPECT_EQ(stable(permission::elicitation_response(m, *p, "decline")),
+  EXPECT_EQ(without_time_stamp(permission::elicitation_response(m, *p, "decline")),
             respond(R"({"allow":false,"always":false,"requestId":"e2","responseAction":"decline"})"));
   EXPECT_EQ(m.status, "MCP elicitation declined");
 
   m.apply_a2p("permission.request", {{"requestId", "e3"}, {"tool", "McpElicitation"}, {"input", {{"mode", "url"}}}});
   const auto cancelled = permission::cancel_elicitation(m);
   ASSERT_TRUE(cancelled);
-  EXPECT_EQ(stable(*cancelled),
+  EXPECT_EQ(without_time_stamp(*cancelled),
             respond(R"({"allow":false,"always":false,"requestId":"e3","responseAction":"cancel"})"));
   EXPECT_EQ(m.status, "MCP elicitation canceled");
   EXPECT_FALSE(permission::cancel_elicitation(m));

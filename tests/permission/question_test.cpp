@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using test_support::without_time_stamp;
 
 namespace {
 
@@ -34,9 +35,6 @@ model::AppModel asking(json questions, json extra = json::object()) {
   return m;
 }
 
-// The encoded line without its time stamp.
-std::string stable(const std::string& line) { return std::regex_replace(line, std::regex(R"("ts":"[^"]*",)"), ""); }
-
 }  // namespace
 
 TEST(QuestionAnswers, OneQuestionRepliesAtOnceWithTheInputAndItsAnswers) {
@@ -44,7 +42,7 @@ TEST(QuestionAnswers, OneQuestionRepliesAtOnceWithTheInputAndItsAnswers) {
   m.permission_cursor = 1;
   const auto line = permission::answer_question(m);
   ASSERT_TRUE(line);
-  EXPECT_EQ(stable(*line),
+  EXPECT_EQ(without_time_stamp(*line),
             R"({"dir":"p2a","payload":{"allow":true,"always":false,"requestId":"q1","updatedInput":{"answers":)"
             R"({"Pick?":"B"},"keep":1,"questions":[{"options":[{"label":"A"},{"label":"B"}],"question":"Pick?"}]}},)"
             R"("type":"permission.respond","v":"ui/v1"})"
