@@ -13,6 +13,7 @@
 #include "input/journal_scroll.hpp"
 #include "input/mouse_routing.hpp"
 #include "model/model.hpp"
+#include "permission/permission.hpp"
 #include "prompt/handle_paste.hpp"
 #include "prompt/prompt_send.hpp"
 #include "render/animation.hpp"
@@ -115,7 +116,7 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       marked = true;
     } else if (auto* paste = std::get_if<termui::PasteEvent>(&*ev)) {
       wheel.apply(m);
-      prompt::handle_paste(m, std::move(paste->text));
+      if (!permission::handle_paste(m, paste->text)) prompt::handle_paste(m, std::move(paste->text));
       marked = true;
     } else if (auto* resize = std::get_if<termui::ResizeEvent>(&*ev)) {
       wheel.apply(m);

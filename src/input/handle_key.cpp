@@ -138,10 +138,15 @@ void ctrl_c_ladder(model::AppModel& m) {
   }
 }
 
+// The quit chord: Ctrl+Q, and Ctrl+D in editor terminals.
+bool quit_key(const KeyEvent& k, TerminalFamily family) {
+  return ctrl_char(k, U"Qq") || (family == TerminalFamily::EditorTerminal && ctrl_char(k, U"Dd"));
+}
+
 // Quit, new session and Ctrl+C, on every screen; false passes the key on.
 bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
   const bool editor = family == TerminalFamily::EditorTerminal;
-  if (ctrl_char(k, U"Qq") || (editor && ctrl_char(k, U"Dd"))) {
+  if (quit_key(k, family)) {
     quit_chord(m, editor);
     return true;
   }
@@ -164,16 +169,21 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
 
 void handle_key(model::AppModel& m, const KeyEvent& key) {
   if (key.kind == termui::KeyKind::Release) return;
+  // Read afresh for every key: a changed TERM_PROGRAM counts at once.
+  const TerminalFamily family = terminal_family::current();
   if (m.pending_permission) {
-    permission_hand_off(m, key);
+    // Quitting answers nothing, so the quit chord stays a way out of any request.
+    if (quit_key(key, family)) {
+      quit_chord(m, family == TerminalFamily::EditorTerminal);
+    } else {
+      permission_hand_off(m, key);
+    }
     return;
   }
   if (m.panel_overlay && m.panel_open()) {
     panel_overlay_key(m, key);
     return;
   }
-  // Read afresh for every key: a changed TERM_PROGRAM counts at once.
-  const TerminalFamily family = terminal_family::current();
   if (global_chord(m, key, family)) return;
   switch (m.screen) {
     case Screen::Session:

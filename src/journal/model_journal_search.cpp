@@ -77,7 +77,7 @@ void AppModel::journal_search_type(char32_t ch) {
 void AppModel::journal_search_backspace() {
   if (!search_active) return;
   search_typing = true;
-  if (!search_query.empty()) search_query.resize(utf8::byte_offset(search_query, utf8::char_count(search_query) - 1));
+  utf8::pop_back(search_query);
   recompute_journal_search();
 }
 

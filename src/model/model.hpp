@@ -292,6 +292,8 @@ struct AppModel {
 
   // --- Permissions, questions and forms ------------------------------------
   std::optional<permission::PendingPermission> pending_permission;
+  // When the active request came up: keys typed just before are not answers.
+  std::optional<Instant> permission_active_since;
   std::deque<permission::PendingPermission> permission_queue;
   std::unordered_set<std::string> resolved_permission_ids;  // never pruned
   std::size_t permission_cursor = 0;
@@ -303,6 +305,7 @@ struct AppModel {
   std::map<std::string, json_value::JsonValue> permission_form_values;
   std::unordered_map<std::string, std::string> permission_form_drafts;
   bool permission_form_editing = false;
+  bool permission_form_seeded = false;  // the schema defaults were applied once
   std::optional<std::uint8_t> permission_sticky_choice;  // 0 always, 1 once, 2 deny
   std::vector<std::string> permission_outbox;            // encoded p2a lines
 

@@ -34,12 +34,6 @@ std::string action_hint(const PendingPermission& p) {
   return p.always_allow_hint ? "[y] allow once · [a] always this session · [n] deny" : "[y] allow once · [n] deny";
 }
 
-std::size_t form_field_count(const Json& input) {
-  const Json* schema = a2p_payload::member(input, "requestedSchema");
-  const Json* props = schema ? a2p_payload::member(*schema, "properties") : nullptr;
-  return props && props->is_object() ? props->size() : 0;
-}
-
 }  // namespace
 
 bool PendingPermission::is_url_elicitation() const {
@@ -52,18 +46,26 @@ std::size_t PendingPermission::question_count() const {
   return q && q->is_array() ? q->size() : 0;
 }
 
+std::optional<Question> PendingPermission::question_at(std::size_t index) const {
+  if (index >= question_count()) return std::nullopt;
+  const Json& entry = (*input)["questions"][index];
+  Question q;
+  q.text = a2p_payload::string_member(entry, "question");
+  if (const Json* options = a2p_payload::member(entry, "options"); options && options->is_array()) {
+    for (const Json& o : *options) {
+      if (auto label = a2p_payload::string_member(o, "label"))
+        q.options.push_back({std::move(*label), a2p_payload::text(o, "description")});
+    }
+  }
+  q.multi_select = a2p_payload::flag(entry, "multiSelect").value_or(false);
+  return q;
+}
+
 std::size_t PendingPermission::choice_count(std::size_t question_index) const {
-  if (is_elicitation()) return is_url_elicitation() ? 2 : form_field_count(*input) + 2;
+  if (is_elicitation()) return is_url_elicitation() ? 2 : form_fields().size() + 2;
   if (is_question()) {
-    if (question_index >= question_count()) return 0;
-    const Json& question = (*input)["questions"][question_index];
-    const Json* options = a2p_payload::member(question, "options");
-    if (!options || !options->is_array()) return 1;
-    const auto labelled = std::count_if(options->begin(), options->end(), [](const Json& o) {
-      const Json* label = a2p_payload::member(o, "label");
-      return label && label->is_string();
-    });
-    return static_cast<std::size_t>(labelled) + 1;  // and "Other"
+    const auto q = question_at(question_index);
+    return q ? q->options.size() + 1 : 0;  // and "Other"
   }
   return always_allow_hint ? 3 : 2;
 }
@@ -75,7 +77,11 @@ void apply_request(model::AppModel& m, const Json& payload) {
   const auto same_id = [&](const PendingPermission& q) { return q.request_id == p.request_id; };
   if (m.resolved_permission_ids.contains(p.request_id) || (m.pending_permission && same_id(*m.pending_permission)) ||
       std::any_of(m.permission_queue.begin(), m.permission_queue.end(), same_id) ||
-      std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) { return b.id == p.request_id; }))
+      std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) {
+        // Only a request's own block: an id shared with any other block would
+        // leave the engine waiting on an answer nobody can give.
+        return b.id == p.request_id && b.kind == model::BlockKind::Permission;
+      }))
     return;
   p.tool = a2p_payload::text(payload, "tool");
   p.summary = a2p_payload::text(payload, "summary");
@@ -97,10 +103,11 @@ void apply_request(model::AppModel& m, const Json& payload) {
     m.permission_queue.push_back(std::move(p));
   } else {
     m.reset_permission_question_state();
-    const bool tool_permission = !p.is_question() && !p.is_elicitation();
-    const bool hint = p.always_allow_hint;
     m.pending_permission = std::move(p);
-    if (tool_permission) m.apply_permission_sticky_for_tool(hint);
+    m.permission_active_since = m.clock.now();
+    const PendingPermission& active = *m.pending_permission;
+    if (active.is_form()) initialize_form_defaults(m, active);
+    if (!active.is_question() && !active.is_elicitation()) m.apply_permission_sticky_for_tool(active.always_allow_hint);
   }
   m.ensure_permission_surface();
 }
@@ -154,11 +161,19 @@ void AppModel::reset_permission_question_state() {
   permission_multi_selected.clear();
   permission_custom_answer.clear();
   permission_form_editing = false;
+  permission_form_seeded = false;
   permission_custom_active = false;
 }
 
+// The cursor starts on "allow once" (row 1 with always-allow, row 0
+// without); only a remembered deny moves it, never onto "always", so that a
+// stray Enter cannot switch the session to always-approve.
 void AppModel::apply_permission_sticky_for_tool(bool hint) {
-  permission_cursor = hint && permission_sticky_choice ? std::min<std::size_t>(*permission_sticky_choice, 2) : 0;
+  if (!hint) {
+    permission_cursor = 0;
+    return;
+  }
+  permission_cursor = permission_sticky_choice && *permission_sticky_choice >= 2 ? 2 : 1;
 }
 
 void AppModel::sticky_permission_choice(bool hint, std::uint8_t choice) {
@@ -197,6 +212,7 @@ void AppModel::promote_next_permission() {
   if (pending_permission || permission_queue.empty()) return;
   pending_permission = std::move(permission_queue.front());
   permission_queue.pop_front();
+  permission_active_since = clock.now();
   reset_permission_question_state();
   const permission::PendingPermission& p = *pending_permission;
   if (!p.is_question() && !p.is_elicitation()) apply_permission_sticky_for_tool(p.always_allow_hint);

@@ -2,9 +2,11 @@
 // Pending tool permissions, questions and elicitation forms.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json_value.hpp"
 
@@ -16,6 +18,49 @@ struct KeyEvent;
 }
 
 namespace permission {
+
+// One option of a question: its label is also its answer text.
+struct QuestionOption {
+  std::string label;
+  std::string description;
+};
+
+// One question of an "AskUserQuestion" set, as the surface offers it: the
+// options that carry a label, in order; the "Other" row comes after them.
+struct Question {
+  std::optional<std::string> text;  // none when "question" is not a string
+  std::vector<QuestionOption> options;
+  bool multi_select = false;
+};
+
+enum class FormFieldKind : std::uint8_t { Text = 0, Number = 1, Integer = 2, Boolean = 3, Choice = 4, MultiChoice = 5 };
+
+struct FormOption {
+  std::string value;
+  std::string label;
+};
+
+// One field of an elicitation form, built from one schema property.
+struct FormField {
+  std::string name;
+  std::string label;
+  std::string description;
+  FormFieldKind kind = FormFieldKind::Text;
+  bool required = false;
+  std::vector<FormOption> options;
+  std::optional<json_value::JsonValue> default_value;
+  std::optional<double> minimum;
+  std::optional<double> maximum;
+  std::optional<std::uint64_t> min_length;
+  std::optional<std::uint64_t> max_length;
+  std::optional<std::uint64_t> min_items;
+  std::optional<std::uint64_t> max_items;
+  std::optional<std::string> format;
+
+  bool has_draft() const {
+    return kind == FormFieldKind::Text || kind == FormFieldKind::Number || kind == FormFieldKind::Integer;
+  }
+};
 
 // One request of "permission.request". The tool name tells the kind:
 // "AskUserQuestion" is a question set, "McpElicitation" a form or a URL,
@@ -31,9 +76,14 @@ struct PendingPermission {
   bool is_elicitation() const { return tool == "McpElicitation"; }
   // An elicitation that only shows a URL to visit.
   bool is_url_elicitation() const;
+  bool is_form() const { return is_elicitation() && !is_url_elicitation(); }
   std::size_t question_count() const;
+  // Question `index` of a question set; none past the last one.
+  std::optional<Question> question_at(std::size_t index) const;
   // Selectable rows of the surface for the question at `question_index`.
   std::size_t choice_count(std::size_t question_index) const;
+  // The form of an elicitation, fields in name order; empty without a schema.
+  std::vector<FormField> form_fields() const;
 
   friend bool operator==(const PendingPermission&, const PendingPermission&) = default;
 };
@@ -43,9 +93,12 @@ void apply_request(model::AppModel& m, const Json& payload);
 // "permission.resolved": the block rewritten, the next request promoted.
 void apply_resolved(model::AppModel& m, const Json& payload);
 
-// Replies to a tool permission (permission_reply.cpp). Each takes the active
-// request out and returns its encoded "permission.respond" line, or nothing
-// without an active request; the caller writes the line.
+// Every reply operation below takes the active request out and returns its
+// encoded "permission.respond" line (nothing without an active request);
+// the caller writes the line.
+std::optional<PendingPermission> take_active(model::AppModel& m);
+
+// Tool permissions (permission_reply.cpp).
 std::optional<std::string> deny_active(model::AppModel& m);
 std::optional<std::string> allow_tool_permission(model::AppModel& m, bool always);
 // "always", "once" or "deny"; the choice is remembered for the next tool
@@ -55,8 +108,42 @@ std::optional<std::string> commit_tool_decision(model::AppModel& m, std::string_
 // after the first wait in `permission_outbox`, in order.
 std::string allow_all_pending(model::AppModel& m, bool always);
 
-// One key on the surface of the active request (permission_keys.cpp); the
-// surface takes every key. Returns the reply line a decision produced.
+// What a tool call is about, for the surface (tool_text.cpp).
+bool is_permission_boilerplate(std::string_view line);
+// The command, path, URL or query of the call; empty when none is found.
+std::string tool_command_text(const PendingPermission& p);
+// The summary line that says what the call is for, at most 96 columns.
+std::optional<std::string> tool_intent_line(const PendingPermission& p);
+
+// Question sets (question.cpp). Answers the current question and moves on;
+// the reply comes back only when this completes a set of one question.
+std::optional<std::string> answer_question(model::AppModel& m);
+std::optional<std::string> submit_question_answers(model::AppModel& m);
+void begin_custom_answer(model::AppModel& m, std::size_t row, bool multi);
+// Typed or pasted text for the "Other" answer, within its cap.
+void append_custom_answer(model::AppModel& m, std::string_view text);
+
+// Elicitation forms (form.cpp). Seeds values and drafts from the schema
+// defaults while the form has no values yet.
+void initialize_form_defaults(model::AppModel& m, const PendingPermission& p);
+std::string form_field_value_text(const model::AppModel& m, const FormField& field);
+// True when the draft became the value (or removed it); false when it was
+// refused (the reason is on the status line) or the field has no draft.
+bool commit_form_draft(model::AppModel& m, const FormField& field);
+void select_form_enum(model::AppModel& m, const FormField& field);
+void toggle_form_multi(model::AppModel& m, const FormField& field);
+// Validates the values and, when all pass, replies "accept" with them.
+std::optional<std::string> submit_elicitation_form(model::AppModel& m);
+// The reply for a request already taken out of `pending_permission`:
+// "accept", "decline" or "cancel", with the form values as content.
+std::string elicitation_response(model::AppModel& m, const PendingPermission& p, std::string_view action,
+                                 std::optional<json_value::JsonValue> content = std::nullopt);
+std::optional<std::string> cancel_elicitation(model::AppModel& m);
+
+// The surface is modal (permission_keys.cpp, permission_paste.cpp): it takes
+// every key while a request is active and returns the reply a key produced;
+// it takes every paste and returns false only with no request active.
 std::optional<std::string> handle_key(model::AppModel& m, const termui::KeyEvent& key);
+bool handle_paste(model::AppModel& m, std::string_view text);
 
 }  // namespace permission

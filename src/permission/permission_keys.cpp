@@ -1,12 +1,18 @@
-// Keys on the permission surface. A tool permission has its full table; a
-// question set can be declined with Esc.
+// Keys on the permission surface, one table per kind of request: tool
+// decisions, the "Other" answer editor, question answering and review, URL
+// requests, and form navigation and field editing. Every key is taken.
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "base/utf8.hpp"
 #include "model/model.hpp"
+#include "permission/entry_text.hpp"
 #include "permission/permission.hpp"
 #include "termui/events.hpp"
 
@@ -17,9 +23,37 @@ using termui::Key;
 using termui::KeyEvent;
 using termui::KeyModifiers;
 
+using namespace std::chrono_literals;
+
+// Keys typed while a request comes up were meant for something else: a user
+// typing "say hello" must not send "always allow" with the "a".
+constexpr auto kTypeAheadGuard = 500ms;
+
 bool none(const KeyEvent& k) { return k.modifiers == KeyModifiers::None; }
 bool shift_only(const KeyEvent& k) { return k.modifiers == KeyModifiers::Shift; }
+bool ctrl_only(const KeyEvent& k) { return k.modifiers == KeyModifiers::Ctrl; }
 bool ctrl_held(const KeyEvent& k) { return termui::has(k.modifiers, KeyModifiers::Ctrl); }
+bool text_entry(const KeyEvent& k) {
+  return k.code.key == Key::Char && !termui::has(k.modifiers, KeyModifiers::Ctrl) &&
+         !termui::has(k.modifiers, KeyModifiers::Alt) && !termui::has(k.modifiers, KeyModifiers::Super);
+}
+// The key with no modifier: `key`, or its vim letter.
+bool plain(const KeyEvent& k, Key key, char32_t letter = 0) {
+  return none(k) && (k.code.key == key || (letter != 0 && k.code.is_char(letter)));
+}
+// A digit 1 to 9 with no modifier, as a row index (0 to 8).
+std::optional<std::size_t> digit_row(const KeyEvent& k) {
+  if (!none(k) || k.code.key != Key::Char || k.code.ch < U'1' || k.code.ch > U'9') return std::nullopt;
+  return static_cast<std::size_t>(k.code.ch - U'1');
+}
+bool back_tab(const KeyEvent& k) {
+  return k.code.key == Key::BackTab || (k.code.key == Key::Tab && termui::has(k.modifiers, KeyModifiers::Shift));
+}
+std::string as_text(char32_t c) {
+  std::string s;
+  utf8::append(s, c);
+  return s;
+}
 
 // Decisions of the rows, top to bottom.
 std::vector<std::string_view> tool_rows(const PendingPermission& p) {
@@ -97,16 +131,224 @@ std::optional<std::string> tool_key(model::AppModel& m, const KeyEvent& k) {
   return hint();
 }
 
+// Typing the "Other" answer of a question.
+std::optional<std::string> custom_answer_key(model::AppModel& m, const KeyEvent& k) {
+  std::string& answer = m.permission_custom_answer;
+  if (plain(k, Key::Backspace)) {
+    utf8::pop_back(answer);
+  } else if (plain(k, Key::Enter)) {
+    if (!utf8::trim(answer).empty()) return answer_question(m);
+    m.status = "Other answer cannot be empty · Esc back";
+  } else if (ctrl_only(k) && k.code.is_char(U'u')) {
+    answer.clear();
+  } else if (text_entry(k)) {
+    append_custom_answer(m, as_text(k.code.ch));
+  } else if (plain(k, Key::Esc)) {
+    m.permission_custom_active = false;
+    m.status = "Other selected · Enter submit · type to edit · Esc decline";
+  } else {
+    m.status = "Other · type answer · Enter submit · Esc back";
+  }
+  return std::nullopt;
+}
+
+// Moving to another question starts it afresh: ticks and typed text belong
+// to the question they were made on.
+void go_to_question(model::AppModel& m, std::size_t index) {
+  if (index != m.permission_question_index) {
+    m.permission_multi_selected.clear();
+    m.permission_custom_answer.clear();
+    m.permission_custom_active = false;
+  }
+  m.permission_question_index = index;
+  m.permission_cursor = 0;
+}
+
+void toggle_tick(model::AppModel& m, std::size_t row) {
+  if (!m.permission_multi_selected.erase(row)) m.permission_multi_selected.insert(row);
+}
+
+std::optional<std::string> review_key(model::AppModel& m, const KeyEvent& k, std::size_t count) {
+  if (back_tab(k) || plain(k, Key::Left) || plain(k, Key::Tab)) {
+    go_to_question(m, count - 1);
+  } else if (plain(k, Key::Enter)) {
+    return m.permission_cursor == 0 ? submit_question_answers(m) : deny_active(m);
+  } else if (none(k) && k.code.is_char(U'1')) {
+    return submit_question_answers(m);
+  } else if ((none(k) && k.code.is_char(U'2')) || plain(k, Key::Esc)) {
+    return deny_active(m);
+  } else if (plain(k, Key::Up, U'k')) {
+    m.permission_cursor = 0;
+  } else if (plain(k, Key::Down, U'j')) {
+    m.permission_cursor = 1;
+  } else {
+    m.status = "Review · Enter submit · 2/Esc cancel";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> question_key(model::AppModel& m, const KeyEvent& k) {
+  const PendingPermission& p = *m.pending_permission;
+  const std::size_t count = p.question_count();
+  if (count > 0 && m.permission_question_index >= count) return review_key(m, k, count);
+  const std::optional<Question> q = p.question_at(m.permission_question_index);
+  const std::size_t n = q ? q->options.size() : 0;  // the "Other" row
+  const bool multi = q && q->multi_select;
+  const std::size_t cursor = std::min(m.permission_cursor, n);
+  const bool custom_blank = utf8::trim(m.permission_custom_answer).empty();
+
+  if (back_tab(k) || plain(k, Key::Left)) {
+    go_to_question(m, m.permission_question_index > 0 ? m.permission_question_index - 1 : 0);
+  } else if (plain(k, Key::Right) || plain(k, Key::Tab)) {
+    // A single question has no review step to step into.
+    if (count > 0) go_to_question(m, std::min(m.permission_question_index + 1, count >= 2 ? count : count - 1));
+  } else if (plain(k, Key::Enter)) {
+    if (cursor < n || !custom_blank) return answer_question(m);
+    begin_custom_answer(m, n, multi);
+  } else if (plain(k, Key::Up, U'k')) {
+    m.permission_cursor = cursor > 0 ? cursor - 1 : 0;
+  } else if (plain(k, Key::Down, U'j')) {
+    m.permission_cursor = std::min(cursor + 1, n);
+  } else if (multi && none(k) && k.code.is_char(U' ')) {
+    if (cursor < n || !custom_blank) {
+      toggle_tick(m, cursor);
+    } else {
+      begin_custom_answer(m, n, true);
+    }
+  } else if (const auto row = digit_row(k)) {
+    if (*row > n) return std::nullopt;
+    m.permission_cursor = *row;
+    if (*row == n) {
+      begin_custom_answer(m, n, multi);
+    } else if (multi) {
+      toggle_tick(m, *row);
+    } else {
+      return answer_question(m);
+    }
+  } else if (plain(k, Key::Esc)) {
+    return deny_active(m);
+  } else {
+    m.status = "Enter to select · Tab/Arrow to navigate · Esc to cancel";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> url_key(model::AppModel& m, const KeyEvent& k) {
+  if (plain(k, Key::Enter)) {
+    const std::string_view action = m.permission_cursor == 0 ? "accept" : "decline";
+    return elicitation_response(m, *take_active(m), action);
+  }
+  if (none(k) &&
+      (k.code.key == Key::Up || k.code.key == Key::Down || k.code.key == Key::Left || k.code.key == Key::Right)) {
+    m.permission_cursor = m.permission_cursor == 0 ? 1 : 0;
+  } else if (plain(k, Key::Esc)) {
+    return cancel_elicitation(m);
+  } else {
+    m.status = "MCP URL · Enter open/accept · Esc cancel";
+  }
+  return std::nullopt;
+}
+
+void start_editing(model::AppModel& m, const FormField& f) {
+  if (!m.permission_form_drafts.contains(f.name)) m.permission_form_drafts[f.name] = form_field_value_text(m, f);
+  m.permission_form_editing = true;
+  m.status = "MCP form · editing " + f.label + " · Enter save";
+}
+
+void field_action(model::AppModel& m, const FormField& f) {
+  switch (f.kind) {
+    case FormFieldKind::Text:
+    case FormFieldKind::Number:
+    case FormFieldKind::Integer:
+      start_editing(m, f);
+      return;
+    case FormFieldKind::Boolean: {
+      const auto it = m.permission_form_values.find(f.name);
+      const bool on = it != m.permission_form_values.end() && it->second->is_boolean() && it->second->get<bool>();
+      m.permission_form_values[f.name] = Json(!on);
+      return;
+    }
+    case FormFieldKind::Choice:
+      select_form_enum(m, f);
+      return;
+    case FormFieldKind::MultiChoice:
+      toggle_form_multi(m, f);
+      return;
+  }
+}
+
+void form_edit_key(model::AppModel& m, const KeyEvent& k, const FormField& f, std::size_t row) {
+  std::string& draft = m.permission_form_drafts[f.name];
+  if (plain(k, Key::Backspace)) {
+    utf8::pop_back(draft);
+  } else if (plain(k, Key::Enter)) {
+    if (commit_form_draft(m, f)) {
+      m.permission_cursor = row + 1;
+      m.status = "MCP form · value saved";
+    }
+  } else if (ctrl_only(k) && k.code.is_char(U'u')) {
+    draft.clear();
+  } else if (text_entry(k)) {
+    append_entry(draft, as_text(k.code.ch), f.kind == FormFieldKind::Text);
+  } else if (plain(k, Key::Esc)) {
+    m.permission_form_editing = false;
+    m.status = "MCP form · edit cancelled";
+  }
+}
+
+std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
+  const std::vector<FormField> fields = m.pending_permission->form_fields();
+  initialize_form_defaults(m, *m.pending_permission);
+  const std::size_t n = fields.size();  // Submit is row n, Cancel row n + 1
+  const std::size_t c = std::min(m.permission_cursor, n + 1);
+  const bool on_field = c < n;
+  if (m.permission_form_editing) {
+    if (on_field) {
+      form_edit_key(m, k, fields[c], c);
+    } else {
+      m.permission_form_editing = false;
+    }
+    return std::nullopt;
+  }
+  if (plain(k, Key::Enter)) {
+    if (on_field) {
+      field_action(m, fields[c]);
+    } else if (c == n) {
+      return submit_elicitation_form(m);
+    } else {
+      return elicitation_response(m, *take_active(m), "decline");
+    }
+  } else if (plain(k, Key::Up, U'k')) {
+    m.permission_cursor = c > 0 ? c - 1 : 0;
+    m.permission_question_index = 0;
+  } else if (plain(k, Key::Down, U'j')) {
+    m.permission_cursor = std::min(c + 1, n + 1);
+    m.permission_question_index = 0;
+  } else if (on_field && plain(k, Key::Left)) {
+    if (m.permission_question_index > 0) --m.permission_question_index;
+  } else if (on_field && plain(k, Key::Right)) {
+    const std::size_t options = fields[c].options.size();
+    if (options > 0) m.permission_question_index = std::min(m.permission_question_index + 1, options - 1);
+  } else if (on_field && none(k) && k.code.is_char(U' ')) {
+    field_action(m, fields[c]);
+  } else if (plain(k, Key::Esc)) {
+    return cancel_elicitation(m);
+  } else {
+    m.status = "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> handle_key(model::AppModel& m, const KeyEvent& key) {
+  if (m.permission_active_since && m.clock.now() - *m.permission_active_since < kTypeAheadGuard) return std::nullopt;
+  if (m.permission_custom_active) return custom_answer_key(m, key);
   if (!m.pending_permission) return std::nullopt;
   const PendingPermission& p = *m.pending_permission;
-  if (p.is_question()) {
-    if (key.code.key == Key::Esc && none(key)) return deny_active(m);
-    return std::nullopt;
-  }
-  if (p.is_elicitation()) return std::nullopt;
+  if (p.is_question()) return question_key(m, key);
+  if (p.is_url_elicitation()) return url_key(m, key);
+  if (p.is_elicitation()) return form_key(m, key);
   return tool_key(m, key);
 }
 

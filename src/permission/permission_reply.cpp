@@ -27,10 +27,16 @@ void report_always(model::AppModel& m, const std::string& label) {
 
 }  // namespace
 
-std::optional<std::string> deny_active(model::AppModel& m) {
-  if (!m.pending_permission) return std::nullopt;
-  const PendingPermission p = std::move(*m.pending_permission);
+std::optional<PendingPermission> take_active(model::AppModel& m) {
+  std::optional<PendingPermission> p = std::move(m.pending_permission);
   m.pending_permission.reset();
+  return p;
+}
+
+std::optional<std::string> deny_active(model::AppModel& m) {
+  const auto taken = take_active(m);
+  if (!taken) return std::nullopt;
+  const PendingPermission& p = *taken;
   std::string line =
       protocol::Envelope::encode_p2a("permission.respond", Json{{"requestId", p.request_id}, {"allow", false}});
   m.reset_permission_question_state();
@@ -40,9 +46,9 @@ std::optional<std::string> deny_active(model::AppModel& m) {
 }
 
 std::optional<std::string> allow_tool_permission(model::AppModel& m, bool always) {
-  if (!m.pending_permission) return std::nullopt;
-  const PendingPermission p = std::move(*m.pending_permission);
-  m.pending_permission.reset();
+  const auto taken = take_active(m);
+  if (!taken) return std::nullopt;
+  const PendingPermission& p = *taken;
   std::string line = allow_line(p, always);
   if (always) {
     report_always(m, p.tool);

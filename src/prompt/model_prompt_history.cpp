@@ -153,7 +153,7 @@ void AppModel::history_search_type(char32_t ch) {
 void AppModel::history_search_backspace() {
   if (!history_search_query) return;
   std::string& q = *history_search_query;
-  if (!q.empty()) q.resize(utf8::byte_offset(q, utf8::char_count(q) - 1));
+  utf8::pop_back(q);
   history_index.reset();
   history_search_from(prompt_history.size(), true);
 }

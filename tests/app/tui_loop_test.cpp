@@ -243,7 +243,7 @@ TEST_F(Loop, AKeyEndsADragAndClearsAFinishedSelectionUnlessItCopies) {
   m.quit = false;
   m.journal_selection = {0, 0, 0, 3, false, true};
   term.batches = {{key(termui::KeyCode::Char('y'))}, {}};
-  EXPECT_TRUE(run().has_value());  // ends when the script runs out
+  EXPECT_TRUE(run().has_value());              // ends when the script runs out
   EXPECT_FALSE(m.journal_selection.finished);  // the copy key took it
 }
 
@@ -260,4 +260,17 @@ TEST(TabProgress, StateOfTheTurn) {
   m.running = false;
   m.route.thinking = true;
   EXPECT_EQ(animation::tab_progress_state(m), animation::TabProgress::Indeterminate);
+}
+
+TEST_F(Loop, APasteWhileARequestWaitsGoesToTheSurfaceNotTheDraft) {
+  m.apply_a2p("permission.request",
+              {{"requestId", "q"},
+               {"tool", "AskUserQuestion"},
+               {"input", {{"questions", {{{"question", "Why?"}, {"options", nlohmann::json::array()}}}}}}});
+  m.input = "draft";
+  term.batches = {{termui::PasteEvent{"because\r\n"}}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(m.input, "draft");
+  EXPECT_TRUE(m.permission_custom_active);
+  EXPECT_EQ(m.permission_custom_answer, "because\n");
 }

@@ -39,3 +39,14 @@ TEST(Utf8, LowerCoversTheCasedScripts) {
   };
   for (const auto& c : cases) EXPECT_EQ(utf8::lower(c.in), c.out) << c.in;
 }
+
+TEST(Utf8, PopBackRemovesOneWholeCharacter) {
+  std::string s = "a界🙂";
+  utf8::pop_back(s);
+  EXPECT_EQ(s, "a界");
+  utf8::pop_back(s);
+  utf8::pop_back(s);
+  EXPECT_EQ(s, "");
+  utf8::pop_back(s);
+  EXPECT_EQ(s, "");
+}

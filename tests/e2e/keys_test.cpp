@@ -71,9 +71,8 @@ TEST_F(Keys, APermissionRequestTakesTheKeysUntilAnswered) {
                              "\n";
   Session s(script, "--session");
   ASSERT_TRUE(s.wait_screen("permission · Bash")) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");  // the surface's, not the quit chord
-  ASSERT_TRUE(s.wait_screen("resolve permission · 1/3")) << s.screen();
+  // Keys go to the surface (once the type-ahead guard has passed).
+  ASSERT_TRUE(s.keys_until("x", "resolve permission · 1/3")) << s.screen();
   s.keys("y");
   ASSERT_TRUE(s.wait_screen("allowed · Bash")) << s.screen();
   s.keys("C-q");

@@ -121,8 +121,7 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
                         tool_request("r3", "Read")};
   m.input = "draft";
   m.cursor = 5;
-  auto sent = press(m, {ctrl('q'), ctrl('q'), plain('x'), ctrl('n'), ctrl('n')});
-  EXPECT_FALSE(m.quit);
+  auto sent = press(m, {plain('x'), ctrl('n'), ctrl('n')});
   EXPECT_EQ(m.input, "draft");
   EXPECT_EQ(m.screen, Screen::Session);
   EXPECT_TRUE(sent.empty());
@@ -141,11 +140,29 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   EXPECT_EQ(m.pending_permission->request_id, "q1");
   EXPECT_TRUE(m.permission_queue.empty());
 
-  // A question set is declined with Esc; then the keys reach the prompt again.
+  // A question set is declined with Esc, once keys typed as it came up have
+  // been dropped; then the keys reach the prompt again.
+  sent = press(m, {key(termui::Key::Esc)});
+  EXPECT_TRUE(sent.empty());
+  m.clock.advance(500ms);
   sent = press(m, {plain('z'), key(termui::Key::Esc), plain('x')});
   ASSERT_EQ(types_of(sent), std::vector<std::string>{"permission.respond"});
   EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "q1"}, {"allow", false}}));
   EXPECT_EQ(m.input, "draftx");
+}
+
+TEST(KeyOrder, QuitChordStaysAWayOutOfAnyRequest) {
+  for (const char* tool : {"Bash", "AskUserQuestion", "McpElicitation"}) {
+    model::AppModel m = session();
+    m.pending_permission = permission::PendingPermission{"r1", tool, "", nlohmann::json{{"mode", "url"}}, true};
+    auto sent = press(m, {ctrl('q')});
+    EXPECT_EQ(m.status, "Ctrl+Q again to quit") << tool;
+    EXPECT_FALSE(m.quit) << tool;
+    sent = press(m, {ctrl('Q')});
+    EXPECT_TRUE(m.quit) << tool;
+    EXPECT_TRUE(sent.empty()) << tool;  // quitting answers nothing
+    EXPECT_TRUE(m.pending_permission) << tool;
+  }
 }
 
 TEST(PermissionKeys, ToolPermissionTable) {

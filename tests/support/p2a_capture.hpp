@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ inline std::vector<std::string> types_of(const std::vector<nlohmann::json>& line
   std::vector<std::string> out;
   for (const auto& j : lines) out.push_back(j.value("type", ""));
   return out;
+}
+
+// An encoded line without its time stamp, to compare the rest byte for byte.
+inline std::string without_time_stamp(const std::string& line) {
+  return std::regex_replace(line, std::regex(R"("ts":"[^"]*",)"), "");
 }
 
 }  // namespace test_support

@@ -96,6 +96,16 @@ class Session {
   bool wait_screen(const std::string& text, std::chrono::milliseconds limit = 8s) const {
     return wait([&] { return screen().find(text) != std::string::npos; }, limit);
   }
+  // Presses `k` until `text` shows: for keys that are dropped for a moment
+  // (the permission surface ignores type-ahead) and harmless to repeat.
+  bool keys_until(const std::string& k, const std::string& text, std::chrono::milliseconds limit = 10s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      keys(k);
+      if (wait_screen(text, 400ms)) return true;
+    }
+    return false;
+  }
   bool wait_done() const {
     return wait([&] { return std::filesystem::exists(dir_.root / "done"); }, 10s);
   }

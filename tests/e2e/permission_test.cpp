@@ -1,0 +1,100 @@
+// Permission requests answered in a real terminal: a form filled in and
+// accepted, a question set answered through its review step, and the quit
+// chord while a URL request waits. The engine records the exact replies.
+
+#include "support/p2a_capture.hpp"
+#include "support/tui_session.hpp"
+
+using namespace tui_e2e;
+
+namespace {
+
+class PermissionSurface : public TuiTest {};
+
+std::string request(const std::string& payload) {
+  return R"({"v":"ui/v1","dir":"a2p","type":"permission.request","payload":)" + payload + "}\n";
+}
+
+// The one "permission.respond" line as written, without its time stamp.
+std::string respond_line(const Session& s) {
+  const std::string all = s.file("p2a.jsonl");
+  const auto at = all.find(R"("type":"permission.respond")");
+  if (at == std::string::npos) return {};
+  const auto begin = all.rfind('\n', at) + 1;  // npos + 1 is 0
+  const std::string line = all.substr(begin, all.find('\n', at) - begin);
+  return test_support::without_time_stamp(line);
+}
+
+}  // namespace
+
+TEST_F(PermissionSurface, FormFilledWithKeysIsAccepted) {
+  const std::string script =
+      std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+      request(R"({"requestId":"f-1","tool":"McpElicitation","summary":"deploy settings","input":{)"
+              R"("serverName":"deployer","message":"Where to?","requestedSchema":{"type":"object","properties":{)"
+              R"("env":{"type":"string","title":"Env","enum":["dev","prod"]},)"
+              R"("name":{"type":"string","title":"Name"},)"
+              R"("replicas":{"type":"integer","title":"Replicas","default":1}},"required":["name","env"]}}})") +
+      "@wait permission.respond\n"
+      R"({"v":"ui/v1","dir":"a2p","type":"permission.resolved","payload":{"requestId":"f-1","outcome":"accepted"}})"
+      "\n";
+  Session s(script, "--session", 160, 30);
+  ASSERT_TRUE(s.keys_until("x", "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel")) << s.screen();
+  s.keys("Down Down Down Enter");  // accepting early names the first missing field
+  ASSERT_TRUE(s.wait_screen("MCP form · Env is required")) << s.screen();
+  s.keys("Up Up Up Right Space Down Enter");
+  ASSERT_TRUE(s.wait_screen("MCP form · editing Name · Enter save")) << s.screen();
+  s.keys("-l 'web app'");
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("MCP form · value saved")) << s.screen();
+  s.keys("Enter BSpace 3 Enter");
+  ASSERT_TRUE(s.wait_screen("MCP form · value saved")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("MCP elicitation accepted")) << s.screen();
+  // The engine settles it: the journal block is rewritten once.
+  ASSERT_TRUE(s.wait_screen("Permission · McpElicitation · accepted")) << s.screen();
+  s.keys("C-q C-q");
+  s.expect_terminal_restored();
+  EXPECT_EQ(respond_line(s),
+            R"({"dir":"p2a","payload":{"allow":true,"always":false,"requestId":"f-1","responseAction":"accept",)"
+            R"("updatedInput":{"content":{"env":"prod","name":"web app","replicas":3}}},)"
+            R"("type":"permission.respond","v":"ui/v1"})");
+}
+
+TEST_F(PermissionSurface, TwoQuestionsAnsweredThroughTheReview) {
+  const std::string input =
+      R"({"questions":[{"question":"Which language?","options":[{"label":"C++"},{"label":"Rust"}]},)"
+      R"({"question":"Add tests?","multiSelect":true,"options":[{"label":"unit"},{"label":"e2e"}]}]})";
+  const std::string script =
+      std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+      request(R"({"requestId":"q-1","tool":"AskUserQuestion","summary":"pick","input":)" + input + "}");
+  Session s(script, "--session", 160, 30);
+  ASSERT_TRUE(s.keys_until("x", "Enter to select · Tab/Arrow to navigate · Esc to cancel")) << s.screen();
+  s.keys("2");
+  ASSERT_TRUE(s.wait_screen("question 2/2 · Enter to select · Tab/Arrow · Esc")) << s.screen();
+  s.keys("1 2 Enter");
+  ASSERT_TRUE(s.wait_screen("Review your answers · Enter submit · Esc cancel")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("answer submitted")) << s.screen();
+  s.keys("C-q C-q");
+  s.expect_terminal_restored();
+  const std::string answered =
+      input.substr(0, input.size() - 1) + R"(,"answers":{"Add tests?":"unit, e2e","Which language?":"Rust"}})";
+  const auto sorted = nlohmann::json::parse(answered).dump();
+  EXPECT_EQ(respond_line(s),
+            R"({"dir":"p2a","payload":{"allow":true,"always":false,"requestId":"q-1","updatedInput":)" + sorted +
+                R"(},"type":"permission.respond","v":"ui/v1"})");
+}
+
+TEST_F(PermissionSurface, CtrlQTwiceQuitsWhileAUrlRequestWaits) {
+  const std::string script =
+      std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+      request(R"({"requestId":"u-1","tool":"McpElicitation","summary":"sign in",)"
+              R"("input":{"mode":"url","url":"https://example.com/login","message":"Sign in"}})");
+  Session s(script, "--session", 160, 30);
+  ASSERT_TRUE(s.wait_screen("MCP input · ↑↓ navigate · Enter edit/accept · Esc cancel")) << s.screen();
+  s.keys("C-q C-q");
+  s.expect_terminal_restored();
+  EXPECT_EQ(s.file("status"), "0\n");
+  EXPECT_EQ(s.p2a_types(), (std::vector<std::string>{"hello", "ui.ready", "ui.quit"}));
+}
