@@ -16,7 +16,7 @@
 #include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
-#include "prompt/prompt_send.hpp"
+#include "slash/slash_dispatch.hpp"
 
 namespace panel_keys {
 namespace {
@@ -140,7 +140,7 @@ bool local_row(model::AppModel& m, const std::string& panel, const std::string& 
   if (panel == "command-palette") {
     if (row_id.starts_with("command:")) {
       m.panel_go_back_or_close();
-      prompt_send::handle_slash(m, "/" + row_id.substr(8));
+      slash_dispatch::handle_slash(m, "/" + row_id.substr(8));
     }
     return true;
   }
