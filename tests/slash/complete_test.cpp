@@ -78,7 +78,9 @@ TEST(BuiltinTable, SeventyThreeUniqueRowsAgreeingWithTheGeneratedList) {
     EXPECT_TRUE(names.insert(r.name).second) << r.name;
     EXPECT_TRUE(r.name.starts_with('/')) << r.name;
     EXPECT_FALSE(r.description.empty()) << r.name;
-    if (const auto k = generated_surface_catalog::surface_kind(r.name)) EXPECT_EQ(*k, r.kind) << r.name;
+    if (const auto k = generated_surface_catalog::surface_kind(r.name)) {
+      EXPECT_EQ(*k, r.kind) << r.name;
+    }
     if (r.kind == "agent") agents.push_back(r.name);
   }
   EXPECT_EQ(agents, (std::vector<std::string_view>{"/compact", "/plan", "/review", "/init", "/retro", "/context-files",

@@ -7,6 +7,7 @@
 
 #include "base/display_width.hpp"
 #include "base/strings.hpp"
+#include "base/utf8.hpp"
 
 TEST(SessionKeys, HundredTwentyOneLinesInTheirSections) {
   const std::string text = keys::session_keys_text();
@@ -31,12 +32,14 @@ TEST(SessionKeys, HundredTwentyOneLinesInTheirSections) {
   EXPECT_EQ(lines[3], "  Enter              send prompt (idle) · queue follow-up (running)");
   EXPECT_EQ(lines[118], "Contract: docs/quorle-pager-interaction-contract.md");
   EXPECT_EQ(lines[120], "Parity:   docs/quorle-pager-parity-checklist.md");
-  // Key rows: the description starts in the same column on every row.
+  // Key rows: a space always parts the key column from the description,
+  // which starts in the same column on every row.
   for (const std::string_view line : lines) {
     if (!line.starts_with("  ") || line.starts_with("   ") || line.starts_with("  Dashboard: ") ||
         line.starts_with("  Ctrl+J /") || line.starts_with("  /model ·") || line.starts_with("  (arrows"))
       continue;
-    const std::string_view key = line.substr(2, line.find("  ", 2) - 2);
-    EXPECT_LE(selection::str_display_width(key), 18u) << line;
+    const std::size_t at = utf8::byte_offset(line, selection::display_col_to_char_index(line, 20));
+    EXPECT_EQ(line.substr(at, 1), " ") << line;
+    EXPECT_NE(line.substr(at + 1, 1), " ") << line;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "base/strings.hpp"
 #include "input/clipboard.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_editor.hpp"
@@ -81,18 +82,19 @@ TEST(LocalCommands, NotesAndHelpTextsGoToTheJournal) {
       {"/ink", "", "── Native pager only ──", "pager only · see journal"},
       {"/terminal", "/terminal · native pager\nUse /settings · /keys · /vim for shell prefs.\nNo classic Ink shell.",
        "/terminal · native pager", "="},
-      {"/version now", "quorle 11.2.1 · pager ui/v1\nmodel:m1", "quorle 11.2.1 · pager ui/v1", "="},
+      {"/version now", "quorle 11.2.1 · pager ui/v1\n" + session().route_line(), "quorle 11.2.1 · pager ui/v1", "="},
       {"/tutorial", "", "── /tutorial · 首启引导 ──", "/tutorial · 见日志区"},
   };
   for (const auto& c : cases) {
     AppModel m = session();
-    m.route.model = "m1";
     m.status = "=";
     EXPECT_TRUE(run(m, c.line).empty()) << c.line;
     ASSERT_EQ(m.blocks.size(), 1u) << c.line;
     EXPECT_EQ(m.blocks[0].kind, BlockKind::System);
     EXPECT_EQ(m.blocks[0].title, c.title) << c.line;
-    if (!c.body.empty()) EXPECT_EQ(last_body(m), c.body) << c.line;
+    if (!c.body.empty()) {
+      EXPECT_EQ(last_body(m), c.body) << c.line;
+    }
     EXPECT_EQ(m.status, c.status) << c.line;
     EXPECT_FALSE(m.awaiting_slash);
   }
@@ -260,7 +262,7 @@ TEST(LocalCommands, CopyToAFileWritesOnlyThatFileAndNeverThroughALink) {
   const fs::path out = dir.root / "reply.txt";
   run(m, "/copy 2 " + out.string());
   EXPECT_EQ(read_file(out), "older answer");
-  EXPECT_EQ(m.status, "wrote " + out.string());
+  EXPECT_TRUE(m.status.starts_with("wrote " + out.string() + " · ")) << m.status;
   // Neither the last-copy backup nor anything else was written.
   EXPECT_FALSE(fs::exists(dir.root / "home"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.root), fs::directory_iterator()), 1);

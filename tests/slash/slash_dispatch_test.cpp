@@ -117,8 +117,6 @@ TEST(SlashDispatch, EchoedWordsStartATurnOrAreAwaited) {
       {"/", cmd("", "/"), "Running /…", true, false},
       {"/model gpt", cmd("model", "/model gpt"), "/model…", false, true},
       {"/resume", cmd("resume", "/resume"), "/resume…", false, true},
-      {"/imagine_video a cat", cmd("imagine-video", "/imagine_video a cat"), "/imagine_video · generating…", true,
-       false},
   };
   for (const auto& c : cases) {
     AppModel m = session();
@@ -142,9 +140,14 @@ TEST(SlashDispatch, EchoedWordsStartATurnOrAreAwaited) {
   }
   // The imagine commands start the turn clock and show the progress card.
   AppModel m = session();
-  run(m, "/imagine a kiwi");
+  EXPECT_EQ(run(m, "/imagine_video a cat"), std::vector<std::string>{cmd("imagine-video", "/imagine_video a cat")});
+  EXPECT_EQ(m.status, "/imagine_video · generating…");
+  EXPECT_TRUE(m.running);
+  EXPECT_FALSE(m.awaiting_slash);
   EXPECT_TRUE(m.turn_started_at);
-  EXPECT_EQ(m.blocks.back().id, "__turn_progress__");
+  ASSERT_EQ(m.blocks.size(), 2u);
+  EXPECT_EQ(m.blocks[0].title, "❯ /imagine_video a cat");
+  EXPECT_EQ(m.blocks[1].id, "__turn_progress__");
 }
 
 TEST(SlashDispatch, WhileATurnRuns) {
