@@ -36,7 +36,8 @@ TEST_F(Slash, KeysShowsTheKeyHelpAndSendsNothing) {
   Session s(one_turn(), "--session", 100, 40);
   ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
   type_line(s, "/keys");
-  ASSERT_TRUE(s.wait_screen("Parity:   docs/quorle-pager-parity-checklist.md")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("── Quorle pager keys (session) ──")) << s.screen();
+  EXPECT_TRUE(s.wait_screen("Enter              send prompt (idle) · queue follow-up (running)")) << s.screen();
   // A prompt typed after it is the first thing the engine hears from the dock.
   type_line(s, "after the keys");
   ASSERT_TRUE(s.wait([&] { return sent(s, "session.prompt"); })) << s.screen();
