@@ -244,10 +244,6 @@ void dashboard_missing(model::AppModel& m, const SlashLine& s) {
   m.status = std::string(s.token) + " · the agent dashboard is not available yet";
 }
 
-void preference_missing(model::AppModel& m, const SlashLine& s) {
-  m.status = std::string(s.token) + " · this preference command is not available yet";
-}
-
 struct Command {
   std::vector<std::string_view> words;
   void (*run)(model::AppModel&, const SlashLine&);
@@ -275,11 +271,6 @@ const std::vector<Command>& commands() {
       {{"/home", "/menu"}, home},
       {{"/language"}, language},
       {{"/quit", "/exit"}, quit},
-      {{"/fullscreen", "/full", "/minimal", "/shell-layout", "/shell_layout", "/layout-mode", "/界面密度", "/timeline",
-        "/tl", "/page-flip", "/page_flip", "/snap-prompt", "/snap_prompt", "/timestamps", "/timestamp", "/verbose",
-        "/density", "/journal-density", "/reading-mode", "/compact-mode", "/compact_mode", "/layout-compact", "/vim",
-        "/vim-mode", "/multiline", "/ml"},
-       preference_missing},
   };
   return table;
 }

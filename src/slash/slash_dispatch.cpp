@@ -11,6 +11,7 @@
 #include "model/model.hpp"
 #include "slash/complete.hpp"
 #include "slash/local_commands.hpp"
+#include "slash/preference_commands.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -180,7 +181,7 @@ SlashLine parse_slash_line(std::string_view line) {
 void handle_slash(model::AppModel& m, std::string_view line) {
   const SlashLine s = parse_slash_line(line);
   const std::string_view kind = complete::command_kind_resolved(s.token, m.slash_catalog);
-  if (local_commands::run_local_command(m, s)) return;
+  if (local_commands::run_local_command(m, s) || preference_commands::run_preference_command(m, s)) return;
   // What goes to the engine, or is refused, stays in the history: ↑ brings
   // a refused line back once the way is clear.
   m.push_prompt_history(line);
