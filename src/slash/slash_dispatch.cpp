@@ -23,9 +23,7 @@ std::string command_name(std::string_view token) {
   return std::string(token);
 }
 
-void forward(std::string_view command, std::string_view raw) {
-  send_p2a("slash.command", Json{{"command", std::string(command)}, {"raw", std::string(raw)}, {"source", "pager"}});
-}
+void forward(std::string_view command, std::string_view raw) { send_slash_command(command, raw, "pager"); }
 
 // The line as a user turn of the journal, before the engine answers.
 void echo(model::AppModel& m, std::string_view line) {
@@ -166,6 +164,11 @@ bool run_forwarded_word(model::AppModel& m, const SlashLine& s) {
 }
 
 }  // namespace
+
+void send_slash_command(std::string_view command, std::string_view raw, std::string_view source) {
+  send_p2a("slash.command",
+           Json{{"command", std::string(command)}, {"raw", std::string(raw)}, {"source", std::string(source)}});
+}
 
 SlashLine parse_slash_line(std::string_view line) {
   SlashLine s;

@@ -24,6 +24,9 @@ struct SlashLine {
 
 SlashLine parse_slash_line(std::string_view line);
 
+// Sends "slash.command" {"command", "raw", "source"}.
+void send_slash_command(std::string_view command, std::string_view raw, std::string_view source);
+
 // Runs one slash line against the model. Every outcome is a change of the
 // model, p2a messages, or both; a word the pager refuses says why.
 void handle_slash(model::AppModel& m, std::string_view line);
