@@ -12,6 +12,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "model/model.hpp"
+#include "prompt/private_file.hpp"
 
 namespace clipboard {
 namespace fs = std::filesystem;
@@ -248,30 +249,39 @@ std::string display_copy_path(const fs::path& path) {
 FileWrite write_text_to_copy_file(std::string_view text, const fs::path& given) {
   fs::path path = given;
   if (!path.empty() && *path.begin() == "~") path = expand_user_path(path.string());
+  const auto fail = [&](std::string why) { return FileWrite{std::nullopt, path.string() + ": " + why}; };
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return fail("not a file name");
   if (path.has_parent_path()) {
     if (std::string err = make_private_dirs(path.parent_path()); !err.empty()) return {std::nullopt, err};
   }
-  // The file may hold secrets: never through a link, never a device or fifo,
-  // and readable by the user only even when it existed before.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return {std::nullopt, path.string() + ": " + errno_text(errno)};
-  const auto fail = [&](std::string why) {
-    ::close(fd);
-    return FileWrite{std::nullopt, path.string() + ": " + why};
-  };
+  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const private_file::Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.fd < 0) return fail(errno_text(errno));
+  // The file may hold secrets: a link at the name is never written through,
+  // and a device or fifo is not a file to replace.
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail(errno_text(errno));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0) return fail(errno_text(errno));
-  std::string_view left = text;
-  while (!left.empty()) {
-    const ssize_t put = ::write(fd, left.data(), left.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return fail(errno_text(put < 0 ? errno : EIO));
-    left.remove_prefix(static_cast<std::size_t>(put));
+  if (::fstatat(d.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) return fail("symbolic link, not followed");
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  } else if (errno != ENOENT) {
+    return fail(errno_text(errno));
   }
-  if (::close(fd) != 0) return {std::nullopt, path.string() + ": " + errno_text(errno)};
-  return {path, {}};
+  // A new private file beside it, renamed over the name: the old text stays
+  // whole until the new one is complete, and a link planted meanwhile is
+  // replaced, not followed.
+  for (int attempt = 0;; ++attempt) {
+    const std::string tmp = "." + name + ".quorle-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int err = private_file::create_with_text(d.fd, tmp, text);
+    if (err == EEXIST && attempt < 100) continue;
+    if (err != 0) return fail(errno_text(err));
+    if (::renameat(d.fd, tmp.c_str(), d.fd, name.c_str()) != 0) {
+      const int rename_err = errno;
+      ::unlinkat(d.fd, tmp.c_str(), 0);
+      return fail(errno_text(rename_err));
+    }
+    return {path, {}};
+  }
 }
 
 bool spawn_with_stdin(std::string_view program, const std::vector<std::string>& args, std::string_view text) {

@@ -69,8 +69,10 @@ struct FileWrite {
   std::optional<std::filesystem::path> path;  // the file written
   std::string error;                          // set when nothing was written
 };
-// Writes the text as the file's whole content, readable by the user only;
-// missing directories are created private, a symbolic link is never followed.
+// Replaces the file with one holding exactly the text, readable by the user
+// only: written under a new name beside it and renamed over it. Missing
+// directories are created private; a symbolic link or a non-file at the
+// name is refused.
 FileWrite write_text_to_copy_file(std::string_view text, const std::filesystem::path& path);
 
 // Runs the program (looked up in PATH, no shell) with the text on its input;

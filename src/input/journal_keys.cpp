@@ -15,6 +15,7 @@
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
+#include "slash/slash_dispatch.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -39,8 +40,7 @@ std::uint64_t wall_millis(const model::AppModel& m) {
 }
 
 void slash_command(std::string_view command, std::string_view source) {
-  send_p2a("slash.command",
-           Json{{"command", command}, {"raw", "/" + std::string(command)}, {"source", std::string(source)}});
+  slash_dispatch::send_slash_command(command, "/" + std::string(command), source);
 }
 
 // Choices 0 to 2 ask the engine; the request is complete before the local
@@ -252,12 +252,19 @@ bool handle_mode_chords(model::AppModel& m, const KeyEvent& k) {
     }
     return true;
   }
-  // Ctrl+. and Ctrl+X: only the context panel's close is handled here; the
-  // shortcuts panel they open otherwise belongs to the panels.
-  if ((is(k, U'.') || char_in(k, U"Xx")) && m.context_panel_open) {
+  // Ctrl+. and Ctrl+X close the context panel, else open the shortcuts.
+  if (is(k, U'.') || char_in(k, U"Xx")) {
+    if (!m.context_panel_open) {
+      m.open_shortcuts_panel();
+      return true;
+    }
     m.context_panel_open = false;
     m.journal_focus = false;
     m.status = "context closed";
+    return true;
+  }
+  if (is(k, U'p') && !shift(k)) {
+    m.open_command_palette();
     return true;
   }
   return false;

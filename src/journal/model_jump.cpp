@@ -50,13 +50,7 @@ void AppModel::open_jump_picker() {
   picker.title = show_timeline ? "Timeline · jump" : "Jump to turn";
   picker.subtitle = std::to_string(turn) + " user turns";
   picker.tip = "↑↓ · type filter · Enter pin · Esc close · /timeline toggles rail hint";
-  panel = std::move(picker);
-  panel_stack.clear();
-  panel_edit.reset();
-  panel_edit_next = false;
-  panel_overlay = false;
-  panel_close_rect.reset();
-  screen = Screen::Panel;
+  show_pager_panel(std::move(picker));
   status = "jump · pick a turn";
 }
 

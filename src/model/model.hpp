@@ -701,6 +701,11 @@ struct AppModel {
   // Closes every panel at once and gives the prompt the keys.
   void close_all_panels();
   void open_prompt_queue_panel();
+  // The pager's own panels (slash/model_palette.cpp).
+  void open_command_palette();
+  void open_shortcuts_panel();
+  // Shows a panel full-screen in place of any open one, with no back stack.
+  void show_pager_panel(PanelState shown);
   // In-place row edit (slash/model_panel_edit.cpp).
   void begin_panel_edit(std::string_view row_id, std::string_view label, std::string_view seed, bool secret);
   // A paste into the open edit; false when no edit is open.

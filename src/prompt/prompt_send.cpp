@@ -15,6 +15,7 @@
 #include "model/model.hpp"
 #include "prompt/needs_input.hpp"
 #include "prompt/paste_spill.hpp"
+#include "slash/slash_dispatch.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -166,14 +167,6 @@ std::string mime_from_image_path(std::string_view path) {
   return "image/png";
 }
 
-void handle_slash(model::AppModel& m, std::string_view line) {
-  const std::string_view body = std::string_view(line).substr(1);
-  const std::string command(body.substr(0, body.find_first_of(" \t\n")));
-  m.push_prompt_history(line);
-  send_p2a("slash.command", Json{{"command", command}, {"raw", std::string(line)}, {"source", "pager"}});
-  m.begin_awaiting_slash("/" + command + "…");
-}
-
 void submit_prompt(model::AppModel& m) {
   m.sync_pending_images_with_draft();
   const std::string trimmed(utf8::trim(m.input));
@@ -191,8 +184,10 @@ void submit_prompt(model::AppModel& m) {
   }
   if (refuse_when_agent_gone(m)) return;
   if (trimmed.starts_with('/')) {
-    handle_slash(m, trimmed);
+    // Cleared first: a command may fill the draft (the external editor) or
+    // open the reverse search over it.
     m.clear_input_draft();
+    slash_dispatch::handle_slash(m, trimmed);
     return;
   }
 

@@ -31,10 +31,6 @@ void flush_queue_head_now(model::AppModel& m);
 // Removes every queued prompt.
 void cancel_prompt_queue(model::AppModel& m);
 
-// A draft line beginning with "/": forwarded to the engine as
-// "slash.command" and awaited.
-void handle_slash(model::AppModel& m, std::string_view line);
-
 // The "mediaType" of an attached image's path.
 std::string mime_from_image_path(std::string_view path);
 

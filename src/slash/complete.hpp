@@ -1,7 +1,12 @@
 #pragma once
-// Completion rows and the engine's slash-command catalog.
+// Completion rows, the engine's slash-command catalog, and what the pager
+// knows of command words: their kind (who runs them), the built-in command
+// table and the "/help" text.
 
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace complete {
 
@@ -22,5 +27,34 @@ struct SlashCatalogEntry {
 
   friend bool operator==(const SlashCatalogEntry&, const SlashCatalogEntry&) = default;
 };
+
+// One row of the built-in command table.
+struct BuiltinCommand {
+  std::string_view name;  // with its leading "/"
+  std::string_view description;
+  std::string_view kind;  // "local" or "agent"
+};
+
+// The built-in table in its fixed order, each kind as the generated
+// command surface has it where that lists the word.
+std::span<const BuiltinCommand> builtin_commands();
+
+// The generated surface's kind of the word, else `fallback`.
+std::string_view kind_with_surface(std::string_view word, std::string_view fallback);
+
+// The tag glyph of a kind: "·" local, "▸" cli (or "ink"), "→" anything else.
+std::string_view kind_tag(std::string_view kind);
+
+// Who runs a typed command word: "local", "agent" or "cli". The engine's
+// catalog is asked first, then the generated surface, then the built-in
+// table; a word nobody knows is "agent".
+std::string_view command_kind_resolved(std::string_view input, const std::vector<SlashCatalogEntry>& catalog);
+
+// Whether completing this bare word (no "/") waits for arguments instead
+// of running the command at once.
+bool command_takes_arguments(std::string_view bare_word);
+
+// The "/help" text: legend, one line per built-in command, footer.
+std::string help_text();
 
 }  // namespace complete

@@ -16,7 +16,7 @@
 #include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
-#include "prompt/prompt_send.hpp"
+#include "slash/slash_dispatch.hpp"
 
 namespace panel_keys {
 namespace {
@@ -127,6 +127,36 @@ std::string_view action_word(const model::PanelRow& r, const KeyCode& code) {
   return "activate";
 }
 
+// A fixed row of the command palette: most go back first, then act.
+void palette_shortcut(model::AppModel& m, std::string_view what) {
+  if (what == "queue") {
+    m.open_prompt_queue_panel();
+    send_p2a("prompt.queue.open", Json::object());
+    return;
+  }
+  const std::pair<std::string_view, std::string_view> lines[] = {
+      {"find", "/find"}, {"doctor", "/doctor"}, {"extensions", "/extensions"}, {"edit-prompt", "/edit-prompt"},
+      {"files", "/files"}, {"dashboard", "/dashboard"}};
+  const std::pair<std::string_view, std::string_view> engine[] = {
+      {"model", "model"}, {"sessions", "resume"}, {"settings", "settings"}};
+  for (const auto& [id, line] : lines) {
+    if (id != what) continue;
+    m.panel_go_back_or_close();
+    slash_dispatch::handle_slash(m, line);
+    return;
+  }
+  for (const auto& [id, command] : engine) {
+    if (id != what) continue;
+    m.panel_go_back_or_close();
+    slash_dispatch::send_slash_command(command, "/" + std::string(command), "palette");
+    return;
+  }
+  if (what == "keys") {
+    m.panel_go_back_or_close();
+    m.open_shortcuts_panel();
+  }
+}
+
 // Rows of the pager's own panels; true when the row was one of them.
 bool local_row(model::AppModel& m, const std::string& panel, const std::string& row_id) {
   if (panel == "prompt-queue") {
@@ -140,7 +170,9 @@ bool local_row(model::AppModel& m, const std::string& panel, const std::string& 
   if (panel == "command-palette") {
     if (row_id.starts_with("command:")) {
       m.panel_go_back_or_close();
-      prompt_send::handle_slash(m, "/" + row_id.substr(8));
+      slash_dispatch::handle_slash(m, "/" + row_id.substr(8));
+    } else if (row_id.starts_with("shortcut:")) {
+      palette_shortcut(m, std::string_view(row_id).substr(9));
     }
     return true;
   }

@@ -134,7 +134,7 @@ TEST(SubmitPrompt, BlankSlashRestoringAndClosedEngine) {
 
   // A slash line is forwarded and takes no prompt number.
   AppModel slash = session();
-  slash.set_input_full("  /compact now ");
+  slash.set_input_full("  /rename now ");
   const auto before = model::PROMPT_ID_SEQ.load();
   {
     P2aCapture cap(sent);
@@ -142,7 +142,7 @@ TEST(SubmitPrompt, BlankSlashRestoringAndClosedEngine) {
   }
   EXPECT_EQ(model::PROMPT_ID_SEQ.load(), before);
   ASSERT_EQ(types_of(sent), std::vector<std::string>{"slash.command"});
-  EXPECT_EQ(sent[0]["payload"], json::parse(R"({"command":"compact","raw":"/compact now","source":"pager"})"));
+  EXPECT_EQ(sent[0]["payload"], json::parse(R"({"command":"rename","raw":"/rename now","source":"pager"})"));
   EXPECT_TRUE(slash.awaiting_slash);
   EXPECT_EQ(slash.input, "");
   EXPECT_TRUE(slash.blocks.empty());

@@ -144,10 +144,15 @@ TEST(PanelKeys, PagerPanelsActThemselves) {
   EXPECT_EQ(q.status, "send now…");
   EXPECT_FALSE(q.panel_open());
 
-  AppModel palette = with_panel("command-palette", {row("command:help", "action"), row("other", "action")});
+  AppModel palette = with_panel("command-palette", {row("command:model", "action"), row("other", "action")});
   sent = keys(palette, {Key::Enter});
   ASSERT_EQ(types_of(sent), std::vector<std::string>{"slash.command"});
-  EXPECT_EQ(sent[0]["payload"]["raw"], "/help");
+  EXPECT_EQ(sent[0]["payload"]["raw"], "/model");
+  EXPECT_FALSE(palette.panel_open());
+  // The pager's own words run in the pager.
+  palette = with_panel("command-palette", {row("command:help", "action")});
+  EXPECT_TRUE(keys(palette, {Key::Enter}).empty());
+  EXPECT_EQ(palette.status, "help");
   EXPECT_FALSE(palette.panel_open());
 
   AppModel hint = with_panel("model", {row("r", "action", "Row", "what this row does")});

@@ -1,0 +1,80 @@
+// Slash commands in a real terminal: the pager's own words act in the pager
+// and send only what they must. Skipped where tmux is missing.
+
+#include "support/tui_session.hpp"
+
+using namespace std::chrono_literals;
+using namespace tui_e2e;
+
+class Slash : public TuiTest {};
+
+namespace {
+
+std::string a2p(const std::string& type, const std::string& payload) {
+  return R"({"v":"ui/v1","dir":"a2p","type":")" + type + R"(","payload":)" + payload + "}\n";
+}
+
+std::string one_turn() {
+  return std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+         a2p("user.message", R"({"promptId":"p1","text":"first question"})") +
+         a2p("assistant.final", R"({"text":"an answer about kiwis"})");
+}
+
+void type_line(const Session& s, const std::string& line) {
+  s.keys("-l " + shell_quote(line));
+  s.keys("Enter");
+}
+
+bool sent(const Session& s, const std::string& type) {
+  const auto types = s.p2a_types();
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+}  // namespace
+
+TEST_F(Slash, KeysShowsTheKeyHelpAndSendsNothing) {
+  Session s(one_turn(), "--session", 100, 40);
+  ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
+  type_line(s, "/keys");
+  ASSERT_TRUE(s.wait_screen("── Quorle pager keys (session) ──")) << s.screen();
+  EXPECT_TRUE(s.wait_screen("Enter              send prompt (idle) · queue follow-up (running)")) << s.screen();
+  // A prompt typed after it is the first thing the engine hears from the dock.
+  type_line(s, "after the keys");
+  ASSERT_TRUE(s.wait([&] { return sent(s, "session.prompt"); })) << s.screen();
+  EXPECT_FALSE(sent(s, "slash.command"));
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+}
+
+TEST_F(Slash, BtwAsksASideQuestion) {
+  Session s(one_turn(), "--session");
+  ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
+  type_line(s, "/btw  why?");
+  ASSERT_TRUE(s.wait([&] { return sent(s, "session.side_question"); })) << s.screen();
+  nlohmann::json q;
+  for (const auto& j : s.p2a())
+    if (j["type"] == "session.side_question") q = j["payload"];
+  EXPECT_EQ(q["question"], "why?");
+  EXPECT_EQ(q["source"], "pager");
+  EXPECT_TRUE(q["id"].get<std::string>().starts_with("btw-"));
+  EXPECT_TRUE(s.wait_screen("/btw · asking… · why?")) << s.screen();
+  EXPECT_FALSE(sent(s, "slash.command"));
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+}
+
+TEST_F(Slash, JumpOpensThePickerAndEnterJumps) {
+  Session s(one_turn(), "--session");
+  ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
+  type_line(s, "/jump");
+  ASSERT_TRUE(s.wait_screen("Jump to turn")) << s.screen();
+  EXPECT_NE(s.screen().find("#1  first question"), std::string::npos) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("jumped · block 1")) << s.screen();
+  EXPECT_FALSE(sent(s, "slash.command"));
+  s.keys("C-q");
+  s.keys("C-q");
+  s.expect_terminal_restored();
+}
