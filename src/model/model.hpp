@@ -381,6 +381,7 @@ struct AppModel {
   std::optional<Rect> tasks_strip_toggle_rect;
   std::optional<Rect> tasks_strip_close_rect;
   std::optional<Rect> tasks_strip_text_rect;
+  std::string tasks_strip_close_item;  // id of the item whose row carries the × chip
   std::optional<Rect> queue_send_now_rect;
   std::optional<Rect> queue_cancel_rect;
   std::optional<Rect> prompt_rect;
@@ -685,6 +686,20 @@ struct AppModel {
   void begin_panel_edit(std::string_view row_id, std::string_view label, std::string_view seed, bool secret);
   // A paste into the open edit; false when no edit is open.
   bool apply_panel_edit_paste(std::string_view text);
+
+  // Tasks strip (tasks/model_tasks.cpp). The items are derived afresh on
+  // every call: background tasks, live workers, goal, loop, checkpoint and
+  // the prompt queue, sorted by model_tasks::task_strip_sort_key.
+  std::vector<model_tasks::TaskStripItem> task_strip_items() const;
+  // Drops dismissed background rows and those finished more than 12 s ago,
+  // and keeps the first-seen instants of live workers only; true when a row
+  // went (the strip must be redrawn).
+  bool prune_task_strip_rows();
+  // Hides `task_id` for the rest of the run; true when its row was a live
+  // background task (the engine must kill it).
+  bool dismiss_bg_task(std::string_view task_id);
+  // Background rows a task switcher may restore, in row order.
+  std::vector<const model_tasks::BgTaskChrome*> task_switcher_entries() const;
 
   // Hosted sessions of "host.roster" (tasks/model_hosts.cpp).
   void apply_host_roster(const Json& payload);

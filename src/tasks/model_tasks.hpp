@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "base/time_source.hpp"
+#include "config/theme.hpp"
+#include "termui/style.hpp"
 
 namespace model_tasks {
 
@@ -53,5 +58,33 @@ struct WorkerPaneRow {
 
   friend bool operator==(const WorkerPaneRow&, const WorkerPaneRow&) = default;
 };
+
+// One row of the tasks strip, derived from the model on every build.
+struct TaskStripItem {
+  std::string id;    // background task id, worker id, goal/loop id, "checkpoint" or "prompt-queue"
+  std::string kind;  // the engine's task kind, or "worker", "goal", "loop", "checkpoint", "queue"
+  std::string title;
+  std::string detail;
+  std::string state;
+  std::string age;  // time since start, "" when unknown or under a second
+  std::optional<std::uint64_t> tokens;
+  std::optional<std::uint32_t> progress_done;
+  std::optional<std::uint32_t> progress_total;
+  bool live = false;  // a running background task: closing it kills it
+
+  friend bool operator==(const TaskStripItem&, const TaskStripItem&) = default;
+};
+
+// (state rank, kind rank, title ASCII-lower-cased): needs-the-user first, done last.
+std::tuple<std::uint8_t, std::uint8_t, std::string> task_strip_sort_key(const TaskStripItem& item);
+// The status glyph of a state word (a spinner frame while running) and its colour.
+std::pair<std::string_view, termui::Style> task_strip_status_glyph(std::string_view state, std::uint64_t tick,
+                                                                   const theme::Theme& t);
+// "goal", "loop", "worker", "monitor", "bg" in the locale's words; "" for other kinds.
+std::string_view task_strip_kind_tag(std::string_view kind, std::string_view locale);
+// "turn 3/10" → (3, 10): the last word holding "/"; none for a total of 0.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_turns_fraction(std::string_view text);
+// "budget" → "budget spent" ("预算用尽" in Chinese); unknown kinds unchanged.
+std::string checkpoint_kind_label(std::string_view kind, std::string_view locale);
 
 }  // namespace model_tasks
