@@ -118,6 +118,7 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
       m.status = "not running";
     } else {
       send_p2a("session.background", Json::object());
+      m.open_task_switcher();
       m.status = "backgrounding… · switcher open · Enter restore";
     }
     return true;

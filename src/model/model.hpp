@@ -701,6 +701,21 @@ struct AppModel {
   // Background rows a task switcher may restore, in row order.
   std::vector<const model_tasks::BgTaskChrome*> task_switcher_entries() const;
 
+  // Agent Dashboard rows and selection (tasks/model_dashboard.cpp). The rows
+  // are derived afresh, filtered by the search text and sorted;
+  // `dashboard_selected` indexes them as built at the moment of use.
+  std::vector<model_tasks::DashboardNavEntry> dashboard_nav_entries() const;
+  std::optional<model_tasks::DashboardNavEntry> selected_dashboard_entry() const;
+  void clamp_task_switcher_selected();
+  // Opens the dashboard on the attached host's row, else the primary row.
+  void open_task_switcher();
+  // Selects the row of `host_id` ("hs_primary" falls back to the primary row).
+  void select_dashboard_host(std::string_view host_id);
+  // Leaves search, rename and compose and drops an armed confirmation.
+  void clear_dashboard_ui_state();
+  // Where the compose box sends: "reply · primary", "worker · name", ...
+  std::string dashboard_compose_target_label() const;
+
   // Hosted sessions of "host.roster" (tasks/model_hosts.cpp).
   void apply_host_roster(const Json& payload);
 

@@ -132,11 +132,6 @@ using strings::equals_any;
 
 constexpr auto kFinishedStays = std::chrono::seconds(12);
 
-std::uint64_t ms_between(Instant from, Instant to) {
-  return to <= from ? 0
-                    : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
-}
-
 bool finished_long_ago(const BgTaskChrome& row, Instant now) {
   return row.ended_at && now - *row.ended_at > kFinishedStays;
 }
@@ -150,7 +145,7 @@ bool worker_is_live(const WorkerPaneRow& w) {
 
 std::string worker_id(const WorkerPaneRow& w) { return w.agent_id.empty() ? "worker:" + w.name : w.agent_id; }
 
-TaskStripItem worker_item(const WorkerPaneRow& w, std::string id, std::uint64_t age_ms) {
+TaskStripItem worker_item(const WorkerPaneRow& w, std::string id, std::string age) {
   const std::string_view label = model_tasks::worker_phase_label(w);
   std::string name(utf8::trim(w.name));
   if (name.empty()) name = id;
@@ -184,7 +179,7 @@ TaskStripItem worker_item(const WorkerPaneRow& w, std::string id, std::uint64_t 
     item.state = "permission";
   else
     item.state = w.phase;
-  item.age = classic_telemetry::format_duration_ms(age_ms);
+  item.age = std::move(age);
   item.tokens = w.tokens;
   return item;
 }
@@ -228,7 +223,7 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
     item.title = row.title.empty() ? row.task_id : row.title;
     item.detail = row.detail;
     item.state = row.state;
-    item.age = classic_telemetry::format_duration_ms(ms_between(row.started_at, now));
+    item.age = classic_telemetry::format_duration_instant(row.started_at, now);
     item.tokens = row.tokens;
     item.progress_done = row.progress_done;
     item.progress_total = row.progress_total;
@@ -242,7 +237,8 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
     if (hidden(id)) continue;
     const auto seen = worker_first_seen.find(id);
     emitted.insert(id);
-    items.push_back(worker_item(w, std::move(id), seen == worker_first_seen.end() ? 0 : ms_between(seen->second, now)));
+    const Instant since = seen == worker_first_seen.end() ? now : seen->second;
+    items.push_back(worker_item(w, std::move(id), classic_telemetry::format_duration_instant(since, now)));
   }
 
   if (equals_any(route.goal_status, {"active", "running"})) {
