@@ -64,12 +64,18 @@ namespace a2p_host {
 
 using a2p_payload::text;
 
-void apply_host_roster(model::AppModel& m, const Json& payload) { m.apply_host_roster(payload); }
+void apply_host_roster(model::AppModel& m, const Json& payload) {
+  m.apply_host_roster(payload);
+  m.select_dashboard_host(m.attached_host_id);
+}
 
 void apply_host_attached(model::AppModel& m, const Json& payload) {
   const std::string host_id = text(payload, "hostId");
   const std::string session_id = text(payload, "sessionId");
-  if (!host_id.empty()) m.attached_host_id = host_id;
+  if (!host_id.empty()) {
+    m.attached_host_id = host_id;
+    m.select_dashboard_host(host_id);
+  }
   const std::string shown = !session_id.empty() ? std::string(utf8::first_chars(session_id, 8))
                             : !host_id.empty()  ? host_id
                                                 : std::string("ok");

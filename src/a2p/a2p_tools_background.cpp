@@ -190,6 +190,7 @@ void apply_background_completed(AppModel& m, const Json& p) {
     // The task came back to the foreground: its row goes, and stays gone.
     std::erase_if(m.bg_tasks, [&task_id](const BgTaskChrome& r) { return r.task_id == task_id; });
     m.dismissed_bg_task_ids.insert(task_id);
+    m.clamp_task_switcher_selected();
     m.status = "restored background " + task_id + " to foreground";
     return;
   }

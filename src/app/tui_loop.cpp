@@ -182,6 +182,8 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     // 2-5. Timers.
     if (m.clear_expired_flash()) marked = true;
     if (m.fade_header_status()) marked = true;
+    // A finished task leaves the strip when its time is up, even on an idle screen.
+    if (m.prune_task_strip_rows()) marked = true;
     if (m.tick_animation()) {
       marked = true;
       launch_prompt_check(m);

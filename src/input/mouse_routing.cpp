@@ -20,6 +20,7 @@
 #include "prompt/prompt_send.hpp"
 #include "screen/header_format.hpp"
 #include "screen/prompt_dock.hpp"
+#include "tasks/tasks_strip.hpp"
 
 namespace input {
 namespace {
@@ -83,14 +84,16 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
     prompt_send::cancel_prompt_queue(m);
     return true;
   }
-  if (hit(e, m.tasks_strip_toggle_rect) || hit(e, m.tasks_strip_text_rect)) {
-    m.tasks_expanded = !m.tasks_expanded;
-    m.dashboard_open = m.tasks_expanded;
-    if (m.tasks_expanded) m.todos_pane_open = false;
-    m.status = m.tasks_expanded ? model::t3(m.locale, "任务面板 · 再点条/↗ 或 Ctrl+B 关闭",
-                                            "tasks pane · click strip/↗ or Ctrl+B to close",
-                                            "タスクパネル · 帯/↗ または Ctrl+B で閉じる")
-                                : model::t3(m.locale, "任务条已折叠", "tasks strip collapsed", "タスク帯を折りたたみ");
+  if (hit(e, m.tasks_strip_toggle_rect)) {
+    tasks_strip::toggle_tasks_pane(m);
+    return true;
+  }
+  if (hit(e, m.tasks_strip_close_rect)) {
+    tasks_strip::close_tasks_strip_head(m, m.tasks_strip_close_item);
+    return true;
+  }
+  if (hit(e, m.tasks_strip_text_rect)) {
+    tasks_strip::toggle_tasks_pane(m);
     return true;
   }
   if (hit(e, m.responding_stop_rect)) {
@@ -115,6 +118,7 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
       m.status = "not running";
     } else {
       send_p2a("session.background", Json::object());
+      m.open_task_switcher();
       m.status = "backgrounding… · switcher open · Enter restore";
     }
     return true;

@@ -396,6 +396,7 @@ struct AppModel {
   std::optional<Rect> tasks_strip_toggle_rect;
   std::optional<Rect> tasks_strip_close_rect;
   std::optional<Rect> tasks_strip_text_rect;
+  std::string tasks_strip_close_item;  // id of the item whose row carries the × chip
   std::optional<Rect> queue_send_now_rect;
   std::optional<Rect> queue_cancel_rect;
   std::optional<Rect> prompt_rect;
@@ -710,6 +711,35 @@ struct AppModel {
   void begin_panel_edit(std::string_view row_id, std::string_view label, std::string_view seed, bool secret);
   // A paste into the open edit; false when no edit is open.
   bool apply_panel_edit_paste(std::string_view text);
+
+  // Tasks strip (tasks/model_tasks.cpp). The items are derived afresh on
+  // every call: background tasks, live workers, goal, loop, checkpoint and
+  // the prompt queue, sorted by model_tasks::task_strip_sort_key.
+  std::vector<model_tasks::TaskStripItem> task_strip_items() const;
+  // Drops dismissed background rows and those finished more than 12 s ago,
+  // and keeps the first-seen instants of live workers only; true when a row
+  // went (the strip must be redrawn).
+  bool prune_task_strip_rows();
+  // Hides `task_id` for the rest of the run; true when its row was a live
+  // background task (the engine must kill it).
+  bool dismiss_bg_task(std::string_view task_id);
+  // Background rows a task switcher may restore, in row order.
+  std::vector<const model_tasks::BgTaskChrome*> task_switcher_entries() const;
+
+  // Agent Dashboard rows and selection (tasks/model_dashboard.cpp). The rows
+  // are derived afresh, filtered by the search text and sorted;
+  // `dashboard_selected` indexes them as built at the moment of use.
+  std::vector<model_tasks::DashboardNavEntry> dashboard_nav_entries() const;
+  std::optional<model_tasks::DashboardNavEntry> selected_dashboard_entry() const;
+  void clamp_task_switcher_selected();
+  // Opens the dashboard on the attached host's row, else the primary row.
+  void open_task_switcher();
+  // Selects the row of `host_id` ("hs_primary" falls back to the primary row).
+  void select_dashboard_host(std::string_view host_id);
+  // Leaves search, rename and compose and drops an armed confirmation.
+  void clear_dashboard_ui_state();
+  // Where the compose box sends: "reply · primary", "worker · name", ...
+  std::string dashboard_compose_target_label() const;
 
   // Hosted sessions of "host.roster" (tasks/model_hosts.cpp).
   void apply_host_roster(const Json& payload);

@@ -41,16 +41,6 @@ int read_all(int dir, const std::string& name, std::string& out) {
   }
 }
 
-// The dashboard with its own modes off; the primary entry selected.
-void show_task_switcher(model::AppModel& m) {
-  m.dashboard_open = true;
-  m.todos_pane_open = false;
-  m.dashboard_search_active = false;
-  m.dashboard_rename_active = false;
-  m.dashboard_compose_active = false;
-  m.dashboard_selected = 0;
-}
-
 std::size_t live_background_tasks(const model::AppModel& m) {
   return static_cast<std::size_t>(
       std::count_if(m.bg_tasks.begin(), m.bg_tasks.end(), [](const auto& t) { return !t.dismissed && !t.ended_at; }));
@@ -149,7 +139,7 @@ std::optional<std::string> open_external_prompt_editor(model::AppModel& m) {
 void ctrl_g(model::AppModel& m) {
   if (m.running) {
     send_p2a("session.background", Json::object());
-    show_task_switcher(m);
+    m.open_task_switcher();
     m.status = "backgrounding… · switcher open · Enter restore";
     return;
   }
@@ -164,7 +154,7 @@ void ctrl_g(model::AppModel& m) {
     return;
   }
   if (const std::size_t n = live_background_tasks(m); n > 0) {
-    show_task_switcher(m);
+    m.open_task_switcher();
     m.status = "editor failed · task switcher · " + std::to_string(n) + " · j/k · Enter restore";
   } else {
     m.status = "external editor failed (" + *err + ") · set $VISUAL/$EDITOR · or run a turn then Ctrl+G";

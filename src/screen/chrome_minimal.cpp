@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "base/display_width.hpp"
 #include "base/strings.hpp"
 #include "config/theme.hpp"
 #include "model/model.hpp"
@@ -25,25 +24,7 @@ void paint_lines(termui::Frame& f, Rect area, std::vector<Line> lines, Style sty
   termui::Paragraph(std::move(lines)).with_style(style).render(area, f.buffer());
 }
 
-std::string cut(std::string_view s, std::size_t w) { return selection::truncate_to_display_width(s, w); }
-
 }  // namespace
-
-std::vector<std::string> task_strip_items(const model::AppModel& m) {
-  std::vector<std::string> items;
-  for (const auto& task : m.bg_tasks)
-    if (!task.dismissed && task.state != "dismissed") items.push_back(task.title + " · " + task.state);
-  for (const auto& w : m.worker_rows) items.push_back(w.name + " · " + w.phase);
-  return items;
-}
-
-void paint_tasks_strip(termui::Frame& f, model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  std::vector<Line> lines;
-  for (const std::string& item : task_strip_items(m)) lines.emplace_back(Span(" ◇ " + item, on_bg(t, t.fg)));
-  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
-  m.tasks_strip_text_rect = area.row(0);
-}
 
 void paint_todo_board(termui::Frame& f, const model::AppModel& m, Rect area) {
   const auto t = theme::theme();
@@ -73,37 +54,6 @@ void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, Rect area)
   }
   paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
   termui::Block::bordered().with_border_style(Style{}.with_fg(t.border)).render(area, f.buffer());
-}
-
-void paint_history_popup(termui::Frame& f, const model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  std::vector<Line> lines{Line(Span(" history", on_bg(t, t.muted)))};
-  for (auto it = m.prompt_history.rbegin(); it != m.prompt_history.rend(); ++it) {
-    lines.emplace_back(Span("  " + cut(strings::collapse_white_space(*it), area.width), on_bg(t, t.fg)));
-  }
-  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
-}
-
-void paint_queue_strip(termui::Frame& f, model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  std::vector<Line> lines;
-  for (const auto& item : m.prompt_queue) {
-    lines.emplace_back(
-        Span(" ◇ queued · " + cut(strings::collapse_white_space(item.text), area.width / 2), on_bg(t, t.muted)));
-  }
-  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
-  const std::string send = "[Send now]";
-  const std::string cancel = "[cancel]";
-  const auto sw = static_cast<std::uint16_t>(send.size());
-  const auto cw = static_cast<std::uint16_t>(cancel.size());
-  if (area.width > sw + cw + 2) {
-    const auto cx = static_cast<std::uint16_t>(area.right() - cw - 1);
-    const auto sx = static_cast<std::uint16_t>(cx - sw - 1);
-    f.buffer().set_string(sx, area.y, send, on_bg(t, t.accent));
-    f.buffer().set_string(cx, area.y, cancel, on_bg(t, t.warn));
-    m.queue_send_now_rect = Rect{sx, area.y, sw, 1};
-    m.queue_cancel_rect = Rect{cx, area.y, cw, 1};
-  }
 }
 
 void paint_permission_surface(termui::Frame& f, const model::AppModel& m, Rect journal_area) {

@@ -1,6 +1,6 @@
 #pragma once
 // Minimal painters for the parts of the frame whose own painters land later
-// (the tasks and queue strips, pickers, overlays and the screens other than
+// (the todo board, pickers, overlays and the screens other than
 // the session screen). Each is the one place its painter replaces.
 
 #include <cstdint>
@@ -16,14 +16,9 @@ struct AppModel;
 
 namespace chrome_minimal {
 
-// Items of the tasks strip: live background tasks, then workers.
-std::vector<std::string> task_strip_items(const model::AppModel& m);
-void paint_tasks_strip(termui::Frame& f, model::AppModel& m, termui::Rect area);
 void paint_todo_board(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 // The in-dock picker rows: Esc-rewind turns, quick-open hits or completions.
 void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, termui::Rect area);
-void paint_history_popup(termui::Frame& f, const model::AppModel& m, termui::Rect area);
-void paint_queue_strip(termui::Frame& f, model::AppModel& m, termui::Rect area);
 
 void paint_permission_surface(termui::Frame& f, const model::AppModel& m, termui::Rect journal_area);
 void paint_panel_overlay(termui::Frame& f, model::AppModel& m);

@@ -12,7 +12,10 @@
 #include "screen/chrome_minimal.hpp"
 #include "screen/journal_viewport.hpp"
 #include "screen/prompt_dock.hpp"
+#include "screen/prompt_history_popup.hpp"
 #include "screen/session_chrome.hpp"
+#include "tasks/prompt_queue_strip_paint.hpp"
+#include "tasks/tasks_strip_paint.hpp"
 #include "termui/block.hpp"
 #include "termui/clear.hpp"
 #include "termui/layout.hpp"
@@ -41,7 +44,11 @@ void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
 
 void paint_side_pane(termui::Frame& f, const model::AppModel& m, Rect area) {
   const auto t = theme::theme();
-  std::vector<std::string> source = m.todos_pane_open ? m.todo_lines : chrome_minimal::task_strip_items(m);
+  std::vector<std::string> source = m.todo_lines;
+  if (!m.todos_pane_open) {
+    source.clear();
+    for (const auto& item : m.task_strip_items()) source.push_back(item.title + " · " + item.state);
+  }
   std::string title = m.todos_pane_open ? (m.todo_total != 0 ? " todos " + std::to_string(m.todo_done) + "/" +
                                                                    std::to_string(m.todo_total) + " · Ctrl+T "
                                                              : std::string(" todos · Ctrl+T "))
@@ -132,12 +139,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
       s.picker_kind == Picker::Completion || s.picker_kind == Picker::EscRewind || permission || m.prompt_queue.empty();
   s.queue = queue_hidden ? 0 : u16(std::min<std::size_t>(m.prompt_queue.size(), 3));
 
-  const std::size_t n = chrome_minimal::task_strip_items(m).size();
-  if (n != 0 && !permission) {
-    s.tasks = m.tasks_expanded                                     ? u16(std::min<std::size_t>(n, 3) + 1)
-              : (m.shell_layout == ShellLayout::Console && n != 1) ? 3
-                                                                   : 1;
-  }
+  s.tasks = tasks_strip_paint::requested_rows(m, m.task_strip_items().size());
   s.responding = session_chrome::responding_strip_rows(m, w < 40, h);
   s.journal = h < 9 ? 1 : h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : 8;
   const std::size_t todo_cap = h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : h < 30 ? 8 : 10;
@@ -240,11 +242,12 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   m.header_combo_hit.reset();  // a one-row header has no combo box
   if (rect[Chrome]) paint_chrome_lines(frame, m, *rect[Chrome]);
   if (rect[Tasks]) {
-    chrome_minimal::paint_tasks_strip(frame, m, *rect[Tasks]);
+    tasks_strip_paint::paint(frame, m, *rect[Tasks]);
   } else {
     m.tasks_strip_toggle_rect.reset();
     m.tasks_strip_close_rect.reset();
     m.tasks_strip_text_rect.reset();
+    m.tasks_strip_close_item.clear();
   }
   if (rect[Todo]) chrome_minimal::paint_todo_board(frame, m, *rect[Todo]);
 
@@ -260,7 +263,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   if (rect[PickerRow]) chrome_minimal::paint_in_dock_picker(frame, m, *rect[PickerRow]);
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
   chrome_minimal::paint_permission_surface(frame, m, journal);
-  if (rect[History]) chrome_minimal::paint_history_popup(frame, m, *rect[History]);
+  if (rect[History]) prompt_history_popup::paint(frame, m, *rect[History]);
   if (rect[Responding]) {
     session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);
   } else {
@@ -270,7 +273,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
     m.responding_card_rect.reset();
   }
   if (rect[Queue]) {
-    chrome_minimal::paint_queue_strip(frame, m, *rect[Queue]);
+    prompt_queue_strip_paint::paint(frame, m, *rect[Queue]);
   } else {
     m.queue_send_now_rect.reset();
     m.queue_cancel_rect.reset();

@@ -3,9 +3,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "base/time_source.hpp"
+#include "config/theme.hpp"
+#include "termui/style.hpp"
 
 namespace model_tasks {
 
@@ -53,5 +59,69 @@ struct WorkerPaneRow {
 
   friend bool operator==(const WorkerPaneRow&, const WorkerPaneRow&) = default;
 };
+
+// One row of the tasks strip, derived from the model on every build.
+struct TaskStripItem {
+  std::string id;    // background task id, worker id, goal/loop id, "checkpoint" or "prompt-queue"
+  std::string kind;  // the engine's task kind, or "worker", "goal", "loop", "checkpoint", "queue"
+  std::string title;
+  std::string detail;
+  std::string state;
+  std::string age;  // time since start, "" when unknown or under a second
+  std::optional<std::uint64_t> tokens;
+  std::optional<std::uint32_t> progress_done;
+  std::optional<std::uint32_t> progress_total;
+  bool live = false;  // a running background task: closing it kills it
+
+  friend bool operator==(const TaskStripItem&, const TaskStripItem&) = default;
+};
+
+// (state rank, kind rank, title ASCII-lower-cased): needs-the-user first, done last.
+std::tuple<std::uint8_t, std::uint8_t, std::string> task_strip_sort_key(const TaskStripItem& item);
+// The status glyph of a state word (a spinner frame while running) and its colour.
+std::pair<std::string_view, termui::Style> task_strip_status_glyph(std::string_view state, std::uint64_t tick,
+                                                                   const theme::Theme& t);
+// "goal", "loop", "worker", "monitor", "bg" in the locale's words; "" for other kinds.
+std::string_view task_strip_kind_tag(std::string_view kind, std::string_view locale);
+// "turn 3/10" → (3, 10): the last word holding "/"; none for a total of 0.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_turns_fraction(std::string_view text);
+// "budget" → "budget spent" ("预算用尽" in Chinese); unknown kinds unchanged.
+std::string checkpoint_kind_label(std::string_view kind, std::string_view locale);
+
+// What a dashboard row stands for; sorted Dispatch, Primary, Worker, then the rest.
+enum class DashboardEntryKind : std::uint8_t { Dispatch = 0, Primary = 1, Background = 2, Worker = 3, Goal = 4, Loop = 5 };
+// State groups, in display order.
+enum class DashboardStatusBucket : std::uint8_t { Need = 0, Fail = 1, Work = 2, Idle = 3 };
+
+// One Agent Dashboard row, derived from the model on every build.
+struct DashboardNavEntry {
+  std::string id;   // "dispatch", "primary", "bg:" task, "worker:" name, "goal", "loop", "host:" host id
+  std::string key;  // the target's own key (session, task, worker or host id)
+  std::string title;
+  std::string state;
+  std::string detail;
+  std::string session_id;  // a worker's agent id
+  std::string host_id;     // "hs_primary", "hs_bg_" task, a roster id; empty for dispatch, workers, goal, loop
+  std::string tokens;      // context figures, primary only
+  std::string model;
+  std::string age;
+  std::string peek;  // the line under the selected row
+  bool pinned = false;
+  bool live = false;
+  DashboardEntryKind kind = DashboardEntryKind::Dispatch;
+  DashboardStatusBucket status_bucket = DashboardStatusBucket::Work;
+  bool nested = false;  // a worker, drawn under its parent
+
+  // "a:" agent names, "s:" states and state groups, "#" texts, else every text.
+  bool matches_filter(std::string_view query) const;
+
+  friend bool operator==(const DashboardNavEntry&, const DashboardNavEntry&) = default;
+};
+
+DashboardStatusBucket dashboard_status_bucket(std::string_view state, DashboardEntryKind kind);
+// Stable: kind, pinned first, state group, lower-cased title.
+void sort_dashboard_tree(std::span<DashboardNavEntry> entries);
+// Stable: kind, pinned first, lower-cased title.
+void sort_dashboard_by_name(std::span<DashboardNavEntry> entries);
 
 }  // namespace model_tasks

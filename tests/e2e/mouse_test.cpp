@@ -103,3 +103,42 @@ TEST_F(Mouse, DoubleClickSelectsAWordInThePrompt) {
   EXPECT_TRUE(s.wait([&] { return s.tmux("show-buffer") == "brave"; })) << s.tmux("show-buffer");
   quit(s);
 }
+
+TEST_F(Mouse, TheCrossOnTheSecondTaskRowKillsThatTask) {
+  const auto started = [](const std::string& id, const std::string& title) {
+    return R"({"v":"ui/v1","dir":"a2p","type":"background.task.started","payload":{"taskId":")" + id +
+           R"(","title":")" + title + R"(","kind":"background"}})" + "\n";
+  };
+  const std::string english = R"({"v":"ui/v1","dir":"a2p","type":"ui.locale","payload":{"locale":"en"}})";
+  Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" + english + "\n" + started("bg-a", "alpha job") +
+                started("bg-b", "beta job"),
+            "--session");
+  ASSERT_TRUE(s.wait_screen("Tasks 2", 20s)) << s.screen();
+  // The strip's text unfolds it: a header row and one row per task.
+  const auto strip = find_on_screen(s, "Tasks 2");
+  ASSERT_TRUE(strip);
+  s.bytes(sgr(0, strip->second, strip->first) + sgr(0, strip->second, strip->first, 'm'));
+  ASSERT_TRUE(s.wait_screen("2 active · click to fold", 20s)) << s.screen();
+
+  const auto beta = find_on_screen(s, "beta job");
+  ASSERT_TRUE(beta);
+  std::istringstream lines(s.screen());
+  std::string line;
+  for (int row = 0; row <= beta->first; ++row) std::getline(lines, line);
+  const auto cross = line.rfind("×");
+  ASSERT_NE(cross, std::string::npos) << line;
+  int col = 0;
+  for (std::size_t i = 0; i < cross; ++i) col += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+  s.bytes(sgr(0, col, beta->first) + sgr(0, col, beta->first, 'm'));
+
+  const auto killed = [&] {
+    for (const auto& j : s.p2a())
+      if (j.value("type", "") == "background.task.kill") return j["payload"].dump();
+    return std::string();
+  };
+  ASSERT_TRUE(s.wait([&] { return !killed().empty(); }, 20s)) << s.screen();
+  EXPECT_EQ(killed(), R"({"taskId":"bg-b"})");
+  EXPECT_TRUE(s.wait([&] { return s.screen().find("beta job") == std::string::npos; }, 20s)) << s.screen();
+  EXPECT_NE(s.screen().find("alpha job"), std::string::npos) << s.screen();
+  quit(s);
+}

@@ -98,13 +98,15 @@ TEST(SessionStack, ChromeLinesSitUnderTheHeaderAndAreGivenBackFirst) {
   Stack s = stack_for(m, 120, 40);
   EXPECT_EQ(s.chrome, 2);
   m.prompt_queue = {{"a", "x", {}, false}, {"b", "y", {}, false}};
-  // header 1, chrome 2, journal 4, queue 2, dock 5, footer 1: 15 rows
-  s = stack_for(m, 80, 15);
+  // header 1, chrome 2, the queue's tasks-strip item 1, journal 4, queue 2,
+  // dock 5, footer 1: 16 rows
+  s = stack_for(m, 80, 16);
   EXPECT_EQ(s.chrome, 2);
-  s = stack_for(m, 80, 14);
+  EXPECT_EQ(s.tasks, 1);
+  s = stack_for(m, 80, 15);
   EXPECT_EQ(s.chrome, 1);
   EXPECT_EQ(s.queue, 2);  // still whole: chrome rows go first
-  s = stack_for(m, 80, 13);
+  s = stack_for(m, 80, 14);
   EXPECT_EQ(s.chrome, 0);
   EXPECT_EQ(s.queue, 2);
 }
