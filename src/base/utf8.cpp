@@ -69,6 +69,11 @@ std::size_t char_index(std::string_view s, std::size_t offset) {
 
 std::string_view first_chars(std::string_view s, std::size_t n) { return s.substr(0, byte_offset(s, n)); }
 
+void pop_last_char(std::string& s) {
+  const std::size_t n = char_count(s);
+  if (n > 0) s.resize(byte_offset(s, n - 1));
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;

@@ -24,6 +24,8 @@ std::size_t byte_offset(std::string_view s, std::size_t index);
 std::size_t char_index(std::string_view s, std::size_t offset);
 // The first `n` characters (never cut inside a sequence).
 std::string_view first_chars(std::string_view s, std::size_t n);
+// Removes the last character, if any.
+void pop_last_char(std::string& s);
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);

@@ -11,10 +11,10 @@
 #include "model/model.hpp"
 #include "screen/chrome_minimal.hpp"
 #include "screen/journal_viewport.hpp"
+#include "screen/plan_workbench_overlay.hpp"
 #include "screen/prompt_dock.hpp"
 #include "screen/session_chrome.hpp"
 #include "termui/block.hpp"
-#include "termui/clear.hpp"
 #include "termui/layout.hpp"
 #include "termui/paragraph.hpp"
 
@@ -286,11 +286,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   } else {
     m.panel_close_rect.reset();
   }
-  if (m.plan_workbench.open) {
-    const Rect box = plan_overlay_rect(area);
-    termui::Clear{}.render(box, frame.buffer());
-    chrome_minimal::paint_plan_workbench(frame, m, box);
-  }
+  if (m.plan_workbench.open) plan_workbench_overlay::paint_plan_workbench(frame, m, plan_overlay_rect(area));
 }
 
 }  // namespace session_layout
