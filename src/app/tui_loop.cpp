@@ -128,7 +128,8 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       m.rebuild_battlefield_chrome();
     } else if (auto* mouse = std::get_if<termui::MouseEvent>(&*ev)) {
       const bool notch = mouse->kind == termui::MouseKind::ScrollUp || mouse->kind == termui::MouseKind::ScrollDown;
-      if (notch && m.screen == Screen::Session && !m.panel_open() && !m.context_panel_open) {
+      if (notch && m.screen == Screen::Session && !m.panel_open() && !m.context_panel_open &&
+          !m.plan_workbench.open) {
         std::uint16_t& n = mouse->kind == termui::MouseKind::ScrollUp ? wheel.up : wheel.down;
         if (n < 0xffff) ++n;
       } else {

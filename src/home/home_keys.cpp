@@ -73,11 +73,6 @@ void show_home_keeping_status(model::AppModel& m) { m.screen = Screen::Home; }
 
 using selection::kResumePickerStatus;
 
-void pop_last_char(std::string& s) {
-  const std::size_t n = utf8::char_count(s);
-  if (n > 0) s.resize(utf8::byte_offset(s, n - 1));
-}
-
 std::string search_status(const model::AppModel& m) {
   return "search · " + std::string(utf8::first_chars(m.resume_search_text, 48));
 }
@@ -156,7 +151,7 @@ void resume_search_key(model::AppModel& m, termui::KeyCode key, bool ctrl) {
       if (m.resume_selected + 1 < shown) ++m.resume_selected;
       break;
     case Key::Backspace:
-      pop_last_char(m.resume_search_text);
+      utf8::pop_back(m.resume_search_text);
       m.resume_selected = 0;
       if (m.resume_search_text.empty()) {
         m.resume_search_active = false;
@@ -372,7 +367,7 @@ void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModif
   switch (key.key) {
     case Key::Backspace:
       if (!m.resume_search_text.empty()) {
-        pop_last_char(m.resume_search_text);
+        utf8::pop_back(m.resume_search_text);
         m.resume_selected = 0;
       }
       return;

@@ -70,8 +70,7 @@ void typing_key(model::AppModel& m, termui::KeyCode key, termui::KeyModifiers mo
       if (utf8::char_count(pp.typed_path) < project_pick::kMaxTypedPathChars) utf8::append(pp.typed_path, key.ch);
       return;
     case Key::Backspace:
-      if (const std::size_t n = utf8::char_count(pp.typed_path); n > 0)
-        pp.typed_path.resize(utf8::byte_offset(pp.typed_path, n - 1));
+      utf8::pop_back(pp.typed_path);
       return;
     case Key::Esc:
       pp.typing = false;

@@ -12,6 +12,7 @@
 #include "input/clickable.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_selection.hpp"
+#include "input/plan_workbench_keys.hpp"
 #include "input/scroll_input.hpp"
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
@@ -39,29 +40,6 @@ void hover(model::AppModel& m, const MouseEvent& e) {
   auto target = clickable::target_at(m, e.column, e.row);
   if (target != m.hovered_target) m.hovered_target = std::move(target);
   m.context_meter_hovered = m.hovered_target && m.hovered_target->kind == clickable::ClickTargetKind::HeaderContext;
-}
-
-// Plan review: drag the text or wheel it by three lines.
-void route_plan(model::AppModel& m, const MouseEvent& e) {
-  auto& p = m.plan_workbench;
-  const std::size_t visible = m.height >= 13 ? m.height - 8u : 4u;
-  std::size_t lines = static_cast<std::size_t>(std::count(p.content.begin(), p.content.end(), '\n'));
-  if (p.content.empty() || p.content.back() != '\n') ++lines;
-  const std::size_t most = lines > visible ? lines - visible : 0;
-  if (left(e, MouseKind::Down)) {
-    p.dragging = true;
-    p.drag_row_origin = e.row;
-    p.drag_scroll_origin = p.scroll;
-  } else if (left(e, MouseKind::Up)) {
-    p.dragging = false;
-  } else if (left(e, MouseKind::Drag) && p.dragging) {
-    const std::int64_t moved = static_cast<std::int64_t>(p.drag_scroll_origin) + e.row - p.drag_row_origin;
-    p.scroll = static_cast<std::size_t>(std::clamp<std::int64_t>(moved, 0, static_cast<std::int64_t>(most)));
-  } else if (e.kind == MouseKind::ScrollDown) {
-    p.scroll = std::min(p.scroll + 3, most);
-  } else if (e.kind == MouseKind::ScrollUp) {
-    p.scroll = p.scroll > 3 ? std::min(p.scroll - 3, most) : 0;
-  }
 }
 
 // Left presses on the chrome's chips; true when one took the press.
@@ -402,7 +380,7 @@ bool route_mouse(model::AppModel& m, const MouseEvent& e) {
            m.journal_selection != sel || m.prompt_selection != prompt_sel || m.journal_scroll != scroll;
   }
   if (m.plan_workbench.open) {
-    route_plan(m, e);
+    plan_workbench_keys::handle_mouse(m, e);
   } else if (e.kind == MouseKind::ScrollUp || e.kind == MouseKind::ScrollDown) {
     route_wheel(m, e);
   } else if (!(left(e, MouseKind::Down) && press_chrome(m, e)) && !route_prompt(m, e)) {

@@ -9,6 +9,7 @@
 #include "input/journal_keys.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/key_match.hpp"
+#include "input/plan_workbench_keys.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
@@ -371,6 +372,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   if (journal_keys::handle_ctrl_o(m, k)) return;
   if (thinking_toggle(m, k)) return;
   if (fast_model(m, k)) return;
+  if (plan_workbench_keys::handle_key(m, k)) return;
   if (todos_cycle(m, k)) return;
   // Then the tail: Ctrl+m, Ctrl+. and Ctrl+X, Ctrl+;, send-now, Space,
   // Ctrl+, , Ctrl+l, Shift+Tab, F2, Alt+V, Up and Down, Ctrl+R, the journal
@@ -395,6 +397,8 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   }
   // Every ordinary key breaks an Esc double press.
   m.esc_pressed_at.reset();
+  // Over an open plan no chord's letter lands in the draft either.
+  if (m.plan_workbench.open && k.code.key == Key::Char) return;
   if (m.journal_focus) {
     journal_keys::handle_journal_focus_key(m, k);
   } else {

@@ -150,7 +150,8 @@ void AppModel::clear_session_state() {
   permission_outbox.clear();
   reset_permission_question_state();
 
-  // Overlays.
+  // Overlays. A plan's decision names a tool call of the session just left.
+  plan_workbench = {};
   panel = {};
   panel_overlay = false;
   panel_stack.clear();

@@ -1,5 +1,8 @@
 #include "permission/plan_workbench.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "a2p/a2p_payload.hpp"
@@ -61,6 +64,113 @@ PlanWorkbenchState PlanWorkbenchState::open_from_present(const Json& payload) {
 
 std::size_t PlanWorkbenchState::line_count() const {
   return std::max<std::size_t>(strings::split_lines(content).size(), 1);
+}
+
+std::vector<std::string_view> PlanWorkbenchState::visible_lines(std::size_t page) const {
+  std::vector<std::string_view> lines = strings::split_lines(content);
+  const std::size_t first = std::min(scroll, lines.empty() ? 0 : lines.size() - 1);
+  const std::size_t last = std::min(lines.size(), first + std::max<std::size_t>(page, 1));
+  return {lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+void PlanWorkbenchState::scroll_by(std::int64_t delta, std::size_t page) {
+  const auto n = static_cast<std::int64_t>(line_count());
+  const auto p = static_cast<std::int64_t>(std::max<std::size_t>(page, 1));
+  const std::int64_t top =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(scroll) + delta, 0, std::max<std::int64_t>(n - p, 0));
+  scroll = static_cast<std::size_t>(top);
+  if (static_cast<std::int64_t>(selected) < top) selected = scroll;
+  if (static_cast<std::int64_t>(selected) >= top + p) selected = static_cast<std::size_t>(top + p - 1);
+}
+
+void PlanWorkbenchState::move_selection(std::int64_t delta, std::size_t page) {
+  const auto n = static_cast<std::int64_t>(line_count());
+  const auto p = static_cast<std::int64_t>(std::max<std::size_t>(page, 1));
+  const std::int64_t at = std::clamp<std::int64_t>(static_cast<std::int64_t>(selected) + delta, 0, n - 1);
+  selected = static_cast<std::size_t>(at);
+  if (at < static_cast<std::int64_t>(scroll)) scroll = selected;
+  if (at >= static_cast<std::int64_t>(scroll) + p) scroll = static_cast<std::size_t>(at - p + 1);
+}
+
+void PlanWorkbenchState::commit_comment_from_feedback() {
+  const std::string_view text = utf8::trim(feedback);
+  if (!text.empty()) {
+    const auto [start, end] = comment_anchor.value_or(std::pair<std::uint32_t, std::uint32_t>{1, 1});
+    comments.push_back({std::string(text), next_comment_id, start, std::max(start, end)});
+    if (next_comment_id != std::numeric_limits<std::size_t>::max()) ++next_comment_id;
+    feedback.clear();
+  }
+  comment_anchor.reset();
+  focus = PlanFocus::Lines;
+}
+
+void PlanWorkbenchState::move_decision(std::int64_t delta) {
+  const std::int64_t at = ((static_cast<std::int64_t>(decision) + delta) % 3 + 3) % 3;
+  decision = static_cast<PlanDecision>(at);
+  focus = PlanFocus::Decision;
+}
+
+Json PlanWorkbenchState::build_decision(PlanDecision d) const {
+  std::string notes;
+  const auto add_note = [&notes](std::string_view part) {
+    if (part.empty()) return;
+    if (!notes.empty()) notes += "\n\n";
+    notes += part;
+  };
+  Json listed = Json::array();
+  for (const PlanLineComment& c : comments) {
+    listed.push_back({{"id", c.id}, {"lineEnd", c.line_end}, {"lineStart", c.line_start}, {"text", c.text}});
+    const std::string_view text = utf8::trim(c.text);
+    if (text.empty()) continue;
+    const bool file = source == "file";
+    const std::string where =
+        c.line_end > c.line_start
+            ? std::string(file ? "Plan file lines " : "Proposed plan lines ") + std::to_string(c.line_start) + "–" +
+                  std::to_string(c.line_end)
+            : std::string(file ? "Plan file line " : "Proposed plan line ") + std::to_string(c.line_start);
+    add_note(where + ":\n" + std::string(text));
+  }
+  add_note(utf8::trim(feedback));
+
+  std::string action, message, summary, text;
+  switch (d) {
+    case PlanDecision::Approve:
+      action = "approve";
+      message =
+          notes.empty() ? "Plan approved. Start implementing." : "Plan approved. Proceed with these notes:\n\n" + notes;
+      summary = notes.empty() ? "◆ Plan approved · implement" : "◆ Plan approved w/ comments · implement";
+      text = notes;
+      break;
+    case PlanDecision::Revise:
+      action = "revise";
+      message = notes.empty() ? "Please revise the plan (no detailed notes)."
+                              : "Please revise the plan with this feedback:\n\n" + notes;
+      summary = "◇ Plan changes requested";
+      text = notes.empty() ? "Please revise the plan" : notes;
+      break;
+    case PlanDecision::Quit:
+      action = "quit";
+      message = "User quit plan mode without approving.";
+      summary = "◇ Plan mode quit";
+      break;
+  }
+  return {{"action", action}, {"agentMessage", message},   {"comments", std::move(listed)}, {"journalSummary", summary},
+          {"text", text},     {"toolCallId", tool_call_id}};
+}
+
+std::string PlanWorkbenchState::chrome_title(bool zh) const {
+  std::string title = "Plan · " + (path.empty() ? std::string("plan") : path);
+  if (step_count != 0) title += " · " + std::to_string(step_count) + (zh ? " 步" : " steps");
+  return title;
+}
+
+std::string_view PlanWorkbenchState::footer_hints(bool zh) const {
+  return zh ? "Enter 选择 · ↑↓ 导航 · 1 批准 · 2 修改 · 3 退出 · Esc 取消"
+            : "Enter to select · ↑↓ navigate · 1 approve · 2 revise · 3 quit · Esc to cancel";
+}
+
+bool PlanWorkbenchState::shows_notes() const {
+  return focus == PlanFocus::ReviseNotes || focus == PlanFocus::Comment || !feedback.empty() || !comments.empty();
 }
 
 }  // namespace plan_workbench

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,11 +47,31 @@ struct PlanWorkbenchState {
   bool open = false;
   bool has_plan = false;
   PlanFocus focus = PlanFocus::Lines;
+  // A navigation key or a click reached the workbench since it opened. Until
+  // then letters neither decide nor type: text typed for the prompt as the
+  // plan arrived must not answer it.
+  bool engaged = false;
 
   // A workbench opened on a "plan.present" payload.
   static PlanWorkbenchState open_from_present(const Json& payload);
   // Text lines of the plan (a final line feed adds none), at least 1.
   std::size_t line_count() const;
+  // At most max(page, 1) lines from the first one shown.
+  std::vector<std::string_view> visible_lines(std::size_t page) const;
+  // Moves the view, then pulls the selected line into it.
+  void scroll_by(std::int64_t delta, std::size_t page);
+  // Moves the selected line, then scrolls it into the view.
+  void move_selection(std::int64_t delta, std::size_t page);
+  // The typed text becomes a comment on the anchored lines (line 1 without
+  // an anchor); a blank text adds nothing and stays typed.
+  void commit_comment_from_feedback();
+  void move_decision(std::int64_t delta);
+  // The "plan.decision" payload for `d`; the state is left as it is.
+  Json build_decision(PlanDecision d) const;
+  std::string chrome_title(bool zh) const;
+  std::string_view footer_hints(bool zh) const;
+  // The notes line shows while typing or once there is something to show.
+  bool shows_notes() const;
 
   friend bool operator==(const PlanWorkbenchState&, const PlanWorkbenchState&) = default;
 };

@@ -96,17 +96,6 @@ void paint_panel_overlay(termui::Frame& f, model::AppModel& m) {
   m.panel_close_rect = Rect{cx, box.y, static_cast<std::uint16_t>(close.size() + 2), 1};
 }
 
-void paint_plan_workbench(termui::Frame& f, const model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  std::vector<Line> lines;
-  const auto content = strings::split_lines(m.plan_workbench.content);
-  for (std::size_t i = m.plan_workbench.scroll; i < content.size(); ++i) lines.emplace_back(std::string(content[i]));
-  termui::Paragraph(std::move(lines))
-      .with_block(termui::Block::bordered().with_border_style(Style{}.with_fg(t.accent)).title(" plan review "))
-      .with_style(Style{}.with_bg(t.surface).with_fg(t.fg))
-      .render(area, f.buffer());
-}
-
 void draw_other_screen(termui::Frame& f, model::AppModel& m) {
   const auto t = theme::theme();
   const Rect area = f.area();

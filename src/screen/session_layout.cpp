@@ -11,13 +11,13 @@
 #include "model/model.hpp"
 #include "screen/chrome_minimal.hpp"
 #include "screen/journal_viewport.hpp"
+#include "screen/plan_workbench_overlay.hpp"
 #include "screen/prompt_dock.hpp"
 #include "screen/prompt_history_popup.hpp"
 #include "screen/session_chrome.hpp"
 #include "tasks/prompt_queue_strip_paint.hpp"
 #include "tasks/tasks_strip_paint.hpp"
 #include "termui/block.hpp"
-#include "termui/clear.hpp"
 #include "termui/layout.hpp"
 #include "termui/paragraph.hpp"
 
@@ -289,11 +289,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   } else {
     m.panel_close_rect.reset();
   }
-  if (m.plan_workbench.open) {
-    const Rect box = plan_overlay_rect(area);
-    termui::Clear{}.render(box, frame.buffer());
-    chrome_minimal::paint_plan_workbench(frame, m, box);
-  }
+  if (m.plan_workbench.open) plan_workbench_overlay::paint_plan_workbench(frame, m, plan_overlay_rect(area));
 }
 
 }  // namespace session_layout

@@ -138,6 +138,17 @@ TEST_F(Loop, WheelNotchesOfABatchMergeIntoOneScroll) {
   EXPECT_FALSE(m.follow_tail);
 }
 
+TEST_F(Loop, WheelNotchesOverAnOpenPlanScrollThePlan) {
+  add_blocks(40);
+  std::string plan;
+  for (int i = 0; i < 30; ++i) plan += "line\n";
+  m.apply_a2p("plan.present", {{"content", plan}});
+  term.batches = {{wheel(false), wheel(false)}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(m.plan_workbench.scroll, 6u);
+  EXPECT_EQ(m.journal_scroll, 0);
+}
+
 TEST_F(Loop, CancellingNotchesStillRedraw) {
   add_blocks(40);
   term.batches = {{wheel(true), wheel(true), wheel(false), wheel(false)}, {ctrl_q(), ctrl_q()}};

@@ -149,14 +149,26 @@ TEST_F(Routing, OtherScreensOnlyTakeALeftPress) {
 TEST_F(Routing, PlanReviewDragsItsTextWithinItsLength) {
   m.plan_workbench.open = true;
   m.plan_workbench.content = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
-  m.height = 20;  // 12 visible plan rows: ten lines do not scroll
+  m.height = 30;  // 10 plan rows: ten lines do not scroll
   input::route_mouse(m, press(10, 10));
+  EXPECT_TRUE(m.plan_workbench.engaged);
   input::route_mouse(m, {MouseKind::Drag, MouseButton::Left, 10, 15});
   EXPECT_EQ(m.plan_workbench.scroll, 0u);
-  m.height = 10;  // 4 visible rows
+  m.height = 10;  // 1 plan row
   input::route_mouse(m, {MouseKind::Drag, MouseButton::Left, 10, 13});
   EXPECT_EQ(m.plan_workbench.scroll, 3u);
+  EXPECT_EQ(m.plan_workbench.selected, 0u);  // a drag leaves the selection
+  input::route_mouse(m, {MouseKind::Drag, MouseButton::Left, 10, 0});
+  EXPECT_EQ(m.plan_workbench.scroll, 0u);  // above the start of the drag
+  input::route_mouse(m, {MouseKind::Up, MouseButton::Left, 10, 0});
+  input::route_mouse(m, {MouseKind::Drag, MouseButton::Left, 10, 20});
+  EXPECT_EQ(m.plan_workbench.scroll, 0u);  // released: no drag
   input::route_mouse(m, {MouseKind::ScrollDown, {}, 10, 13});
+  EXPECT_EQ(m.plan_workbench.scroll, 3u);
+  EXPECT_EQ(m.plan_workbench.selected, 3u);  // pulled into the view
+  for (int i = 0; i < 5; ++i) input::route_mouse(m, {MouseKind::ScrollDown, {}, 10, 13});
+  EXPECT_EQ(m.plan_workbench.scroll, 9u);
+  input::route_mouse(m, {MouseKind::ScrollUp, {}, 10, 13});
   EXPECT_EQ(m.plan_workbench.scroll, 6u);
 }
 

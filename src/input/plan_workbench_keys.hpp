@@ -1,0 +1,20 @@
+#pragma once
+// Working the plan review workbench: its keys by focus, the mouse over it,
+// and sending the decision as "plan.decision".
+
+#include "termui/events.hpp"
+
+namespace model {
+struct AppModel;
+}
+
+namespace plan_workbench_keys {
+
+// Offers a session key to the open workbench; false passes it on.
+bool handle_key(model::AppModel& m, const termui::KeyEvent& k);
+
+// Every mouse event but a bare move while the workbench is open: a left drag
+// moves the view, the wheel scrolls it by three lines.
+void handle_mouse(model::AppModel& m, const termui::MouseEvent& e);
+
+}  // namespace plan_workbench_keys

@@ -1,0 +1,121 @@
+#include "screen/plan_workbench_overlay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "model/model.hpp"
+#include "screen/draw.hpp"
+#include "screen/session_layout.hpp"
+#include "support/model_fixture.hpp"
+#include "support/paint_snapshot.hpp"
+#include "support/snapshot.hpp"
+
+using plan_workbench::PlanDecision;
+using plan_workbench::PlanFocus;
+using plan_workbench_overlay::OverlayRows;
+
+namespace {
+
+model::AppModel with_plan(std::size_t lines, std::string locale = "en") {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  m.locale = std::move(locale);
+  std::string plan = "# Parser rewrite\n";
+  for (std::size_t i = 1; i < lines; ++i) plan += std::to_string(i) + ". step\twith `code` " + std::to_string(i) + "\n";
+  m.apply_a2p("plan.present", {{"content", plan}, {"path", "plans/parser.md"}});
+  return m;
+}
+
+PaintSnapshot paint(const model::AppModel& m, std::uint16_t w, std::uint16_t h) {
+  return paint_frame(w, h, [&](termui::Frame& f) {
+    plan_workbench_overlay::paint_plan_workbench(f, m, session_layout::plan_overlay_rect(f.area()));
+  });
+}
+
+std::string dump(const PaintSnapshot& s) {
+  std::string rows;
+  for (const auto& r : s.rows) rows += "|" + r + "|\n";
+  return rows + "--\n" + s.styles;
+}
+
+bool has_row(const PaintSnapshot& s, std::string_view text) {
+  for (const auto& r : s.rows)
+    if (r.find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(PlanOverlay, RowsGoToTheChoicesBeforeThePlan) {
+  struct Case {
+    std::size_t inner;
+    OverlayRows want;
+  } cases[] = {
+      {29, {true, 18, true, true, true}},                                        // 40 rows: everything
+      {14, {true, 3, true, true, true}},   {12, {true, 5, true, false, false}},  // the choice descriptions go first
+      {8, {true, 1, true, false, false}},                                        // 12 rows
+      {7, {false, 1, true, false, false}}, {5, {false, 0, false, false, false}}, {0, {false, 0, false, false, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plan_workbench_overlay::overlay_rows(c.inner), c.want) << c.inner;
+  EXPECT_EQ(plan_workbench_overlay::plan_page(40), 18u);
+  EXPECT_EQ(plan_workbench_overlay::plan_page(3), 1u);
+}
+
+TEST(PlanOverlay, Snapshot120x40) {
+  auto m = with_plan(40);
+  m.plan_workbench.selected = 2;
+  m.plan_workbench.scroll = 1;
+  test_support::expect_snapshot("screen", "plan_workbench_120x40_en", dump(paint(m, 120, 40)));
+}
+
+TEST(PlanOverlay, Snapshot40x12TypingChineseNotes) {
+  auto m = with_plan(40, "zh-CN");
+  auto& w = m.plan_workbench;
+  w.focus = PlanFocus::ReviseNotes;
+  w.decision = PlanDecision::Revise;
+  w.feedback = "请把第二步拆成两步，并补上测试覆盖";
+  const auto s = paint(m, 40, 12);
+  test_support::expect_snapshot("screen", "plan_workbench_40x12_zh-CN", dump(s));
+  // The end of a long note shows: that is where the typing goes.
+  EXPECT_TRUE(has_row(s, "…上测试覆盖│")) << dump(s);
+}
+
+TEST(PlanOverlay, QuestionChoicesAndHintStayInsideTheFrame) {
+  for (std::uint16_t h = 7; h <= 60; ++h) {
+    auto m = with_plan(200);
+    m.plan_workbench.comments.push_back({"c", 1, 1, 1});  // the notes line shows too
+    const auto s = paint(m, 60, h);
+    EXPECT_TRUE(has_row(s, " Would you like to proceed?")) << h;
+    EXPECT_TRUE(has_row(s, "> 1. Yes, start implementing")) << h;
+    EXPECT_TRUE(has_row(s, "  3. Quit plan mode")) << h;
+    EXPECT_TRUE(has_row(s, " Enter to select · ↑↓ navigate")) << h;
+    EXPECT_EQ(has_row(s, " preview · comments:1 · ) "), h >= 8) << h;
+  }
+}
+
+TEST(PlanOverlay, TinyFramesDrawInsideThemselves) {
+  auto m = with_plan(30);
+  m.plan_workbench.feedback = std::string(500, 'x');
+  for (std::uint16_t w = 0; w <= 24; ++w)
+    for (std::uint16_t h = 0; h <= 12; ++h) paint(m, w, h);  // no write outside the buffer
+}
+
+TEST(PlanOverlay, MarkerOnlyOnTheSelectedLineInTheWindow) {
+  auto m = with_plan(60);
+  m.plan_workbench.scroll = 20;
+  m.plan_workbench.selected = 3;  // scrolled away by a drag
+  const auto s = paint(m, 100, 40);
+  EXPECT_FALSE(has_row(s, "▎")) << dump(s);
+  EXPECT_TRUE(has_row(s, "  20. step")) << dump(s);
+}
+
+TEST(PlanOverlay, DrawnOverTheSessionFrame) {
+  auto m = with_plan(5);
+  const auto s = paint_frame(100, 40, [&](termui::Frame& f) { screen::draw(f, m); });
+  // 96 x 31 at column 2, row 4, title on the top border.
+  EXPECT_TRUE(s.rows[4].starts_with("  ┌ Plan · plans/parser.md · 5 steps ─")) << s.rows[4];
+  EXPECT_TRUE(s.rows[5].starts_with("  │ Waiting on plan approval ")) << s.rows[5];
+  EXPECT_NE(s.rows[34].find("└──"), std::string::npos) << s.rows[34];
+}
