@@ -20,13 +20,12 @@ namespace chrome_minimal {
 std::vector<std::string> task_strip_items(const model::AppModel& m);
 void paint_tasks_strip(termui::Frame& f, model::AppModel& m, termui::Rect area);
 void paint_todo_board(termui::Frame& f, const model::AppModel& m, termui::Rect area);
-// The in-dock picker rows: Esc-rewind turns, quick-open hits or completions.
+// The in-dock picker rows: Esc-rewind turns or completions.
 void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 void paint_history_popup(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 void paint_queue_strip(termui::Frame& f, model::AppModel& m, termui::Rect area);
 
 void paint_permission_surface(termui::Frame& f, const model::AppModel& m, termui::Rect journal_area);
-void paint_panel_overlay(termui::Frame& f, model::AppModel& m);
 void paint_plan_workbench(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 
 // Screens other than the session screen: a title and their rows.

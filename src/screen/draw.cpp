@@ -6,7 +6,9 @@
 #include "screen/chrome_minimal.hpp"
 #include "screen/home_screen.hpp"
 #include "screen/language_screen.hpp"
+#include "screen/panel_screen.hpp"
 #include "screen/session_layout.hpp"
+#include "screen/viewer_screen.hpp"
 #include "termui/block.hpp"
 
 namespace screen {
@@ -39,6 +41,10 @@ void draw(termui::Frame& frame, model::AppModel& m) {
     language_screen::draw(frame, m);
   } else if (m.screen == Screen::Changelog) {
     changelog_screen::draw(frame, m);
+  } else if (m.screen == Screen::Panel) {
+    panel_screen::draw(frame, m);
+  } else if (m.screen == Screen::Viewer) {
+    viewer_screen::draw(frame, m);
   } else {
     chrome_minimal::draw_other_screen(frame, m);
   }

@@ -10,9 +10,11 @@
 #include "config/theme.hpp"
 #include "model/model.hpp"
 #include "screen/chrome_minimal.hpp"
+#include "screen/in_dock_picker.hpp"
 #include "screen/journal_viewport.hpp"
 #include "screen/prompt_dock.hpp"
 #include "screen/session_chrome.hpp"
+#include "slash/panel_overlay.hpp"
 #include "termui/block.hpp"
 #include "termui/clear.hpp"
 #include "termui/layout.hpp"
@@ -257,7 +259,13 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   }
   journal_viewport::paint_journal_viewport(frame, m, journal, metrics);
 
-  if (rect[PickerRow]) chrome_minimal::paint_in_dock_picker(frame, m, *rect[PickerRow]);
+  if (rect[PickerRow]) {
+    if (s.picker_kind == Picker::QuickOpen) {
+      in_dock_picker::paint_quick_open(frame, m, *rect[PickerRow]);
+    } else {
+      chrome_minimal::paint_in_dock_picker(frame, m, *rect[PickerRow]);
+    }
+  }
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
   chrome_minimal::paint_permission_surface(frame, m, journal);
   if (rect[History]) chrome_minimal::paint_history_popup(frame, m, *rect[History]);
@@ -282,7 +290,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
         .render(*rect[Footer], frame.buffer());
   }
   if (m.panel_open() && m.panel_overlay) {
-    chrome_minimal::paint_panel_overlay(frame, m);
+    panel_overlay::draw_panel_overlay(frame, m);
   } else {
     m.panel_close_rect.reset();
   }
