@@ -32,10 +32,10 @@ struct Walk {
   Clock::time_point deadline;
   std::vector<Ranked> rows;
 
-  bool done() const { return rows.size() >= kWalkRows || folders_left == 0 || Clock::now() >= deadline; }
+  bool done() const { return rows.size() >= kWalkRows || Clock::now() >= deadline; }
 
   void visit(const fs::path& dir, const std::string& rel, std::size_t depth) {
-    if (depth >= max_depth || done()) return;
+    if (depth >= max_depth || folders_left == 0 || done()) return;
     --folders_left;
     std::error_code ec;
     fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
