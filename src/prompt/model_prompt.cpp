@@ -74,11 +74,34 @@ bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> t
 // Texts that only invite input or stand for "nothing set".
 bool placeholder_seed(std::string_view s) {
   static constexpr std::string_view kExact[] = {
-      "→",         "set →",          "edit →",          "type →",          "输入 →",          "填写 →",
-      "model id →",     "模型 id →",       "type/paste →",    "paste block →",   "モデル id →",
-      "粘贴整块 →", "填写/粘贴 →",    "入力/貼付 →",     "まとめて貼付 →",  "直接输入/粘贴 →", "(empty)",
-      "（空）",     "(unset)",        "（未设置）",       "(required)",      "（必填）",         "（必填 · 可粘贴）",
-      "(required · paste OK)",        "（必須 · 貼付可）", "optional",       "inherit",          "unset",
+      "→",
+      "set →",
+      "edit →",
+      "type →",
+      "输入 →",
+      "填写 →",
+      "model id →",
+      "模型 id →",
+      "type/paste →",
+      "paste block →",
+      "モデル id →",
+      "粘贴整块 →",
+      "填写/粘贴 →",
+      "入力/貼付 →",
+      "まとめて貼付 →",
+      "直接输入/粘贴 →",
+      "(empty)",
+      "（空）",
+      "(unset)",
+      "（未设置）",
+      "(required)",
+      "（必填）",
+      "（必填 · 可粘贴）",
+      "(required · paste OK)",
+      "（必須 · 貼付可）",
+      "optional",
+      "inherit",
+      "unset",
       "paste",
   };
   for (std::string_view e : kExact)
@@ -87,12 +110,13 @@ bool placeholder_seed(std::string_view s) {
   if (s.ends_with(" →") || ends_with_any(s, {"…", "..."})) return true;
   const std::size_t chars = utf8::char_count(s);
   if (chars < 25) {
-    if (strings::contains_any(s, {"保持原密钥", "keep existing", "既存キー保持", "可空", "继承主", "主を継承", "optional ·",
-                                  "· optional", "inherit primary", "未设", "未設定", "点击编辑", "クリックして編集", "粘贴",
-                                  "貼付"}))
+    if (strings::contains_any(
+            s, {"保持原密钥", "keep existing", "既存キー保持", "可空", "继承主", "主を継承", "optional ·", "· optional",
+                "inherit primary", "未设", "未設定", "点击编辑", "クリックして編集", "粘贴", "貼付"}))
       return true;
     if (strings::contains(s, "paste") && !strings::contains_any(s, {"://", "/", "=", "-"}) &&
-        (s.starts_with("paste ") || s.ends_with(" paste") || strings::contains_any(s, {" paste ", "paste ·", "· paste"})))
+        (s.starts_with("paste ") || s.ends_with(" paste") ||
+         strings::contains_any(s, {" paste ", "paste ·", "· paste"})))
       return true;
     if (strings::contains(s, "unset") && !strings::contains(s, "=")) return true;
     if (strings::contains(s, "必填") && chars < 17) return true;

@@ -22,8 +22,7 @@ void paint_quick_open(termui::Frame& f, const model::AppModel& m, termui::Rect a
   const auto t = theme::theme();
   const bool zh = m.locale.starts_with("zh");
   const std::size_t n = m.quick_open_hits.size();
-  const std::string count =
-      std::to_string(n == 0 ? 0 : m.quick_open_index + 1) + "/" + std::to_string(n);
+  const std::string count = std::to_string(n == 0 ? 0 : m.quick_open_index + 1) + "/" + std::to_string(n);
   const std::string title = zh ? " 打开文件  " + count + "  ·  ↑↓  ·  Enter 插入 @path  ·  Esc "
                                : " open file  " + count + "  ·  ↑↓  ·  Enter @path  ·  Esc ";
 
@@ -34,7 +33,8 @@ void paint_quick_open(termui::Frame& f, const model::AppModel& m, termui::Rect a
   lines.emplace_back(
       Span("  ⌕ " + (m.quick_open_query.empty() ? placeholder : m.quick_open_query), Style{}.with_fg(t.slot(7))));
   if (n == 0) {
-    lines.emplace_back(Span(zh ? "    无匹配 · 换关键词" : "    no matches · try another query", Style{}.with_fg(t.slot(7))));
+    lines.emplace_back(
+        Span(zh ? "    无匹配 · 换关键词" : "    no matches · try another query", Style{}.with_fg(t.slot(7))));
   } else {
     const std::size_t rows = std::max<std::size_t>(area.height > 3 ? area.height - 3u : 0u, 1);
     const std::size_t s = std::min(m.quick_open_index, n - 1);

@@ -67,9 +67,11 @@ void draw(termui::Frame& f, const model::AppModel& m) {
       const std::string label = selection::pad_to_display_width(
           std::string(marker) + selection::truncate_to_display_width(row.label, 28), 30);
       if (selected || editing) {
-        out.lines.emplace_back(Span(label + "  " + value, Style{}.with_fg(termui::colors::Black).with_bg(t.slot(12)).bold()));
+        out.lines.emplace_back(
+            Span(label + "  " + value, Style{}.with_fg(termui::colors::Black).with_bg(t.slot(12)).bold()));
       } else {
-        out.lines.emplace_back(Line({Span(label, Style{}.with_fg(t.slot(5))), Span("  " + value, Style{}.with_fg(t.slot(7)))}));
+        out.lines.emplace_back(
+            Line({Span(label, Style{}.with_fg(t.slot(5))), Span("  " + value, Style{}.with_fg(t.slot(7)))}));
       }
       if (selected && !editing && !row.hint.empty())
         out.lines.emplace_back(Span("    " + row.hint, Style{}.with_fg(t.slot(8))));
@@ -96,7 +98,7 @@ void draw(termui::Frame& f, const model::AppModel& m) {
                          " chars · type/paste · Enter · Esc";
   }
   termui::Paragraph({Line(Span(tip, Style{}.with_fg(t.slot(7))))}).render(parts[2], f.buffer());
-  const char* keys = m.panel_edit               ? " type/paste on the row · Enter confirm · Esc cancel "
+  const char* keys = m.panel_edit            ? " type/paste on the row · Enter confirm · Esc cancel "
                      : m.panel_stack.empty() ? " j/k nav · Enter edit in-row · paste · ←→ · g/G · filter · Esc "
                                              : " ↑↓ nav · Enter edit in-row · paste · ←/Esc back · / filter ";
   termui::Paragraph({Line(Span(keys, Style{}.with_fg(t.slot(8))))}).render(parts[3], f.buffer());

@@ -27,8 +27,7 @@ void draw(termui::Frame& f, const model::AppModel& m) {
   termui::Clear{}.render(area, f.buffer());
   const model::Block* b = m.viewer_shown_block();
   if (!b) return;  // the block is gone: q or Esc still closes
-  const auto parts =
-      termui::split_rows(area, {Constraint::Length(2), Constraint::Min(1), Constraint::Length(1)});
+  const auto parts = termui::split_rows(area, {Constraint::Length(2), Constraint::Min(1), Constraint::Length(1)});
 
   Line title({Span("  " + b->title, Style{}.with_fg(t.slot(5)).bold()),
               Span(m.raw_markdown ? "  · raw" : "  · styled", Style{}.with_fg(t.slot(8)))});

@@ -16,7 +16,8 @@ void AppModel::begin_panel_edit(std::string_view row_id, std::string_view label,
   panel_edit = PanelEditState{std::string(row_id), std::string(label), std::move(buffer), secret, empty};
   panel_edit_next = false;
   status = "in-row · " + std::string(label) + " · type/paste · Enter next · Esc";
-  const auto row = std::find_if(panel.rows.begin(), panel.rows.end(), [&](const PanelRow& r) { return r.id == row_id; });
+  const auto row =
+      std::find_if(panel.rows.begin(), panel.rows.end(), [&](const PanelRow& r) { return r.id == row_id; });
   if (row != panel.rows.end()) panel.selected = static_cast<std::size_t>(row - panel.rows.begin());
 }
 

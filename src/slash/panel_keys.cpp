@@ -4,9 +4,9 @@
 #include <array>
 #include <charconv>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -268,9 +268,9 @@ void commit_panel_edit(model::AppModel& m, bool advance) {
     m.status = "queued follow-up updated";
     return;
   }
-  m.panel_edit_next = advance && (strings::starts_with_any(m.panel.id, {"provider-form", "mcp-add", "mcp-form",
-                                                                        "config-edit"}) ||
-                                  m.panel.id == "provider-create");
+  m.panel_edit_next =
+      advance && (strings::starts_with_any(m.panel.id, {"provider-form", "mcp-add", "mcp-form", "config-edit"}) ||
+                  m.panel.id == "provider-create");
   send_p2a("panel.action",
            Json{{"panelId", m.panel.id}, {"rowId", edit.row_id}, {"action", "set"}, {"value", edit.buffer}});
   m.status = m.panel_edit_next ? "saving · next field…" : "saved · stay on row";

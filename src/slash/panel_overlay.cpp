@@ -41,18 +41,20 @@ Columns columns(std::int64_t body_w, bool focusable, bool selected, bool editing
   if (editing) {
     v = std::min(72 * r / 100, std::max<std::int64_t>(r - 6, 8));
   } else if (selected) {
-    v = body_w - 2 < 18 ? 10 : std::min({58 * r / 100, std::max<std::int64_t>(r - 8, 10),
-                                         std::max<std::int64_t>(62 * r / 100, 10)});
+    v = body_w - 2 < 18
+            ? 10
+            : std::min({58 * r / 100, std::max<std::int64_t>(r - 8, 10), std::max<std::int64_t>(62 * r / 100, 10)});
   } else {
-    v = body_w - 2 < 17 ? 8 : std::min({std::max<std::int64_t>(r / 2, 8), std::max<std::int64_t>(r - 6, 8),
-                                        48 * r / 100, std::int64_t{48}});
+    v = body_w - 2 < 17 ? 8
+                        : std::min({std::max<std::int64_t>(r / 2, 8), std::max<std::int64_t>(r - 6, 8), 48 * r / 100,
+                                    std::int64_t{48}});
   }
   const std::int64_t label = r - v - 1;
   return {static_cast<std::size_t>(v), static_cast<std::size_t>(label < 5 ? 4 : label)};
 }
 
-std::string row_text(std::string_view lead, std::string_view label, std::string_view value, Columns c,
-                     std::size_t r, bool keep_value_end) {
+std::string row_text(std::string_view lead, std::string_view label, std::string_view value, Columns c, std::size_t r,
+                     bool keep_value_end) {
   const std::string l = selection::truncate_to_display_width(label, c.label);
   const std::string v = keep_value_end && selection::str_display_width(value) > c.value
                             ? selection::truncate_head_to_display_width(value, c.value)
@@ -119,10 +121,10 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
   const std::int64_t vm = H >= 40 ? 8 : H >= 30 ? 4 : 2;
   const std::int64_t w = std::max<std::int64_t>(
       std::min({std::max<std::int64_t>(W - hm, 0), std::max<std::int64_t>(W - 2, 1), std::int64_t{96}}), 1);
-  const std::int64_t h = std::max<std::int64_t>(
-      std::min({static_cast<std::int64_t>(content) + 7, std::max<std::int64_t>(90 * H / 100, 1),
-                std::max<std::int64_t>(H - vm, 0), H}),
-      1);
+  const std::int64_t h =
+      std::max<std::int64_t>(std::min({static_cast<std::int64_t>(content) + 7, std::max<std::int64_t>(90 * H / 100, 1),
+                                       std::max<std::int64_t>(H - vm, 0), H}),
+                             1);
   const Rect box{u16(area.x + (W - w) / 2), u16(area.y + (H - h) / 2), u16(w), u16(h)};
 
   // Frame with the title and the close chip.
@@ -148,9 +150,9 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
 
   // Header: the filter and the subtitle.
   termui::Paragraph(
-      {Line(Span(m.panel.filter.empty() ? model::t3(loc, " / 搜索 ", " / to search ", " / 検索 ")
-                                        : " / " + m.panel.filter,
-                 Style{}.with_fg(t.slot(8)))),
+      {Line(Span(
+           m.panel.filter.empty() ? model::t3(loc, " / 搜索 ", " / to search ", " / 検索 ") : " / " + m.panel.filter,
+           Style{}.with_fg(t.slot(8)))),
        Line(Span(selection::truncate_to_display_width(m.panel.subtitle, inside.width), Style{}.with_fg(t.slot(7))))})
       .with_style(surface)
       .render(header, f.buffer());
@@ -210,8 +212,9 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
   const std::size_t preferred = p > (body_h - 1) / 2 ? p - (body_h - 1) / 2 : 0;
   BodyLines shown = visible.empty() ? BodyLines{} : fit_selected(preferred, p, body_h, build);
   if (visible.empty()) {
-    shown.lines.emplace_back(Span(model::t3(loc, "  没有匹配的设置项", "  No matching settings", "  一致する設定がありません"),
-                                  Style{}.with_fg(t.slot(8))));
+    shown.lines.emplace_back(
+        Span(model::t3(loc, "  没有匹配的设置项", "  No matching settings", "  一致する設定がありません"),
+             Style{}.with_fg(t.slot(8))));
   }
   m.panel_row_targets.clear();
   for (std::size_t k = 0; k < shown.lines.size() && k < body_h; ++k) {
@@ -226,24 +229,33 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
     const model::PanelEditState& e = *m.panel_edit;
     // A secret's length is not shown either.
     const std::string n = e.secret ? std::string() : std::to_string(utf8::char_count(e.buffer));
-    text = e.secret ? model::t3(loc, " 行内编辑 · " + e.label + "\n 直接输入/粘贴  ·  Enter 确认下一项  ·  Esc 取消",
-                                " in-row · " + e.label + "\n type/paste  ·  Enter confirm  ·  Esc cancel",
-                                " 行内編集 · " + e.label + "\n 入力/貼付  ·  Enter 確定  ·  Esc 取消")
-                    : model::t3(loc, " 行内编辑 · " + e.label + " · " + n + " 字\n 直接输入/粘贴  ·  Enter 确认下一项  ·  Esc 取消",
-                                " in-row · " + e.label + " · " + n + " chars\n type/paste  ·  Enter confirm  ·  Esc cancel",
-                                " 行内編集 · " + e.label + " · " + n + " 文字\n 入力/貼付  ·  Enter 確定  ·  Esc 取消");
+    text =
+        e.secret
+            ? model::t3(loc, " 行内编辑 · " + e.label + "\n 直接输入/粘贴  ·  Enter 确认下一项  ·  Esc 取消",
+                        " in-row · " + e.label + "\n type/paste  ·  Enter confirm  ·  Esc cancel",
+                        " 行内編集 · " + e.label + "\n 入力/貼付  ·  Enter 確定  ·  Esc 取消")
+            : model::t3(loc,
+                        " 行内编辑 · " + e.label + " · " + n + " 字\n 直接输入/粘贴  ·  Enter 确认下一项  ·  Esc 取消",
+                        " in-row · " + e.label + " · " + n + " chars\n type/paste  ·  Enter confirm  ·  Esc cancel",
+                        " 行内編集 · " + e.label + " · " + n + " 文字\n 入力/貼付  ·  Enter 確定  ·  Esc 取消");
   } else {
-    text = inside.width >= 64
-               ? model::t3(loc, " ↑↓/j k 导航  ·  Enter 选择/编辑  ·  / 筛选\n Tab 下一项  ·  ←→ 切换可选值  ·  Esc 返回  ·  可点击",
-                           " ↑↓/j k navigate  ·  Enter select/edit  ·  / filter\n Tab next  ·  ←→ cycle choices  ·  Esc back  ·  clickable",
-                           " ↑↓/j k 移動  ·  Enter 選択/編集  ·  / 絞込\n Tab 次  ·  ←→ 選択肢切替  ·  Esc 戻る  ·  クリック可")
-               : model::t3(loc, " ↑↓ 导航  ·  Enter 确认操作\n / 筛选  ·  Esc 返回", " ↑↓ navigate  ·  Enter confirm action\n / filter  ·  Esc back",
-                           " ↑↓ 移動  ·  Enter 操作を確定\n / 絞込  ·  Esc 戻る");
+    text =
+        inside.width >= 64
+            ? model::t3(
+                  loc,
+                  " ↑↓/j k 导航  ·  Enter 选择/编辑  ·  / 筛选\n Tab 下一项  ·  ←→ 切换可选值  ·  Esc 返回  ·  可点击",
+                  " ↑↓/j k navigate  ·  Enter select/edit  ·  / filter\n Tab next  ·  ←→ cycle choices  ·  Esc back  · "
+                  " clickable",
+                  " ↑↓/j k 移動  ·  Enter 選択/編集  ·  / 絞込\n Tab 次  ·  ←→ 選択肢切替  ·  Esc 戻る  ·  クリック可")
+            : model::t3(loc, " ↑↓ 导航  ·  Enter 确认操作\n / 筛选  ·  Esc 返回",
+                        " ↑↓ navigate  ·  Enter confirm action\n / filter  ·  Esc back",
+                        " ↑↓ 移動  ·  Enter 操作を確定\n / 絞込  ·  Esc 戻る");
     if (visible.size() + 2 > body_h)
       text += model::t3(loc, " · ↑↓ 滚动查看全部", " · ↑↓ scroll for more", " · ↑↓ で全体を表示");
   }
   std::vector<Line> legend;
-  for (std::string_view l : strings::split_lines(text)) legend.emplace_back(Span(std::string(l), Style{}.with_fg(t.slot(8))));
+  for (std::string_view l : strings::split_lines(text))
+    legend.emplace_back(Span(std::string(l), Style{}.with_fg(t.slot(8))));
   termui::Paragraph(std::move(legend))
       .with_style(surface)
       .with_alignment(termui::Alignment::Center)

@@ -27,8 +27,7 @@ void handle_file_quick_open_key(model::AppModel& m, const KeyEvent& k) {
   switch (k.code.key) {
     case Key::Backspace:
       if (m.quick_open_query.empty()) return;
-      m.quick_open_query.resize(
-          utf8::first_chars(m.quick_open_query, utf8::char_count(m.quick_open_query) - 1).size());
+      m.quick_open_query.resize(utf8::first_chars(m.quick_open_query, utf8::char_count(m.quick_open_query) - 1).size());
       m.refresh_file_quick_open();
       return;
     case Key::Enter:

@@ -49,18 +49,19 @@ TEST(PanelRowEdit, Seeds) {
       {"loading...", "", ""},
       {"****", "", ""},
       {"••••••", "", ""},
-      {"sk-...", "", ""},                                  // short with "..."
-      {"https://a.b/...x", "", "https://a.b/...x"},        // "://" keeps it
+      {"sk-...", "", ""},                            // short with "..."
+      {"https://a.b/...x", "", "https://a.b/...x"},  // "://" keeps it
       {"keep existing key", "", ""},
       {"paste here", "", ""},
-      {"a-paste here", "", "a-paste here"},                // "-" keeps it
+      {"a-paste here", "", "a-paste here"},  // "-" keeps it
       {"unset", "", ""},
       {"FOO=unset", "", "FOO=unset"},
       {"required", "", ""},
       {"on ●", "", "on"},
       {"dark ○ ›", "", "dark"},
       {"  spaced  ", "", "spaced"},
-      {"this is a value much longer than 25 characters with required", "", "this is a value much longer than 25 characters with required"},
+      {"this is a value much longer than 25 characters with required", "",
+       "this is a value much longer than 25 characters with required"},
   };
   for (const Case& c : cases) EXPECT_EQ(model_prompt::panel_edit_seed(c.value, c.edit_value), c.seed) << c.value;
 }

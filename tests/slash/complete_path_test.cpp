@@ -34,7 +34,7 @@ TEST(SearchProjectFiles, RanksPrefixMatchesFirstAndSkipsHiddenAndBuildFolders) {
   tree(d.root);
   const auto rows = complete::search_project_files(d.str(), " MAIN ", 24);
   EXPECT_EQ(inserts(rows), (std::vector<std::string>{"@main.cpp", "@src/main.hpp", "@tests/maintest.cpp",
-                                                      "@src/a/b/deep_main.c", "@src/domain.cpp"}));
+                                                     "@src/a/b/deep_main.c", "@src/domain.cpp"}));
   EXPECT_EQ(rows[0].label, "@main.cpp");
   EXPECT_EQ(rows[0].kind, "path");
   // One letter matches only at the start of a name.

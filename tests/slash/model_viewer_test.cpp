@@ -28,11 +28,11 @@ TEST(Viewer, FindNextWrapsAndFoldsAsciiCase) {
   };
   // Lines: 0 "alpha", 1 "Beta one", 2 "gamma", 3 "beta two", 4 "Ärger".
   const Case cases[] = {
-      {"beta", 0, true, 1},   {"beta", 1, true, 3},    {"beta", 3, true, 1},  // wraps to the top
-      {"  BETA ", 0, true, 1},                                                 // trimmed, either case
-      {"gamma", 2, true, 2},                                                   // the only match: itself
-      {"ärger", 0, false, 0},                                                  // non-ASCII keeps its case
-      {"Ärger", 0, true, 4},  {"zeta", 2, false, 2},   {"   ", 1, false, 1},
+      {"beta", 0, true, 1},    {"beta", 1, true, 3},  {"beta", 3, true, 1},  // wraps to the top
+      {"  BETA ", 0, true, 1},                                               // trimmed, either case
+      {"gamma", 2, true, 2},                                                 // the only match: itself
+      {"ärger", 0, false, 0},                                                // non-ASCII keeps its case
+      {"Ärger", 0, true, 4},   {"zeta", 2, false, 2}, {"   ", 1, false, 1},
   };
   for (const Case& c : cases) {
     AppModel m = viewing("alpha\nBeta one\ngamma\nbeta two\nÄrger\n");

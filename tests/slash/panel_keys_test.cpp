@@ -175,20 +175,33 @@ TEST(PanelKeys, EditingARowAndSavingIt) {
   };
   const Case cases[] = {
       // Enter begins the edit with the seed; typing replaces nothing, it appends.
-      {"settings", {Key::Enter, ch('!'), Key::Enter},
-       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"http://a!"})", "saved · stay on row", false},
+      {"settings",
+       {Key::Enter, ch('!'), Key::Enter},
+       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"http://a!"})",
+       "saved · stay on row",
+       false},
       // Typing on the row starts an empty edit with that character; spaces stay.
-      {"settings", {ch('x'), ch(' '), Key::Enter},
-       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"x "})", "saved · stay on row", false},
+      {"settings",
+       {ch('x'), ch(' '), Key::Enter},
+       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"x "})",
+       "saved · stay on row",
+       false},
       // i seeds the buffer; Backspace removes its last character.
-      {"settings", {ch('i'), Key::Backspace, Key::Enter},
-       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"http://"})", "saved · stay on row", false},
+      {"settings",
+       {ch('i'), Key::Backspace, Key::Enter},
+       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"http://"})",
+       "saved · stay on row",
+       false},
       // A form panel moves on to the next field once the engine answers.
-      {"config-edit-x", {Key::Enter, Key::Enter},
-       R"({"action":"set","panelId":"config-edit-x","rowId":"edit:url","value":"http://a"})", "saving · next field…",
+      {"config-edit-x",
+       {Key::Enter, Key::Enter},
+       R"({"action":"set","panelId":"config-edit-x","rowId":"edit:url","value":"http://a"})",
+       "saving · next field…",
        true},
-      {"provider-create", {Key::Enter, Key::Enter},
-       R"({"action":"set","panelId":"provider-create","rowId":"edit:url","value":"http://a"})", "saving · next field…",
+      {"provider-create",
+       {Key::Enter, Key::Enter},
+       R"({"action":"set","panelId":"provider-create","rowId":"edit:url","value":"http://a"})",
+       "saving · next field…",
        true},
   };
   for (const Case& c : cases) {
