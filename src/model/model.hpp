@@ -150,7 +150,7 @@ struct AppModel {
   bool search_active = false;
   bool search_typing = false;
   std::string search_query;
-  std::vector<std::size_t> search_hits;     // block indexes
+  std::vector<std::size_t> search_hits;  // block indexes
   std::vector<std::string> search_hit_ids;  // the hits' block ids, resolved again at each step
   std::size_t search_cursor = 0;
   bool btw_open = false;
@@ -200,7 +200,7 @@ struct AppModel {
 
   // --- Turn and session ----------------------------------------------------
   bool running = false;
-  bool hydrating = false;   // the engine replays a resumed session
+  bool hydrating = false;  // the engine replays a resumed session
   bool agent_gone = false;  // the a2p stream ended: nothing sent arrives any more
   std::optional<Instant> session_starting_since;
   std::optional<std::string> resumed_session;  // id of the entry being resumed
