@@ -81,7 +81,8 @@ BodyLines fit_selected(std::size_t preferred, std::size_t p, std::size_t height,
                        const std::function<BodyLines(std::size_t start)>& build) {
   std::size_t start = std::min(preferred, p);
   BodyLines out = build(start);
-  while (out.selected_end > height && start < p) out = build(++start);
+  // Not reached (0) means it lies below the lines built.
+  while ((out.selected_end == 0 || out.selected_end > height) && start < p) out = build(++start);
   if (out.selected_end > height) {
     const std::size_t drop = out.selected_end - height;
     out.lines.erase(out.lines.begin(), out.lines.begin() + static_cast<std::ptrdiff_t>(drop));

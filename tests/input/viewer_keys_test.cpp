@@ -56,12 +56,12 @@ TEST(ViewerKeys, SearchTypingFindingAndNext) {
   keys(m, {ch('n')});  // round to the top
   EXPECT_EQ(m.viewer_scroll, 1);
 
-  keys(m, {ch('/'), ch('z'), Key::Esc});
+  keys(m, {ch('/'), ch('q'), Key::Esc});
   EXPECT_EQ(m.status, "viewer search cancelled");
-  EXPECT_EQ(m.viewer_search, "z");
+  EXPECT_EQ(m.viewer_search, "q");
   EXPECT_EQ(m.screen, Screen::Viewer);
   keys(m, {ch('n')});
-  EXPECT_EQ(m.status, "viewer no match · z");
+  EXPECT_EQ(m.status, "viewer no match · q");
 }
 
 TEST(ViewerKeys, ScrollRawAndClose) {

@@ -21,6 +21,7 @@ PaintSnapshot paint(const AppModel& m, std::uint16_t w, std::uint16_t h) {
 
 TEST(QuickOpenList, WindowAroundTheSelectionAndTitleCount) {
   AppModel m = frozen_model();
+  m.locale = "en";
   m.file_quick_open = true;
   m.quick_open_query = "src";
   for (int i = 0; i < 20; ++i) {
@@ -41,6 +42,7 @@ TEST(QuickOpenList, WindowAroundTheSelectionAndTitleCount) {
 
 TEST(QuickOpenList, NoHitsAndFileNamesWithControlCharacters) {
   AppModel m = frozen_model();
+  m.locale = "en";
   m.file_quick_open = true;
   PaintSnapshot s = paint(m, 60, 4);
   EXPECT_NE(trimmed_row(s, 0).find(" open file  0/0  ·"), std::string::npos);

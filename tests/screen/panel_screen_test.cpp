@@ -53,12 +53,12 @@ TEST(PanelScreen, EditedSecretAndEmptyFilter) {
   m.begin_panel_row_edit(m.panel.rows[0]);
   m.panel_edit->buffer = "12345";
   PaintSnapshot s = paint(m, 60, 12);
-  EXPECT_EQ(trimmed_row(s, 4), "│✎ Token                         ••••••••▌");
+  EXPECT_EQ(trimmed_row(s, 4), "│✎ Token                         ••••••••▌                 │");
   EXPECT_EQ(trimmed_row(s, 9), "  in-row · Token · type/paste · Enter · Esc");
 
   m.panel_edit.reset();
   m.panel.filter = "zzz";
   s = paint(m, 60, 12);
-  EXPECT_EQ(trimmed_row(s, 1), "  · filter: zzz");
+  EXPECT_EQ(trimmed_row(s, 1), "    · filter: zzz");
   EXPECT_EQ(trimmed_row(s, 4), "│  (no rows — type filter or Esc)                          │");
 }

@@ -31,6 +31,7 @@ TEST(QuickOpen, OpensOnTopLevelFilesAndFiltersAsTyped) {
   TempDir d;
   for (const char* f : {"package.json", "jest.config.js", "src/pack.ts", "src/other.ts"}) write_file(d.root / f, "x");
   AppModel m = frozen_model();
+  m.locale = "en";
   m.cwd = d.str();
   m.journal_focus = true;
   m.open_file_quick_open();
@@ -80,6 +81,7 @@ TEST(QuickOpen, AcceptingAppendsTheTokenAtTheEndOfTheDraft) {
   write_file(d.root / "a.txt", "x");
   for (const Case& c : cases) {
     AppModel m = frozen_model();
+    m.locale = "en";
     m.cwd = d.str();
     m.input = c.draft;
     m.cursor = 0;

@@ -59,6 +59,7 @@ TEST(Viewer, KeepsTheBlockItOpenedWhenTheJournalMoves) {
   EXPECT_EQ(m.viewer_shown_block(), nullptr);
 
   AppModel none = frozen_model();
+  none.screen = Screen::Session;
   EXPECT_FALSE(none.open_selected_viewer());
   EXPECT_EQ(none.screen, Screen::Session);
 }

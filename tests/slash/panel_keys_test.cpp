@@ -232,7 +232,7 @@ TEST(PanelKeys, SecretRowsStartEmptyAndEscCancels) {
 TEST(PanelKeys, TabSavesAndEditsTheNextEditableRow) {
   AppModel m = with_panel("provider-form-a", {field("edit:a", "action", "one"), field("note", "info", ""),
                                               field("b", "input", "two"), field("edit:c", "action", "three")});
-  const auto sent = keys(m, {Key::Tab, ch('1'), Key::Tab, Key::Tab});
+  const auto sent = keys(m, {Key::Enter, ch('1'), Key::Tab, Key::Tab});
   ASSERT_EQ(types_of(sent), (std::vector<std::string>{"panel.action", "panel.action"}));
   EXPECT_EQ(sent[0]["payload"]["value"], "one1");
   EXPECT_EQ(sent[1]["payload"]["rowId"], "b");

@@ -66,6 +66,7 @@ TEST(PanelOverlay, BoxSizeCloseChipAndRowTargets) {
   m.panel.rows[0].group.clear();
   m.panel.rows[1].group.clear();
   m.panel.rows.push_back(PanelRow{"x", "X", "", "action", "", "", ""});
+  m.panel.selected = 0;
   paint(m, 200, 50);
   ASSERT_TRUE(m.panel_close_rect);
   // 96 wide, 3 rows + 7 high, centred.
