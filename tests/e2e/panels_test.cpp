@@ -40,7 +40,7 @@ TEST_F(Panels, TheViewerFindsAWordCopiesItsBlockAndCloses) {
   // The matching line is now the top one.
   ASSERT_TRUE(s.wait([&] {
     const std::string sc = s.screen();
-    return sc.find("apple line") == std::string::npos && sc.find("the kiwi line") != std::string::npos;
+    return sc.find("│apple line") == std::string::npos && sc.find("│the kiwi line") != std::string::npos;
   })) << s.screen();
   s.keys("y");
   EXPECT_TRUE(s.wait([&] { return s.tmux("show-buffer") == "apple line\nbanana line\nthe kiwi line\nlast line"; }))
