@@ -30,9 +30,7 @@ TEST(QuickOpenList, WindowAroundTheSelectionAndTitleCount) {
   }
   m.quick_open_index = 12;
   const PaintSnapshot s = paint(m, 70, 8);  // 5 rows of hits
-  std::string dump;
-  for (const auto& r : s.rows) dump += "|" + r + "|\n";
-  test_support::expect_snapshot("screen", "quick_open_70x8", dump + "--\n" + s.styles);
+  test_support::expect_snapshot("screen", "quick_open_70x8", snapshot_text(s));
   EXPECT_NE(trimmed_row(s, 0).find(" open file  13/20  ·  ↑↓  ·  Enter @path  ·  Esc "), std::string::npos);
   EXPECT_EQ(trimmed_row(s, 1), "  ⌕ src");
   EXPECT_EQ(trimmed_row(s, 2), "    @src/f10.cpp");

@@ -14,12 +14,6 @@ using model::PanelRow;
 
 namespace {
 
-std::string dump(const PaintSnapshot& s) {
-  std::string rows;
-  for (const auto& r : s.rows) rows += "|" + r + "|\n";
-  return rows + "--\n" + s.styles;
-}
-
 PaintSnapshot paint(const AppModel& m, std::uint16_t w, std::uint16_t h) {
   return paint_frame(w, h, [&](termui::Frame& f) { panel_screen::draw(f, m); });
 }
@@ -38,7 +32,7 @@ TEST(PanelScreen, GroupHeadingsNeverPushTheSelectionOutOfSight) {
                                     "action", "Group " + std::to_string(i / 2), i == 7 ? "the hint" : "", ""});
   m.panel.selected = 7;
   const PaintSnapshot s = paint(m, 60, 16);  // 8 row lines inside the border
-  test_support::expect_snapshot("screen", "panel_screen_groups_60x16", dump(s));
+  test_support::expect_snapshot("screen", "panel_screen_groups_60x16", snapshot_text(s));
   bool shown = false;
   for (const auto& r : s.rows) shown |= r.find("▸ Turn 7") != std::string::npos;
   EXPECT_TRUE(shown);

@@ -14,12 +14,6 @@ using model::AppModel;
 
 namespace {
 
-std::string dump(const PaintSnapshot& s) {
-  std::string rows;
-  for (const auto& r : s.rows) rows += "|" + r + "|\n";
-  return rows + "--\n" + s.styles;
-}
-
 AppModel viewing() {
   AppModel m = frozen_model();
   m.blocks = {journal_fixture::assistant(
@@ -33,13 +27,14 @@ AppModel viewing() {
 
 TEST(ViewerScreen, RawAndStyled) {
   AppModel m = viewing();
-  test_support::expect_snapshot("screen", "viewer_styled_50x12",
-                                dump(paint_frame(50, 12, [&](termui::Frame& f) { viewer_screen::draw(f, m); })));
+  test_support::expect_snapshot(
+      "screen", "viewer_styled_50x12",
+      snapshot_text(paint_frame(50, 12, [&](termui::Frame& f) { viewer_screen::draw(f, m); })));
   m.raw_markdown = true;
   m.viewer_search = "ret";
   m.viewer_search_active = true;
   const PaintSnapshot raw = paint_frame(50, 12, [&](termui::Frame& f) { viewer_screen::draw(f, m); });
-  test_support::expect_snapshot("screen", "viewer_raw_50x12", dump(raw));
+  test_support::expect_snapshot("screen", "viewer_raw_50x12", snapshot_text(raw));
   EXPECT_EQ(trimmed_row(raw, 0), "  answer  · raw  · /ret▌");
   EXPECT_EQ(trimmed_row(raw, 3), "│# Notes                                         │");  // no stray CR
 }

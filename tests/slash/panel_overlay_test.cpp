@@ -19,12 +19,6 @@ PaintSnapshot paint(AppModel& m, std::uint16_t w, std::uint16_t h) {
   return paint_frame(w, h, [&](termui::Frame& f) { panel_overlay::draw_panel_overlay(f, m); });
 }
 
-std::string dump(const PaintSnapshot& s) {
-  std::string rows;
-  for (const auto& r : s.rows) rows += "|" + r + "|\n";
-  return rows + "--\n" + s.styles;
-}
-
 AppModel settings() {
   AppModel m = frozen_model();
   m.locale = "en";
@@ -47,13 +41,13 @@ AppModel settings() {
 TEST(PanelOverlay, SecretRowMaskedWhetherEditedOrNot) {
   AppModel m = settings();
   const PaintSnapshot shown = paint(m, 80, 24);
-  test_support::expect_snapshot("slash", "panel_overlay_secret_80x24", dump(shown));
+  test_support::expect_snapshot("slash", "panel_overlay_secret_80x24", snapshot_text(shown));
   for (const auto& r : shown.rows) EXPECT_EQ(r.find("sk-live"), std::string::npos) << r;
 
   m.begin_panel_row_edit(m.panel.rows[2]);
   m.panel_edit->buffer = "hunter2";
   const PaintSnapshot editing = paint(m, 80, 24);
-  test_support::expect_snapshot("slash", "panel_overlay_secret_editing_80x24", dump(editing));
+  test_support::expect_snapshot("slash", "panel_overlay_secret_editing_80x24", snapshot_text(editing));
   for (const auto& r : editing.rows) {
     EXPECT_EQ(r.find("hunter2"), std::string::npos) << r;
     EXPECT_EQ(r.find("7 chars"), std::string::npos) << r;  // not even its length
@@ -94,5 +88,5 @@ TEST(PanelOverlay, TheSelectedRowStaysInSightBelowHeadings) {
   for (const auto& [rect, index] : m.panel_row_targets) shown |= index == 30;
   EXPECT_TRUE(shown);
   const PaintSnapshot s = paint(m, 80, 20);
-  test_support::expect_snapshot("slash", "panel_overlay_groups_80x20", dump(s));
+  test_support::expect_snapshot("slash", "panel_overlay_groups_80x20", snapshot_text(s));
 }
