@@ -280,6 +280,7 @@ struct AppModel {
   std::string quick_open_query;  // at most 120 characters
   std::vector<complete::CompletionItem> quick_open_hits;
   std::size_t quick_open_index = 0;
+  complete::SearchBounds quick_open_bounds;  // how long a search may take
   std::vector<complete::SlashCatalogEntry> slash_catalog;
 
   // --- Permissions, questions and forms ------------------------------------

@@ -13,6 +13,9 @@ using test_support::write_file;
 
 namespace {
 
+// A loaded machine must not cut these small searches short.
+const complete::SearchBounds kPatient{2000, std::chrono::minutes(1)};
+
 std::vector<std::string> inserts(const std::vector<complete::CompletionItem>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) out.push_back(r.insert);
@@ -32,13 +35,13 @@ void tree(const fs::path& root) {
 TEST(SearchProjectFiles, RanksPrefixMatchesFirstAndSkipsHiddenAndBuildFolders) {
   TempDir d;
   tree(d.root);
-  const auto rows = complete::search_project_files(d.str(), " MAIN ", 24);
+  const auto rows = complete::search_project_files(d.str(), " MAIN ", 24, kPatient);
   EXPECT_EQ(inserts(rows), (std::vector<std::string>{"@main.cpp", "@src/main.hpp", "@tests/maintest.cpp",
                                                      "@src/a/b/deep_main.c", "@src/domain.cpp"}));
   EXPECT_EQ(rows[0].label, "@main.cpp");
   EXPECT_EQ(rows[0].kind, "path");
   // One letter matches only at the start of a name.
-  EXPECT_EQ(inserts(complete::search_project_files(d.str(), "d", 24)),
+  EXPECT_EQ(inserts(complete::search_project_files(d.str(), "d", 24, kPatient)),
             (std::vector<std::string>{"@src/a/b/deep_main.c", "@src/domain.cpp"}));
 }
 
@@ -54,7 +57,7 @@ TEST(SearchProjectFiles, WithoutAQueryListsTopLevelFilesOnly) {
   TempDir many;
   for (int i = 0; i < 100; ++i) write_file(many.root / ("f" + std::to_string(i)), "x");
   EXPECT_EQ(complete::search_project_files(many.str(), "", 100).size(), 64u);
-  EXPECT_EQ(complete::search_project_files(many.str(), "f", 100).size(), 48u);  // the walk's own bound
+  EXPECT_EQ(complete::search_project_files(many.str(), "f", 100, kPatient).size(), 48u);  // the walk's own bound
 }
 
 TEST(SearchProjectFiles, StopsAtItsFolderBound) {
@@ -62,9 +65,9 @@ TEST(SearchProjectFiles, StopsAtItsFolderBound) {
   write_file(d.root / "x1.txt", "x");
   write_file(d.root / "a/x2.txt", "x");
   write_file(d.root / "b/x3.txt", "x");
-  EXPECT_EQ(complete::search_project_files(d.str(), "x", 24).size(), 3u);
+  EXPECT_EQ(complete::search_project_files(d.str(), "x", 24, kPatient).size(), 3u);
   // The root alone: the rows found there, nothing below.
-  EXPECT_EQ(inserts(complete::search_project_files(d.str(), "x", 24, {1, std::chrono::milliseconds(1000)})),
+  EXPECT_EQ(inserts(complete::search_project_files(d.str(), "x", 24, {1, std::chrono::minutes(1)})),
             std::vector<std::string>{"@x1.txt"});
   // No time left: whatever was found, here nothing.
   EXPECT_TRUE(complete::search_project_files(d.str(), "x", 24, {2000, std::chrono::milliseconds(0)}).empty());

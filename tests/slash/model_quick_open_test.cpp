@@ -17,6 +17,15 @@ using test_support::write_file;
 
 namespace {
 
+// A loaded machine must not cut these small searches short.
+AppModel picker_model(const TempDir& d) {
+  AppModel m = frozen_model();
+  m.locale = "en";
+  m.cwd = d.str();
+  m.quick_open_bounds.budget = std::chrono::minutes(1);
+  return m;
+}
+
 void press(AppModel& m, KeyCode code, KeyModifiers mods = KeyModifiers::None) {
   quick_open_keys::handle_file_quick_open_key(m, KeyEvent{code, mods});
 }
@@ -30,9 +39,7 @@ void type(AppModel& m, std::u32string_view text) {
 TEST(QuickOpen, OpensOnTopLevelFilesAndFiltersAsTyped) {
   TempDir d;
   for (const char* f : {"package.json", "jest.config.js", "src/pack.ts", "src/other.ts"}) write_file(d.root / f, "x");
-  AppModel m = frozen_model();
-  m.locale = "en";
-  m.cwd = d.str();
+  AppModel m = picker_model(d);
   m.journal_focus = true;
   m.open_file_quick_open();
   EXPECT_TRUE(m.file_quick_open);
@@ -80,9 +87,7 @@ TEST(QuickOpen, AcceptingAppendsTheTokenAtTheEndOfTheDraft) {
   TempDir d;
   write_file(d.root / "a.txt", "x");
   for (const Case& c : cases) {
-    AppModel m = frozen_model();
-    m.locale = "en";
-    m.cwd = d.str();
+    AppModel m = picker_model(d);
     m.input = c.draft;
     m.cursor = 0;
     m.open_file_quick_open();
@@ -97,8 +102,7 @@ TEST(QuickOpen, AcceptingAppendsTheTokenAtTheEndOfTheDraft) {
 TEST(QuickOpen, EnterWithoutAHitKeepsThePickerOpen) {
   TempDir d;
   std::filesystem::create_directories(d.root / "only-a-folder");
-  AppModel m = frozen_model();
-  m.cwd = d.str();
+  AppModel m = picker_model(d);
   m.locale = "zh-CN";
   m.open_file_quick_open();
   EXPECT_TRUE(m.quick_open_hits.empty());
