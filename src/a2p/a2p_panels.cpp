@@ -8,7 +8,10 @@
 
 namespace a2p_panels {
 
-void apply_panel_close(model::AppModel& m, const Json&) { m.close_all_panels(); }
+void apply_panel_close(model::AppModel& m, const Json&) {
+  m.deferred_panel_opens.clear();
+  m.close_all_panels();
+}
 
 void apply_prompt_queue_snapshot(model::AppModel& m, const Json& payload) {
   std::vector<model_prompt::PromptQueueItem> queue;

@@ -12,6 +12,7 @@
 #include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
 #include "input/terminal_family.hpp"
+#include "input/viewer_keys.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "permission/permission.hpp"
@@ -191,6 +192,9 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
       return;
     case Screen::Panel:
       panel_screen_key(m, key);
+      return;
+    case Screen::Viewer:
+      viewer_keys::handle_viewer_key(m, key.code);
       return;
     // The screens before a session see the key code only: Ctrl or Alt with a letter acts as the letter.
     case Screen::Home:

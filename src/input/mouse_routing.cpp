@@ -22,6 +22,7 @@
 #include "screen/header_format.hpp"
 #include "screen/prompt_dock.hpp"
 #include "tasks/tasks_strip.hpp"
+#include "slash/panel_keys.hpp"
 
 namespace input {
 namespace {
@@ -339,6 +340,32 @@ void extend_on_move(model::AppModel& m, const MouseEvent& e) {
 
 // With the context panel open each wheel event comes here: over a prompt
 // taller than its dock it moves the prompt's caret, else one journal notch.
+// Over the panel overlay: the wheel steps through the shown rows, a press
+// closes it or acts on a row as Enter does; nothing else reaches below.
+void route_panel(model::AppModel& m, const MouseEvent& e) {
+  if (e.kind == MouseKind::ScrollUp || e.kind == MouseKind::ScrollDown) {
+    const std::vector<std::size_t> visible = m.panel_visible_indices();
+    const auto at = std::find(visible.begin(), visible.end(), m.panel.selected);
+    if (at == visible.end()) return;
+    if (e.kind == MouseKind::ScrollDown && at + 1 != visible.end()) m.panel.selected = *(at + 1);
+    if (e.kind == MouseKind::ScrollUp && at != visible.begin()) m.panel.selected = *(at - 1);
+    return;
+  }
+  if (!left(e, MouseKind::Down)) return;
+  if (hit(e, m.panel_close_rect)) {
+    panel_keys::close_panel(m);
+    return;
+  }
+  for (const auto& [rect, index] : m.panel_row_targets) {
+    if (!clickable::point_in_rect(e.column, e.row, rect)) continue;
+    if (index < m.panel.rows.size()) {
+      m.panel.selected = index;
+      panel_keys::handle_panel_key(m, termui::KeyCode(termui::Key::Enter));
+    }
+    return;
+  }
+}
+
 void route_wheel(model::AppModel& m, const MouseEvent& e) {
   const bool up = e.kind == MouseKind::ScrollUp;
   if (hit(e, m.prompt_rect) && !m.input.empty()) {
@@ -379,7 +406,9 @@ bool route_mouse(model::AppModel& m, const MouseEvent& e) {
            m.journal_selection.dragging || prompt_sel.dragging || prompt_sel.finished || m.prompt_selection.dragging ||
            m.journal_selection != sel || m.prompt_selection != prompt_sel || m.journal_scroll != scroll;
   }
-  if (m.plan_workbench.open) {
+  if (m.panel_open() && m.panel_overlay) {
+    route_panel(m, e);
+  } else if (m.plan_workbench.open) {
     plan_workbench_keys::handle_mouse(m, e);
   } else if (e.kind == MouseKind::ScrollUp || e.kind == MouseKind::ScrollDown) {
     route_wheel(m, e);

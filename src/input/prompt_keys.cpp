@@ -13,6 +13,7 @@
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
+#include "slash/quick_open_keys.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -367,6 +368,14 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   if (line_editing(m, k)) return;
   if (m.esc_rewind_open) {
     journal_keys::handle_esc_rewind_key(m, k);
+    return;
+  }
+  if (m.file_quick_open) {
+    quick_open_keys::handle_file_quick_open_key(m, k);
+    return;
+  }
+  if (ctrl(k) && shift(k) && char_in(k, U"Pp")) {
+    m.open_file_quick_open();
     return;
   }
   if (journal_keys::handle_ctrl_o(m, k)) return;

@@ -175,7 +175,8 @@ struct AppModel {
   std::optional<Instant> esc_pressed_at;
   std::optional<std::string> rewind_request_id;
   std::optional<std::vector<Block>> rewind_snapshot;
-  std::optional<std::size_t> viewer_block;
+  std::optional<std::size_t> viewer_block;  // where the block was when the viewer opened
+  std::string viewer_block_id;              // the block shown, found again by this id
   std::uint16_t viewer_scroll = 0;
   std::string viewer_search;
   bool viewer_search_active = false;
@@ -288,6 +289,7 @@ struct AppModel {
   std::string quick_open_query;  // at most 120 characters
   std::vector<complete::CompletionItem> quick_open_hits;
   std::size_t quick_open_index = 0;
+  complete::SearchBounds quick_open_bounds;  // how long a search may take
   std::vector<complete::SlashCatalogEntry> slash_catalog;
 
   // --- Permissions, questions and forms ------------------------------------
@@ -315,6 +317,7 @@ struct AppModel {
   std::vector<PanelState> panel_stack;  // at most 6, oldest first
   std::optional<PanelEditState> panel_edit;
   bool panel_edit_next = false;
+  std::vector<json_value::JsonValue> deferred_panel_opens;  // arrived during a permission request
 
   // --- Tasks, workers, hosts, dashboard and todos --------------------------
   std::vector<model_tasks::BgTaskChrome> bg_tasks;        // newest last
@@ -556,8 +559,14 @@ struct AppModel {
   void reapply_page_flip_pin();
   void clear_page_flip_pin();
 
-  // Block viewer (slash/model_viewer.cpp).
-  void open_selected_viewer();
+  // Block viewer (slash/model_viewer.cpp). False when no block is selected.
+  bool open_selected_viewer();
+  // The block the viewer opened, wherever it is now; null once it is gone.
+  const Block* viewer_shown_block() const;
+  // What the viewer shows and searches: the body, or the title when it is blank.
+  static std::string_view viewer_text(const Block& b);
+  bool viewer_find_next();
+  void close_viewer();
 
   // Permission requests (permission/permission.cpp).
   void reset_permission_question_state();
@@ -691,12 +700,21 @@ struct AppModel {
 
   // Project picker (home/model_project_pick.cpp): rebuilds its rows and shows it.
   void show_project_pick();
+  // File quick-open (slash/model_quick_open.cpp).
+  void open_file_quick_open();
+  // Searches again for the current filter, keeping the selection in range.
+  void refresh_file_quick_open();
+  // Appends the selected file's @path token to the draft; false with no hit.
+  bool accept_file_quick_open();
+  void close_file_quick_open();
 
   // Panels (slash/model_panel.cpp).
   static bool panel_row_is_focusable(std::string_view kind);
   std::vector<std::size_t> panel_visible_indices() const;
   void panel_select_delta(std::int32_t delta);
   void open_panel_from_payload(const Json& payload);
+  // Opens the "panel.open" payloads that arrived while a request was up.
+  void open_deferred_panels();
   // Back to the previous panel (true), or closes the last one (false).
   bool panel_go_back_or_close();
   // Closes every panel at once and gives the prompt the keys.
@@ -709,6 +727,8 @@ struct AppModel {
   void show_pager_panel(PanelState shown);
   // In-place row edit (slash/model_panel_edit.cpp).
   void begin_panel_edit(std::string_view row_id, std::string_view label, std::string_view seed, bool secret);
+  // Edits a row of the open panel, seeded from its value unless it is secret.
+  void begin_panel_row_edit(const PanelRow& row);
   // A paste into the open edit; false when no edit is open.
   bool apply_panel_edit_paste(std::string_view text);
 

@@ -157,8 +157,10 @@ void AppModel::clear_session_state() {
   panel_stack.clear();
   panel_edit.reset();
   panel_edit_next = false;
+  deferred_panel_opens.clear();
   theme_before_preview.reset();
   viewer_block.reset();
+  viewer_block_id.clear();
   viewer_scroll = 0;
   viewer_search.clear();
   viewer_search_active = false;

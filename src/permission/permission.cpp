@@ -196,6 +196,7 @@ void AppModel::ensure_permission_surface() {
   panel_stack.clear();
   panel_edit.reset();
   viewer_block.reset();
+  viewer_block_id.clear();
   viewer_search.clear();
   viewer_search_active = false;
   close_esc_rewind();
@@ -209,7 +210,11 @@ void AppModel::ensure_permission_surface() {
 }
 
 void AppModel::promote_next_permission() {
-  if (pending_permission || permission_queue.empty()) return;
+  if (pending_permission) return;
+  if (permission_queue.empty()) {
+    open_deferred_panels();
+    return;
+  }
   pending_permission = std::move(permission_queue.front());
   permission_queue.pop_front();
   permission_active_since = clock.now();

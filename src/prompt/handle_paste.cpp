@@ -70,7 +70,7 @@ bool paste_into_panel(model::AppModel& m, std::string_view text, std::string_vie
     const auto lines = content_lines(trimmed);
     value = lines.empty() ? std::string() : std::string(utf8::trim(lines.front()));
   }
-  const bool secret = strings::contains_any(row.id, {"key", "credential", "secret", "token"});
+  const bool secret = model_prompt::panel_row_is_secret(row.id, row.hint);
   m.panel.selected = *target;
   m.begin_panel_edit(row.id, row.label, value, secret);
   // A secret row, too, holds what was pasted.

@@ -55,6 +55,101 @@ bool panel_row_is_editable(std::string_view kind, std::string_view id) {
   return kind == "edit" || kind == "input" || id.starts_with("edit:") || id.starts_with("set:");
 }
 
+bool panel_row_is_secret(std::string_view id, std::string_view hint) {
+  // Any letter case: "apiKey", "API_TOKEN" and "Password" are all secrets.
+  const auto secret_word = [](std::string_view s) {
+    return strings::contains_any(utf8::ascii_lower(s), {"key", "token", "secret", "credential", "password"});
+  };
+  return secret_word(id) || secret_word(hint);
+}
+
+namespace {
+
+bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> tails) {
+  for (std::string_view t : tails)
+    if (s.ends_with(t)) return true;
+  return false;
+}
+
+// Texts that only invite input or stand for "nothing set".
+bool placeholder_seed(std::string_view s) {
+  static constexpr std::string_view kExact[] = {
+      "→",
+      "set →",
+      "edit →",
+      "type →",
+      "输入 →",
+      "填写 →",
+      "model id →",
+      "模型 id →",
+      "type/paste →",
+      "paste block →",
+      "モデル id →",
+      "粘贴整块 →",
+      "填写/粘贴 →",
+      "入力/貼付 →",
+      "まとめて貼付 →",
+      "直接输入/粘贴 →",
+      "(empty)",
+      "（空）",
+      "(unset)",
+      "（未设置）",
+      "(required)",
+      "（必填）",
+      "（必填 · 可粘贴）",
+      "(required · paste OK)",
+      "（必須 · 貼付可）",
+      "optional",
+      "inherit",
+      "unset",
+      "paste",
+  };
+  for (std::string_view e : kExact)
+    if (s == e) return true;
+  // Also the web-address placeholders "https://…" and "https://...".
+  if (s.ends_with(" →") || ends_with_any(s, {"…", "..."})) return true;
+  const std::size_t chars = utf8::char_count(s);
+  if (chars < 25) {
+    if (strings::contains_any(
+            s, {"保持原密钥", "keep existing", "既存キー保持", "可空", "继承主", "主を継承", "optional ·", "· optional",
+                "inherit primary", "未设", "未設定", "点击编辑", "クリックして編集", "粘贴", "貼付"}))
+      return true;
+    if (strings::contains(s, "paste") && !strings::contains_any(s, {"://", "/", "=", "-"}) &&
+        (s.starts_with("paste ") || s.ends_with(" paste") ||
+         strings::contains_any(s, {" paste ", "paste ·", "· paste"})))
+      return true;
+    if (strings::contains(s, "unset") && !strings::contains(s, "=")) return true;
+    if (strings::contains(s, "必填") && chars < 17) return true;
+    if (strings::contains(s, "required")) return true;
+  }
+  // A masked secret ("••••" among them).
+  bool masked = true;
+  for (std::size_t i = 0; i < s.size() && masked;) {
+    const char32_t c = utf8::decode(s, i);
+    masked = c == U'•' || c == U'*';
+  }
+  if (masked) return true;
+  return chars < 17 && strings::contains(s, "...") && !strings::contains_any(s, {"://", "/"});
+}
+
+}  // namespace
+
+std::string panel_edit_seed(std::string_view value, std::string_view edit_value) {
+  const std::string_view source = utf8::trim(utf8::trim(edit_value).empty() ? value : edit_value);
+  if (source.empty() || placeholder_seed(source)) return {};
+  std::string_view seed = source;
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (std::string_view tail : {"›", "→", "●", "○", " "}) {
+      if (seed.ends_with(tail)) {
+        seed.remove_suffix(tail.size());
+        cut = true;
+      }
+    }
+  }
+  return std::string(utf8::trim(seed));
+}
+
 std::pair<std::size_t, std::size_t> locate_cursor(std::span<const PromptDisplayRow> rows, std::size_t c) {
   std::size_t r = rows.empty() ? 0 : rows.size() - 1;
   for (std::size_t i = 0; i < rows.size(); ++i) {

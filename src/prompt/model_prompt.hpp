@@ -42,6 +42,14 @@ std::string format_prompt_queue_subtitle(std::span<const PromptQueueItem> items,
 // beginning "edit:" or "set:".
 bool panel_row_is_editable(std::string_view kind, std::string_view id);
 
+// A row holding a secret: its id or hint names a key, token, secret,
+// credential or password in any letter case. Its value is never shown or seeded.
+bool panel_row_is_secret(std::string_view id, std::string_view hint);
+
+// The text an in-row edit starts with: the edit value, else the value, with
+// prompts, placeholders and masks giving an empty buffer.
+std::string panel_edit_seed(std::string_view value, std::string_view edit_value);
+
 // One display row of the wrapped draft: its text and the character range
 // [start, end) it covers (a line break belongs to no row).
 struct PromptDisplayRow {

@@ -40,9 +40,6 @@ void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, Rect area)
   if (m.esc_rewind_open) {
     for (const auto& item : m.esc_rewind_items) rows.push_back(item.label);
     chosen = m.esc_rewind_cursor;
-  } else if (m.file_quick_open) {
-    for (const auto& hit : m.quick_open_hits) rows.push_back(hit.label);
-    chosen = m.quick_open_index;
   } else {
     rows = m.completion_labels.size() == m.completions.size() ? m.completion_labels : m.completions;
     chosen = m.completion_index;
@@ -69,31 +66,6 @@ void paint_permission_surface(termui::Frame& f, const model::AppModel& m, Rect j
       .render(box, f.buffer());
 }
 
-void paint_panel_overlay(termui::Frame& f, model::AppModel& m) {
-  const Rect area = f.area();
-  if (area.width < 10 || area.height < 5) return;
-  const auto t = theme::theme();
-  const Rect box{static_cast<std::uint16_t>(area.x + 2), static_cast<std::uint16_t>(area.y + 1),
-                 static_cast<std::uint16_t>(area.width - 4), static_cast<std::uint16_t>(area.height - 2)};
-  termui::Clear{}.render(box, f.buffer());
-  std::vector<Line> lines;
-  m.panel_row_targets.clear();
-  for (std::size_t i = 0; i < m.panel.rows.size() && i + 2 < box.height; ++i) {
-    const auto& r = m.panel.rows[i];
-    const bool on = i == m.panel.selected;
-    lines.emplace_back(Span((on ? " ▶ " : "   ") + r.label + (r.value.empty() ? "" : " · " + r.value),
-                            Style{}.with_fg(on ? t.accent : t.fg)));
-    m.panel_row_targets.emplace_back(Rect{box.x, static_cast<std::uint16_t>(box.y + 1 + i), box.width, 1}, i);
-  }
-  termui::Paragraph(std::move(lines))
-      .with_block(
-          termui::Block::bordered().with_border_style(Style{}.with_fg(t.border_focus)).title(" " + m.panel.title + " "))
-      .with_style(Style{}.with_bg(t.surface))
-      .render(box, f.buffer());
-  const std::string close = "[x]";
-  const auto cx = static_cast<std::uint16_t>(box.right() - close.size() - 2);
-  f.buffer().set_string(cx, box.y, close, Style{}.with_fg(t.warn).with_bg(t.surface));
-  m.panel_close_rect = Rect{cx, box.y, static_cast<std::uint16_t>(close.size() + 2), 1};
 }
 
 void draw_other_screen(termui::Frame& f, model::AppModel& m) {
@@ -106,16 +78,7 @@ void draw_other_screen(termui::Frame& f, model::AppModel& m) {
   };
   switch (m.screen) {
     case Screen::Panel:
-      title(m.panel.title);
-      for (std::size_t i = 0; i < m.panel.rows.size(); ++i) row(m.panel.rows[i].label, i == m.panel.selected);
-      break;
     case Screen::Viewer:
-      if (const model::Block* b = m.block_at(m.viewer_block)) {
-        title(b->title);
-        const auto body = strings::split_lines(b->body);
-        for (std::size_t i = m.viewer_scroll; i < body.size(); ++i) row(std::string(body[i]), false);
-      }
-      break;
     case Screen::Home:
     case Screen::Language:
     case Screen::Changelog:

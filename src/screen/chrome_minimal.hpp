@@ -17,11 +17,10 @@ struct AppModel;
 namespace chrome_minimal {
 
 void paint_todo_board(termui::Frame& f, const model::AppModel& m, termui::Rect area);
-// The in-dock picker rows: Esc-rewind turns, quick-open hits or completions.
+// The in-dock picker rows: Esc-rewind turns or completions.
 void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 
 void paint_permission_surface(termui::Frame& f, const model::AppModel& m, termui::Rect journal_area);
-void paint_panel_overlay(termui::Frame& f, model::AppModel& m);
 
 // Screens other than the session screen: a title and their rows.
 void draw_other_screen(termui::Frame& f, model::AppModel& m);

@@ -8,7 +8,9 @@
 #include "screen/language_screen.hpp"
 #include "screen/project_pick_screen.hpp"
 #include "screen/resume_screen.hpp"
+#include "screen/panel_screen.hpp"
 #include "screen/session_layout.hpp"
+#include "screen/viewer_screen.hpp"
 #include "termui/block.hpp"
 
 namespace screen {
@@ -45,6 +47,10 @@ void draw(termui::Frame& frame, model::AppModel& m) {
     resume_screen::draw(frame, m);
   } else if (m.screen == Screen::ProjectPick) {
     project_pick_screen::draw(frame, m);
+  } else if (m.screen == Screen::Panel) {
+    panel_screen::draw(frame, m);
+  } else if (m.screen == Screen::Viewer) {
+    viewer_screen::draw(frame, m);
   } else {
     chrome_minimal::draw_other_screen(frame, m);
   }

@@ -10,6 +10,7 @@
 #include "config/theme.hpp"
 #include "model/model.hpp"
 #include "screen/chrome_minimal.hpp"
+#include "screen/in_dock_picker.hpp"
 #include "screen/journal_viewport.hpp"
 #include "screen/plan_workbench_overlay.hpp"
 #include "screen/prompt_dock.hpp"
@@ -17,6 +18,7 @@
 #include "screen/session_chrome.hpp"
 #include "tasks/prompt_queue_strip_paint.hpp"
 #include "tasks/tasks_strip_paint.hpp"
+#include "slash/panel_overlay.hpp"
 #include "termui/block.hpp"
 #include "termui/layout.hpp"
 #include "termui/paragraph.hpp"
@@ -260,7 +262,13 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   }
   journal_viewport::paint_journal_viewport(frame, m, journal, metrics);
 
-  if (rect[PickerRow]) chrome_minimal::paint_in_dock_picker(frame, m, *rect[PickerRow]);
+  if (rect[PickerRow]) {
+    if (s.picker_kind == Picker::QuickOpen) {
+      in_dock_picker::paint_quick_open(frame, m, *rect[PickerRow]);
+    } else {
+      chrome_minimal::paint_in_dock_picker(frame, m, *rect[PickerRow]);
+    }
+  }
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
   chrome_minimal::paint_permission_surface(frame, m, journal);
   if (rect[History]) prompt_history_popup::paint(frame, m, *rect[History]);
@@ -285,7 +293,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
         .render(*rect[Footer], frame.buffer());
   }
   if (m.panel_open() && m.panel_overlay) {
-    chrome_minimal::paint_panel_overlay(frame, m);
+    panel_overlay::draw_panel_overlay(frame, m);
   } else {
     m.panel_close_rect.reset();
   }

@@ -4,6 +4,8 @@
 // table and the "/help" text.
 
 #include <span>
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +58,19 @@ bool command_takes_arguments(std::string_view bare_word);
 
 // The "/help" text: legend, one line per built-in command, footer.
 std::string help_text();
+// A keystroke never waits on the file system: a search visits at most
+// `max_folders` folders and stops at `budget`, with the rows found so far.
+struct SearchBounds {
+  std::size_t max_folders = 2000;
+  std::chrono::milliseconds budget{20};
+};
+
+// Project files for the file quick-open: with a query, files up to three
+// folders deep whose names begin with it (or, from two characters on,
+// contain it; ASCII case folded), prefix matches first; without one, the
+// top-level files. At most `limit` rows (clamped to 1..64). Hidden names
+// and build or dependency folders are never entered. An empty root is ".".
+std::vector<CompletionItem> search_project_files(std::string_view root, std::string_view query, std::size_t limit,
+                                                 const SearchBounds& bounds = {});
 
 }  // namespace complete

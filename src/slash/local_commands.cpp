@@ -234,12 +234,17 @@ void language(model::AppModel& m, const SlashLine&) {
 
 void quit(model::AppModel& m, const SlashLine&) { m.quit = true; }
 
-// Words whose screens are not built yet: the user hears so rather than
-// nothing, and nothing is sent.
-void file_quick_open_missing(model::AppModel& m, const SlashLine& s) {
-  m.status = std::string(s.token) + " · file quick-open is not available yet";
+// "/files" alone lists the project's top files; with words it filters by them.
+void files(model::AppModel& m, const SlashLine& s) {
+  m.open_file_quick_open();
+  if (!s.args.empty()) {
+    m.quick_open_query = s.args;
+    m.refresh_file_quick_open();
+  }
 }
 
+// Words whose screens are not built yet: the user hears so rather than
+// nothing, and nothing is sent.
 void dashboard_missing(model::AppModel& m, const SlashLine& s) {
   m.status = std::string(s.token) + " · the agent dashboard is not available yet";
 }
@@ -263,7 +268,7 @@ const std::vector<Command>& commands() {
       {{"/rewind", "/undo"}, rewind},
       {{"/jump", "/j"}, jump},
       {{"/find", "/search", "/journal-search"}, find},
-      {{"/files", "/open", "/file", "/quick-open", "/quickopen"}, file_quick_open_missing},
+      {{"/files", "/open", "/file", "/quick-open", "/quickopen"}, files},
       {{"/btw"}, btw},
       {{"/copy"}, copy},
       {{"/view-plan", "/show-plan", "/plan-view"}, view_plan},

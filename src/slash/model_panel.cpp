@@ -3,6 +3,7 @@
 // closing; and the prompt-queue panel the pager builds itself.
 
 #include <algorithm>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +74,9 @@ void AppModel::panel_select_delta(std::int32_t delta) {
 
 void AppModel::open_panel_from_payload(const Json& payload) {
   if (pending_permission) {
+    // Kept, not dropped: the engine will not send it again once the request ends.
+    if (deferred_panel_opens.size() >= kMaxPanelStack) deferred_panel_opens.erase(deferred_panel_opens.begin());
+    deferred_panel_opens.emplace_back(payload);
     ensure_permission_surface();
     return;
   }
@@ -137,6 +141,17 @@ void AppModel::open_panel_from_payload(const Json& payload) {
   panel_overlay = overlay;
   screen = overlay ? Screen::Session : Screen::Panel;
   status = panel_status(*this);
+  // A form saved with Enter moves on to the field the engine selected.
+  if (std::exchange(panel_edit_next, false) && panel.selected < panel.rows.size() &&
+      model_prompt::panel_row_is_editable(panel.rows[panel.selected].kind, panel.rows[panel.selected].id)) {
+    begin_panel_row_edit(panel.rows[panel.selected]);
+    status = "editing · type/paste · Enter next · Esc";
+  }
+}
+
+void AppModel::open_deferred_panels() {
+  if (pending_permission) return;
+  for (json_value::JsonValue& payload : std::exchange(deferred_panel_opens, {})) open_panel_from_payload(*payload);
 }
 
 bool AppModel::panel_go_back_or_close() {
@@ -156,6 +171,7 @@ bool AppModel::panel_go_back_or_close() {
 
 void AppModel::close_all_panels() {
   panel_edit.reset();
+  panel_edit_next = false;
   panel_stack.clear();
   panel = PanelState{};
   panel_overlay = false;

@@ -1,8 +1,11 @@
 // The in-place edit of one panel row: starting it and pasting into it.
 
+#include <algorithm>
+
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "model/model.hpp"
+#include "prompt/model_prompt.hpp"
 
 namespace model {
 
@@ -12,6 +15,16 @@ void AppModel::begin_panel_edit(std::string_view row_id, std::string_view label,
   const bool empty = buffer.empty();
   panel_edit = PanelEditState{std::string(row_id), std::string(label), std::move(buffer), secret, empty};
   panel_edit_next = false;
+  status = "in-row · " + std::string(label) + " · type/paste · Enter next · Esc";
+  const auto row =
+      std::find_if(panel.rows.begin(), panel.rows.end(), [&](const PanelRow& r) { return r.id == row_id; });
+  if (row != panel.rows.end()) panel.selected = static_cast<std::size_t>(row - panel.rows.begin());
+}
+
+void AppModel::begin_panel_row_edit(const PanelRow& row) {
+  const PanelRow r = row;  // `row` may live in the panel this changes
+  begin_panel_edit(r.id, r.label, model_prompt::panel_edit_seed(r.value, r.edit_value),
+                   model_prompt::panel_row_is_secret(r.id, r.hint));
 }
 
 bool AppModel::apply_panel_edit_paste(std::string_view text) {
@@ -32,11 +45,10 @@ bool AppModel::apply_panel_edit_paste(std::string_view text) {
     status = "paste empty";
     return true;
   }
-  const std::size_t chars = utf8::char_count(value);
   panel_edit->buffer = std::move(value);
   panel_edit->started_empty = false;
-  status = panel_edit->secret ? "pasted " + std::to_string(chars) + " chars · Enter save · Esc cancel"
-                              : "pasted · Enter save · Esc cancel";
+  // Not even a secret's length is shown.
+  status = "pasted · Enter save · Esc cancel";
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "slash/slash_dispatch.hpp"
+#include "prompt/model_prompt.hpp"
+#include "prompt/prompt_send.hpp"
 
 namespace panel_keys {
 namespace {
@@ -30,9 +33,10 @@ void send_action(std::string_view panel, std::string_view row, std::string_view 
   send_p2a("panel.action", Json{{"panelId", panel}, {"rowId", row}, {"action", action}});
 }
 
-// Going back never tells the engine; closing the last panel does.
-void back_or_close(model::AppModel& m, std::string_view notice_panel) {
-  if (!m.panel_go_back_or_close()) send_action(notice_panel, "act:close", "close");
+// Going back never tells the engine; closing the last panel does, naming it.
+void back_or_close(model::AppModel& m) {
+  const std::string id = m.panel.id;
+  if (!m.panel_go_back_or_close()) send_action(id, "act:close", "close");
 }
 
 void restore_previewed_theme(model::AppModel& m) {
@@ -53,9 +57,7 @@ std::optional<std::size_t> target_row(const model::AppModel& m) {
   return visible.front();
 }
 
-bool row_is_editable(const model::PanelRow& r) {
-  return r.kind == "edit" || r.kind == "input" || r.id.starts_with("edit:") || r.id.starts_with("set:");
-}
+bool row_is_editable(const model::PanelRow& r) { return model_prompt::panel_row_is_editable(r.kind, r.id); }
 
 void select_end(model::AppModel& m, bool last) {
   const std::vector<std::size_t> visible = m.panel_visible_indices();
@@ -76,6 +78,7 @@ void next_tab_stop(model::AppModel& m) {
     if (!model::AppModel::panel_row_is_focusable(r.kind)) continue;
     if (row_is_editable(r) || strings::equals_any(r.kind, {"nav", "step", "cycle", "select", "action"})) {
       m.panel.selected = i;
+      if (row_is_editable(r)) m.begin_panel_row_edit(r);
       return;
     }
   }
@@ -101,6 +104,12 @@ bool prompt_queue_key(model::AppModel& m, const KeyCode& code) {
   } else if (move) {
     send_p2a("prompt.queue.move", Json{{"id", *id}, {"direction", code.is_char('u') ? -1 : 1}});
     m.status = "reordering queue…";
+  } else {
+    const auto item = std::find_if(m.prompt_queue.begin(), m.prompt_queue.end(),
+                                   [&](const model_prompt::PromptQueueItem& q) { return q.id == *id; });
+    if (item == m.prompt_queue.end()) return true;
+    m.begin_panel_edit("queue:" + *id, "Edit queued follow-up", item->text, false);
+    m.status = "edit queue · Enter save · Esc cancel";
   }
   return true;
 }
@@ -199,7 +208,6 @@ bool local_row(model::AppModel& m, const std::string& panel, const std::string& 
 void close_panel(model::AppModel& m) {
   const std::string id = m.panel.id.empty() ? std::string("settings") : m.panel.id;
   restore_previewed_theme(m);
-  m.panel_edit_next = false;
   m.close_all_panels();
   m.panel_row_targets.clear();
   send_action(id, "act:close", "close");
@@ -207,8 +215,7 @@ void close_panel(model::AppModel& m) {
 
 void step_out_of_panel(model::AppModel& m) {
   restore_previewed_theme(m);
-  const std::string id = m.panel.id;
-  back_or_close(m, id);
+  back_or_close(m);
 }
 
 void preview_selected_theme(model::AppModel& m) {
@@ -259,8 +266,11 @@ void activate_panel_row(model::AppModel& m, const KeyCode& code) {
   } else if (row.id == "act:close") {
     close_panel(m);
   } else if (row_is_editable(row)) {
-    // Editing rows in place is not offered yet; Left still leaves the panel.
-    if (code.key == Key::Left && !m.panel_go_back_or_close()) close_panel(m);
+    if (code.key == Key::Left) {
+      back_or_close(m);
+    } else {
+      m.begin_panel_row_edit(row);
+    }
   } else {
     const std::string_view word = action_word(row, code);
     if (row.id == "cycle:theme" && (word == "toggle" || word == "cycle_prev")) cycle_theme(m, word == "toggle");
@@ -269,7 +279,87 @@ void activate_panel_row(model::AppModel& m, const KeyCode& code) {
   }
 }
 
+void commit_panel_edit(model::AppModel& m, bool advance) {
+  if (!m.panel_edit) return;
+  const model::PanelEditState edit = std::move(*m.panel_edit);
+  m.panel_edit.reset();
+  if (m.panel.id == "prompt-queue" && edit.row_id.starts_with("queue:")) {
+    const std::string text(utf8::trim(edit.buffer));
+    if (text.empty() || edit.row_id == "queue:empty") {
+      m.status = "edit cancelled · empty text";
+      return;
+    }
+    const std::string id = edit.row_id.substr(6);
+    const auto item = std::find_if(m.prompt_queue.begin(), m.prompt_queue.end(),
+                                   [&](const model_prompt::PromptQueueItem& q) { return q.id == id; });
+    if (item != m.prompt_queue.end()) item->text = text;
+    send_p2a("prompt.queue.edit", Json{{"id", id}, {"text", text}});
+    m.open_prompt_queue_panel();
+    m.status = "queued follow-up updated";
+    return;
+  }
+  m.panel_edit_next =
+      advance && (strings::starts_with_any(m.panel.id, {"provider-form", "mcp-add", "mcp-form", "config-edit"}) ||
+                  m.panel.id == "provider-create");
+  send_p2a("panel.action",
+           Json{{"panelId", m.panel.id}, {"rowId", edit.row_id}, {"action", "set"}, {"value", edit.buffer}});
+  m.status = m.panel_edit_next ? "saving · next field…" : "saved · stay on row";
+}
+
+namespace {
+
+void type_into_edit(model::PanelEditState& edit, char32_t c) {
+  if (std::exchange(edit.started_empty, false)) edit.buffer.clear();
+  utf8::append(edit.buffer, c);
+}
+
+// Keys while a row is being edited: they go to its buffer.
+void panel_edit_key(model::AppModel& m, const KeyCode& code) {
+  model::PanelEditState& edit = *m.panel_edit;
+  switch (code.key) {
+    case Key::Backspace:
+      if (std::exchange(edit.started_empty, false)) {
+        edit.buffer.clear();
+      } else if (!edit.buffer.empty()) {
+        edit.buffer.resize(utf8::first_chars(edit.buffer, utf8::char_count(edit.buffer) - 1).size());
+      }
+      return;
+    case Key::Enter:
+      commit_panel_edit(m, true);
+      return;
+    case Key::Tab: {
+      const std::string id = edit.row_id;
+      commit_panel_edit(m, false);
+      // The next editable row after the saved one, in row order, no wrap.
+      const auto& rows = m.panel.rows;
+      const auto at = std::find_if(rows.begin(), rows.end(), [&](const model::PanelRow& r) { return r.id == id; });
+      const auto next = std::find_if(at == rows.end() ? rows.begin() : at + 1, rows.end(), row_is_editable);
+      if (next != rows.end()) {
+        m.begin_panel_row_edit(*next);
+        m.status = "next field · type/paste · Enter/Tab · Esc";
+      }
+      return;
+    }
+    case Key::Esc:
+      m.panel_edit.reset();
+      m.panel_edit_next = false;
+      m.status = "edit cancelled";
+      return;
+    case Key::Char:
+      if (!is_control(code.ch)) type_into_edit(edit, code.ch);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
 void handle_panel_key(model::AppModel& m, const KeyCode& code) {
+  if (m.panel_edit) {
+    panel_edit_key(m, code);
+    return;
+  }
   if (m.panel.id == "prompt-queue" && prompt_queue_key(m, code)) return;
   const auto target = target_row(m);
   const auto* row = target ? &m.panel.rows[*target] : nullptr;
@@ -290,7 +380,7 @@ void handle_panel_key(model::AppModel& m, const KeyCode& code) {
       if (row && (row->kind == "step" || row->kind == "cycle")) {
         activate_panel_row(m, code);
       } else {
-        back_or_close(m, "settings");
+        back_or_close(m);
       }
       return;
     case Key::Esc:
@@ -300,7 +390,7 @@ void handle_panel_key(model::AppModel& m, const KeyCode& code) {
         return;
       }
       restore_previewed_theme(m);
-      back_or_close(m, "settings");
+      back_or_close(m);
       return;
     case Key::Backspace:
       if (!m.panel.filter.empty())
@@ -335,11 +425,24 @@ void handle_panel_key(model::AppModel& m, const KeyCode& code) {
       break;
   }
   if (is_control(c)) return;
-  if ((c == U'i' || c == U'e') && row && !row_is_editable(*row) && !row->hint.empty()) {
-    m.status = row->hint;
+  if ((c == U'i' || c == U'e') && row) {
+    if (row_is_editable(*row)) {
+      m.begin_panel_row_edit(*row);
+      return;
+    }
+    if (!row->hint.empty()) {
+      m.status = row->hint;
+      return;
+    }
+  }
+  // Typing on an editable row starts its edit with that character.
+  if (row && row_is_editable(*row)) {
+    const std::string label = row->label;
+    m.begin_panel_edit(row->id, label, "", model_prompt::panel_row_is_secret(row->id, row->hint));
+    type_into_edit(*m.panel_edit, c);
+    m.status = "in-row · " + label + " · type/paste · Enter/Tab · Esc";
     return;
   }
-  // Rows are not edited in place yet, so typing on an editable row filters too.
   utf8::append(m.panel.filter, c);
   const std::vector<std::size_t> visible = m.panel_visible_indices();
   if (!visible.empty()) m.panel.selected = visible.front();

@@ -26,6 +26,11 @@ void close_panel(model::AppModel& m);
 // to the earlier panel, or closes this one and tells the engine its id.
 void step_out_of_panel(model::AppModel& m);
 
+// Saves the open in-row edit: "prompt.queue.edit" for a queued follow-up,
+// else "panel.action" "set" with the buffer as typed. `advance` (Enter or a
+// click) in a form panel edits the next field once the engine refreshes it.
+void commit_panel_edit(model::AppModel& m, bool advance);
+
 // Shows the theme of the selected row of the "theme" or "settings" panel
 // until it is applied or the panel restores the one before.
 void preview_selected_theme(model::AppModel& m);

@@ -195,13 +195,13 @@ TEST_F(Paste, PanelsTakeConfigBlocksAndRowValues) {
   EXPECT_EQ(m.status, "pasted config · applying…");
 
   // On another panel the selected editable row takes the first line; a
-  // "Key" is not a secret, "key" is.
+  // "Key" is a secret in any letter case.
   m.panel.id = "settings";
   m.panel.rows = {row("edit:apiKey", "", "Key row"), row("set:block", "", "Block"), row("nav:x", "nav", "Nav")};
   m.panel.selected = 0;
   EXPECT_TRUE(paste("   first line\r\nsecond").empty());
   ASSERT_TRUE(m.panel_edit);
-  EXPECT_EQ(*m.panel_edit, (model::PanelEditState{"edit:apiKey", "Key row", "first line", false, false}));
+  EXPECT_EQ(*m.panel_edit, (model::PanelEditState{"edit:apiKey", "Key row", "first line", true, false}));
   EXPECT_EQ(m.status, "pasted into Key row · Enter next · Esc cancel");
 
   // While the edit is open, a paste goes into it.

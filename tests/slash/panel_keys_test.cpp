@@ -8,6 +8,7 @@
 
 #include "config/theme.hpp"
 #include "model/model.hpp"
+#include "permission/permission.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
 
@@ -97,7 +98,7 @@ TEST(PanelKeys, MovingFilteringGoingBackAndClosing) {
   EXPECT_EQ(m.status, "filter cleared");
 
   // With an earlier panel, Esc goes back silently; on the last one it closes
-  // and the notice names "settings".
+  // and the notice names the panel closed.
   m.panel_stack = {m.panel};
   m.panel_stack.back().id = "provider";
   sent = keys(m, {Key::Esc});
@@ -105,7 +106,7 @@ TEST(PanelKeys, MovingFilteringGoingBackAndClosing) {
   EXPECT_EQ(m.panel.id, "provider");
   sent = keys(m, {ch('h')});
   ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"});
-  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"panelId", "settings"}, {"rowId", "act:close"}, {"action", "close"}}));
+  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"panelId", "provider"}, {"rowId", "act:close"}, {"action", "close"}}));
   EXPECT_FALSE(m.panel_open());
   EXPECT_EQ(m.screen, Screen::Session);
 }
@@ -159,4 +160,148 @@ TEST(PanelKeys, PagerPanelsActThemselves) {
   keys(hint, {ch('i')});
   EXPECT_EQ(hint.status, "what this row does");
   EXPECT_EQ(hint.panel.filter, "");
+}
+
+namespace {
+
+PanelRow field(std::string id, std::string kind, std::string value, std::string hint = "") {
+  return PanelRow{id, "L:" + id, std::move(value), std::move(kind), "", std::move(hint), ""};
+}
+
+}  // namespace
+
+TEST(PanelKeys, EditingARowAndSavingIt) {
+  struct Case {
+    const char* panel;
+    std::vector<KeyCode> codes;
+    const char* payload;  // the "panel.action" payload as sent
+    const char* status;
+    bool next;
+  };
+  const Case cases[] = {
+      // Enter begins the edit with the seed; typing replaces nothing, it appends.
+      {"settings",
+       {Key::Enter, ch('!'), Key::Enter},
+       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"http://a!"})",
+       "saved · stay on row",
+       false},
+      // Typing on the row starts an empty edit with that character; spaces stay.
+      {"settings",
+       {ch('x'), ch(' '), Key::Enter},
+       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"x "})",
+       "saved · stay on row",
+       false},
+      // i seeds the buffer; Backspace removes its last character.
+      {"settings",
+       {ch('i'), Key::Backspace, Key::Enter},
+       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"http://"})",
+       "saved · stay on row",
+       false},
+      // A form panel moves on to the next field once the engine answers.
+      {"config-edit-x",
+       {Key::Enter, Key::Enter},
+       R"({"action":"set","panelId":"config-edit-x","rowId":"edit:url","value":"http://a"})",
+       "saving · next field…",
+       true},
+      {"provider-create",
+       {Key::Enter, Key::Enter},
+       R"({"action":"set","panelId":"provider-create","rowId":"edit:url","value":"http://a"})",
+       "saving · next field…",
+       true},
+  };
+  for (const Case& c : cases) {
+    AppModel m = with_panel(c.panel, {field("edit:url", "action", "http://a")});
+    const auto sent = keys(m, c.codes);
+    ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"}) << c.payload;
+    EXPECT_EQ(sent[0]["payload"].dump(), c.payload);
+    EXPECT_EQ(m.status, c.status);
+    EXPECT_EQ(m.panel_edit_next, c.next);
+    EXPECT_FALSE(m.panel_edit);
+  }
+}
+
+TEST(PanelKeys, SecretRowsStartEmptyAndEscCancels) {
+  AppModel m = with_panel("settings", {field("apiKey", "edit", "sk-live-1234567890abcdef")});
+  keys(m, {Key::Enter});
+  ASSERT_TRUE(m.panel_edit);
+  EXPECT_TRUE(m.panel_edit->secret);
+  EXPECT_EQ(m.panel_edit->buffer, "");
+  EXPECT_EQ(m.status, "in-row · L:apiKey · type/paste · Enter next · Esc");
+  const auto sent = keys(m, {ch('s'), Key::Esc});
+  EXPECT_TRUE(sent.empty());
+  EXPECT_FALSE(m.panel_edit);
+  EXPECT_EQ(m.status, "edit cancelled");
+  EXPECT_TRUE(m.panel_open());
+}
+
+TEST(PanelKeys, TabSavesAndEditsTheNextEditableRow) {
+  AppModel m = with_panel("provider-form-a", {field("edit:a", "action", "one"), field("note", "info", ""),
+                                              field("b", "input", "two"), field("edit:c", "action", "three")});
+  const auto sent = keys(m, {Key::Enter, ch('1'), Key::Tab, Key::Tab});
+  ASSERT_EQ(types_of(sent), (std::vector<std::string>{"panel.action", "panel.action"}));
+  EXPECT_EQ(sent[0]["payload"]["value"], "one1");
+  EXPECT_EQ(sent[1]["payload"]["rowId"], "b");
+  EXPECT_FALSE(m.panel_edit_next);  // Tab never waits for the engine
+  ASSERT_TRUE(m.panel_edit);
+  EXPECT_EQ(m.panel_edit->row_id, "edit:c");
+  EXPECT_EQ(m.panel.selected, 3u);
+  EXPECT_EQ(m.status, "next field · type/paste · Enter/Tab · Esc");
+}
+
+TEST(PanelKeys, QueuedFollowUpEdits) {
+  AppModel m = with_panel("prompt-queue", {row("queue:q1", "action")});
+  m.prompt_queue = {model_prompt::PromptQueueItem{"q1", "old text"}};
+  keys(m, {ch('e')});
+  ASSERT_TRUE(m.panel_edit);
+  EXPECT_EQ(*m.panel_edit, (model::PanelEditState{"queue:q1", "Edit queued follow-up", "old text", false, false}));
+  EXPECT_EQ(m.status, "edit queue · Enter save · Esc cancel");
+  m.panel_edit->buffer = "  new text  ";
+  auto sent = keys(m, {Key::Enter});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"prompt.queue.edit"});
+  EXPECT_EQ(sent[0]["payload"].dump(), R"({"id":"q1","text":"new text"})");
+  EXPECT_EQ(m.prompt_queue[0].text, "new text");
+  EXPECT_EQ(m.status, "queued follow-up updated");
+
+  keys(m, {ch('e')});
+  m.panel_edit->buffer = "   ";
+  sent = keys(m, {Key::Enter});
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.status, "edit cancelled · empty text");
+  EXPECT_EQ(m.prompt_queue[0].text, "new text");
+}
+
+TEST(PanelKeys, AFormRefreshEditsTheSelectedField) {
+  AppModel m = frozen_model();
+  m.open_panel_from_payload(nlohmann::json{{"id", "mcp-form"}, {"rows", {{{"id", "edit:name"}, {"kind", "edit"}}}}});
+  m.panel_edit_next = true;
+  m.open_panel_from_payload(nlohmann::json{
+      {"id", "mcp-form"},
+      {"selectedIndex", 1},
+      {"rows", {{{"id", "edit:name"}, {"kind", "edit"}}, {{"id", "edit:cmd"}, {"kind", "edit"}, {"value", "npx s"}}}}});
+  ASSERT_TRUE(m.panel_edit);
+  EXPECT_EQ(m.panel_edit->row_id, "edit:cmd");
+  EXPECT_EQ(m.panel_edit->buffer, "npx s");
+  EXPECT_FALSE(m.panel_edit_next);
+  EXPECT_EQ(m.status, "editing · type/paste · Enter next · Esc");
+}
+
+TEST(PanelKeys, APanelSentDuringARequestOpensWhenItEnds) {
+  AppModel m = frozen_model();
+  m.pending_permission = permission::PendingPermission{};
+  m.pending_permission->request_id = "r1";
+  m.pending_permission->tool = "Bash";
+  m.open_panel_from_payload(nlohmann::json{{"id", "settings"}, {"rows", {{{"id", "a"}, {"kind", "action"}}}}});
+  EXPECT_FALSE(m.panel_open());
+  m.pending_permission.reset();
+  m.promote_next_permission();
+  EXPECT_EQ(m.panel.id, "settings");
+  EXPECT_TRUE(m.panel_overlay);
+  EXPECT_TRUE(m.deferred_panel_opens.empty());
+}
+
+TEST(PanelKeys, LeftOnAnEditableRowClosesWithOneNotice) {
+  AppModel m = with_panel("model", {field("edit:a", "action", "x")});
+  const auto sent = keys(m, {Key::Left});
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"});
+  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"panelId", "model"}, {"rowId", "act:close"}, {"action", "close"}}));
 }

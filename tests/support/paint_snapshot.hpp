@@ -42,6 +42,13 @@ inline PaintSnapshot paint_spans(const std::vector<termui::Span>& spans, std::ui
   return paint_lines({termui::Line(spans)}, width);
 }
 
+// Every row between bars, then the style dump: what a snapshot file holds.
+inline std::string snapshot_text(const PaintSnapshot& s) {
+  std::string out;
+  for (const auto& r : s.rows) out += "|" + r + "|\n";
+  return out + "--\n" + s.styles;
+}
+
 // A row's text with trailing blanks removed.
 inline std::string trimmed_row(const PaintSnapshot& s, std::size_t row) {
   std::string r = s.rows.at(row);

@@ -1,0 +1,58 @@
+#include "screen/panel_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/model.hpp"
+#include "support/model_fixture.hpp"
+#include "support/paint_snapshot.hpp"
+#include "support/snapshot.hpp"
+
+using model::AppModel;
+using model::PanelRow;
+
+namespace {
+
+PaintSnapshot paint(const AppModel& m, std::uint16_t w, std::uint16_t h) {
+  return paint_frame(w, h, [&](termui::Frame& f) { panel_screen::draw(f, m); });
+}
+
+}  // namespace
+
+TEST(PanelScreen, GroupHeadingsNeverPushTheSelectionOutOfSight) {
+  AppModel m = frozen_model();
+  m.screen = Screen::Panel;
+  m.panel.id = "jump";
+  m.panel.title = "Jump";
+  m.panel.subtitle = "turns";
+  m.panel.tip = "Enter jump";
+  for (int i = 0; i < 12; ++i)
+    m.panel.rows.push_back(PanelRow{"jump:" + std::to_string(i), "Turn " + std::to_string(i), "t" + std::to_string(i),
+                                    "action", "Group " + std::to_string(i / 2), i == 7 ? "the hint" : "", ""});
+  m.panel.selected = 7;
+  const PaintSnapshot s = paint(m, 60, 16);  // 8 row lines inside the border
+  test_support::expect_snapshot("screen", "panel_screen_groups_60x16", snapshot_text(s));
+  bool shown = false;
+  for (const auto& r : s.rows) shown |= r.find("▸ Turn 7") != std::string::npos;
+  EXPECT_TRUE(shown);
+}
+
+TEST(PanelScreen, EditedSecretAndEmptyFilter) {
+  AppModel m = frozen_model();
+  m.screen = Screen::Panel;
+  m.panel.id = "provider-form";
+  m.panel.title = "Provider";
+  m.panel.rows = {PanelRow{"token", "Token", "abc", "edit", "", "", ""}};
+  m.begin_panel_row_edit(m.panel.rows[0]);
+  m.panel_edit->buffer = "12345";
+  PaintSnapshot s = paint(m, 60, 12);
+  EXPECT_EQ(trimmed_row(s, 4), "│✎ Token                         ••••••••▌                 │");
+  EXPECT_EQ(trimmed_row(s, 9), "  in-row · Token · type/paste · Enter · Esc");
+
+  m.panel_edit.reset();
+  m.panel.filter = "zzz";
+  s = paint(m, 60, 12);
+  EXPECT_EQ(trimmed_row(s, 1), "    · filter: zzz");
+  EXPECT_EQ(trimmed_row(s, 4), "│  (no rows — type filter or Esc)                          │");
+}
