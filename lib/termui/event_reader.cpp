@@ -33,9 +33,17 @@ bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
       take(events);
       continue;
     }
+    const auto paste_given_up_at = last_input_ + paste_timeout_;
+    if (parser_.in_paste() && now >= paste_given_up_at) {
+      parser_.end_paste(events);
+      take(events);
+      continue;
+    }
     if (polled && now >= deadline) return false;
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     if (parser_.has_pending()) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(decide_at - now));
+    if (parser_.in_paste())
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(paste_given_up_at - now));
     wait = std::clamp(wait, std::chrono::milliseconds(0), std::chrono::milliseconds(1 << 30));
 
     pollfd fds[2] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};

@@ -26,6 +26,9 @@ class EventReader {
   std::optional<Event> read(std::error_code& ec);
 
   void set_escape_delay(std::chrono::milliseconds d) { escape_delay_ = d; }
+  // A paste with no byte for this long is taken as ended: its end marker
+  // was lost, and every key after it would be swallowed as text.
+  void set_paste_timeout(std::chrono::milliseconds d) { paste_timeout_ = d; }
 
  private:
   void take(std::vector<Event>& events);
@@ -36,6 +39,7 @@ class EventReader {
   std::deque<Event> queue_;
   std::chrono::steady_clock::time_point last_input_;
   std::chrono::milliseconds escape_delay_{50};
+  std::chrono::milliseconds paste_timeout_{2000};
 };
 
 }  // namespace termui

@@ -24,6 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kBatch = 48;
+// A backlog of engine events is applied a slice at a time, with the keys
+// typed meanwhile read between slices: Ctrl+Q twice quits whatever the
+// engine sends.
+constexpr auto kDrainSlice = 30ms;
 
 bool is_a2p(const protocol::Envelope& e) { return e.dir == "a2p"; }
 
@@ -45,10 +49,12 @@ void launch_prompt_check(model::AppModel& m) {
 struct DrainResult {
   bool applied = false;
   bool closed = false;
+  bool backlog = false;  // the slice ended before the bus was empty
 };
 
 DrainResult drain_bus(BusReceiver& rx, model::AppModel& m) {
   DrainResult r;
+  const auto slice_end = std::chrono::steady_clock::now() + kDrainSlice;
   while (auto msg = rx.try_recv()) {
     if (auto* e = std::get_if<protocol::Envelope>(&msg->value)) {
       if (!is_a2p(*e)) continue;
@@ -60,6 +66,10 @@ DrainResult drain_bus(BusReceiver& rx, model::AppModel& m) {
       return r;
     } else {
       r.applied = true;  // an image probe's end: its prompt-side handling lands with image pastes
+    }
+    if (std::chrono::steady_clock::now() >= slice_end) {
+      r.backlog = true;
+      return r;
     }
   }
   if (rx.disconnected()) m.quit = true;
@@ -160,6 +170,7 @@ bool WheelCounts::apply(model::AppModel& m) {
 
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
   if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
+  if (m.shell_job) return 20ms;                                   // its output is read between turns
   if (m.running || m.flash_active() || m.route.thinking) {
     const std::uint32_t fps = std::max<std::uint32_t>(m.anim.fps, 1);
     return std::chrono::milliseconds(std::clamp<std::uint32_t>(1000 / fps, 16, 200));
@@ -185,6 +196,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     if (selection_flash_marks(m)) marked = true;
     if (journal_scroll::glide_tick(m)) marked = true;
+    if (prompt_send::poll_shell_job(m)) marked = true;
     if (m.journal_selection.dragging && m.drag_autoscroll) {
       if (journal_scroll::apply_journal_drag_autoscroll(m, m.drag_autoscroll_row)) marked = true;
     } else {
@@ -205,9 +217,10 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     // 8. Input, or a short wait on the bus.
     std::error_code ec;
-    const bool ready = term.poll(poll_timeout(m), ec);
+    const bool ready = term.poll(drained.backlog ? 0ms : poll_timeout(m), ec);
     if (ec) return error::Error(ec.message()).context("poll the terminal");
     marked = false;
+    if (!ready && drained.backlog) continue;
     if (!ready) {
       auto msg = rx.recv_timeout(1ms);
       if (!msg) {

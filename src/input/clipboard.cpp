@@ -262,6 +262,8 @@ FileWrite write_text_to_copy_file(std::string_view text, const fs::path& given) 
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(errno_text(errno));
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  // Root could write the user's text into a file another user still owns.
+  if (st.st_uid != ::geteuid()) return fail("owned by another user");
   if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0) return fail(errno_text(errno));
   std::string_view left = text;
   while (!left.empty()) {

@@ -59,8 +59,7 @@ TEST_F(HomeTest, PickingALanguageTellsTheEngineWhichAnswersWithTexts) {
   EXPECT_EQ(actions(s),
             (std::vector<json>{
                 {{"action", "resume"}}, {{"action", "language"}}, {{"action", "set_locale"}, {"locale", "en"}}}));
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -134,8 +133,7 @@ TEST_F(HomeTest, ATypedTaskBecomesTheFirstPromptOfANewSession) {
   EXPECT_EQ(sent[1]["payload"], (json{{"action", "new_session"}}));
   EXPECT_EQ(sent[2]["payload"]["text"], "hello world");
   EXPECT_TRUE(s.wait_screen("hello world")) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
