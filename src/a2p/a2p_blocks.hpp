@@ -26,7 +26,7 @@ void remove_turn_progress(model::AppModel& m);
 
 // The most text one block keeps from the engine: a runaway stream would
 // otherwise take the memory and every frame's time.
-inline constexpr std::size_t kMaxBlockBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxBlockBytes = std::size_t{256} << 10;
 inline constexpr std::string_view kTrimmedMarker = "… earlier output trimmed\n";
 // Keeps `body` within kMaxBlockBytes: past it, the oldest text goes (whole
 // lines where one ends near the cut) behind kTrimmedMarker.

@@ -40,7 +40,7 @@ int open_dir(int parent, const char* name, const DirOptions& options, std::strin
   if (options.make_private && ours && (st.st_mode & 077) != 0) {
     (void)::fchmod(fd, 0700);
   } else if (options.no_shared_writes && ours && (st.st_mode & 022) != 0) {
-    (void)::fchmod(fd, st.st_mode & 0755);
+    (void)::fchmod(fd, st.st_mode & 07755);
   }
   if (options.no_shared_writes && !entries_are_ours(fd)) {
     error = errno_text(EPERM);

@@ -1,6 +1,7 @@
 #include "prompt/prompt_editor.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -165,7 +165,10 @@ bool poll_shell_job(model::AppModel& m) {
   std::string output = utf8::lossy(job.out());
   std::size_t total = job.out_chars();
   if (!job.err().empty()) {
-    if (!output.empty()) output += '\n', ++total;
+    if (!output.empty()) {
+      output += '\n';
+      ++total;
+    }
     output += utf8::lossy(job.err());
     total += job.err_chars();
   }

@@ -155,7 +155,7 @@ TEST_F(StreamEvents, AnswerDeltasAppendAndFinalsReplace) {
 }
 
 TEST_F(StreamEvents, ARunawayBlockKeepsItsNewestTextBehindAMarker) {
-  constexpr std::size_t kMax = std::size_t{1} << 20;
+  constexpr std::size_t kMax = std::size_t{256} << 10;
   const std::string marker = "… earlier output trimmed\n";
   struct Case {
     const char* type;

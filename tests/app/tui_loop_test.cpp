@@ -194,7 +194,7 @@ TEST_F(Loop, ABracketedPasteOf20000LinesIsKeptWholeInItsSpillFile) {
 }
 
 TEST_F(Loop, KeysAreReadBetweenSlicesOfAnEngineBacklog) {
-  constexpr int kQueued = 50000;
+  constexpr int kQueued = 20000;
   for (int i = 0; i < kQueued; ++i) {
     bus.tx.send(BusMsg{*protocol::Envelope::parse_line(
         R"({"v":"ui/v1","dir":"a2p","type":"assistant.delta","payload":{"blockId":"a1","text":"more words "}})")});

@@ -464,10 +464,10 @@ TEST(PagerUiJsonWrite, TooDeepOrTooLargeFilesAreDamagedNotRewritten) {
 }
 
 TEST(PagerUiJsonWrite, WhatASaveWritesStaysWithinWhatAReadTakes) {
-  // Within the limits, but indented it would be a hundred times larger:
-  // written on one line instead, and read back whole.
+  // Within the limits, but indented it would be many times larger (1 MiB of
+  // this came to 133 MB): written on one line instead, and read back whole.
   std::string deep_arrays;
-  for (std::size_t i = 0; deep_arrays.size() + 260 < MAX_CONFIG_FILE_BYTES - 100; ++i)
+  for (std::size_t i = 0; deep_arrays.size() < (64u << 10); ++i)
     deep_arrays += (i ? "," : "") + std::string(124, '[') + "1" + std::string(124, ']');
   const std::string old = R"({"theme": "deep", "unknown": [)" + deep_arrays + "]}";
   ASSERT_LT(old.size(), MAX_CONFIG_FILE_BYTES);

@@ -140,7 +140,9 @@ TEST(SpillPaste, UnusableWorkingFoldersFallBackToThePrivateFolder) {
     EXPECT_EQ(mode_of(dir.root / "config" / "pastes"), 0700u);
     EXPECT_TRUE(saved.fallback_reason.starts_with("working folder not used: ")) << saved.fallback_reason;
     EXPECT_FALSE(fs::exists(dir.root / "missing"));
-    if (fs::exists(dir.root / "elsewhere")) EXPECT_TRUE(fs::is_empty(dir.root / "elsewhere"));
+    if (fs::exists(dir.root / "elsewhere")) {
+      EXPECT_TRUE(fs::is_empty(dir.root / "elsewhere"));
+    }
   }
 }
 

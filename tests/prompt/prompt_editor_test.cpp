@@ -170,7 +170,9 @@ TEST_F(Editor, EachEditHasItsOwnNewFolderWhateverOthersLeftInTheTemporaryFolder)
   fs::create_directories(taken);
   fs::create_symlink(victim, taken / ("draft-" + std::to_string(::getpid()) + ".txt"));
   fs::permissions(taken, fs::perms::all);
-  if (::geteuid() == 0) ASSERT_EQ(::lchown(taken.c_str(), 65534, 65534), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(taken.c_str(), 65534, 65534), 0);
+  }
   env::ScopedFake fake(env_with({{"EDITOR", stub("printf 'edited' > \"$f\"")}}));
   m.set_input_full("draft");
   for (int i = 0; i < 2; ++i) {

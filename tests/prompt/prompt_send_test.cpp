@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/child_process.hpp"
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"

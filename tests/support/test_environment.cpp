@@ -3,6 +3,8 @@
 // a user's colour and layout settings), so none of it moves a row.
 #include <stdlib.h>
 
+#include <initializer_list>
+
 namespace {
 
 const bool kCleared = [] {
