@@ -144,7 +144,11 @@ std::uint16_t Buffer::write(std::uint16_t x, std::uint16_t y, std::string_view t
       last_head = SIZE_MAX;
       continue;
     }
-    if (is_control(c)) continue;
+    // Joiners and the emoji selector are dropped too: terminals draw the
+    // sequences they build as one glyph of their own width (tmux: a family
+    // in 2 columns, not 6), so the row would no longer match the cells.
+    // Apart, every terminal draws each part at the width counted here.
+    if (is_filtered(c) || c == 0x200d || c == 0xfe0f) continue;
     unsigned w = char_width(c);
     // A decoded character's own bytes are its UTF-8 form; only an invalid
     // sequence needs the replacement character in its place.

@@ -33,6 +33,12 @@ bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
       take(events);
       continue;
     }
+    const auto paste_given_up_at = last_input_ + paste_timeout_;
+    if (parser_.in_paste() && now >= paste_given_up_at) {
+      parser_.end_paste(events);
+      take(events);
+      continue;
+    }
     if (polled && now >= deadline) return false;
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     if (parser_.has_pending()) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(decide_at - now));
@@ -40,6 +46,8 @@ bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
     const auto wake_at = last_wake_ + wake_gap_;
     const bool watch_wake = wake_fd_ >= 0 && now >= wake_at;
     if (wake_fd_ >= 0 && !watch_wake) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(wake_at - now));
+    if (parser_.in_paste())
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(paste_given_up_at - now));
     wait = std::clamp(wait, std::chrono::milliseconds(0), std::chrono::milliseconds(1 << 30));
 
     pollfd fds[3] = {{fd_, POLLIN, 0}, {signal_fd_ >= 0 ? signal_fd_ : -1, POLLIN, 0}, {watch_wake ? wake_fd_ : -1, POLLIN, 0}};

@@ -33,6 +33,9 @@ class EventReader {
     wake_fd_ = fd;
     wake_gap_ = gap;
   }
+  // A paste with no byte for this long is taken as ended: its end marker
+  // was lost, and every key after it would be swallowed as text.
+  void set_paste_timeout(std::chrono::milliseconds d) { paste_timeout_ = d; }
 
  private:
   void take(std::vector<Event>& events);
@@ -46,6 +49,7 @@ class EventReader {
   int wake_fd_ = -1;
   std::chrono::milliseconds wake_gap_{0};
   std::chrono::steady_clock::time_point last_wake_;
+  std::chrono::milliseconds paste_timeout_{2000};
 };
 
 }  // namespace termui

@@ -255,6 +255,10 @@ InputParser::Status InputParser::feed(std::string_view bytes, std::vector<Event>
         while (keep > 0 && buf_.compare(buf_.size() - keep, keep, kPasteEnd, 0, keep) != 0) --keep;
         paste_.append(buf_, i, buf_.size() - i - keep);
         i = buf_.size() - keep;
+        if (paste_.size() >= kMaxPastePart) {
+          out.emplace_back(PasteEvent{valid_utf8(paste_)});
+          paste_.clear();
+        }
         break;
       }
       paste_.append(buf_, i, end - i);
@@ -280,6 +284,16 @@ InputParser::Status InputParser::feed(std::string_view bytes, std::vector<Event>
   }
   buf_.erase(0, i);
   return buf_.empty() && !in_paste_ ? Status::Complete : Status::NeedMore;
+}
+
+void InputParser::end_paste(std::vector<Event>& out) {
+  if (!in_paste_) return;
+  // Held bytes that looked like the start of the end marker belong to it.
+  paste_ += buf_;
+  buf_.clear();
+  in_paste_ = false;
+  out.emplace_back(PasteEvent{valid_utf8(paste_)});
+  paste_.clear();
 }
 
 void InputParser::flush(std::vector<Event>& out) {

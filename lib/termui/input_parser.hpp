@@ -31,6 +31,14 @@ class InputParser {
   // its end marker.
   void flush(std::vector<Event>& out);
 
+  // Closes a paste whose end marker never came (the caller decides after a
+  // quiet while): what came is the paste, and the bytes after are keys.
+  void end_paste(std::vector<Event>& out);
+
+  // A paste past this size is handed on in parts, each its own paste event,
+  // so an endless one holds no more than this.
+  static constexpr std::size_t kMaxPastePart = std::size_t{16} << 20;
+
   // Bytes are held that flush() would decide.
   bool has_pending() const { return !buf_.empty() && !in_paste_; }
   bool in_paste() const { return in_paste_; }

@@ -18,7 +18,7 @@
 namespace termui {
 namespace {
 
-enum class Mode : std::uint8_t { Raw, AltScreen, HiddenCursor, Mouse, Paste, Focus, Keyboard };
+enum class Mode : std::uint8_t { Raw, Title, AltScreen, HiddenCursor, Mouse, Paste, Focus, Keyboard };
 
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
@@ -184,6 +184,7 @@ void uninstall_handlers() {
 
 const char* enter_bytes(Mode m) {
   switch (m) {
+    case Mode::Title: return "\x1b[22;0t";
     case Mode::AltScreen: return "\x1b[?1049h";
     case Mode::HiddenCursor: return "\x1b[?25l";
     case Mode::Mouse: return kMouseOn;
@@ -199,6 +200,7 @@ const char* leave_bytes(Mode m) {
   switch (m) {
     // The scroll region a frame may have left is reset before the main
     // screen comes back.
+    case Mode::Title: return "\x1b[23;0t";
     case Mode::AltScreen: return "\x1b[r\x1b[?1049l";
     case Mode::HiddenCursor: return "\x1b[?25h";
     case Mode::Mouse: return kMouseOff;
@@ -332,6 +334,7 @@ std::error_code TerminalGuard::enable_raw_mode() {
   return {};
 }
 
+std::error_code TerminalGuard::save_title() { return enter(Mode::Title); }
 std::error_code TerminalGuard::enter_alternate_screen() { return enter(Mode::AltScreen); }
 std::error_code TerminalGuard::hide_cursor() { return enter(Mode::HiddenCursor); }
 std::error_code TerminalGuard::enable_mouse_capture() { return enter(Mode::Mouse); }

@@ -57,6 +57,9 @@ class TerminalGuard {
   void set_output_fd(int out_fd);
 
   std::error_code enable_raw_mode();
+  // Pushes the window and icon titles on the terminal's title stack, so the
+  // title the program sets is replaced by the user's own when it leaves.
+  std::error_code save_title();
   std::error_code enter_alternate_screen();
   std::error_code hide_cursor();
   // Button presses, drags and plain moves, reported in the SGR encoding.

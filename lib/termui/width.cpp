@@ -82,6 +82,16 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+std::string filter_controls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = decode_utf8(s, i);
+    if (c == U'\n' || c == U'\t' || !is_filtered(c)) append_utf8(out, c);
+  }
+  return out;
+}
+
 std::size_t str_width(std::string_view s) {
   std::size_t w = 0;
   for (std::size_t i = 0; i < s.size();) w += char_width(decode_utf8(s, i));

@@ -49,7 +49,7 @@ void apply_thinking_delta(AppModel& m, const Json& p) {
   m.route.thinking = true;
 
   if (Block* block = a2p_blocks::find_block(m, id)) {
-    block->body += delta;
+    a2p_blocks::append_bounded(block->body, delta);
     block->title = kThinkingLive;
     block->collapsed = true;
     block->state = 2;
@@ -59,6 +59,7 @@ void apply_thinking_delta(AppModel& m, const Json& p) {
     b.id = id;
     b.title = kThinkingLive;
     b.body = delta;
+    a2p_blocks::bound_block_text(b.body);
     b.collapsed = true;
     b.state = 2;
     b.kind = BlockKind::Thinking;
@@ -113,9 +114,10 @@ void apply_assistant(AppModel& m, const Json& p, std::string_view type) {
 
   if (Block* block = a2p_blocks::find_block(m, id)) {
     if (type.ends_with("delta")) {
-      block->body += body;
+      a2p_blocks::append_bounded(block->body, body);
     } else {
       block->body = body;
+      a2p_blocks::bound_block_text(block->body);
     }
     block->title = journal_format::first_line(block->body);
     return;
@@ -147,6 +149,7 @@ void apply_assistant(AppModel& m, const Json& p, std::string_view type) {
   b.id = id;
   b.title = journal_format::first_line(body);
   b.body = body;
+  a2p_blocks::bound_block_text(b.body);
   b.collapsed = false;
   b.state = 2;
   b.kind = BlockKind::Assistant;

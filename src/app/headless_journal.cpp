@@ -5,12 +5,15 @@
 #include "app/dispatch.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "termui/width.hpp"
 
 namespace app::headless_journal {
 namespace {
 
+// Both streams carry outside text and often end at a terminal.
 bool write_text(std::FILE* f, std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const std::string safe = termui::filter_controls(text);
+  return std::fwrite(safe.data(), 1, safe.size(), f) == safe.size();
 }
 
 }  // namespace

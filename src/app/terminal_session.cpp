@@ -105,6 +105,7 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   termui::TerminalGuard guard(in_fd, out_fd);
   if (auto ec = guard.enable_raw_mode()) return os_error(ec, "enable raw mode (need a real TTY for keyboard)");
   const bool mouse = input::mouse_capture_enabled();
+  if (auto ec = guard.save_title()) return os_error(ec, "save the window title");
   if (auto ec = guard.enter_alternate_screen()) return os_error(ec, "enter the alternate screen");
   if (auto ec = guard.enable_bracketed_paste()) return os_error(ec, "enable bracketed paste");
   if (mouse) {

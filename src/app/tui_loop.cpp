@@ -25,6 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kBatch = 48;
+// A backlog of engine events is applied a slice at a time, with the keys
+// typed meanwhile read between slices: Ctrl+Q twice quits whatever the
+// engine sends.
+constexpr auto kDrainSlice = 30ms;
 
 bool is_a2p(const protocol::Envelope& e) { return e.dir == "a2p"; }
 
@@ -46,10 +50,12 @@ void launch_prompt_check(model::AppModel& m) {
 struct DrainResult {
   bool applied = false;
   bool closed = false;
+  bool backlog = false;  // the slice ended before the bus was empty
 };
 
 DrainResult drain_bus(BusReceiver& rx, model::AppModel& m) {
   DrainResult r;
+  const auto slice_end = std::chrono::steady_clock::now() + kDrainSlice;
   while (auto msg = rx.try_recv()) {
     if (auto* e = std::get_if<protocol::Envelope>(&msg->value)) {
       if (!is_a2p(*e)) continue;
@@ -61,6 +67,10 @@ DrainResult drain_bus(BusReceiver& rx, model::AppModel& m) {
       return r;
     } else {
       r.applied = true;  // an image probe's end: its prompt-side handling lands with image pastes
+    }
+    if (std::chrono::steady_clock::now() >= slice_end) {
+      r.backlog = true;
+      return r;
     }
   }
   if (rx.disconnected()) m.quit = true;
@@ -167,6 +177,7 @@ std::chrono::milliseconds frame_interval(const model::AppModel& m) {
 
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
   if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
+  if (m.shell_job) return 20ms;  // its output is read between turns
   if (m.running || m.flash_active() || m.route.thinking) return frame_interval(m);
   return (m.screen == Screen::Session && !m.journal_focus) ? 250ms : 200ms;
 }
@@ -191,6 +202,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     if (selection_flash_marks(m)) marked = true;
     if (journal_scroll::glide_tick(m)) marked = true;
+    if (prompt_send::poll_shell_job(m)) marked = true;
     if (m.journal_selection.dragging && m.drag_autoscroll) {
       if (journal_scroll::apply_journal_drag_autoscroll(m, m.drag_autoscroll_row)) marked = true;
     } else {
@@ -211,9 +223,10 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     // 8. Input, or a short wait on the bus.
     std::error_code ec;
-    const bool ready = term.poll(poll_timeout(m), ec);
+    const bool ready = term.poll(drained.backlog ? 0ms : poll_timeout(m), ec);
     if (ec) return error::Error(ec.message()).context("poll the terminal");
     marked = false;
+    if (!ready && drained.backlog) continue;
     if (!ready) {
       auto msg = rx.recv_timeout(1ms);
       if (!msg) {

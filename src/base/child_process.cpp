@@ -86,22 +86,28 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-}  // namespace
+// A started child and the pager's ends of its pipes (-1 where none).
+struct Spawned {
+  int rc = 0;  // posix_spawn's error; 0 when it started
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+  int in = -1;
+};
 
-Result run(const std::vector<std::string>& argv, const Options& options) {
-  Result result;
-  if (argv.empty()) return result;
-
+// Starts argv in its own process group (so a stop reaches its children) with
+// no blocked signals and default actions, whatever the calling thread has.
+Spawned spawn_piped(const std::vector<std::string>& argv, const Options& options) {
+  Spawned sp;
   int out_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
   int in_fds[2] = {-1, -1};
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || (options.capture_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0) ||
       (options.input && ::pipe2(in_fds, O_CLOEXEC) != 0)) {
     for (int* fd : {&out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1], &in_fds[0], &in_fds[1]}) close_fd(*fd);
-    return result;
+    sp.rc = errno;
+    return sp;
   }
-  std::optional<SigpipeGuard> sigpipe_guard;
-  if (options.input) sigpipe_guard.emplace();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -128,8 +134,6 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   for (const auto& e : env_strings) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
-  // The child starts with no blocked signals and default actions, whatever
-  // the interface thread has blocked or handled.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, all;
@@ -137,30 +141,53 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  // Its own process group, so that a time-out also reaches its children.
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+  sp.rc = ::posix_spawnp(&sp.pid, args[0], &actions, &attr, args.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close_fd(out_pipe[1]);
   close_fd(err_pipe[1]);
   close_fd(in_fds[0]);
-  int in_fd = in_fds[1];
+  sp.out = out_pipe[0];
+  sp.err = err_pipe[0];
+  sp.in = in_fds[1];
+  if (sp.rc != 0) {
+    close_fd(sp.out);
+    close_fd(sp.err);
+    close_fd(sp.in);
+  }
+  return sp;
+}
+
+// Characters that start in `bytes` (continuation bytes do not).
+std::size_t count_chars(std::string_view bytes) {
+  return static_cast<std::size_t>(
+      std::count_if(bytes.begin(), bytes.end(), [](char b) { return (static_cast<unsigned char>(b) & 0xc0) != 0x80; }));
+}
+
+}  // namespace
+
+Result run(const std::vector<std::string>& argv, const Options& options) {
+  Result result;
+  if (argv.empty()) return result;
+
+  std::optional<SigpipeGuard> sigpipe_guard;
+  if (options.input) sigpipe_guard.emplace();
+  const Spawned sp = spawn_piped(argv, options);
+  if (sp.rc != 0) {
+    result.spawn_error = sp.rc;
+    return result;
+  }
+  const pid_t pid = sp.pid;
+  int in_fd = sp.in;
   struct Stream {
     int fd;
     std::string* sink;
   };
-  std::vector<Stream> open{{out_pipe[0], &result.out}};
-  if (err_pipe[0] >= 0) open.push_back({err_pipe[0], &result.err});
-  if (rc != 0) {
-    for (const Stream& st : open) ::close(st.fd);
-    close_fd(in_fd);
-    result.spawn_error = rc;
-    return result;
-  }
+  std::vector<Stream> open{{sp.out, &result.out}};
+  if (sp.err >= 0) open.push_back({sp.err, &result.err});
   result.started = true;
 
   std::string_view input = options.input ? std::string_view(*options.input) : std::string_view();
@@ -240,6 +267,84 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   close_fd(in_fd);
   if (exited_at && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+Job::Job(const std::vector<std::string>& argv, const Options& options) : max_output_(options.max_output) {
+  if (argv.empty()) {
+    result_.spawn_error = ENOENT;
+    return;
+  }
+  Options piped = options;
+  piped.input.reset();
+  const Spawned sp = spawn_piped(argv, piped);
+  if (sp.rc != 0) {
+    result_.spawn_error = sp.rc;
+    return;
+  }
+  result_.started = true;
+  pid_ = sp.pid;
+  out_fd_ = sp.out;
+  err_fd_ = sp.err;
+  for (int fd : {out_fd_, err_fd_})
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+Job::~Job() {
+  close_fd(out_fd_);
+  close_fd(err_fd_);
+  if (!result_.started || reaped_) return;
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+  while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool Job::poll() {
+  if (!result_.started || done_) return true;
+  const auto now = Clock::now();
+  if (!reaped_) {
+    const pid_t w = ::waitpid(pid_, &status_, WNOHANG);
+    if (w == pid_ || (w < 0 && errno != EINTR)) {
+      reaped_ = true;
+      exited_at_ = now;
+    }
+  }
+  char buf[4096];
+  const auto drain = [&](int& fd, std::string& sink, std::size_t& chars) {
+    // A bounded amount per call, so a flood cannot hold the caller's loop.
+    for (int reads = 0; fd >= 0 && reads < 64; ++reads) {
+      const ssize_t got = ::read(fd, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) return;
+      if (got <= 0) {
+        close_fd(fd);
+        return;
+      }
+      const std::string_view part(buf, static_cast<std::size_t>(got));
+      chars += count_chars(part);
+      sink.append(part.substr(0, max_output_ - std::min(max_output_, sink.size())));
+    }
+  };
+  drain(out_fd_, result_.out, out_chars_);
+  drain(err_fd_, result_.err, err_chars_);
+  if (reaped_) {
+    done_ = (out_fd_ < 0 && err_fd_ < 0) || now >= exited_at_ + kExitGrace;
+    if (done_) {
+      close_fd(out_fd_);
+      close_fd(err_fd_);
+    }
+    return done_;
+  }
+  if (rung_ > 0 && rung_ < 3 && now >= rung_at_ + std::chrono::seconds(1)) interrupt();
+  return false;
+}
+
+void Job::interrupt() {
+  if (!result_.started || reaped_ || rung_ >= 3) return;
+  static constexpr int kLadder[] = {SIGINT, SIGTERM, SIGKILL};
+  ::kill(-pid_, kLadder[rung_]);
+  ++rung_;
+  rung_at_ = Clock::now();
 }
 
 AttachedResult run_attached(const std::vector<std::string>& argv) {

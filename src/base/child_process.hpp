@@ -42,6 +42,49 @@ struct Result {
 // argv[0] is looked up in PATH.
 Result run(const std::vector<std::string>& argv, const Options& options = {});
 
+// A child run beside the caller's own loop (options.timeout and input do not
+// apply): `poll` reads what it wrote so far without waiting, keeping at most
+// `max_output` bytes per stream while counting every character. Destroying
+// a job that still runs kills its process group.
+class Job {
+ public:
+  Job(const std::vector<std::string>& argv, const Options& options);
+  ~Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  bool started() const { return result_.started; }
+  int spawn_error() const { return result_.spawn_error; }
+  // Reads what is ready; true once the child has exited and its output ended
+  // (or stayed open a moment past the exit, held by something it started).
+  bool poll();
+  // One rung of the stop ladder for the whole process group: SIGINT, then
+  // SIGTERM, then SIGKILL; `poll` climbs on by itself a second after a rung.
+  void interrupt();
+  bool interrupted() const { return rung_ > 0; }
+
+  const std::string& out() const { return result_.out; }
+  const std::string& err() const { return result_.err; }
+  std::size_t out_chars() const { return out_chars_; }
+  std::size_t err_chars() const { return err_chars_; }
+  int wait_status() const { return status_; }  // once `poll` returned true
+
+ private:
+  Result result_;
+  std::size_t max_output_;
+  int pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  int status_ = 0;
+  bool reaped_ = false;
+  bool done_ = false;
+  std::chrono::steady_clock::time_point exited_at_;
+  int rung_ = 0;
+  std::chrono::steady_clock::time_point rung_at_;
+  std::size_t out_chars_ = 0;
+  std::size_t err_chars_ = 0;
+};
+
 // A program that takes over the terminal for a while (an external editor).
 struct AttachedResult {
   bool started = false;

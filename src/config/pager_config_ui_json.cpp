@@ -126,6 +126,31 @@ SaveResult persist(Set set) {
 
 SaveResult failure(std::string error) { return SaveResult{false, {}, std::move(error)}; }
 
+// Bytes dump(2) would write, counted without building it and given up past
+// `limit`: a deep document of a few bytes a level grows by its depth on
+// every line once indented (1 MiB nested 123 deep came to 133 MB).
+std::size_t indented_size(const json& v, std::size_t depth, std::size_t limit) {
+  if (!v.is_structured()) return v.dump(-1, ' ', false, json::error_handler_t::replace).size();
+  if (v.empty()) return 2;
+  std::size_t n = 2 + 1 + depth * 2;  // brackets, the last line break, the closing indent
+  for (auto it = v.begin(); it != v.end() && n <= limit; ++it) {
+    n += 2 + (depth + 1) * 2;  // line break, comma, indent
+    if (v.is_object()) n += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace).size() + 2;
+    n += indented_size(*it, depth + 1, limit - std::min(limit, n));
+  }
+  return n;
+}
+
+// The file's text: indented when that stays within what a read takes,
+// else on one line; none when even that is too large to read back.
+std::optional<std::string> file_text_of(const json& doc) {
+  if (indented_size(doc, 0, MAX_CONFIG_FILE_BYTES) < MAX_CONFIG_FILE_BYTES)
+    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  std::string flat = doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  if (flat.size() > MAX_CONFIG_FILE_BYTES) return std::nullopt;
+  return flat;
+}
+
 }  // namespace
 
 void apply_ui_json(UiPrefs& p, std::string_view text) {
@@ -212,9 +237,9 @@ SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
   put_if(doc, {"skipProjectPick", "skip_project_pick"}, p.skip_project_pick);
 
   // Object members are kept sorted by key, so the file comes out sorted.
-  std::string out = doc.dump(2, ' ', false, json::error_handler_t::replace);
-  out += '\n';
-  if (auto err = replace_file(target.path, out, mode)) return failure(std::move(*err));
+  const std::optional<std::string> out = file_text_of(doc);
+  if (!out) return failure("preferences too large to save");
+  if (auto err = replace_file(target.path, *out, mode)) return failure(std::move(*err));
   return SaveResult{true, *path, {}};
 }
 

@@ -264,6 +264,8 @@ FileWrite write_text_to_copy_file(std::string_view text, const fs::path& given) 
   if (::fstatat(d.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode)) return fail("symbolic link, not followed");
     if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    // Root could write the user's text into a file another user still owns.
+    if (st.st_uid != ::geteuid()) return fail("owned by another user");
   } else if (errno != ENOENT) {
     return fail(errno_text(errno));
   }

@@ -17,6 +17,7 @@
 #include "model/model.hpp"
 #include "permission/permission.hpp"
 #include "prompt/prompt_editor.hpp"
+#include "prompt/prompt_send.hpp"
 #include "slash/panel_keys.hpp"
 
 #include <nlohmann/json.hpp>
@@ -183,6 +184,11 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
   }
   if (m.panel_overlay && m.panel_open()) {
     panel_overlay_key(m, key);
+    return;
+  }
+  // A running shell command takes Ctrl+C and Esc before anything else.
+  if (m.shell_job && (ctrl_char(key, U"c") || key.code.key == Key::Esc)) {
+    prompt_send::interrupt_shell_job(m);
     return;
   }
   if (global_chord(m, key, family)) return;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,6 +45,10 @@
 #include "slash/complete.hpp"
 #include "tasks/model_tasks.hpp"
 #include "termui/rect.hpp"
+
+namespace child_process {
+class Job;
+}
 
 // Which full screen is shown.
 enum class Screen : std::uint8_t {
@@ -258,6 +263,7 @@ struct AppModel {
   layout_metrics::LayoutOverrides layout_overrides;
   std::optional<std::string> theme_before_preview;
   bool shell_mode = false;  // prompts run in the shell
+  std::shared_ptr<child_process::Job> shell_job;  // the shell-mode command still running
 
   // --- Prompt dock: draft, history, images, queue, completion --------------
   std::string input;

@@ -156,6 +156,7 @@ void paste_plain(model::AppModel& m, const std::string& text) {
     const std::string token = paste_spill::path_to_at_token(m, saved.path);
     insert_into_draft(m, token + " ");
     m.status = "long paste → " + token + " (" + label + ") · " + path_tokens::compact_path_display(saved.path, 42);
+    if (!saved.fallback_reason.empty()) m.status += " · " + saved.fallback_reason;
     return;
   }
   // Nothing pasted is lost: without a file the whole text stays in the draft.

@@ -12,6 +12,7 @@
 #include "base/display_width.hpp"
 #include "base/env.hpp"
 #include "base/strings.hpp"
+#include "config/pager_config.hpp"
 #include "model/model.hpp"
 #include "prompt/path_tokens.hpp"
 #include "prompt/private_file.hpp"
@@ -30,6 +31,65 @@ std::string hex(std::uint64_t v) {
   return buf;
 }
 
+using private_file::Fd;
+
+// "<cwd>/.quorle/pastes", used only when no other user can change any folder
+// on the way: the engine reads the file again by its path.
+int working_pastes(const fs::path& base, std::string& error) {
+  // The working folder is the engine's to make, never ours.
+  Fd root{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (root.fd < 0) {
+    error = private_file::errno_text(errno);
+    return -1;
+  }
+  if (!private_file::entries_are_ours(root.fd)) {
+    error = "working folder is shared";
+    return -1;
+  }
+  Fd quorle{private_file::open_dir(root.fd, ".quorle", {.mode = 0755, .must_own = true, .no_shared_writes = true},
+                                   error)};
+  if (quorle.fd < 0) return -1;
+  return private_file::open_dir(quorle.fd, "pastes", {.mode = 0700, .make_private = true, .must_own = true}, error);
+}
+
+// "pastes" in the user's own configuration folder.
+int private_pastes(fs::path& where, std::string& error) {
+  const auto config = pager_config::config_dir();
+  if (!config) {
+    error = "no home folder";
+    return -1;
+  }
+  std::error_code ec;
+  fs::create_directories(*config, ec);
+  Fd dir{::open(config->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) {
+    error = private_file::errno_text(errno);
+    return -1;
+  }
+  if (!private_file::entries_are_ours(dir.fd)) {
+    error = "configuration folder is shared";
+    return -1;
+  }
+  where = *config / "pastes";
+  return private_file::open_dir(dir.fd, "pastes", {.mode = 0700, .make_private = true, .must_own = true}, error);
+}
+
+SavedFile save_new(int dir, const fs::path& where, std::string_view text, std::uint64_t unix_ms) {
+  const std::string ext = strings::contains_any(text, {"```", "# "}) ? "md" : "txt";
+  const std::string stem = "p" + hex(unix_ms) + "-" + std::to_string(::getpid());
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + "." + ext;
+    const int err = private_file::create_with_text(dir, name, text);
+    if (err == EEXIST) continue;
+    if (err != 0) return {{}, private_file::errno_text(err), {}};
+    std::error_code ec;
+    const fs::path joined = where / name;
+    const fs::path canonical = fs::canonical(joined, ec);
+    return {ec ? joined.string() : canonical.string(), {}, {}};
+  }
+  return {{}, private_file::errno_text(EEXIST), {}};
+}
+
 }  // namespace
 
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text) {
@@ -40,36 +100,25 @@ SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text) {
 }
 
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text, std::uint64_t unix_ms) {
-  SavedFile out;
   fs::path base{std::string(cwd)};
   std::error_code ec;
-  if (cwd.empty()) {
-    base = fs::current_path(ec);
-    if (ec) return {{}, ec.message()};
+  if (cwd.empty()) base = fs::current_path(ec);
+  std::string why = ec ? ec.message() : std::string();
+  if (!ec) {
+    const Fd pastes{working_pastes(base, why)};
+    if (pastes.fd >= 0) {
+      SavedFile saved = save_new(pastes.fd, base / ".quorle" / "pastes", text, unix_ms);
+      if (saved.ok()) return saved;
+      why = saved.error;
+    }
   }
-  fs::create_directories(base, ec);
-  if (ec) return {{}, ec.message()};
-
-  using private_file::Fd;
-  Fd root{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (root.fd < 0) return {{}, private_file::errno_text(errno)};
-  Fd quorle{private_file::open_dir(root.fd, ".quorle", {.mode = 0755}, out.error)};
-  if (quorle.fd < 0) return out;
-  Fd pastes{private_file::open_dir(quorle.fd, "pastes", {.mode = 0700, .make_private = true}, out.error)};
-  if (pastes.fd < 0) return out;
-
-  const std::string ext = strings::contains_any(text, {"```", "# "}) ? "md" : "txt";
-  const std::string stem = "p" + hex(unix_ms) + "-" + std::to_string(::getpid());
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + "." + ext;
-    const int err = private_file::create_with_text(pastes.fd, name, text);
-    if (err == EEXIST) continue;
-    if (err != 0) return {{}, private_file::errno_text(err)};
-    const fs::path joined = base / ".quorle" / "pastes" / name;
-    const fs::path canonical = fs::canonical(joined, ec);
-    return {ec ? joined.string() : canonical.string(), {}};
-  }
-  return {{}, private_file::errno_text(EEXIST)};
+  fs::path where;
+  std::string error;
+  const Fd pastes{private_pastes(where, error)};
+  if (pastes.fd < 0) return {{}, why + "; " + error, {}};
+  SavedFile saved = save_new(pastes.fd, where, text, unix_ms);
+  if (saved.ok()) saved.fallback_reason = "working folder not used: " + why;
+  return saved;
 }
 
 std::string path_to_at_token(model::AppModel& m, std::string_view path) {

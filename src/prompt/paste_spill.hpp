@@ -17,6 +17,8 @@ namespace paste_spill {
 struct SavedFile {
   std::string path;
   std::string error;  // empty on success
+  // Set when the file went to the private folder instead, and why.
+  std::string fallback_reason;
   bool ok() const { return error.empty(); }
 };
 
@@ -24,7 +26,10 @@ struct SavedFile {
 // markdown-looking text). The directory is private (0700) and the file is
 // created new with mode 0600, never through a symbolic link and never over
 // an existing file: a taken name gets "-1", "-2", ... before the extension.
-// An empty `cwd` means the process's current directory.
+// An empty `cwd` means the process's current directory. The working folder
+// is never created, and its folders are used only when no other user can
+// change them; otherwise (or when saving there fails) the file goes to
+// "pastes" in the configuration folder and `fallback_reason` says why.
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text);
 // The same at a given wall-clock time (Unix milliseconds).
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text, std::uint64_t unix_ms);

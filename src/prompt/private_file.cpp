@@ -37,8 +37,24 @@ int open_dir(int parent, const char* name, const DirOptions& options, std::strin
     ::close(fd);
     return -1;
   }
-  if (options.make_private && ours && (st.st_mode & 077) != 0) (void)::fchmod(fd, 0700);
+  if (options.make_private && ours && (st.st_mode & 077) != 0) {
+    (void)::fchmod(fd, 0700);
+  } else if (options.no_shared_writes && ours && (st.st_mode & 022) != 0) {
+    (void)::fchmod(fd, st.st_mode & 07755);
+  }
+  if (options.no_shared_writes && !entries_are_ours(fd)) {
+    error = errno_text(EPERM);
+    ::close(fd);
+    return -1;
+  }
   return fd;
+}
+
+bool entries_are_ours(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  const bool owner_ok = st.st_uid == ::geteuid() || st.st_uid == 0;
+  return owner_ok && ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
 }
 
 int create_with_text(int dir, const std::string& name, std::string_view text) {

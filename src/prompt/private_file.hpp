@@ -22,7 +22,13 @@ struct DirOptions {
   mode_t mode = 0700;         // for a directory created here
   bool make_private = false;  // an existing directory of ours is closed to others
   bool must_own = false;      // refuse a directory someone else owns
+  bool no_shared_writes = false;  // refuse a directory others can change (ours loses their write bits)
 };
+
+// True when no other user can add, remove or rename entries of the open
+// directory `fd`: owned by us or by root, and closed to others' writes
+// unless sticky.
+bool entries_are_ours(int fd);
 
 // Opens `name` inside the directory `parent` (a descriptor, or AT_FDCWD),
 // creating it when missing; never through a symbolic link. -1 with the

@@ -1,6 +1,7 @@
 #include "prompt/prompt_editor.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,20 +100,21 @@ std::optional<std::string> open_external_prompt_editor(model::AppModel& m) {
   std::optional<std::vector<std::string>> argv = split_shell_words(trimmed);
   if (!argv || argv->empty()) return "cannot read $EDITOR: unmatched quote or trailing backslash";
 
-  // A private directory of ours in the temporary directory, and a new
+  // A new private directory for this edit (a fixed name in a shared
+  // temporary directory could be taken first by someone else), and a new
   // private file in it: the draft is nobody else's to read.
   std::string tmp = env::var("TMPDIR").value_or("");
   if (tmp.empty()) tmp = "/tmp";
-  const private_file::Fd tmp_dir(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (tmp_dir.fd < 0) return errno_text(errno);
-  std::string error;
-  const private_file::Fd dir(private_file::open_dir(tmp_dir.fd, "quorle-prompt-edit",
-                                                    {.mode = 0700, .make_private = true, .must_own = true}, error));
-  if (dir.fd < 0) return error;
-  const std::string name = "draft-" + std::to_string(::getpid()) + ".txt";
-  if (::unlinkat(dir.fd, name.c_str(), 0) != 0 && errno != ENOENT) return errno_text(errno);
-  if (const int err = private_file::create_with_text(dir.fd, name, m.input)) return errno_text(err);
-  argv->push_back(tmp + (tmp.ends_with('/') ? "" : "/") + "quorle-prompt-edit/" + name);
+  std::string dir_path = tmp + (tmp.ends_with('/') ? "" : "/") + "quorle-prompt-edit-XXXXXX";
+  if (!::mkdtemp(dir_path.data())) return errno_text(errno);
+  const private_file::Fd dir(::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.fd < 0) return errno_text(errno);
+  const std::string name = "draft.txt";
+  if (const int err = private_file::create_with_text(dir.fd, name, m.input)) {
+    (void)::rmdir(dir_path.c_str());
+    return errno_text(err);
+  }
+  argv->push_back(dir_path + "/" + name);
 
   if (g_handover && g_handover->release) g_handover->release();
   const child_process::AttachedResult run = child_process::run_attached(*argv);
@@ -125,6 +127,7 @@ std::optional<std::string> open_external_prompt_editor(model::AppModel& m) {
   if (const int err = read_all(dir.fd, name, text)) return errno_text(err);
   if (!utf8::valid(text)) return "the edited file is not UTF-8 text";
   (void)::unlinkat(dir.fd, name.c_str(), 0);
+  (void)::rmdir(dir_path.c_str());
 
   // Editors end the last line with a line feed; one of them is not the user's.
   if (text.size() > 1 && text.ends_with('\n') && !text.ends_with("\n\n")) text.pop_back();

@@ -1,9 +1,11 @@
 #include "prompt/prompt_send.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "base/child_process.hpp"
 #include "base/display_width.hpp"
@@ -94,11 +96,14 @@ void restoring_send(model::AppModel& m, const std::string& text, const std::stri
 // Shell output beyond this many characters is cut to its head.
 constexpr std::size_t kShellBodyMax = 12000;
 constexpr std::size_t kShellBodyKeep = 11500;
+// Bytes kept per stream while a command runs: enough for the head that is
+// shown, however much the command writes.
+constexpr std::size_t kShellKeepBytes = 4 * kShellBodyMax;
 
-std::string cut_shell_body(std::string body) {
-  const std::size_t chars = utf8::char_count(body);
-  if (chars <= kShellBodyMax) return body;
-  return std::string(utf8::first_chars(body, kShellBodyKeep)) + "\n… [truncated · " + std::to_string(chars) +
+// `total` counts every character the command wrote, kept or not.
+std::string cut_shell_body(std::string body, std::size_t total) {
+  if (total <= kShellBodyMax) return body;
+  return std::string(utf8::first_chars(body, kShellBodyKeep)) + "\n… [truncated · " + std::to_string(total) +
          " chars total]";
 }
 
@@ -115,45 +120,78 @@ model::Block shell_block(std::string id, std::string title, std::string body, bo
   return b;
 }
 
-// Shell mode: the command runs in the session directory on the interface
-// thread, and its output becomes a journal block; the engine hears nothing.
+void land_shell_block(model::AppModel& m, model::Block b, std::string status) {
+  m.blocks.push_back(std::move(b));
+  m.selected = m.blocks.size() - 1;
+  m.follow_tail = true;
+  m.status = std::move(status);
+}
+
+// Shell mode: the command runs in the session directory beside the loop,
+// which keeps reading keys and the engine; its output becomes a journal
+// block when it ends. The engine hears nothing.
 void run_shell_command(model::AppModel& m, const std::string& command) {
+  if (m.shell_job) {
+    m.status = "shell busy · Ctrl+C stops it";
+    return;
+  }
   m.push_prompt_history("!" + command);
   m.blocks.push_back(shell_block("shell-in-" + std::to_string(m.blocks.size()), "! " + command, "!" + command, false, 2,
                                  model::BlockKind::User, 0));
+  m.clear_input_draft();
   child_process::Options options;
   options.cwd = m.cwd;
   options.capture_stderr = true;
-  options.timeout.reset();
-  options.max_output = std::size_t{16} << 20;
-  const child_process::Result r = child_process::run({"sh", "-c", command}, options);
-
-  const std::string id = "shell-out-" + std::to_string(m.blocks.size());
-  if (!r.started) {
-    m.blocks.push_back(shell_block(id, "⚠ shell failed",
-                                   cut_shell_body("shell spawn failed: " + std::string(std::strerror(r.spawn_error))),
-                                   true, 0, model::BlockKind::System, 0));
-  } else {
-    std::string output = utf8::lossy(r.out);
-    if (!r.err.empty()) {
-      if (!output.empty()) output += '\n';
-      output += utf8::lossy(r.err);
-    }
-    const std::string code = std::to_string(static_cast<std::int32_t>(r.exit_code));
-    std::string body = utf8::trim(output).empty() ? "(exit " + code + ")" : std::move(output);
-    const bool ok = r.exit_code == 0;
-    m.blocks.push_back(shell_block(id, (ok ? "◇ shell · exit " : "⚠ shell · exit ") + code,
-                                   cut_shell_body(std::move(body)), true, ok ? 1 : 0, model::BlockKind::System,
-                                   ok ? 2 : 0));
+  options.max_output = kShellKeepBytes;
+  auto job = std::make_shared<child_process::Job>(std::vector<std::string>{"sh", "-c", command}, options);
+  if (!job->started()) {
+    const std::string why = "shell spawn failed: " + std::string(std::strerror(job->spawn_error()));
+    land_shell_block(m,
+                     shell_block("shell-out-" + std::to_string(m.blocks.size()), "⚠ shell failed", why, true, 0,
+                                 model::BlockKind::System, 0),
+                     "shell failed · expand block for output");
+    return;
   }
+  m.shell_job = std::move(job);
   m.selected = m.blocks.size() - 1;
   m.follow_tail = true;
-  m.clear_input_draft();
-  m.status =
-      r.started && r.exit_code == 0 ? "shell ok · Esc exits shell mode" : "shell failed · expand block for output";
+  m.status = "shell running · Ctrl+C stops it";
 }
 
 }  // namespace
+
+bool poll_shell_job(model::AppModel& m) {
+  if (!m.shell_job || !m.shell_job->poll()) return false;
+  const child_process::Job& job = *m.shell_job;
+  std::string output = utf8::lossy(job.out());
+  std::size_t total = job.out_chars();
+  if (!job.err().empty()) {
+    if (!output.empty()) {
+      output += '\n';
+      ++total;
+    }
+    output += utf8::lossy(job.err());
+    total += job.err_chars();
+  }
+  const int ws = job.wait_status();
+  const bool ok = WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
+  const std::string end = WIFSIGNALED(ws) ? "signal " + std::to_string(WTERMSIG(ws))
+                                          : "exit " + std::to_string(WIFEXITED(ws) ? WEXITSTATUS(ws) : -1);
+  std::string body = utf8::trim(output).empty() ? "(" + end + ")" : std::move(output);
+  m.shell_job.reset();
+  land_shell_block(m,
+                   shell_block("shell-out-" + std::to_string(m.blocks.size()), (ok ? "◇ shell · " : "⚠ shell · ") + end,
+                               cut_shell_body(std::move(body), total), true, ok ? 1 : 0, model::BlockKind::System,
+                               ok ? 2 : 0),
+                   ok ? "shell ok · Esc exits shell mode" : "shell failed · expand block for output");
+  return true;
+}
+
+void interrupt_shell_job(model::AppModel& m) {
+  if (!m.shell_job) return;
+  m.shell_job->interrupt();
+  m.status = "stopping shell command…";
+}
 
 std::string next_prompt_id() {
   return "pager-" + std::to_string(::getpid()) + "-" + std::to_string(model::PROMPT_ID_SEQ.fetch_add(1));

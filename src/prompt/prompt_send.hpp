@@ -20,6 +20,13 @@ std::string next_prompt_id();
 // What Enter does with the draft.
 void submit_prompt(model::AppModel& m);
 
+// Reads a running shell-mode command; once it has ended, its output lands in
+// the journal and true is returned (the frame changed).
+bool poll_shell_job(model::AppModel& m);
+// Ctrl+C or Esc while a shell-mode command runs: the next rung of its stop
+// ladder.
+void interrupt_shell_job(model::AppModel& m);
+
 // Send now: cancels a running turn and interjects the draft; with a blank
 // draft the queue head goes instead.
 void send_interject(model::AppModel& m);

@@ -13,6 +13,7 @@
 #include "config/theme.hpp"
 #include "input/scroll_input.hpp"
 #include "render/animation.hpp"
+#include "termui/width.hpp"
 
 namespace scrollback::types {
 
@@ -43,8 +44,6 @@ using termui::Span;
 using termui::Style;
 using types::BlockLine;
 using Kind = JournalContent::Kind;
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
 
 // One character of a line being wrapped.
 struct Cell {
@@ -173,7 +172,7 @@ class Wrapper {
           col += n;
           continue;
         }
-        if (is_control(c)) continue;
+        if (termui::is_filtered(c)) continue;
         const auto w = static_cast<std::uint16_t>(std::max(1u, selection::char_display_width(c)));
         cells_.push_back(
             {s, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(i - from), w, utf8::is_white_space(c)});

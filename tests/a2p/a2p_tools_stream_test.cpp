@@ -154,6 +154,43 @@ TEST_F(StreamEvents, AnswerDeltasAppendAndFinalsReplace) {
   EXPECT_EQ(m.blocks.size(), 1u);
 }
 
+TEST_F(StreamEvents, ARunawayBlockKeepsItsNewestTextBehindAMarker) {
+  constexpr std::size_t kMax = std::size_t{256} << 10;
+  const std::string marker = "… earlier output trimmed\n";
+  struct Case {
+    const char* type;
+    const char* kind;
+  } cases[] = {{"assistant.delta", "answer"}, {"thinking.delta", "thinking"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    m.blocks.clear();
+    // 3 MiB of lines in 16 KiB deltas, then one 5 MiB line in a single delta.
+    std::string line(63, 'x');
+    line += '\n';
+    std::string chunk;
+    while (chunk.size() < (16u << 10)) chunk += line;
+    for (std::size_t sent = 0; sent < (3u << 20); sent += chunk.size()) {
+      m.apply_a2p(c.type, {{"blockId", "big"}, {"text", chunk}});
+      ASSERT_LE(m.blocks.back().body.size(), kMax + marker.size());
+    }
+    const std::string& body = m.blocks.back().body;
+    EXPECT_EQ(body.substr(0, marker.size()), marker);
+    EXPECT_EQ(body.substr(marker.size(), line.size()), line) << "cut at a line start";
+    EXPECT_TRUE(body.ends_with(chunk));
+    m.apply_a2p(c.type, {{"blockId", "big"}, {"text", std::string(5u << 20, 'y') + "end"}});
+    EXPECT_LE(m.blocks.back().body.size(), kMax + marker.size());
+    EXPECT_TRUE(m.blocks.back().body.ends_with("yyyend"));
+  }
+  // One huge final, as the first and as a replacing event.
+  m.blocks.clear();
+  for (int i = 0; i < 2; ++i) {
+    m.apply_a2p("assistant.final", {{"blockId", "f"}, {"text", std::string(49u << 20, 'z')}});
+    ASSERT_EQ(m.blocks.size(), 1u);
+    EXPECT_LE(m.blocks.back().body.size(), kMax + marker.size());
+    EXPECT_EQ(m.blocks.back().body.substr(0, marker.size()), marker);
+  }
+}
+
 TEST_F(StreamEvents, FinalsUnderNewIdsMergeWithTheTurnsAnswer) {
   const struct {
     const char* shown;  // body of the turn's answer

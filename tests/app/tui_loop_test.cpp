@@ -204,6 +204,35 @@ TEST_F(Loop, ABracketedPasteOf20000LinesIsKeptWholeInItsSpillFile) {
   EXPECT_EQ(saved, strings::replace_all(text, "\r\n", "\n"));
 }
 
+TEST_F(Loop, KeysAreReadBetweenSlicesOfAnEngineBacklog) {
+  constexpr int kQueued = 20000;
+  for (int i = 0; i < kQueued; ++i) {
+    bus.tx.send(BusMsg{*protocol::Envelope::parse_line(
+        R"({"v":"ui/v1","dir":"a2p","type":"assistant.delta","payload":{"blockId":"a1","text":"more words "}})")});
+  }
+  // Ctrl+Q twice is waiting from the start; the terminal answers at once.
+  std::deque<Event> keys{ctrl_q(), ctrl_q()};
+  app::LoopTerminal io{
+      [](const std::function<void(termui::Frame&)>& paint) {
+        termui::test_backend::render(80, 24, paint);
+        return std::error_code{};
+      },
+      [&](std::chrono::milliseconds, std::error_code&) { return !keys.empty(); },
+      [&](std::error_code&) -> std::optional<Event> {
+        if (keys.empty()) return std::nullopt;
+        Event e = keys.front();
+        keys.pop_front();
+        return e;
+      },
+      [](std::string_view) {},
+  };
+  EXPECT_FALSE(app::tui_loop(io, bus.rx, m).has_value());
+  EXPECT_TRUE(m.quit);
+  int left = 0;
+  while (bus.rx.try_recv()) ++left;
+  EXPECT_GT(left, 0) << "the whole backlog was applied before the keys";
+}
+
 TEST_F(Loop, QuitNeedsTheSecondChordWithinASecond) {
   term.batches = {{ctrl_q()}, {ctrl_q()}};
   // The clock is frozen, so the two presses are 0 s apart: the loop ends.

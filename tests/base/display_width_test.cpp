@@ -102,9 +102,10 @@ TEST(DisplayWidth, CharacterTableBoundaries) {
       {0x0591, 0}, {0x0e31, 0}, {0x0941, 0}, {0x200e, 0}, {0x0600, 0}, {0xe0001, 0}, {0x00ad, 1},
       // Conjoining Hangul vowels and final consonants join the leading consonant.
       {0x10ff, 1}, {0x1100, 2}, {0x115f, 2}, {0x1160, 0}, {0x11ff, 0}, {0xd7a3, 2}, {0xd7a4, 1}, {0xd7b0, 0},
-      // East Asian wide and fullwidth, and only those.
-      {0x2328, 1}, {0x2329, 2}, {0x232a, 2}, {0x232b, 1}, {0x2e7f, 1}, {0x2e80, 2}, {0x303f, 1}, {0x3248, 1},
-      {0x4dc0, 1}, {0x4e00, 2}, {0xa4c6, 2}, {0xa4c7, 1}, {0xa960, 2}, {0xac00, 2}, {0xf8ff, 1}, {0xf900, 2},
+      // East Asian wide and fullwidth, and the circled numbers on black
+      // squares and Yijing hexagrams that terminals draw wide inside CJK blocks.
+      {0x2328, 1}, {0x2329, 2}, {0x232a, 2}, {0x232b, 1}, {0x2e7f, 1}, {0x2e80, 2}, {0x303f, 1}, {0x3247, 2},
+      {0x3248, 2}, {0x324f, 2}, {0x3250, 2}, {0x4dbf, 2}, {0x4dc0, 2}, {0x4dff, 2}, {0x4e00, 2}, {0xa4c6, 2}, {0xa4c7, 1}, {0xa960, 2}, {0xac00, 2}, {0xf8ff, 1}, {0xf900, 2},
       {0xfaff, 2}, {0xfe10, 2}, {0xfe19, 2}, {0xfe1a, 1}, {0xfe30, 2}, {0xfe6b, 2}, {0xfe6f, 1}, {0xff00, 1},
       {0xff01, 2}, {0xff60, 2}, {0xff61, 1}, {0xffe0, 2}, {0xffe6, 2}, {0xffe7, 1}, {0x20000, 2}, {0x2fffd, 2},
       {0x2fffe, 1}, {0x3fffd, 2}, {0x3fffe, 1}, {0x2026, 1},
@@ -133,6 +134,7 @@ TEST(DisplayWidth, MeasuresTextAsTerminalsDrawIt) {
       {"नमस्ते", 4},                     // and Devanagari signs
       {"한글 \u1112\u1161\u11ab", 7},  // a decomposed syllable as wide as a composed one
       {"co\u00adop", 5},               // the soft hyphen shows
+      {"䷀䷿ ㉈", 7},                   // hexagrams and black-square numbers are wide
   };
   for (const auto& c : cases) EXPECT_EQ(str_display_width(c.text), c.width) << c.text;
 }
@@ -156,11 +158,6 @@ TEST(DisplayWidth, MatchesGlibcWcwidthExceptWhereListed) {
       {0x08e2, 0x08e2, 1, 0},
       {0x110bd, 0x110bd, 1, 0},
       {0x110cd, 0x110cd, 1, 0},
-      // Circled numbers on black squares (ambiguous) and Yijing hexagrams
-      // (neutral): glibc keeps whole CJK blocks wide, the Unicode data
-      // says narrow.
-      {0x3248, 0x324f, 2, 1},
-      {0x4dc0, 0x4dff, 2, 1},
   };
   const std::string saved = std::setlocale(LC_CTYPE, nullptr);
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);

@@ -463,6 +463,31 @@ TEST(PagerUiJsonWrite, TooDeepOrTooLargeFilesAreDamagedNotRewritten) {
   }
 }
 
+TEST(PagerUiJsonWrite, WhatASaveWritesStaysWithinWhatAReadTakes) {
+  // Within the limits, but indented it would be many times larger (1 MiB of
+  // this came to 133 MB): written on one line instead, and read back whole.
+  std::string deep_arrays;
+  for (std::size_t i = 0; deep_arrays.size() < (64u << 10); ++i)
+    deep_arrays += (i ? "," : "") + std::string(124, '[') + "1" + std::string(124, ']');
+  const std::string old = R"({"theme": "deep", "unknown": [)" + deep_arrays + "]}";
+  ASSERT_LT(old.size(), MAX_CONFIG_FILE_BYTES);
+  Home home;
+  write_file(home.file, old);
+  ASSERT_EQ(from_json(old).theme, std::optional<std::string>("deep"));
+  ASSERT_TRUE(persist_vim_toggle(true).ok);
+  const std::string now = read_file(home.file);
+  EXPECT_LE(now.size(), MAX_CONFIG_FILE_BYTES);
+  EXPECT_EQ(from_json(now).theme, std::optional<std::string>("deep"));
+  EXPECT_EQ(json::parse(now)["vimMode"], true);
+  EXPECT_EQ(json::parse(now)["unknown"], json::parse(old)["unknown"]);
+
+  // A small document keeps its indented form.
+  Home small;
+  write_file(small.file, R"({"theme": "x"})");
+  ASSERT_TRUE(persist_vim_toggle(true).ok);
+  EXPECT_EQ(read_file(small.file), "{\n  \"theme\": \"x\",\n  \"vimMode\": true\n}\n");
+}
+
 TEST(PagerUiJsonWrite, LinksStayLinksAndBackupsGoBesideTheirTarget) {
   struct Case {
     const char* name;

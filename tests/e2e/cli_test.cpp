@@ -187,13 +187,13 @@ TEST(ModeChoice, InteractiveRequestsNeverRunHeadless) {
     EXPECT_EQ(r.exit_code, 1) << label;
     EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << label << r.err;
   }
-  // A terminal on standard input: the interface starts and runs until it is
-  // quit (here: killed after the time-out), drawing on standard output.
+  // A terminal on standard input: the interface starts, drawing on standard
+  // output (killed once it has entered the alternate screen).
   ProcessOptions o;
   o.stdin_terminal = true;
-  o.timeout = std::chrono::seconds(8);  // room for a slow start under a sanitizer
+  o.kill_once_out_has = "\x1b[?1049h";
   const auto r = run(o);
-  EXPECT_TRUE(r.timed_out);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_NE(r.out.find("\x1b[?1049h"), std::string::npos);
 }
 

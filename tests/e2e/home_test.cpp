@@ -59,8 +59,7 @@ TEST_F(HomeTest, PickingALanguageTellsTheEngineWhichAnswersWithTexts) {
   EXPECT_EQ(actions(s),
             (std::vector<json>{
                 {{"action", "resume"}}, {{"action", "language"}}, {{"action", "set_locale"}, {"locale", "en"}}}));
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -138,8 +137,7 @@ TEST_F(HomeTest, ATypedTaskBecomesTheFirstPromptOfANewSession) {
   EXPECT_EQ(sent[1]["payload"], (json{{"action", "open_project"}, {"path", s.dir().string()}}));
   EXPECT_EQ(sent[2]["payload"]["text"], "hello world");
   EXPECT_TRUE(s.wait_screen("hello world")) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 

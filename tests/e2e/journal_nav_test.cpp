@@ -39,8 +39,7 @@ TEST_F(JournalNav, CtrlFSearchesAndSteps) {
   ASSERT_TRUE(s.wait_screen("search · 1/2 · n/N · Esc")) << s.screen();
   s.keys("Escape");
   ASSERT_TRUE(s.wait_screen("search closed")) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -67,7 +66,6 @@ TEST_F(JournalNav, EscEscOpensThePickerAndConfirmSendsTheRewind) {
   // The local preview cut the journal and put the prompt back into the draft.
   EXPECT_TRUE(s.wait([&] { return s.screen().find("more about kiwis") == std::string::npos; })) << s.screen();
   EXPECT_NE(s.screen().find("first question"), std::string::npos);
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }

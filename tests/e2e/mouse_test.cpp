@@ -53,8 +53,7 @@ std::string notices(int n, const std::string& text) {
 }
 
 void quit(Session& s) {
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 

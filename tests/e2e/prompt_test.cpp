@@ -49,8 +49,7 @@ TEST_F(Prompt, AMultiLinePromptReachesTheEngineAndTheJournal) {
   EXPECT_EQ(p["promptId"], "pager-" + std::to_string(s.pager_pid()) + "-1");
   // The journal shows the prompt as the user's block.
   EXPECT_TRUE(s.wait_screen("❯ fix the parser")) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -79,7 +78,24 @@ TEST_F(Prompt, APasteAndTheExternalEditorShapeTheDraft) {
   const auto left = raw.find("\x1b[?1049l", first_enter);
   ASSERT_NE(left, std::string::npos);
   EXPECT_NE(raw.find("\x1b[?1049h", left), std::string::npos);
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
+}
+
+TEST_F(Prompt, AShellCommandThatNeverEndsLeavesTheKeysWorking) {
+  Session s(std::string(HELLO_LINE) + "\n", "--session");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.keys("-l " + shell_quote("!sleep 600"));
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("shell running · Ctrl+C stops it")) << s.screen();
+  s.keys("C-c");
+  ASSERT_TRUE(s.wait_screen("⚠ shell · signal 2")) << s.screen();
+  // Endless output, then Ctrl+Q twice while it runs.
+  s.keys("-l yes");
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("shell running · Ctrl+C stops it")) << s.screen();
+  s.quit();
+  s.expect_terminal_restored();
+  EXPECT_EQ(s.file("status"), "0\n");
+  EXPECT_EQ(s.p2a_types(), (std::vector<std::string>{"hello", "ui.ready", "ui.quit"}));
 }

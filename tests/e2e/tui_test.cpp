@@ -3,6 +3,10 @@
 // test has its own tmux server, a temporary HOME and TMUX unset for the
 // child. Skipped where tmux is missing.
 
+#include <clocale>
+#include <cwchar>
+
+#include "base/utf8.hpp"
 #include "support/tui_session.hpp"
 
 using namespace std::chrono_literals;
@@ -33,7 +37,7 @@ TEST_F(Tui, SessionStartGreetsAndQuitSaysGoodbyeLast) {
   EXPECT_NE(s.screen().find("写点什么"), std::string::npos);  // the empty dock's placeholder
   s.keys("C-q");
   ASSERT_TRUE(s.wait_screen("Ctrl+Q again to quit")) << s.screen();
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
   EXPECT_EQ(s.file("status"), "0\n");
   const auto lines = s.p2a();
@@ -54,8 +58,7 @@ TEST_F(Tui, HomeStartAsksForTheResumeList) {
   EXPECT_EQ(s.p2a_types(), (std::vector<std::string>{"hello", "ui.ready", "ui.action"}));
   EXPECT_EQ(s.p2a()[2]["payload"], (nlohmann::json{{"action", "resume"}}));
   EXPECT_TRUE(s.wait_screen("新建会话")) << s.screen();
-  s.keys("C-c");
-  s.keys("C-c");
+  s.keys("C-c C-c");
   s.expect_terminal_restored();
   EXPECT_EQ(s.p2a_types().back(), "ui.quit");
 }
@@ -72,8 +75,7 @@ TEST_F(Tui, ResizeRunsTheAutoCompactRule) {
   s.tmux("resize-window -x 100 -y 30");
   EXPECT_TRUE(s.wait([&] { return rows_of(s.screen()).size() == 30; })) << s.screen();
   EXPECT_TRUE(s.wait([&] { return contains(rows_of(s.screen()).back(), "╰"); })) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -96,8 +98,7 @@ TEST_F(Tui, JournalFillsWhileTheEngineStreamsAndScrolls) {
   const std::string wheel_up = "1b 5b 3c 36 34 3b 31 30 3b 35 4d";  // ESC [ < 64 ; 10 ; 5 M
   s.bytes(wheel_up + " " + wheel_up + " " + wheel_up);
   EXPECT_TRUE(s.wait([&] { return s.screen().find("note number 60") == std::string::npos; })) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -131,16 +132,14 @@ TEST_F(Tui, ClickOnTheStopChipCancelsTheTurn) {
       EXPECT_EQ(j["payload"], (nlohmann::json{{"reason", "strip_stop"}}));
     }
   }
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
 TEST_F(Tui, AgentLeavingKeepsThePagerUsable) {
   Session s(std::string(HELLO_LINE) + "\n@sleep 200\n@close\n", "--session");
   ASSERT_TRUE(s.wait_screen("agent closed")) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
   EXPECT_EQ(s.p2a_types().back(), "ui.quit");
 }
@@ -168,8 +167,7 @@ TEST_F(Tui, HeaderAndFooterFrameTheIdleSession) {
   EXPECT_TRUE(contains(rows[22], "╰")) << s.screen();
   EXPECT_TRUE(contains(rows[23], "Shift+Tab:")) << rows[23];
   EXPECT_TRUE(contains(rows[23], "Ctrl+.:")) << rows[23];
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -180,7 +178,7 @@ TEST_F(Tui, RespondingStripShowsWhileTheEngineStreamsAndLeavesAfter) {
       R"({"v":"ui/v1","dir":"a2p","type":"agent.running","payload":{"label":"long job"}})"
       "\n"
       R"({"v":"ui/v1","dir":"a2p","type":"assistant.delta","payload":{"blockId":"a1","text":"Reading the handler"}})"
-      "\n@sleep 2500\n"
+      "\n@file idle\n"
       R"({"v":"ui/v1","dir":"a2p","type":"agent.idle","payload":{}})"
       "\n";
   Session s(script, "--session");
@@ -195,12 +193,84 @@ TEST_F(Tui, RespondingStripShowsWhileTheEngineStreamsAndLeavesAfter) {
   EXPECT_TRUE(rows[strip + 1].starts_with("╭ Esc/Ctrl+C")) << s.screen();
   EXPECT_TRUE(contains(rows[23], "Ctrl+C:")) << rows[23];
   EXPECT_TRUE(s.wait_screen("Reading the handler")) << s.screen();
+  s.touch("idle");
   // The turn ends: the strip goes and the idle hints come back.
   ASSERT_TRUE(s.wait([&] { return !contains(s.screen(), "[stop]"); })) << s.screen();
   rows = rows_of(s.screen());
   EXPECT_TRUE(contains(rows[23], "Shift+Tab:")) << s.screen();
   EXPECT_FALSE(contains(s.screen(), "Esc/Ctrl+C")) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+TEST_F(Tui, TheWindowTitleComesBackOnEveryWayOut) {
+  const std::string script = std::string(HELLO_LINE) +
+                             "\n@wait ui.ready\n"
+                             R"({"v":"ui/v1","dir":"a2p","type":"agent.running","payload":{"label":"long job"}})"
+                             "\n";
+  for (int sig : {0, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Session s(script, "--session");
+    ASSERT_TRUE(s.wait_screen("[stop]")) << s.screen();
+    ASSERT_TRUE(s.wait([&] { return s.title() != std::string(kShellTitle) + "\n"; })) << s.title();
+    if (sig == 0) {
+      s.quit();
+    } else {
+      ASSERT_GT(s.pager_pid(), 0);
+      ::kill(s.pager_pid(), sig);
+    }
+    s.expect_terminal_restored();
+    EXPECT_EQ(s.title(), std::string(kShellTitle) + "\n");
+  }
+}
+
+// What tmux draws, read back: after each wide or joined sequence the rest of
+// the row sits in the column the pager counted (the row under it, in plain
+// letters of the counted width, ends in the same column).
+TEST_F(Tui, WideAndJoinedCharactersTakeTheColumnsThePagerCounts) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"family 👨\u200d👩\u200d👧 end|", "family xxxxxx end|"},
+      {"flag 🇩🇪 end|", "flag xx end|"},
+      {"keycap 1\ufe0f\u20e3 end|", "keycap x end|"},
+      {"heart \u2764\ufe0f end|", "heart x end|"},
+      {"hexagram \u4dc0\u4dff end|", "hexagram xxxx end|"},
+      {"number \u3248 end|", "number xx end|"},
+  };
+  std::string text;
+  for (const auto& [wide, plain] : rows) text += wide + "\\n" + plain + "\\n";
+  const std::string script = std::string(HELLO_LINE) +
+                             "\n@wait ui.ready\n"
+                             R"({"v":"ui/v1","dir":"a2p","type":"assistant.final","payload":{"blockId":"a1","text":")" +
+                             text + "\"}}\n";
+  Session s(script, "--session");
+  ASSERT_TRUE(s.wait_screen("number xx end|")) << s.screen();
+  const auto lines = rows_of(s.screen());
+  // Columns as tmux lays them out: each character of the captured row at
+  // the width glibc gives it, which is tmux's own rule for characters apart.
+  const auto column_of_bar = [](const std::string& line) {
+    std::size_t col = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      const char32_t c = utf8::decode(line, i);
+      if (c == U'|') return col;
+      col += std::max(0, ::wcwidth(static_cast<wchar_t>(c)));
+    }
+    return std::string::npos;
+  };
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  for (const auto& [wide, plain] : rows) {
+    SCOPED_TRACE(plain);
+    const auto find = [&](const std::string& part) {
+      for (const auto& l : lines)
+        if (contains(l, part)) return l;
+      return std::string();
+    };
+    const std::string first = wide.substr(0, wide.find(' '));
+    const std::string wide_row = find(first + " ");
+    const std::string plain_row = find(plain);
+    ASSERT_FALSE(wide_row.empty() || plain_row.empty()) << s.screen();
+    EXPECT_EQ(column_of_bar(wide_row), column_of_bar(plain_row)) << wide_row << "\n" << plain_row;
+    EXPECT_FALSE(contains(wide_row, "\u200d")) << "a joiner reached the terminal";
+  }
+  s.quit();
   s.expect_terminal_restored();
 }

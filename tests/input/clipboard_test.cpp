@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -255,6 +256,17 @@ TEST_F(Chain, BackupFileIsPrivate) {
   EXPECT_FALSE(refused.path);
   EXPECT_NE(refused.error, "");
   EXPECT_EQ(read_file(target), "keep");
+
+  // A file another user owns keeps its owner's text (root could write it).
+  if (::geteuid() == 0) {
+    const fs::path theirs = tmp.root / "theirs.txt";
+    write_file(theirs, "their words");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const auto w2 = clipboard::write_text_to_copy_file("secret", theirs);
+    EXPECT_FALSE(w2.path);
+    EXPECT_EQ(w2.error, theirs.string() + ": owned by another user");
+    EXPECT_EQ(read_file(theirs), "their words");
+  }
 
   // "~" as the first component.
   EXPECT_EQ(clipboard::write_text_to_copy_file("h", "~/h.txt").path, home / "h.txt");

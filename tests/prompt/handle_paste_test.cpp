@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "model/model.hpp"
 #include "support/files.hpp"
@@ -125,6 +127,8 @@ TEST_F(Paste, LongPastesAreSpilledToAPrivateFile) {
 TEST_F(Paste, AFailedSpillKeepsTheWholePasteInTheDraft) {
   test_support::write_file(dir.root / "file-not-dir", "x");
   m.cwd = (dir.root / "file-not-dir").string();
+  // Nor can the private folder be used.
+  env::ScopedFake fake(std::map<std::string, std::string>{{"HOME", root}, {"QUORLE_CONFIG_DIR", m.cwd}});
   const std::string big = lines(300);
   paste(big);
   EXPECT_EQ(m.input, big);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -77,21 +78,94 @@ TEST(SpillPaste, TakenNamesAndLinksAreNeverWrittenThrough) {
   EXPECT_EQ(mode_of(pastes), 0700u);
 }
 
-TEST(SpillPaste, FailuresGiveTheSystemsText) {
-  TempDir dir;
-  // A linked pastes directory is not followed.
-  fs::create_directories(dir.root / "elsewhere");
-  fs::create_directories(dir.root / ".quorle");
-  fs::create_directory_symlink(dir.root / "elsewhere", dir.root / ".quorle" / "pastes");
-  const auto linked = paste_spill::spill_paste_to_file(dir.str(), "text", 1);
-  EXPECT_FALSE(linked.ok());
-  EXPECT_TRUE(fs::is_empty(dir.root / "elsewhere"));
+TEST(SpillPaste, UnusableWorkingFoldersFallBackToThePrivateFolder) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> prepare;  // the working folder
+    bool needs_root;
+  } cases[] = {
+      {"a linked pastes folder is not followed",
+       [](const fs::path& d) {
+         fs::create_directories(d / "elsewhere");
+         fs::create_directories(d / "work" / ".quorle");
+         fs::create_directory_symlink(d / "elsewhere", d / "work" / ".quorle" / "pastes");
+         return d / "work";
+       },
+       false},
+      {"a working folder that is a file",
+       [](const fs::path& d) {
+         write_file(d / "plain", "x");
+         return d / "plain";
+       },
+       false},
+      {"a missing working folder is never created",
+       [](const fs::path& d) { return d / "missing" / "deeper"; }, false},
+      {"a working folder anyone may change",
+       [](const fs::path& d) {
+         fs::create_directories(d / "work");
+         fs::permissions(d / "work", fs::perms::all);
+         return d / "work";
+       },
+       false},
+      {".quorle made by another user, open to all",
+       [](const fs::path& d) {
+         fs::create_directories(d / "work" / ".quorle" / "pastes");
+         for (const fs::path& p : {d / "work" / ".quorle", d / "work" / ".quorle" / "pastes"}) {
+           fs::permissions(p, fs::perms::all);
+           EXPECT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+         }
+         return d / "work";
+       },
+       true},
+      {"pastes made by another user",
+       [](const fs::path& d) {
+         fs::create_directories(d / "work" / ".quorle" / "pastes");
+         EXPECT_EQ(::chown((d / "work" / ".quorle" / "pastes").c_str(), 65534, 65534), 0);
+         return d / "work";
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !root) continue;  // only root can give a folder away
+    TempDir dir;
+    const fs::path work = c.prepare(dir.root);
+    env::ScopedFake fake(std::map<std::string, std::string>{{"HOME", dir.str()},
+                                                            {"QUORLE_CONFIG_DIR", (dir.root / "config").string()}});
+    const auto saved = paste_spill::spill_paste_to_file(work.string(), "text", 1);
+    ASSERT_TRUE(saved.ok()) << saved.error;
+    EXPECT_EQ(saved.path, (fs::canonical(dir.root / "config") / "pastes" / name_at(1, "txt")).string());
+    EXPECT_EQ(read_file(saved.path), "text");
+    EXPECT_EQ(mode_of(dir.root / "config" / "pastes"), 0700u);
+    EXPECT_TRUE(saved.fallback_reason.starts_with("working folder not used: ")) << saved.fallback_reason;
+    EXPECT_FALSE(fs::exists(dir.root / "missing"));
+    if (fs::exists(dir.root / "elsewhere")) {
+      EXPECT_TRUE(fs::is_empty(dir.root / "elsewhere"));
+    }
+  }
+}
 
-  // A working directory that is a file.
-  write_file(dir.root / "plain", "x");
-  const auto not_dir = paste_spill::spill_paste_to_file((dir.root / "plain").string(), "text", 1);
-  EXPECT_FALSE(not_dir.ok());
-  EXPECT_FALSE(not_dir.error.empty());
+TEST(SpillPaste, OurOwnFoldersAreClosedToOthersAndAStickyFolderIsUsed) {
+  TempDir dir;
+  fs::create_directories(dir.root / ".quorle");
+  fs::permissions(dir.root / ".quorle", fs::perms::all);
+  fs::permissions(dir.root, fs::perms::all | fs::perms::sticky_bit);
+  const auto saved = paste_spill::spill_paste_to_file(dir.str(), "text", 1);
+  ASSERT_TRUE(saved.ok()) << saved.error;
+  EXPECT_EQ(saved.path, (fs::canonical(dir.root) / ".quorle" / "pastes" / name_at(1, "txt")).string());
+  EXPECT_EQ(saved.fallback_reason, "");
+  EXPECT_EQ(mode_of(dir.root / ".quorle"), 0755u);
+}
+
+TEST(SpillPaste, FailsOnlyWhenNeitherFolderCanBeUsed) {
+  TempDir dir;
+  write_file(dir.root / "config", "a file");
+  env::ScopedFake fake(std::map<std::string, std::string>{{"HOME", dir.str()},
+                                                          {"QUORLE_CONFIG_DIR", (dir.root / "config").string()}});
+  const auto saved = paste_spill::spill_paste_to_file((dir.root / "missing").string(), "text", 1);
+  EXPECT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error, "No such file or directory; Not a directory");
 }
 
 TEST(PathToken, RelativeHomeAbsoluteAndAliases) {

@@ -59,7 +59,13 @@ struct Editor : ::testing::Test {
     return vars;
   }
 
-  fs::path draft_file() const { return tmp / "quorle-prompt-edit" / ("draft-" + std::to_string(::getpid()) + ".txt"); }
+  // The folder made for the last edit, while it is kept.
+  fs::path edit_dir() const {
+    for (const auto& e : fs::directory_iterator(tmp))
+      if (e.path().filename().string().starts_with("quorle-prompt-edit-")) return e.path();
+    return {};
+  }
+  fs::path draft_file() const { return edit_dir() / "draft.txt"; }
 };
 
 }  // namespace
@@ -95,8 +101,11 @@ TEST_F(Editor, TheSavedFileBecomesTheDraft) {
   EXPECT_EQ(m.cursor, 8u);
   EXPECT_FALSE(m.journal_focus);
   EXPECT_FALSE(m.history_index);
-  EXPECT_EQ(read_file(log), "--wait\na b\n" + draft_file().string() + "\n600\n700\n");
-  EXPECT_FALSE(fs::exists(draft_file()));
+  const std::string logged = read_file(log);
+  const std::string prefix = "--wait\na b\n" + (tmp / "quorle-prompt-edit-").string();
+  EXPECT_EQ(logged.substr(0, prefix.size()), prefix);
+  EXPECT_TRUE(logged.ends_with("/draft.txt\n600\n700\n")) << logged;
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the folder of the edit is gone";
   EXPECT_EQ(released, 1);
   EXPECT_EQ(taken_back, 1);
 }
@@ -139,7 +148,7 @@ TEST_F(Editor, FailuresKeepTheDraft) {
     EXPECT_EQ(taken_back, c.handovers) << c.error;
     if (c.handovers) {
       EXPECT_EQ(read_file(draft_file()), c.file) << "the file is kept";
-      fs::remove(draft_file());
+      fs::remove_all(edit_dir());
     }
   }
 
@@ -152,18 +161,26 @@ TEST_F(Editor, FailuresKeepTheDraft) {
   EXPECT_EQ(m.input, "precious words");
 }
 
-TEST_F(Editor, AnOldDraftFileOrALinkIsReplacedNotFollowed) {
+TEST_F(Editor, EachEditHasItsOwnNewFolderWhateverOthersLeftInTheTemporaryFolder) {
   const fs::path victim = dir.root / "victim";
   write_file(victim, "keep");
-  fs::create_directories(draft_file().parent_path());
-  fs::permissions(draft_file().parent_path(), fs::perms::all);
-  fs::create_symlink(victim, draft_file());
-  env::ScopedFake fake(env_with({{"EDITOR", stub("true")}}));
+  // The fixed name of old, taken first by another user and open to all,
+  // with a link where a draft would go.
+  const fs::path taken = tmp / "quorle-prompt-edit";
+  fs::create_directories(taken);
+  fs::create_symlink(victim, taken / ("draft-" + std::to_string(::getpid()) + ".txt"));
+  fs::permissions(taken, fs::perms::all);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(taken.c_str(), 65534, 65534), 0);
+  }
+  env::ScopedFake fake(env_with({{"EDITOR", stub("printf 'edited' > \"$f\"")}}));
   m.set_input_full("draft");
-  EXPECT_EQ(prompt_editor::open_external_prompt_editor(m), std::nullopt);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(prompt_editor::open_external_prompt_editor(m), std::nullopt);
+    EXPECT_EQ(m.input, "edited");
+  }
   EXPECT_EQ(read_file(victim), "keep");
-  EXPECT_EQ(m.input, "draft");
-  EXPECT_NE(read_file(log).find("600\n700\n"), std::string::npos) << read_file(log);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1) << "only the old folder is left";
 }
 
 TEST_F(Editor, CtrlGBackgroundsARunningTurnOrClosesTheSwitcher) {

@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/child_process.hpp"
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
@@ -37,6 +39,16 @@ const model::Block& last_user_block(const AppModel& m) {
 }
 
 std::uint64_t id_number(const std::string& id) { return std::stoull(id.substr(id.rfind('-') + 1)); }
+
+// Polls the running shell command, as the loop does between its turns,
+// until its block lands; false if it is still running at the deadline.
+bool finish_shell(AppModel& m, std::chrono::seconds limit = 60s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (m.shell_job && std::chrono::steady_clock::now() < end) {
+    if (!prompt_send::poll_shell_job(m)) std::this_thread::sleep_for(5ms);
+  }
+  return !m.shell_job;
+}
 
 }  // namespace
 
@@ -330,6 +342,8 @@ TEST(ShellMode, CommandsRunInTheSessionDirectoryAndLandInTheJournal) {
     {
       P2aCapture cap(sent);
       prompt_send::submit_prompt(m);
+      EXPECT_EQ(m.input, "");
+      ASSERT_TRUE(finish_shell(m)) << c.command;
     }
     EXPECT_TRUE(sent.empty()) << c.command;
     ASSERT_EQ(m.blocks.size(), 4u);
@@ -365,4 +379,53 @@ TEST(ShellMode, CommandsRunInTheSessionDirectoryAndLandInTheJournal) {
   EXPECT_EQ(m.blocks[1].title, "⚠ shell failed");
   EXPECT_EQ(m.blocks[1].body, "shell spawn failed: No such file or directory");
   EXPECT_EQ(m.status, "shell failed · expand block for output");
+}
+
+TEST(ShellMode, ARunningCommandLeavesTheLoopFreeAndStopsOnItsLadder) {
+  struct Case {
+    std::string command;
+    int presses;  // Ctrl+C presses; the ladder climbs a rung a second by itself
+    std::string title;
+    std::string body_start;
+  } cases[] = {
+      {"sleep 600", 1, "⚠ shell · signal 2", "(signal 2)"},
+      {"trap '' INT; sleep 600", 1, "⚠ shell · signal 15", "(signal 15)"},
+      {"trap '' INT TERM; echo started; sleep 600", 1, "⚠ shell · signal 9", "started"},
+      {"trap '' INT TERM; sleep 600", 3, "⚠ shell · signal 9", "(signal 9)"},
+      // Endless output: what is kept stays bounded, the count is of everything.
+      {"yes", 1, "⚠ shell · signal 2", "y\ny\ny\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    AppModel m = session();
+    m.shell_mode = true;
+    m.cwd = "/";
+    m.set_input_full(c.command);
+    prompt_send::submit_prompt(m);
+    ASSERT_TRUE(m.shell_job);
+    EXPECT_EQ(m.status, "shell running · Ctrl+C stops it");
+    // Another command waits for this one; the draft stays.
+    m.set_input_full("echo next");
+    prompt_send::submit_prompt(m);
+    EXPECT_EQ(m.input, "echo next");
+    EXPECT_EQ(m.status, "shell busy · Ctrl+C stops it");
+    for (int i = 0; i < 20; ++i) {
+      prompt_send::poll_shell_job(m);
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(m.shell_job) << "ended by itself";
+    EXPECT_LE(m.shell_job->out().size(), 48000u);
+    for (int i = 0; i < c.presses; ++i) prompt_send::interrupt_shell_job(m);
+    ASSERT_TRUE(finish_shell(m));
+    ASSERT_EQ(m.blocks.size(), 2u);
+    const model::Block& out = m.blocks[1];
+    EXPECT_EQ(out.title, c.title);
+    EXPECT_EQ(out.state, 0);
+    EXPECT_EQ(out.body.substr(0, c.body_start.size()), c.body_start);
+    if (c.command == "yes") {
+      EXPECT_TRUE(out.body.find("\n… [truncated · ") != std::string::npos) << out.body.substr(11400);
+      EXPECT_LE(out.body.size(), 11600u);
+    }
+    EXPECT_EQ(m.status, "shell failed · expand block for output");
+  }
 }

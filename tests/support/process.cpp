@@ -49,6 +49,9 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
     next = target + 1;
   }
   ::close_range(static_cast<unsigned>(next), UINT_MAX, 0);
+  // No controlling terminal: a program under test must never find the
+  // terminal the tests run in through /dev/tty and draw over it.
+  ::setsid();
   ::signal(SIGPIPE, SIG_DFL);  // as a normal parent leaves it, not as this test ignores it
   ::execve(program, argv, envp);
   ::_exit(127);
@@ -169,6 +172,12 @@ ProcessResult run_process(const std::string& program, const ProcessOptions& opti
       std::string& sink = p.fd == out.read ? result.out : result.err;
       if (n > 0) {
         sink.append(buf, static_cast<std::size_t>(n));
+        if (!options.kill_once_out_has.empty() && result.out.find(options.kill_once_out_has) != std::string::npos) {
+          ::kill(pid, SIGKILL);
+          out.close_read();
+          err.close_read();
+          break;
+        }
       } else if (n == 0 || errno != EINTR) {
         p.fd == out.read ? out.close_read() : err.close_read();
       }

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program to completion with a controlled environment, standard input
-// and inherited descriptors, and captures what it writes.
+// and inherited descriptors, in a session of its own without a controlling
+// terminal, and captures what it writes.
 
 #include <chrono>
 #include <map>
@@ -19,6 +20,7 @@ struct ProcessOptions {
   std::optional<int> stdout_fd;            // standard output elsewhere, not captured
   std::map<int, int> fds;                  // child descriptor -> parent descriptor it gets
   std::chrono::seconds timeout{60};        // the child is killed after this
+  std::string kill_once_out_has;           // or as soon as its standard output holds this
 };
 
 struct ProcessResult {

@@ -44,6 +44,9 @@ inline std::string run(const std::string& command) {
 
 inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
+// The window title the pane has before the pager starts.
+inline const char* const kShellTitle = "the shell's own title";
+
 inline const char* const HELLO_LINE = R"({"v":"ui/v1","dir":"a2p","type":"hello","payload":{"name":"scripted"}})";
 
 // One tmux server on a private socket with one 80 x 24 window running the
@@ -61,6 +64,7 @@ class Session {
                    "\n"
                    "while [ ! -e go ]; do sleep 0.02; done\n"
                    "stty -g > stty.before\n"
+                   "printf '\\033]2;%s\\033\\\\' " + shell_quote(kShellTitle) + "\n"
                    "env -u TMUX TERM=xterm-256color HOME=" +
                    shell_quote(d + "/home") + " " + shell_quote(SCRIPTED_ENGINE_BIN) +
                    " --record p2a.jsonl --pid-file pager.pid script -- " + shell_quote(QUORLE_PAGER_BIN) + " " +
@@ -78,14 +82,21 @@ class Session {
   ~Session() { tmux("kill-server"); }
 
   std::string tmux(const std::string& args) const {
-    return run("env -u TMUX tmux -S " + shell_quote(dir_.str() + "/sock") + " -f /dev/null " + args + " 2>&1");
+    // Never the test's own terminal: tmux reads nothing from it.
+    return run("env -u TMUX tmux -S " + shell_quote(dir_.str() + "/sock") + " -f /dev/null " + args +
+               " </dev/null 2>&1");
   }
   std::string screen() const { return tmux("capture-pane -p"); }
+  std::string title() const { return tmux("display-message -p '#{pane_title}'"); }
+  // Keys of one command reach the pane in one go: a double press is one call.
   void keys(const std::string& k) const { tmux("send-keys " + k); }
+  // Ctrl+Q twice in one write, so it stays a double press however slow the machine.
+  void quit() const { keys("C-q C-q"); }
   // Raw bytes typed into the pane, as the terminal would send them.
   void bytes(const std::string& hex) const { tmux("send-keys -H " + hex); }
 
-  bool wait(const std::function<bool()>& done, std::chrono::milliseconds limit = 8s) const {
+  // Deadlines are generous: a loaded machine is slow, never wrong.
+  bool wait(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) const {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       if (done()) return true;
@@ -93,7 +104,7 @@ class Session {
     }
     return done();
   }
-  bool wait_screen(const std::string& text, std::chrono::milliseconds limit = 8s) const {
+  bool wait_screen(const std::string& text, std::chrono::milliseconds limit = 60s) const {
     return wait([&] { return screen().find(text) != std::string::npos; }, limit);
   }
   // Presses `k` until `text` shows: for keys that are dropped for a moment
@@ -107,7 +118,7 @@ class Session {
     return false;
   }
   bool wait_done() const {
-    return wait([&] { return std::filesystem::exists(dir_.root / "done"); }, 10s);
+    return wait([&] { return std::filesystem::exists(dir_.root / "done"); }, 60s);
   }
 
   std::vector<nlohmann::json> p2a() const {
@@ -129,6 +140,8 @@ class Session {
   std::string file(const char* name) const { return read_file(dir_.root / name); }
   // The pager's working directory; its HOME is "home" inside it.
   const std::filesystem::path& dir() const { return dir_.root; }
+  // Creates a file in the session folder: what a script's "@file NAME" waits for.
+  void touch(const char* name) const { write_file(dir_.root / name, ""); }
   int pager_pid() const { return std::atoi(file("pager.pid").c_str()); }
 
   // The terminal came back as it was: same stty settings, the alternate

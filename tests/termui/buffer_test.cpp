@@ -38,11 +38,17 @@ TEST_F(BufferText, ControlCharactersNeverReachACell) {
       {"C1 NEL", "a\u0085b", "ab      "},
       {"invalid UTF-8", "a\xff\xc3", "a\uFFFD\uFFFD     "},
       {"tab as its width in spaces", "a\tb", "a    b  "},
+      {"bidirectional override and pop", "a\u202eb\u202cc", "abc     "},
+      {"bidirectional isolates", "\u2066a\u2067b\u2068c\u2069", "abc     "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(row0(with(8, c.in)), c.shown);
   }
+}
+
+TEST(FilterControls, KeepsLineFeedsAndTabsAndDropsTheRest) {
+  EXPECT_EQ(filter_controls("a\x1b]0;t\x07\tb\r\n\u009b6n\u202e\u2066c\x7f\xff"), "a]0;t\tb\n6nc\uFFFD");
 }
 
 TEST_F(BufferText, RandomBytesNeverStoreAControlCharacter) {
@@ -57,7 +63,7 @@ TEST_F(BufferText, RandomBytesNeverStoreAControlCharacter) {
       for (std::size_t i = 0; i < sym.size();) {
         const std::size_t at = i;
         const char32_t ch = decode_utf8(sym, i);
-        ASSERT_FALSE(is_control(ch)) << "control character in a cell, round " << round;
+        ASSERT_FALSE(is_filtered(ch)) << "control character in a cell, round " << round;
         ASSERT_FALSE(ch == 0xfffd && sym.substr(at, 3) != "\uFFFD") << "invalid UTF-8 stored";
       }
     }
@@ -118,14 +124,16 @@ TEST_F(BufferText, WritesClipAtTheEdgeAndWideCharactersFitWholeOrNotAtAll) {
 }
 
 TEST_F(BufferText, ZeroWidthCharactersJoinThePreviousCell) {
-  Buffer b = with(8, "e\u0301x👨\u200d👩");
+  Buffer b = with(10, "e\u0301x👨\u200d👩1\ufe0f\u20e3");
   EXPECT_EQ(b.at(0, 0).symbol(), "e\u0301");
   EXPECT_EQ(b.at(1, 0).symbol(), "x");
-  // No clustering: the joined pair stays two wide cells, the joiner on the first.
-  EXPECT_EQ(b.at(2, 0).symbol(), "👨\u200d");
+  // No clustering, and no joiner or emoji selector for the terminal to
+  // cluster with: the pair stays two wide cells, the keycap one cell.
+  EXPECT_EQ(b.at(2, 0).symbol(), "👨");
   EXPECT_TRUE(b.at(3, 0).is_tail());
   EXPECT_EQ(b.at(4, 0).symbol(), "👩");
   EXPECT_TRUE(b.at(5, 0).is_tail());
+  EXPECT_EQ(b.at(6, 0).symbol(), "1\u20e3");
 
   // A mark with nothing before it is dropped; a flood of marks is cut to a
   // whole character.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "termui/tty.hpp"
 
 using namespace termui;
@@ -69,6 +71,26 @@ TEST(EventReader, LoneEscIsDecidedAfterTheEscapeDelay) {
   EXPECT_FALSE(r.poll(0ms, ec));
   p.type("5A");
   EXPECT_EQ(next(r), "Ctrl+Up");
+}
+
+TEST(EventReader, APasteThatNeverEndsGivesTheKeysBackAfterAQuietWhile) {
+  Pty p;
+  EventReader r(p.slave);
+  r.set_paste_timeout(100ms);
+  p.type("\x1b[200~half a paste");
+  std::error_code ec;
+  EXPECT_FALSE(r.poll(20ms, ec));  // still open
+  EXPECT_EQ(next(r), "paste 12 bytes");
+  p.type("\x11");
+  EXPECT_EQ(next(r), "Ctrl+Char(q)");
+
+  // A paste that keeps coming is not cut between its parts.
+  r.set_paste_timeout(5s);
+  p.type("\x1b[200~one");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(r.poll(0ms, ec));
+  p.type(" two\x1b[201~");
+  EXPECT_EQ(next(r), "paste 7 bytes");
 }
 
 TEST(EventReader, WindowSizeChangesBecomeResizeEvents) {

@@ -158,6 +158,43 @@ TEST(InputParser, HeldBytesWaitForMoreOrForFlush) {
   EXPECT_EQ(std::get<PasteEvent>(events.at(0)).text, "part two");
 }
 
+TEST(InputParser, APasteWithoutItsEndMarkerEndsWhenTheCallerSays) {
+  InputParser p;
+  std::vector<Event> events;
+  p.feed("\x1b[200~lost end\x1b[20", events);
+  EXPECT_TRUE(events.empty());
+  p.end_paste(events);
+  EXPECT_FALSE(p.in_paste());
+  p.feed("q\x1b[201~", events);  // keys again; a late end marker is dropped
+  std::vector<std::string> got;
+  for (const auto& e : events) got.push_back(describe(e));
+  EXPECT_EQ(got, (std::vector<std::string>{"paste 13 bytes", "Char(q)"}));
+  EXPECT_EQ(std::get<PasteEvent>(events.at(0)).text, "lost end\x1b[20");
+  p.end_paste(events);  // nothing open: nothing happens
+  EXPECT_EQ(events.size(), 2u);
+}
+
+TEST(InputParser, AnEndlessPasteIsHandedOnInBoundedParts) {
+  InputParser p;
+  std::vector<Event> events;
+  p.feed("\x1b[200~", events);
+  const std::string chunk(1 << 20, 'x');
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < 40; ++i) {
+    p.feed(chunk, events);
+    total += chunk.size();
+  }
+  p.feed("\x1b[201~k", events);
+  std::size_t pasted = 0;
+  for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+    const auto& text = std::get<PasteEvent>(events[i]).text;
+    EXPECT_LE(text.size(), InputParser::kMaxPastePart);
+    pasted += text.size();
+  }
+  EXPECT_EQ(pasted, total);
+  EXPECT_EQ(describe(events.back()), "Char(k)");
+}
+
 TEST(InputParser, OverlongSequencesAreSkippedToTheirEnd) {
   const std::string junk = "\x1b[" + std::string(5000, '1') + "mq";
   EXPECT_EQ(parse(junk), (std::vector<std::string>{"Char(q)"}));

@@ -45,16 +45,17 @@ TEST(TerminalGuard, UndoesEveryModeInReverseOrderAndOnlyOnce) {
     termios raw{};
     tcgetattr(slave, &raw);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    ASSERT_FALSE(guard.save_title());
     ASSERT_FALSE(guard.enter_alternate_screen());
     ASSERT_FALSE(guard.enable_mouse_capture());
     ASSERT_FALSE(guard.enable_bracketed_paste());
     ASSERT_FALSE(guard.push_keyboard_flags(keyboard_flags::DisambiguateEscapeCodes | keyboard_flags::ReportEventTypes));
     ASSERT_FALSE(guard.hide_cursor());
-    EXPECT_EQ(drain(master), "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h\x1b[>3u\x1b[?25l");
+    EXPECT_EQ(drain(master), "\x1b[22;0t\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h\x1b[>3u\x1b[?25l");
     const std::string restore =
         "\x1b[?2026l\x1b]8;;\x1b\\\x1b[0m"  // whatever a cut-off frame left
         "\x1b[?25h\x1b[<1u\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[r\x1b[?1049l"
-        "\x1b[?25h";
+        "\x1b[23;0t\x1b[?25h";  // the user's title comes back last
     EXPECT_EQ(guard.restore_sequence(), restore);
     guard.restore();
     EXPECT_EQ(drain(master), restore);

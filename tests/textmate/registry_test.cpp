@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -184,4 +187,39 @@ TEST(Registry, ThemeSetOrdersByNameAndFindsExactly) {
   EXPECT_EQ(set.themes().front().name(), "alpha");
   EXPECT_NE(set.get("zeta"), nullptr);
   EXPECT_EQ(set.get("Zeta"), nullptr);
+}
+
+// The fuzz target picks a grammar by its input's first byte from these
+// extensions; its seeds start every one of them with real code.
+TEST(Registry, TheFuzzSeedsCoverEveryGrammarOfTheFuzzTarget) {
+  const std::vector<std::string> tokens{"rs", "ts", "py", "cpp", "md", "sh", "html", "yaml"};
+  const Theme* theme = themes().get("base16-ocean.dark");
+  ASSERT_NE(theme, nullptr);
+  std::map<std::string, int> seeds;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QUORLE_SOURCE_DIR) /
+                                                          "fuzz/corpus/textmate_fuzz")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(data.size(), 2u) << e.path();
+    const auto index = static_cast<unsigned char>(data[0]);
+    ASSERT_LT(index, tokens.size()) << e.path();
+    const std::string& token = tokens[index];
+    EXPECT_TRUE(e.path().filename().string().starts_with(token + "-")) << e.path() << " is not " << token;
+    const Syntax* syntax = defaults().find_syntax_by_extension(token);
+    ASSERT_NE(syntax, nullptr) << token;
+    LineHighlighter h(defaults(), *syntax, *theme);
+    bool coloured = false;
+    for (std::size_t start = 1; start < data.size();) {
+      const std::size_t nl = data.find('\n', start);
+      const std::string line = data.substr(start, nl == std::string::npos ? std::string::npos : nl + 1 - start);
+      start = nl == std::string::npos ? data.size() : nl + 1;
+      auto pieces = h.highlight_line(line);
+      ASSERT_TRUE(pieces) << e.path() << ": " << line;
+      EXPECT_EQ(joined(*pieces), line);
+      for (const auto& p : *pieces) coloured = coloured || p.style.foreground != theme->default_style().foreground;
+    }
+    EXPECT_TRUE(coloured) << e.path();
+    ++seeds[token];
+  }
+  for (const auto& t : tokens) EXPECT_GE(seeds[t], 1) << "no seed for " << t;
 }

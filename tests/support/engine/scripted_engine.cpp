@@ -9,7 +9,8 @@
 //   {...}                 an a2p envelope, sent after the current delay
 //   @delay MS             the delay before each later envelope (default 0)
 //   @sleep MS             wait
-//   @wait TYPE [MS]       wait until the pager sent one more p2a TYPE (default 10 s)
+//   @wait TYPE [MS]       wait until the pager sent one more p2a TYPE (default 60 s)
+//   @file NAME            wait until the file NAME exists (the test's signal; up to 60 s)
 //   @replay FILE          send every envelope of FILE (relative to the script)
 //   @repeat N {...{n}...} send the envelope N times, {n} counting from 1
 //   @close                close the a2p pipe (the pager sees the engine leave)
@@ -125,10 +126,14 @@ void run_line(const std::string& raw, const std::filesystem::path& dir) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(rest.c_str())));
   } else if (word == "@wait") {
     const auto sp = rest.find(' ');
-    const long ms = sp == std::string::npos ? 10000 : std::atol(rest.c_str() + sp + 1);
+    const long ms = sp == std::string::npos ? 60000 : std::atol(rest.c_str() + sp + 1);
     if (!wait_for(rest.substr(0, sp), std::chrono::milliseconds(ms))) {
       std::fprintf(stderr, "scripted_engine: no p2a %s within %ld ms\n", rest.substr(0, sp).c_str(), ms);
     }
+  } else if (word == "@file") {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(rest) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } else if (word == "@replay") {
     run_script(dir / rest);
   } else if (word == "@repeat") {
