@@ -450,7 +450,10 @@ void bottom(termui::Frame& f, const Ctx& c, termui::Rect row) {
     const std::string left = c.padded(header_format::header_path_display(workspace_path(m), 36));
     std::string mid;
     Style mid_style = fg(c.t.muted);
-    if (m.home_setup_first) {
+    if (const std::string presence = m.engine_presence_text(); !presence.empty()) {
+      mid = presence;
+      mid_style = fg(c.t.warn);
+    } else if (m.home_setup_first) {
       mid = c.t3("尚未配置线路", "no route (see /login)", "ルート未設定");
       mid_style = fg(c.t.warn);
     } else {

@@ -47,10 +47,12 @@ inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") 
 inline const char* const HELLO_LINE = R"({"v":"ui/v1","dir":"a2p","type":"hello","payload":{"name":"scripted"}})";
 
 // One tmux server on a private socket with one 80 x 24 window running the
-// engine and the pager, started once the raw-byte pipe is attached.
+// engine and the pager, started once the raw-byte pipe is attached. `env`
+// holds more `env` arguments for the child ("NO_COLOR=1", "-u COLORTERM").
 class Session {
  public:
-  Session(const std::string& script, const std::string& pager_args, std::uint16_t w = 80, std::uint16_t h = 24) {
+  Session(const std::string& script, const std::string& pager_args, std::uint16_t w = 80, std::uint16_t h = 24,
+          const std::string& env = {}) {
     write_file(dir_.root / "script", script);
     std::filesystem::create_directories(dir_.root / "home");
     const std::string d = dir_.str();
@@ -61,7 +63,7 @@ class Session {
                    "\n"
                    "while [ ! -e go ]; do sleep 0.02; done\n"
                    "stty -g > stty.before\n"
-                   "env -u TMUX TERM=xterm-256color HOME=" +
+                   "env -u TMUX TERM=xterm-256color " + env + " HOME=" +
                    shell_quote(d + "/home") + " " + shell_quote(SCRIPTED_ENGINE_BIN) +
                    " --record p2a.jsonl --pid-file pager.pid script -- " + shell_quote(QUORLE_PAGER_BIN) + " " +
                    pager_args +
@@ -81,6 +83,8 @@ class Session {
     return run("env -u TMUX tmux -S " + shell_quote(dir_.str() + "/sock") + " -f /dev/null " + args + " 2>&1");
   }
   std::string screen() const { return tmux("capture-pane -p"); }
+  // The screen with its colours and attributes as escape sequences.
+  std::string styled_screen() const { return tmux("capture-pane -p -e"); }
   void keys(const std::string& k) const { tmux("send-keys " + k); }
   // Raw bytes typed into the pane, as the terminal would send them.
   void bytes(const std::string& hex) const { tmux("send-keys -H " + hex); }
