@@ -80,7 +80,7 @@ std::string run_receipt_label(const std::string& t, std::string_view s, bool ok)
     if (seg.empty() || seg == "ok" || (d && seg == *d) || is_noise_duration_token(seg) ||
         starts_with_any(seg, {"↓", "↑", "soft"}))
       continue;
-    if (contains(r, seg) || contains(r, journal_format::densify_tool_label(seg))) continue;  // the command again
+    if (r.ends_with(seg) || journal_format::densify_tool_label(seg) == r) continue;  // the command again
     const std::string l = utf8::ascii_lower(seg);
     if (ok && (l == "exit 0" || l == "exit code 0")) continue;
     if (result.size() < kResultSegments) result.emplace_back(seg);

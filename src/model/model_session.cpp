@@ -262,6 +262,7 @@ void AppModel::engine_closed() {
       b.state = 0;
       b.collapsed = true;
     } else if (b.kind == BlockKind::Thinking) {
+      b.title = t3(locale, "思考已中断", "Thought · interrupted", "思考は中断されました");
       b.state = 1;
     } else if (b.kind == BlockKind::Assistant && mid_turn && i > turn_start) {
       cut_answer = true;

@@ -66,14 +66,14 @@ std::optional<std::pair<std::size_t, std::size_t>> selected_range(const selectio
   return std::pair{from, to};
 }
 
-// `line` with the characters [from, to) patched with `hl`.
+// `out` with the characters [first, second) of `range` patched with `hl`.
 Line patch_range(Line out, std::pair<std::size_t, std::size_t> range, Style hl) {
   std::vector<Span> spans;
   std::size_t at = 0;
   for (const Span& s : out.spans) {
     const std::size_t n = utf8::char_count(s.content);
-    const std::size_t a = std::clamp(range->first, at, at + n) - at;
-    const std::size_t b = std::clamp(range->second, at, at + n) - at;
+    const std::size_t a = std::clamp(range.first, at, at + n) - at;
+    const std::size_t b = std::clamp(range.second, at, at + n) - at;
     const std::string_view c = s.content;
     const std::size_t ba = utf8::byte_offset(c, a);
     const std::size_t bb = utf8::byte_offset(c, b);
@@ -180,7 +180,7 @@ void paint_more_below(termui::Buffer& buf, Rect area, std::size_t rows_below, st
   const std::string n = std::to_string(rows_below);
   const std::string text = " " + model::t3(locale, "↓ 下方还有 " + n + " 行", "↓ " + n + " more below",
                                            "↓ 下にあと " + n + " 行") + " ";
-  const std::size_t w = display_width::str_display_width(text);
+  const std::size_t w = selection::str_display_width(text);
   // Left of the scrollbar's column; dropped where it does not fit.
   if (w + 1 > area.width) return;
   const auto x = static_cast<std::uint16_t>(area.x + area.width - 1 - w);

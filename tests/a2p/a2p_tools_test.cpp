@@ -468,7 +468,8 @@ TEST_F(ToolEvents, FailedRunsSayFailedInWords) {
       {"Bash(make)", "", "● Run make · failed"},
       {"Bash(pytest -q)", "Exit code 1 · 1 failed, 1 passed · 1.8s", "● Run pytest -q · Exit code 1 · 1 failed, 1 passed · 1.8s"},
       {"Bash(x)", "x: command not found", "● Run x · x: command not found"},
-      {"Fetch x", "boom", "● Fetch x · failed"},
+      {"Fetch x", "boom", "● Fetch x · boom · failed"},
+      {"Fetch x", "", "● Fetch x · failed"},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -71,22 +71,22 @@ TEST(HeadlessJournal, PrintsEachBlockKindAsPlainRows) {
            "{not json}\n" + env("tool.end", R"({"blockId":"b1","ok":true,"summary":"make · 1.0s","detail":"built"})") +
            env("verify.result", R"({"blockId":"v1","ok":true,"summary":"verify ok · 3 passed"})") +
            env("assistant.final", R"({"blockId":"a1","text":"Done.\nAll **good**."})"),
-       {"  ❯ fix the bug", "┃ ◇ Thought for 2.0s", "┃ ◆ Run make · 1.0s", "┃ verify ok · 3 passed", "  ", "┃ Done.",
+       {"  ❯ fix the bug", "┃ ◇ Thought for 2.0s", "┃ ◆ Run make · 1.0s", "┃ verify ok · 3 passed", "", "┃ Done.",
         "┃ All good."},
        "-- ● running · provider:? · model:? · zh-CN\n"},  // the tool started a turn that never ended
       {"control characters from the engine never reach the output",
        NO_STAMPS + env("assistant.final", R"({"blockId":"a1","text":"a\u001b[31mb\u0007c\u009b2Jd\u007fe"})"),
        {"┃ a[31mbc2Jde"},
        ROUTE_ZH},
-      {"compact default wraps at 79 columns",
+      {"compact default wraps at 79 columns, with no padding after the text",
        NO_STAMPS + env("user.message", R"({"promptId":"p1","text":")" + words(30) + R"("})"),
-       {"  ❯ word word word word word word word word word word word word word word word ",
-        "    word word word word word word word word word word word word word word word ", "    end"},
+       {"  ❯ word word word word word word word word word word word word word word word",
+        "    word word word word word word word word word word word word word word word", "    end"},
        ROUTE_ZH},
       {"the full layout wraps at 78 with blank rows around a prompt",
        WIDE + env("user.message", R"({"promptId":"p1","text":")" + words(30) + R"("})"),
-       {"    ", "   ❯ word word word word word word word word word word word word word word  ",
-        "     word word word word word word word word word word word word word word  ", "     word word end ", "    "},
+       {"", "   ❯ word word word word word word word word word word word word word word",
+        "     word word word word word word word word word word word word word word", "     word word end", ""},
        ROUTE_ZH},
       {"the route line follows the route status",
        env("ui.locale", R"({"locale":"en-US"})") +

@@ -40,9 +40,10 @@ std::optional<std::size_t> row_of(const std::string& screen, const std::string& 
   return std::nullopt;
 }
 
+// The double press goes in one write: two writes can be a second apart on a
+// loaded machine.
 void quit(Session& s) {
-  s.keys("C-q");
-  s.keys("C-q");
+  s.keys("C-q C-q");
   s.expect_terminal_restored();
 }
 
@@ -142,7 +143,7 @@ TEST_F(ScreenTruth, SearchShowsTheMatchingRowOfFoldedOutput) {
   ASSERT_TRUE(s.wait_screen("int needle_marker = 1;")) << s.screen();
   const auto rows = rows_of(s.styled_screen());
   const auto at = std::find_if(rows.begin(), rows.end(),
-                               [](const std::string& r) { return r.find("needle_marker") != std::string::npos; });
+                               [](const std::string& r) { return r.find("int needle_marker") != std::string::npos; });
   ASSERT_NE(at, rows.end());
   // Reverse video (SGR 7) marks the match.
   EXPECT_TRUE(std::regex_search(*at, std::regex("\x1b\\[([0-9;]*;)?7[;m]"))) << *at;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "model/model.hpp"
 #include "support/journal_fixture.hpp"
@@ -154,7 +155,7 @@ TEST(EnginePresence, WaitingThenMissingUntilHelloAndGoneAfterTheStreamEnds) {
   m.clock.advance(1ms);
   EXPECT_EQ(m.engine_presence(), EnginePresence::Missing);
   EXPECT_EQ(m.engine_presence_text(), "no engine connected");
-  m.apply_a2p("hello", {{"name", "e"}});
+  m.apply_a2p("hello", nlohmann::json{{"name", "e"}});
   EXPECT_EQ(m.engine_presence(), EnginePresence::Connected);
   m.engine_closed();
   EXPECT_EQ(m.engine_presence(), EnginePresence::Gone);
@@ -182,7 +183,9 @@ TEST(EnginePresence, AnEngineLeavingMidTurnStopsEverythingAndSaysSo) {
   EXPECT_EQ(m.status, "agent closed");
   for (const model::Block& b : m.blocks) {
     EXPECT_NE(b.id, "__turn_progress__");
-    if (b.kind != model::BlockKind::Assistant && b.kind != model::BlockKind::System) EXPECT_NE(b.state, 2) << b.id;
+    if (b.kind != model::BlockKind::Assistant && b.kind != model::BlockKind::System) {
+      EXPECT_NE(b.state, 2) << b.id;
+    }
   }
   const model::Block* t = m.block_at(2);
   ASSERT_NE(t, nullptr);

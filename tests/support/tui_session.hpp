@@ -48,7 +48,8 @@ inline const char* const HELLO_LINE = R"({"v":"ui/v1","dir":"a2p","type":"hello"
 
 // One tmux server on a private socket with one 80 x 24 window running the
 // engine and the pager, started once the raw-byte pipe is attached. `env`
-// holds more `env` arguments for the child ("NO_COLOR=1", "-u COLORTERM").
+// holds more `env` arguments for the child, options first ("-u COLORTERM
+// NO_COLOR=1").
 class Session {
  public:
   Session(const std::string& script, const std::string& pager_args, std::uint16_t w = 80, std::uint16_t h = 24,
@@ -63,7 +64,7 @@ class Session {
                    "\n"
                    "while [ ! -e go ]; do sleep 0.02; done\n"
                    "stty -g > stty.before\n"
-                   "env -u TMUX TERM=xterm-256color " + env + " HOME=" +
+                   "env -u TMUX " + env + " TERM=xterm-256color HOME=" +
                    shell_quote(d + "/home") + " " + shell_quote(SCRIPTED_ENGINE_BIN) +
                    " --record p2a.jsonl --pid-file pager.pid script -- " + shell_quote(QUORLE_PAGER_BIN) + " " +
                    pager_args +
