@@ -3,6 +3,7 @@
 // status), settled as a success or a failure.
 
 #include <algorithm>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -61,20 +62,34 @@ std::optional<std::string_view> find_duration(std::string_view s) {
   return std::nullopt;
 }
 
-std::string run_receipt_label(const std::string& t, std::string_view s) {
-  if (const auto d = find_duration(s); d && !contains(t, *d)) return t + " · " + std::string(*d);
-  if (s.starts_with("verify ok") && !contains(t, "verify")) {
-    std::string_view v = "verify ok";
-    for (const std::string_view raw : strings::split_segments(s)) {
-      const std::string_view seg = utf8::trim(raw);
-      if (seg.starts_with("verify")) {
-        v = seg;
-        break;
-      }
-    }
-    return t + " · " + std::string(v);
+bool names_failure(std::string_view r) {
+  const std::string l = utf8::ascii_lower(r);
+  return contains_any(l, {"fail", "error", "denied", "interrupted", "cancel", "permission", "not found", "no such"});
+}
+
+// A finished run states how it ended: the command (the live title's progress
+// segments, such as "6/9", are stale once it ended), what the summary reports
+// beyond the command, a failure in words, then the duration.
+std::string run_receipt_label(const std::string& t, std::string_view s, bool ok) {
+  constexpr std::size_t kResultSegments = 3;
+  std::string r(utf8::trim(std::string_view(t).substr(0, t.find(" · "))));
+  const auto d = find_duration(s);
+  std::vector<std::string> result;
+  for (const std::string_view raw : strings::split_segments(s)) {
+    const std::string_view seg = utf8::trim(raw);
+    if (seg.empty() || seg == "ok" || (d && seg == *d) || is_noise_duration_token(seg) ||
+        starts_with_any(seg, {"↓", "↑", "soft"}))
+      continue;
+    if (r.ends_with(seg) || journal_format::densify_tool_label(seg) == r) continue;  // the command again
+    const std::string l = utf8::ascii_lower(seg);
+    if (ok && (l == "exit 0" || l == "exit code 0")) continue;
+    if (result.size() < kResultSegments) result.emplace_back(seg);
   }
-  return t;
+  if (!ok && std::none_of(result.begin(), result.end(), [](const std::string& x) { return names_failure(x); }))
+    result.insert(result.begin(), "failed");
+  for (const std::string& seg : result) r += " · " + seg;
+  if (d && !contains(r, *d)) r += " · " + std::string(*d);
+  return r;
 }
 
 bool body_is_small(std::string_view body) {
@@ -118,12 +133,13 @@ void settle_block(AppModel& m, Block& b, const std::string& s, bool editish, boo
   if (task_result || editish) {
     r = s;
   } else if (run) {
-    r = run_receipt_label(t, s);
+    r = run_receipt_label(t, s, ok);
   } else if (journal_format::is_compact_tool_end_status(s) && !contains(t, s)) {
     r = t + " · " + s;
   } else {
     r = t;
   }
+  if (!ok && !run && !names_failure(r)) r += " · failed";  // not by the glyph's colour alone
 
   if (!detail.empty()) b.body = detail;
   if (ok && run && !(preset_keeps_run_output(m.density_preset) && body_is_small(b.body))) b.body.clear();

@@ -117,6 +117,14 @@ std::string_view token_unit(std::string_view locale) {
   return "tokens";
 }
 
+namespace {
+// "1 token", "12 tokens", "1.2k tokens".
+std::string token_count_text(std::uint64_t n, std::string_view locale) {
+  const std::string_view unit = token_unit(locale);
+  return format_token_count(n) + " " + std::string(n == 1 && unit == "tokens" ? std::string_view("token") : unit);
+}
+}  // namespace
+
 std::uint64_t estimate_tokens_from_chars(std::uint64_t chars) {
   if (chars == 0) return 0;
   return std::max<std::uint64_t>(chars / 4, 1);
@@ -154,14 +162,14 @@ std::string format_turn_tally(std::uint32_t tool_uses, bool show_tokens, std::ui
     }
   }
   if (show_tokens && tokens > 0)
-    append_segment(out, format_token_count(tokens) + " " + std::string(token_unit(locale)));
+    append_segment(out, token_count_text(tokens, locale));
   append_segment(out, utf8::trim(extra));
   return out;
 }
 
 std::string format_output_tokens(std::uint64_t tokens, std::string_view locale) {
   if (tokens == 0) return "";
-  return "↓ " + format_token_count(tokens) + " " + std::string(token_unit(locale));
+  return "↓ " + token_count_text(tokens, locale);
 }
 
 std::string format_thinking_duration(std::uint64_t ms, std::string_view locale) {

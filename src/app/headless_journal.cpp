@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/dispatch.hpp"
+#include "base/utf8.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "termui/width.hpp"
@@ -23,7 +24,7 @@ std::string journal_text(const model::AppModel& m) {
   // default) wraps at one column less, the full layout at two less.
   std::string out;
   for (const journal_wrap::JournalVisualLine& row : m.journal_visual_lines(m.width)) {
-    out += row.text;
+    out += utf8::trim_end(row.text);  // the rows' padding is no text
     out += '\n';
   }
   return out;

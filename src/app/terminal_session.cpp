@@ -121,6 +121,7 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   write_p2a_bytes(protocol::Envelope::encode_p2a("ui.ready", Json::object()));
 
   model::AppModel m;
+  m.engine_wait_since = m.clock.now();
   prepare_model(m, process_args());
   if (m.screen == Screen::Home) send_p2a("ui.action", Json{{"action", "resume"}});
 

@@ -32,12 +32,6 @@ constexpr auto kDrainSlice = 30ms;
 
 bool is_a2p(const protocol::Envelope& e) { return e.dir == "a2p"; }
 
-void agent_closed(model::AppModel& m) {
-  m.status = "agent closed";
-  m.running = false;
-  m.agent_gone = true;
-}
-
 // The prompt typed on the home screen waits until the session is really
 // there; it then goes out as if typed in the session's prompt.
 void launch_prompt_check(model::AppModel& m) {
@@ -62,7 +56,7 @@ DrainResult drain_bus(BusReceiver& rx, model::AppModel& m) {
       dispatch::dispatch(m, *e);
       r.applied = true;
     } else if (std::holds_alternative<BusMsg::AgentClosed>(msg->value)) {
-      agent_closed(m);
+      m.engine_closed();
       r.closed = true;
       return r;
     } else {
@@ -184,6 +178,8 @@ std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
 
 error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) {
   bool marked = true;  // the first frame is always drawn
+  // The engine's presence changes with time alone (waiting turns into missing).
+  EnginePresence drawn_presence = m.engine_presence();
   while (true) {
     // 1. Everything the engine sent so far, as one frame.
     const DrainResult drained = drain_bus(rx, m);
@@ -201,6 +197,11 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
       launch_prompt_check(m);
     }
     if (selection_flash_marks(m)) marked = true;
+    if (m.engine_presence() != drawn_presence) marked = true;
+    if (m.engine_presence() == EnginePresence::Missing && m.running) {
+      m.stop_turn_locally();  // no engine to answer: nothing may spin on
+      marked = true;
+    }
     if (journal_scroll::glide_tick(m)) marked = true;
     if (prompt_send::poll_shell_job(m)) marked = true;
     if (m.journal_selection.dragging && m.drag_autoscroll) {
@@ -214,6 +215,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
         return error::Error(ec.message()).context("draw the frame");
       }
       write_title_and_progress(term, m);
+      drawn_presence = m.engine_presence();
     }
     // 7. Quit.
     if (m.quit) {
@@ -240,7 +242,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
           launch_prompt_check(m);
         }
       } else if (std::holds_alternative<BusMsg::AgentClosed>(msg->value)) {
-        agent_closed(m);
+        m.engine_closed();
         marked = true;
       } else {
         marked = true;

@@ -116,7 +116,7 @@ void ctrl_c_ladder(model::AppModel& m) {
     send_p2a("session.cancel", Json{{"reason", "user_ctrl_c"}});
     m.awaiting_slash = false;
     m.journal_focus = false;
-    m.running = false;
+    m.stop_turn_locally();
     set_mouse_capture_active();
     m.journal_selection = {};
     m.clear_completions();

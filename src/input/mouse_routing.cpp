@@ -80,7 +80,7 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
       send_p2a("session.cancel", Json{{"reason", "strip_stop"}});
       m.awaiting_slash = false;
       m.journal_focus = false;
-      m.running = false;
+      m.stop_turn_locally();
       m.journal_selection = {};
       m.completions.clear();
       m.completion_labels.clear();

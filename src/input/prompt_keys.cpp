@@ -192,7 +192,7 @@ void esc_ladder(model::AppModel& m) {
     } else {
       send_p2a("session.cancel", Json{{"reason", "user_esc"}});
       m.journal_focus = false;
-      m.running = false;
+      m.stop_turn_locally();
       m.esc_cancel_grace_until = now + 1s;
       m.status = blank(m.input) ? "cancelled · back to dialogue" : "cancelled · draft kept · Enter to re-send or edit";
     }

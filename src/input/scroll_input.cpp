@@ -20,10 +20,14 @@ TerminalProfile detect_terminal_profile(std::optional<std::string_view> program)
     if (contains(p, "ghostty")) return TerminalProfile::Ghostty;
     if (contains_any(p, {"iterm", "wezterm"})) return TerminalProfile::ItermWezterm;
     if (contains_any(p, {"apple_terminal", "apple terminal"})) return TerminalProfile::AppleTerminal;
-    return TerminalProfile::Generic;
+    if (contains(p, "tmux")) return TerminalProfile::Xterm;
   }
+  // An unknown or absent program is told by TERM: the xterm family, tmux and
+  // screen send one event per wheel notch.
   const std::string term = utf8::ascii_lower(env::var("TERM").value_or(""));
-  return contains(term, "ghostty") ? TerminalProfile::Ghostty : TerminalProfile::Generic;
+  if (contains(term, "ghostty")) return TerminalProfile::Ghostty;
+  if (contains_any(term, {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot", "kitty"})) return TerminalProfile::Xterm;
+  return TerminalProfile::Generic;
 }
 
 }  // namespace scroll_input
@@ -46,6 +50,11 @@ bool generic_like(TerminalProfile p) {
   return p == TerminalProfile::Generic || p == TerminalProfile::Ghostty || p == TerminalProfile::AppleTerminal;
 }
 
+// One event per notch: each event is a whole notch.
+bool fine_grained(TerminalProfile p) {
+  return p == TerminalProfile::EditorEmbedded || p == TerminalProfile::ItermWezterm || p == TerminalProfile::Xterm;
+}
+
 float average(const Stream& s) { return s.interval_sum / static_cast<float>(s.intervals.size()); }
 
 // Lines per unit of notch weight.
@@ -56,8 +65,7 @@ float factor(const Stream& s, const ScrollConfig& c) {
       speed >= 51 ? static_cast<float>(speed - 50) * 0.1f + 1.0f : static_cast<float>(speed - 1) * 0.018367346f + 0.1f;
   const float base = std::max(sf * static_cast<float>(c.lines_per_notch), 1.0f);
   if (wheel) {
-    const bool fine = s.profile == TerminalProfile::EditorEmbedded || s.profile == TerminalProfile::ItermWezterm;
-    return std::max(base / (fine ? 1.0f : 3.0f), 0.35f);
+    return std::max(base / (fine_grained(s.profile) ? 1.0f : 3.0f), 0.35f);
   }
   const float k = s.profile == TerminalProfile::EditorEmbedded ? 1.35f
                   : s.profile == TerminalProfile::Ghostty      ? 1.1f
@@ -89,8 +97,7 @@ void guess_device(Stream& s, Instant now) {
   } else if (s.events >= 4 && avg > s.device_ms && avg < 55) {
     s.device = 1;
   }
-  const bool fine = s.profile == TerminalProfile::EditorEmbedded || s.profile == TerminalProfile::ItermWezterm;
-  if (s.device == 0 && fine && s.events >= 2 && avg > s.device_ms) s.device = 1;
+  if (s.device == 0 && fine_grained(s.profile) && s.events >= 2 && avg > s.device_ms) s.device = 1;
 }
 
 std::int32_t add_sat(std::int32_t a, std::int32_t b) {

@@ -20,6 +20,8 @@ enum class TerminalProfile : std::uint8_t {
   Ghostty = 2,
   ItermWezterm = 3,
   AppleTerminal = 4,
+  // xterm-family terminals, tmux and screen: one wheel event per notch.
+  Xterm = 5,
 };
 
 // From the terminal program name (TERM_PROGRAM); without one, from TERM.

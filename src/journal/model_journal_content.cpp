@@ -236,11 +236,15 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
         continue;
       }
     }
-    auto chip = [&]() {
-      // A spine row offers no chip unless it anchors the selected verb group.
-      if (b.kind == BlockKind::Tool && i != this->selected && journal_format::dense::spine_only(b, w.dense[i]))
-        return std::string_view();
-      return block_has_expandable_body(i) ? std::string_view(" ›") : std::string_view();
+    auto chip = [&]() -> std::string {
+      if (!block_has_expandable_body(i)) return {};
+      // A folded tool output says how long it is.
+      if (b.kind == BlockKind::Tool && journal_format::dense::spine_only(b, w.dense[i]) &&
+          !(i == this->selected && selected_is_verb_group_anchor())) {
+        const std::size_t n = strings::split_lines(utf8::trim(b.body)).size();
+        return " · " + std::to_string(n) + (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
+      }
+      return " ›";
     };
     switch (b.kind) {
       case BlockKind::User:

@@ -89,7 +89,7 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
                          has_diff_like_line(b.body);
   if (edit_like) e.family = ToolFamily::Edit;
 
-  if (!b.body.empty() && !journal_format::dense::spine_only(b, w.dense[i])) {
+  if (!b.body.empty() && (!journal_format::dense::spine_only(b, w.dense[i]) || m.expanded_blocks.contains(b.id))) {
     const bool open = m.expanded_blocks.contains(b.id) || m.density_verbose || selected;
     bool show = true;
     bool compact = false;

@@ -19,6 +19,19 @@ std::string position(const AppModel& m) {
 
 // Pruning removes the oldest blocks and shifts every index: the hits are
 // found again by id, and the ones that left the journal are dropped.
+// Shows the current hit: a match inside folded output opens the block, and
+// the next frame scrolls the matching row into view.
+void reveal_hit(AppModel& m) {
+  Block* b = m.block_at(m.selected);
+  if (!b) return;
+  const std::string needle = utf8::ascii_lower(utf8::trim(m.search_query));
+  if (utf8::ascii_lower(b->title).find(needle) == std::string::npos && !b->body.empty()) {
+    b->collapsed = false;
+    m.expanded_blocks.insert(b->id);
+  }
+  m.search_reveal = true;
+}
+
 void resolve_search_hits(AppModel& m) {
   std::vector<std::size_t> hits;
   std::vector<std::string> ids;
@@ -103,6 +116,7 @@ void AppModel::recompute_journal_search() {
   selected = search_hits.front();
   follow_tail = false;
   scroll_selected_into_view();
+  reveal_hit(*this);
   status = quoted(search_query, 24) + " · 1/" + std::to_string(search_hits.size()) + " · Enter · n/N · Esc";
 }
 
@@ -130,6 +144,7 @@ void AppModel::journal_search_next(std::int32_t direction) {
   journal_focus = true;
   follow_tail = false;
   scroll_selected_into_view();
+  reveal_hit(*this);
   status = "search · " + position(*this) + " · n/N · Esc";
 }
 

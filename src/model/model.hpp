@@ -51,6 +51,10 @@ class Job;
 }
 
 // Which full screen is shown.
+// Whether an engine is there to answer: waiting for its "hello" (for a
+// few seconds, then missing), greeted, or gone after its stream ended.
+enum class EnginePresence : std::uint8_t { Waiting, Missing, Connected, Gone };
+
 enum class Screen : std::uint8_t {
   Language = 0,
   Home = 1,
@@ -167,6 +171,8 @@ struct AppModel {
   std::vector<std::size_t> search_hits;  // block indexes
   std::vector<std::string> search_hit_ids;  // the hits' block ids, resolved again at each step
   std::size_t search_cursor = 0;
+  // The next frame scrolls the current hit's matching row into view.
+  bool search_reveal = false;
   bool btw_open = false;
   bool btw_pending = false;
   std::string btw_question;
@@ -216,6 +222,8 @@ struct AppModel {
   bool running = false;
   bool hydrating = false;  // the engine replays a resumed session
   bool agent_gone = false;  // the a2p stream ended: nothing sent arrives any more
+  // Set when the link opens, cleared by the engine's "hello".
+  std::optional<Instant> engine_wait_since;
   std::optional<Instant> session_starting_since;
   std::optional<std::string> resumed_session;  // id of the entry being resumed
   std::string session_id;
@@ -504,6 +512,14 @@ struct AppModel {
   void clear_session_state();
   // "2.3s" while a session start awaits the engine; empty otherwise.
   std::string session_starting_elapsed() const;
+  EnginePresence engine_presence() const;
+  // What the screen says while no engine answers; empty once greeted.
+  std::string engine_presence_text() const;
+  // The turn ends here, whatever the engine says later: nothing keeps
+  // spinning or counting (a cancel, the engine gone).
+  void stop_turn_locally();
+  // The a2p stream ended: the turn stops and the journal says so.
+  void engine_closed();
 
   // Sticky user header and intent (model_intent.cpp).
   static std::string intent_scan_text(std::string_view body, std::string_view title);

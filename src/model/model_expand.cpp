@@ -33,8 +33,9 @@ bool AppModel::block_has_expandable_body(std::size_t index) const {
   const Block* b = block_at(index);
   if (!b) return false;
   if (index == selected && selected_is_verb_group_anchor() && !expanded_groups.contains(b->id)) return true;
+  // A tool's output folds under its spine row and opens on request.
   if (utf8::trim(b->body).empty() || density_verbose || expanded_blocks.contains(b->id) ||
-      journal_format::is_spine_only_block(*b))
+      (b->kind != BlockKind::Tool && journal_format::is_spine_only_block(*b)))
     return false;
 
   const bool live_or_ok = b->state == 2 || b->state % 2 == 1;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "journal/journal_format.hpp"
+#include "model/locale.hpp"
 #include "model/model.hpp"
 
 namespace model {
@@ -205,6 +207,76 @@ void AppModel::clear_session_state() {
   toast.clear();
 
   rebuild_battlefield_chrome();
+}
+
+}  // namespace model
+
+namespace model {
+
+namespace {
+// How long the pager waits for "hello" before it says no engine is there.
+constexpr std::chrono::seconds kEngineGrace{5};
+}  // namespace
+
+EnginePresence AppModel::engine_presence() const {
+  if (agent_gone) return EnginePresence::Gone;
+  if (!engine_wait_since) return EnginePresence::Connected;
+  return clock.now() - *engine_wait_since < kEngineGrace ? EnginePresence::Waiting : EnginePresence::Missing;
+}
+
+std::string AppModel::engine_presence_text() const {
+  switch (engine_presence()) {
+    case EnginePresence::Waiting:
+      return t3(locale, "等待引擎连接…", "waiting for the engine…", "エンジン待ち…");
+    case EnginePresence::Missing:
+      return t3(locale, "未连接引擎", "no engine connected", "エンジン未接続");
+    case EnginePresence::Gone:
+      return t3(locale, "引擎已退出", "engine exited", "エンジン終了");
+    case EnginePresence::Connected:
+      break;
+  }
+  return {};
+}
+
+void AppModel::stop_turn_locally() {
+  running = false;
+  route.thinking = false;
+  turn_started_at.reset();
+  last_activity_at.reset();
+  clear_progress_skeleton();
+}
+
+void AppModel::engine_closed() {
+  const bool mid_turn = running || route.thinking;
+  status = "agent closed";
+  agent_gone = true;
+  // Whatever was still streaming stops where it is and says so.
+  std::size_t turn_start = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (blocks[i].kind == BlockKind::User) turn_start = i;
+  bool cut_answer = false;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    Block& b = blocks[i];
+    if (b.state != 2) continue;
+    if (b.kind == BlockKind::Tool) {
+      // The live progress ("· compiling") is stale: the run ended unfinished.
+      const std::string label = journal_format::densify_tool_label(b.title);
+      b.title = journal_format::tool_receipt_summary(label.substr(0, label.find(" · ")) + " · interrupted", false, false);
+      b.state = 0;
+      b.collapsed = true;
+    } else if (b.kind == BlockKind::Thinking) {
+      b.title = t3(locale, "思考已中断", "Thought · interrupted", "思考は中断されました");
+      b.state = 1;
+    } else if (b.kind == BlockKind::Assistant && mid_turn && i > turn_start) {
+      cut_answer = true;
+    }
+  }
+  stop_turn_locally();
+  push_system(cut_answer ? t3(locale, "引擎已退出 · 上面的回答已中断", "engine exited · the answer above was interrupted",
+                              "エンジン終了 · 上の回答は中断されました")
+              : mid_turn ? t3(locale, "引擎已退出 · 本轮已中断", "engine exited · the turn was interrupted",
+                              "エンジン終了 · このターンは中断されました")
+                         : t3(locale, "引擎已退出", "engine exited", "エンジン終了"));
 }
 
 }  // namespace model

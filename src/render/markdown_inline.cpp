@@ -229,7 +229,17 @@ std::vector<Span> style_inline(std::string_view text, Style base, const theme::T
       const std::size_t k = opens(s, i, 2, ch) ? misses.search(kind, i + 2, pair(ch)) : kNone;
       if (k != kNone) {
         flush();
-        out.emplace_back(s.piece(i + 2, k), Style{}.with_fg(theme.fg).bold());
+        const Style bold = Style{}.with_fg(theme.fg).bold();
+        std::string inside = s.piece(i + 2, k);
+        if (inside.find('`') == std::string::npos) {
+          out.emplace_back(std::move(inside), bold);
+        } else {
+          // Inline code inside bold is code, in bold: its backticks go.
+          for (Span& inner : style_inline(inside, bold, theme)) {
+            inner.style = inner.style.bold();
+            out.push_back(std::move(inner));
+          }
+        }
         i = k + 2;
         continue;
       }

@@ -1,8 +1,10 @@
 #include "render_blocks/shared.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/utf8.hpp"
+#include "config/theme_quantize.hpp"
 #include "model/block.hpp"
 
 namespace render_blocks::shared {
@@ -63,6 +65,36 @@ termui::Line paint_scan_glyph_rest_split(std::string row, termui::Color glyph, t
   line.spans.push_back(bold_span(std::string(g), glyph));
   if (p + g.size() < row.size()) line.spans.push_back(span(row.substr(p + g.size()), rest));
   return line;
+}
+
+namespace {
+
+double luminance(theme_quantize::Rgb c) {
+  const auto lin = [](std::uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+}  // namespace
+
+termui::Color legible(termui::Color fg, const theme::Theme& th) {
+  const auto f = theme_quantize::rgb_of(fg);
+  const auto b = theme_quantize::rgb_of(th.bg);
+  const auto to = theme_quantize::rgb_of(th.fg);
+  if (!f || !b || !to) return fg;
+  const double lb = luminance(*b);
+  for (int step = 0; step <= 10; ++step) {
+    const double k = step / 10.0;
+    const auto mix = [k](std::uint8_t a, std::uint8_t z) {
+      return static_cast<std::uint8_t>(std::lround(a + (z - a) * k));
+    };
+    const theme_quantize::Rgb c{mix(f->r, to->r), mix(f->g, to->g), mix(f->b, to->b)};
+    const double lf = luminance(c);
+    if ((std::max(lf, lb) + 0.05) / (std::min(lf, lb) + 0.05) >= 4.5) return termui::Color::rgb(c.r, c.g, c.b);
+  }
+  return th.fg;
 }
 
 }  // namespace render_blocks::shared

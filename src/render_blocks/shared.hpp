@@ -5,10 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "config/theme.hpp"
 #include "termui/style.hpp"
 #include "termui/text.hpp"
 
 namespace render_blocks::shared {
+
+// `fg` moved toward the palette's text colour until it reads at 4.5:1 on the
+// palette's background: tool output and diff context are read, not decoration.
+termui::Color legible(termui::Color fg, const theme::Theme& th);
 
 // The leading status glyph bold in `glyph`, everything else in `rest`; a row
 // without a known glyph is one span in `rest`.

@@ -305,7 +305,7 @@ Line render(std::string_view row, std::uint8_t variant) {
       return shared::one_span(std::string(row), plain.with_fg(th.accent_alt));
     case 3:
     case 6:
-      return shared::one_span(std::string(row), plain.with_fg(th.dim));
+      return shared::one_span(std::string(row), plain.with_fg(shared::legible(th.dim, th)));
     case 4:
     case 8:
       return shared::one_span(std::string(row), plain.with_fg(th.warn).bold());
@@ -313,7 +313,7 @@ Line render(std::string_view row, std::uint8_t variant) {
       return shared::paint_scan_glyph_rest_split(std::string(row), th.accent, th.detail);
     case 7:
       return shared::one_span(std::string(row),
-                              result_is_error(t) ? plain.with_fg(th.error).dim() : plain.with_fg(th.dim));
+                              result_is_error(t) ? plain.with_fg(th.error) : plain.with_fg(shared::legible(th.dim, th)));
     case 9: {
       const std::string_view u = scan_glyph_strip(t);
       if (failed_scan(t, u)) return shared::paint_scan_glyph_rest_split(std::string(row), th.error, th.detail);

@@ -1,6 +1,7 @@
 #include "screen/draw.hpp"
 
 #include "config/theme.hpp"
+#include "config/theme_quantize.hpp"
 #include "model/model.hpp"
 #include "screen/changelog_screen.hpp"
 #include "screen/chrome_minimal.hpp"
@@ -14,6 +15,24 @@
 #include "termui/block.hpp"
 
 namespace screen {
+namespace {
+
+// Painters blend and pick colours of their own; every colour reaches the
+// terminal only as the detected level can show it (none under NO_COLOR).
+void quantize_frame(termui::Buffer& buf) {
+  const std::uint8_t level = theme_quantize::color_level();
+  if (level >= 3) return;
+  const termui::Rect area = buf.area();
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      termui::Cell& c = buf.at(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+      c.fg = theme_quantize::quantize_to(c.fg, level);
+      c.bg = theme_quantize::quantize_to(c.bg, level);
+    }
+  }
+}
+
+}  // namespace
 
 void draw(termui::Frame& frame, model::AppModel& m) {
   // A request waiting on another screen brings the session screen up.
@@ -54,6 +73,7 @@ void draw(termui::Frame& frame, model::AppModel& m) {
   } else {
     chrome_minimal::draw_other_screen(frame, m);
   }
+  quantize_frame(frame.buffer());
 }
 
 }  // namespace screen

@@ -454,6 +454,9 @@ void bottom(termui::Frame& f, const Ctx& c, termui::Rect row) {
     // while they last.
     if (!m.status.empty()) {
       mid = m.status;
+    } else if (const std::string presence = m.engine_presence_text(); !presence.empty()) {
+      mid = presence;
+      mid_style = fg(c.t.warn);
     } else if (m.home_setup_first) {
       mid = c.t3("尚未配置线路", "no route (see /login)", "ルート未設定");
       mid_style = fg(c.t.warn);

@@ -66,22 +66,14 @@ std::optional<std::pair<std::size_t, std::size_t>> selected_range(const selectio
   return std::pair{from, to};
 }
 
-// The row's line with the selected characters (or the whole selected block)
-// laid on the selection background.
-Line overlay(const journal_rows::JournalRow& row, std::optional<std::pair<std::size_t, std::size_t>> range, bool flash,
-             const theme::Theme& t) {
-  Line out = row.line();
-  if (row.selected_block) {
-    out.style = out.style.patch(Style{}.with_bg(flash ? t.accent_dim : t.surface));
-  }
-  if (!range) return out;
-  const Style hl = Style{}.with_bg(t.selection_bg);
+// `out` with the characters [first, second) of `range` patched with `hl`.
+Line patch_range(Line out, std::pair<std::size_t, std::size_t> range, Style hl) {
   std::vector<Span> spans;
   std::size_t at = 0;
   for (const Span& s : out.spans) {
     const std::size_t n = utf8::char_count(s.content);
-    const std::size_t a = std::clamp(range->first, at, at + n) - at;
-    const std::size_t b = std::clamp(range->second, at, at + n) - at;
+    const std::size_t a = std::clamp(range.first, at, at + n) - at;
+    const std::size_t b = std::clamp(range.second, at, at + n) - at;
     const std::string_view c = s.content;
     const std::size_t ba = utf8::byte_offset(c, a);
     const std::size_t bb = utf8::byte_offset(c, b);
@@ -92,6 +84,40 @@ Line overlay(const journal_rows::JournalRow& row, std::optional<std::pair<std::s
   }
   out.spans = std::move(spans);
   return out;
+}
+
+// The row's line with the selected characters (or the whole selected block)
+// laid on the selection background.
+Line overlay(const journal_rows::JournalRow& row, std::optional<std::pair<std::size_t, std::size_t>> range, bool flash,
+             const theme::Theme& t) {
+  Line out = row.line();
+  if (row.selected_block) {
+    out.style = out.style.patch(Style{}.with_bg(flash ? t.accent_dim : t.surface));
+  }
+  if (!range) return out;
+  return patch_range(std::move(out), *range, Style{}.with_bg(t.selection_bg));
+}
+
+// Every match of the search's needle in the row, reversed so that it shows
+// at any colour level.
+Line mark_matches(Line out, const journal_rows::JournalRow& row, std::string_view needle) {
+  if (needle.empty()) return out;
+  const std::string lower = utf8::ascii_lower(row.text);
+  for (std::size_t at = lower.find(needle); at != std::string::npos; at = lower.find(needle, at + needle.size())) {
+    const std::size_t from = utf8::char_count(std::string_view(lower).substr(0, at));
+    const std::size_t to = from + utf8::char_count(needle);
+    out = patch_range(std::move(out), {from, to}, Style{}.reversed().bold());
+  }
+  return out;
+}
+
+// The first row of the selected block that shows the needle, else none.
+std::optional<std::size_t> hit_row(const std::vector<journal_rows::JournalRow>& rows, std::size_t block,
+                                   std::string_view needle) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].block == block && utf8::ascii_lower(rows[i].text).find(needle) != std::string::npos) return i;
+  }
+  return std::nullopt;
 }
 
 void paint_sticky(termui::Buffer& buf, Rect area, const std::vector<std::string>& lines, bool narrow,
@@ -138,13 +164,28 @@ void paint_journal_scrollbar(termui::Buffer& buf, Rect area, const Window& w, co
   const std::uint64_t h = area.height;
   const std::uint64_t thumb = n > h * h ? 1 : std::min(h * h / n, h);
   const std::uint64_t track = h - thumb;
-  const std::uint64_t start = std::uint64_t(sub0(w.max_offset, w.offset)) * track / w.max_offset;
+  // Placed by the first row shown, which a pinned view moves without the offset.
+  const std::uint64_t start = std::min<std::uint64_t>(w.first, w.max_offset) * track / w.max_offset;
   const auto x = static_cast<std::uint16_t>(area.x + area.width - 1);
   for (std::uint64_t j = 0; j < h; ++j) {
     const std::uint16_t y = termui::sat_add(area.y, static_cast<std::uint32_t>(j));
     const bool on = start <= j && j < start + thumb;
     buf.set_string(x, y, on ? "▐" : " ", Style{}.with_fg(on ? t.muted : t.dim).with_bg(t.bg));
   }
+}
+
+void paint_more_below(termui::Buffer& buf, Rect area, std::size_t rows_below, std::string_view locale,
+                      const theme::Theme& t) {
+  if (area.width == 0 || area.height == 0 || rows_below == 0) return;
+  const std::string n = std::to_string(rows_below);
+  const std::string text = " " + model::t3(locale, "↓ 下方还有 " + n + " 行", "↓ " + n + " more below",
+                                           "↓ 下にあと " + n + " 行") + " ";
+  const std::size_t w = selection::str_display_width(text);
+  // Left of the scrollbar's column; dropped where it does not fit.
+  if (w + 1 > area.width) return;
+  const auto x = static_cast<std::uint16_t>(area.x + area.width - 1 - w);
+  const auto y = static_cast<std::uint16_t>(area.y + area.height - 1);
+  buf.set_string(x, y, text, Style{}.with_fg(t.fg_bright).with_bg(t.border));
 }
 
 void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
@@ -162,6 +203,21 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
   const std::vector<Line> panel =
       m.context_panel_open ? context_panel::context_panel_lines(m, area.width, hj) : std::vector<Line>{};
   const std::size_t total = m.context_panel_open ? panel.size() : rows.size();
+  const std::string needle =
+      m.search_active && !m.search_hits.empty() ? utf8::ascii_lower(utf8::trim(m.search_query)) : std::string();
+
+  // A search hit scrolls the row that shows the match into view (a third
+  // down, clear of a sticky header), not the block's first row.
+  if (m.search_reveal && !m.context_panel_open && !needle.empty()) {
+    if (const std::optional<std::size_t> r = hit_row(rows, m.selected, needle)) {
+      const std::size_t first = sub0(*r, hj / 3);
+      m.pinned_top.reset();
+      m.page_flip_pin.reset();
+      m.follow_tail = false;
+      m.journal_scroll = to_u16(sub0(sub0(total, std::max<std::size_t>(hj, 1)), first));
+    }
+  }
+  m.search_reveal = false;
 
   // Sticky header: the prompt the visible work answers to, unless its own
   // rows already open the view.
@@ -240,7 +296,7 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
     const std::vector<journal_rows::JournalRow> shown = journal_rows::journal_rows(rows, w.first, w.end);
     for (std::size_t i = w.first; i < w.end && i - w.first < shown.size(); ++i) {
       const journal_rows::JournalRow& row = shown[i - w.first];
-      lines.push_back(overlay(row, selected_range(m.journal_selection, i, row), flash, t));
+      lines.push_back(mark_matches(overlay(row, selected_range(m.journal_selection, i, row), flash, t), row, needle));
     }
     if (total == 0) {
       if (m.resumed_session) {
@@ -270,6 +326,7 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
   if (!m.context_panel_open && !w.follow && body.height >= 3 && w.max_offset > 0) {
     paint_journal_scrollbar(buf, body, w, t);
   }
+  if (!m.context_panel_open && w.end < total) paint_more_below(buf, body, total - w.end, m.locale, t);
 }
 
 }  // namespace journal_viewport

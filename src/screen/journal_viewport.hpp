@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "config/theme.hpp"
 #include "screen/layout_metrics.hpp"
@@ -38,5 +39,10 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, termui::Re
 
 // A one-column thumb at the right edge of `area` for the window's place.
 void paint_journal_scrollbar(termui::Buffer& buf, termui::Rect area, const Window& w, const theme::Theme& t);
+
+// "↓ N more below" at the bottom right of `area`, left of the scrollbar: the
+// journal's tail lies under the view.
+void paint_more_below(termui::Buffer& buf, termui::Rect area, std::size_t rows_below, std::string_view locale,
+                      const theme::Theme& t);
 
 }  // namespace journal_viewport

@@ -99,8 +99,14 @@ std::vector<Segment> right_segments(const model::AppModel& m, const theme::Theme
     segs.push_back({Chip::Todos, {Span(std::move(text), style)}});
   }
 
+  const std::string presence = m.engine_presence_text();
   if (m.flash_active() && !m.toast.empty()) {
     segs.push_back({Chip::Toast, {Span(m.toast, Style{}.with_fg(t.slot(13)))}});
+  } else if (!presence.empty()) {
+    // Without an engine nothing the status says is being worked on.
+    std::string text = presence;
+    if (!m.status.empty() && m.status != "agent closed") text += " · " + m.status;
+    segs.push_back({Chip::Status, {Span(std::move(text), Style{}.with_fg(t.warn))}});
   } else if (!m.status.empty()) {
     // Key and mouse handlers answer through the status line ("Ctrl+Q again
     // to quit"); the header is the one row present at every size.

@@ -115,15 +115,21 @@ std::vector<Span> working_line(const model::AppModel& m, const Activity& a, std:
       style = fallback_style;
     }
   };
-  if (toast_live(m) && m.toast.size() >= 7 && m.toast.starts_with("sent ·")) {
+  if (const EnginePresence p = m.engine_presence(); p != EnginePresence::Connected) {
+    // Nobody is there to answer: no "Waiting for response…" spinning forever.
+    text = p == EnginePresence::Waiting ? spin + " " + m.engine_presence_text() : m.engine_presence_text();
+    style = Style{}.with_fg(t.warn);
+  } else if (toast_live(m) && m.toast.size() >= 7 && m.toast.starts_with("sent ·")) {
     text = selection::truncate_to_display_width(m.toast, budget);
     style = Style{}.with_fg(t.slot(10)).bold();
   } else if (a.snap.agents_running > 0 || a.snap.tools_running > 0) {
     const std::string label = !a.snap.agent_label.empty()  ? a.snap.agent_label
                               : !a.snap.tool_label.empty() ? a.snap.tool_label
-                                                           : std::string("Running...");
+                                                           : std::string("Running…");
     text = selection::truncate_to_display_width(label, std::max<std::size_t>(sub0(budget, 1), 8));
-    if (text == label && !text.ends_with("…") && !text.ends_with("...") && !text.ends_with(".")) text += "...";
+    // One ellipsis in the strip: the spinner texts end with "…" too.
+    if (text.ends_with("...")) text.replace(text.size() - 3, 3, "…");
+    if (text == label && !text.ends_with("…") && !text.ends_with(".")) text += "…";
     style = Style{}.with_fg(t.slot(a.snap.agents_running > 0 ? 11 : 16));
   } else if (m.route.thinking) {
     text = spin + " Thinking…";

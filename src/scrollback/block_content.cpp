@@ -85,14 +85,26 @@ Line agent_head(const std::string& label, bool failed, const theme::Theme& th) {
   return line;
 }
 
-BlockLine edit_body_line(const std::string& line, const theme::Theme& th) {
+// One line of an edit's diff or a written file: the code highlighted in the
+// file's language, added and removed lines on their bands behind their mark.
+BlockLine edit_body_line(const std::string& line, const theme::Theme& th, std::optional<std::string_view> lang) {
   const std::string_view t = utf8::trim_start(line);
-  if (t.starts_with("+") && !t.starts_with("+++"))
-    return {Line(Span(line, Style{}.with_fg(th.diff_add_fg).with_bg(th.diff_add_bg))), th.diff_add_bg};
-  if (t.starts_with("-") && !t.starts_with("---"))
-    return {Line(Span(line, Style{}.with_fg(th.diff_del_fg).with_bg(th.diff_del_bg))), th.diff_del_bg};
-  const Color fg = t.starts_with("@@") ? th.accent_alt : th.dim;
-  return {Line(Span(line, Style{}.with_fg(fg).with_bg(th.bg))), std::nullopt};
+  const auto banded = [&](Color fg, Color bg) -> BlockLine {
+    const std::size_t mark = line.size() - t.size() + 1;
+    Line out(Span(line.substr(0, mark), Style{}.with_fg(fg).with_bg(bg)));
+    for (Span& s : code_paint::highlight_code_spans(std::string_view(line).substr(mark), th, bg, lang))
+      out.spans.push_back(std::move(s));
+    return {std::move(out), bg};
+  };
+  if (t.starts_with("+") && !t.starts_with("+++")) return banded(th.diff_add_fg, th.diff_add_bg);
+  if (t.starts_with("-") && !t.starts_with("---")) return banded(th.diff_del_fg, th.diff_del_bg);
+  if (t.starts_with("@@") || t.starts_with("+++") || t.starts_with("---"))
+    return {Line(Span(line, Style{}.with_fg(th.accent_alt).with_bg(th.bg))), std::nullopt};
+  if (t.empty()) return {Line(Span(line, Style{}.with_bg(th.bg))), std::nullopt};
+  if (t.starts_with("… +")) return {Line(Span(line, Style{}.with_fg(th.dim).with_bg(th.bg))), std::nullopt};
+  Line out;
+  for (Span& s : code_paint::highlight_code_spans(line, th, th.bg, lang)) out.spans.push_back(std::move(s));
+  return {std::move(out), std::nullopt};
 }
 
 void tool_output(std::vector<BlockLine>& out, const JournalContent& e, const theme::Theme& th) {
@@ -119,12 +131,12 @@ void tool_output(std::vector<BlockLine>& out, const JournalContent& e, const the
       }
       break;
     case ToolFamily::Edit:
-      for (const std::string& l : e.lines) out.push_back(edit_body_line(l, th));
+      for (const std::string& l : e.lines) out.push_back(edit_body_line(l, th, code_paint::lang_from_path_or_spine(e.head)));
       break;
     default:
       for (const std::string& l : e.lines) {
         const bool error = e.failed || strings::contains_any(l, {"error", "Error", "denied"});
-        out.push_back(plain(l, error ? th.error : th.dim));
+        out.push_back(plain(l, error ? th.error : render_blocks::shared::legible(th.dim, th)));
       }
       break;
   }

@@ -382,14 +382,17 @@ TEST_F(ToolEvents, ReceiptTitles) {
       {"Bash(npm test)", "exit 0 · 2.3s", "◆ Run npm test · 2.3s"},
       {"Bash(npm test)", "0.0s", "◆ Run npm test"},
       {"Bash(npm test)", "<1s", "◆ Run npm test"},
-      {"Bash(npm test)", "12 tests · 45ms", "◆ Run npm test"},
+      {"Bash(npm test)", "12 tests · 45ms", "◆ Run npm test · 12 tests · 45ms"},
       {"Bash(npm test)", "1m 30s", "◆ Run npm test · 1m 30s"},
       {"Bash(npm test)", "↓ 3s · 1h2m", "◆ Run npm test · 1h2m"},
-      {"Bash(npm test)", "3 lines · 4s", "◆ Run npm test · 4s"},
+      {"Bash(npm test)", "3 lines · 4s", "◆ Run npm test · 3 lines · 4s"},
       {"Bash(sleep 2s)", "2s", "◆ Run sleep 2s"},  // already in the label
-      {"Bash(npm test)", "verify ok · 3 passed", "◆ Run npm test · verify ok"},
-      {"Bash(npm test)", "verify ok: 3 passed · 2 files", "◆ Run npm test · verify ok: 3 passed"},
-      {"Bash(verify.sh)", "verify ok · 3 passed", "◆ Run verify.sh"},
+      {"Bash(npm test)", "verify ok · 3 passed", "◆ Run npm test · verify ok · 3 passed"},
+      {"Bash(npm test)", "verify ok: 3 passed · 2 files", "◆ Run npm test · verify ok: 3 passed · 2 files"},
+      {"Bash(verify.sh)", "verify ok · 3 passed", "◆ Run verify.sh · verify ok · 3 passed"},
+      // The result, not the command again, and never the live progress.
+      {"Bash(pytest -q) · 6/9", "pytest -q · 9 passed · 2.4s", "◆ Run pytest -q · 9 passed · 2.4s"},
+      {"Bash(make)", "make · a · b · c · d", "◆ Run make · a · b · c"},
       {"Read src/a.rs", "120 lines", "◆ Read src/a.rs · 120 lines"},
       {"Read src/a.rs", "ok", "◆ Read src/a.rs"},
       {"Read src/a.rs", "src/a.rs read", "◆ Read src/a.rs"},
@@ -455,10 +458,31 @@ TEST_F(ToolEvents, FailuresAreNeverShownAsSuccess) {
   }
 }
 
+TEST_F(ToolEvents, FailedRunsSayFailedInWords) {
+  const struct {
+    const char* start;
+    const char* summary;
+    const char* title;
+  } cases[] = {
+      {"Bash(make) · compiling", "Exit code 2", "● Run make · failed · Exit code 2"},
+      {"Bash(make)", "", "● Run make · failed"},
+      {"Bash(pytest -q)", "Exit code 1 · 1 failed, 1 passed · 1.8s", "● Run pytest -q · Exit code 1 · 1 failed, 1 passed · 1.8s"},
+      {"Bash(x)", "x: command not found", "● Run x · x: command not found"},
+      {"Fetch x", "boom", "● Fetch x · boom · failed"},
+      {"Fetch x", "", "● Fetch x · failed"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "ff" + std::to_string(n++);
+    const Block& b = run({{"blockId", id}, {"summary", c.start}}, {{"blockId", id}, {"ok", false}, {"summary", c.summary}});
+    EXPECT_EQ(b.title, c.title) << c.start << " / " << c.summary;
+  }
+}
+
 TEST_F(ToolEvents, SoftFailuresJoinTheSoftFailureGroupRules) {
   const Block& b =
       run({{"blockId", "s"}, {"summary", "Read a.rs"}}, {{"blockId", "s"}, {"ok", false}, {"summary", "Exit code 1"}});
-  EXPECT_EQ(b.title, "● Read a.rs · Exit code 1");
+  EXPECT_EQ(b.title, "● Read a.rs · Exit code 1 · failed");
   EXPECT_TRUE(journal_format::is_groupable_soft_fail(b));
 }
 

@@ -103,11 +103,14 @@ TEST(TurnTally, JoinsThePartsThatApply) {
   EXPECT_EQ(format_turn_tally(2, true, 980, " 3s ", "ja"), "2 ツール · 980 トークン · 3s");
   EXPECT_EQ(format_turn_tally(0, true, 0, "  ", "en"), "");
   EXPECT_EQ(format_turn_tally(0, true, 5, "", "xx"), "5 tokens");
+  EXPECT_EQ(format_turn_tally(0, true, 1, "", "en"), "1 token");
+  EXPECT_EQ(format_turn_tally(0, true, 1, "", "zh-CN"), "1 词元");
 }
 
 TEST(TurnTally, OutputTokensAndThinkingTime) {
   EXPECT_EQ(format_output_tokens(0, "en"), "");
   EXPECT_EQ(format_output_tokens(1200, "en"), "↓ 1.2k tokens");
+  EXPECT_EQ(format_output_tokens(1, "en"), "↓ 1 token");
   EXPECT_EQ(format_output_tokens(980, "zh-CN"), "↓ 980 词元");
 
   EXPECT_EQ(format_thinking_duration(0, "en"), "");

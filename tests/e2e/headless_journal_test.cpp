@@ -71,7 +71,7 @@ TEST(HeadlessJournal, PrintsEachBlockKindAsPlainRows) {
            "{not json}\n" + env("tool.end", R"({"blockId":"b1","ok":true,"summary":"make · 1.0s","detail":"built"})") +
            env("verify.result", R"({"blockId":"v1","ok":true,"summary":"verify ok · 3 passed"})") +
            env("assistant.final", R"({"blockId":"a1","text":"Done.\nAll **good**."})"),
-       {"  ❯ fix the bug", "┃ ◇ Thought for 2.0s", "┃ ◆ Run make · 1.0s", "┃ verify ok · 3 passed", "  ", "┃ Done.",
+       {"  ❯ fix the bug", "┃ ◇ Thought for 2.0s", "┃ ◆ Run make · 1.0s", "┃ verify ok · 3 passed", "", "┃ Done.",
         "┃ All good."},
        "-- ● running · provider:? · model:? · zh-CN\n"},  // the tool started a turn that never ended
       {"control characters from the engine never reach the output",
@@ -88,15 +88,15 @@ TEST(HeadlessJournal, PrintsEachBlockKindAsPlainRows) {
                R"({"provider":"x\u001b]0;owned\u0007","model":"m\u001b]52;c;aGk=\u0007\u001b[6n\u202e","mode":"default"})"),
        {},
        "-- ○ ready · x]0;owned · model:m]52;c;aGk=[6n · default · en-US\n"},
-      {"compact default wraps at 79 columns",
+      {"compact default wraps at 79 columns, with no padding after the text",
        NO_STAMPS + env("user.message", R"({"promptId":"p1","text":")" + words(30) + R"("})"),
-       {"  ❯ word word word word word word word word word word word word word word word ",
-        "    word word word word word word word word word word word word word word word ", "    end"},
+       {"  ❯ word word word word word word word word word word word word word word word",
+        "    word word word word word word word word word word word word word word word", "    end"},
        ROUTE_ZH},
       {"the full layout wraps at 78 with blank rows around a prompt",
        WIDE + env("user.message", R"({"promptId":"p1","text":")" + words(30) + R"("})"),
-       {"    ", "   ❯ word word word word word word word word word word word word word word  ",
-        "     word word word word word word word word word word word word word word  ", "     word word end ", "    "},
+       {"", "   ❯ word word word word word word word word word word word word word word",
+        "     word word word word word word word word word word word word word word", "     word word end", ""},
        ROUTE_ZH},
       {"the route line follows the route status",
        env("ui.locale", R"({"locale":"en-US"})") +

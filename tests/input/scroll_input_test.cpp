@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <utility>
 
 #include "base/env.hpp"
 
@@ -51,8 +53,23 @@ TEST(TerminalProfileDetect, ProgramThenTerm) {
   EXPECT_EQ(scroll_input::detect_terminal_profile("vscode"), TerminalProfile::EditorEmbedded);
   EXPECT_EQ(scroll_input::detect_terminal_profile("WezTerm"), TerminalProfile::ItermWezterm);
   EXPECT_EQ(scroll_input::detect_terminal_profile("Apple_Terminal"), TerminalProfile::AppleTerminal);
-  EXPECT_EQ(scroll_input::detect_terminal_profile("tmux"), TerminalProfile::Generic);
+  EXPECT_EQ(scroll_input::detect_terminal_profile("tmux"), TerminalProfile::Xterm);
   EXPECT_EQ(scroll_input::detect_terminal_profile(std::nullopt), TerminalProfile::Ghostty);
+  // An unknown program is told by TERM, as an absent one.
+  EXPECT_EQ(scroll_input::detect_terminal_profile("SomeTerm"), TerminalProfile::Ghostty);
+}
+
+TEST(TerminalProfileDetect, OneEventPerNotchTerminalsByTerm) {
+  const std::pair<const char*, TerminalProfile> cases[] = {
+      {"xterm-256color", TerminalProfile::Xterm}, {"tmux-256color", TerminalProfile::Xterm},
+      {"screen", TerminalProfile::Xterm},         {"rxvt-unicode", TerminalProfile::Xterm},
+      {"alacritty", TerminalProfile::Xterm},      {"vt100", TerminalProfile::Generic},
+      {"", TerminalProfile::Generic},
+  };
+  for (const auto& [term, profile] : cases) {
+    env::ScopedFake fake(std::map<std::string, std::string>{{"TERM", term}});
+    EXPECT_EQ(scroll_input::detect_terminal_profile(std::nullopt), profile) << term;
+  }
 }
 
 TEST(Accelerator, AnIsolatedNotchKeepsItsFraction) {
@@ -66,9 +83,13 @@ TEST(Accelerator, AnIsolatedNotchKeepsItsFraction) {
   EXPECT_EQ(a.s.carry_dir, 1);
   EXPECT_EQ(a.notch(true, 200ms, c), 1);
 
-  // An editor's terminal scrolls a line per notch.
+  // An editor's terminal scrolls a line per notch, and so do the xterm
+  // family and tmux, which send one event per notch.
   Accel e;
   EXPECT_EQ(e.notch(true, 0ms, config(TerminalProfile::EditorEmbedded)), 1);
+  Accel x;
+  EXPECT_EQ(x.notch(true, 0ms, config(TerminalProfile::Xterm)), 1);
+  EXPECT_EQ(x.notch(true, 100ms, config(TerminalProfile::Xterm)), 1);
 }
 
 TEST(Accelerator, AReversalDropsTheCarriedFraction) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -371,7 +372,11 @@ TEST(JournalContent, ToolEntries) {
        "◇ Read(src/a.rs)",
        {"  └ Read 12 lines"}},
       {"finished shell command: a spine row", tool("t1", "Run make", body30, 1, false), false, "◆ Run make", {}},
-      {"live tool while the agent is idle", tool("t1", "Run make", body30, 2), false, "◆ Run make", {}},
+      {"live tool while the agent is idle: its folded output's length",
+       tool("t1", "Run make", body30, 2),
+       false,
+       "◆ Run make · 30 lines ›",
+       {}},
       {"live tool while running", tool("t1", "Run make", "", 2), true, nullptr, {}},
       {"failed shell command, collapsed",
        tool("t1", "Run make", body30, 0, true),
@@ -395,6 +400,21 @@ TEST(JournalContent, ToolEntries) {
 
   AppModel m = journal({user("u0", "go"), tool("t1", "Run make", body30, 0, false)});
   EXPECT_EQ(entry_of(m.journal_content(), 1, Kind::Tool).lines.size(), 30u);
+}
+
+TEST(JournalContent, ExpandingAFinishedToolShowsItsOutput) {
+  AppModel m = journal({user("u0", "go"), tool("t1", "Read src/app.cpp", numbered_lines(14))});
+  m.selected = 0;
+  JournalContent t = entry_of(m.journal_content(), 1, Kind::Tool);
+  EXPECT_TRUE(t.head.ends_with(" · 14 lines ›")) << t.head;
+  EXPECT_TRUE(t.lines.empty());
+
+  m.selected = 1;
+  m.expand_selected();
+  t = entry_of(m.journal_content(), 1, Kind::Tool);
+  EXPECT_FALSE(t.head.ends_with("›")) << t.head;
+  EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), "l0"), t.lines.end());
+  EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), "l13"), t.lines.end());  // selected: all of it
 }
 
 TEST(JournalContent, MutedRowsBelongToEarlierTurns) {

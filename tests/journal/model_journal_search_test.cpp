@@ -181,3 +181,25 @@ TEST(TurnSteps, NearestUserBlockEachWay) {
   empty.jump_user_turn(1);
   EXPECT_EQ(empty.status, "no turns yet");
 }
+
+TEST(JournalSearch, AHitInFoldedOutputOpensItAndAsksToBeShown) {
+  AppModel m = frozen_model();
+  m.blocks = {user("u0", "go"), tool("t1", "Read src/app.cpp", "one\ntwo\nint needle = 1;\nfour")};
+  ASSERT_TRUE(m.blocks[1].collapsed);
+  m.open_journal_search();
+  type(m, U"needle");
+  EXPECT_EQ(m.selected, 1u);
+  EXPECT_TRUE(m.search_reveal);
+  EXPECT_FALSE(m.blocks[1].collapsed);
+  EXPECT_TRUE(m.expanded_blocks.contains("t1"));
+
+  // A hit in the title needs nothing opened.
+  m.search_reveal = false;
+  m.blocks.push_back(tool("t2", "Run needle-check", "x\ny", 1));
+  m.journal_search_next(1);
+  EXPECT_EQ(m.selected, 1u);  // hits are computed on query edits only
+  type(m, U"-check");
+  EXPECT_EQ(m.selected, 2u);
+  EXPECT_TRUE(m.search_reveal);
+  EXPECT_TRUE(m.blocks[2].collapsed);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "model/model.hpp"
 #include "support/journal_fixture.hpp"
@@ -139,4 +140,67 @@ TEST(SessionLifecycle, EnterAndStart) {
   EXPECT_EQ(m.session_starting_elapsed(), "");
   EXPECT_FALSE(m.journal_focus);
   EXPECT_EQ(m.status, m.home_texts.ready);
+}
+
+TEST(EnginePresence, WaitingThenMissingUntilHelloAndGoneAfterTheStreamEnds) {
+  AppModel m = frozen_model();
+  m.locale = "en-US";
+  EXPECT_EQ(m.engine_presence(), EnginePresence::Connected);  // no link opened: nothing to wait for
+  EXPECT_EQ(m.engine_presence_text(), "");
+  m.engine_wait_since = m.clock.now();
+  EXPECT_EQ(m.engine_presence(), EnginePresence::Waiting);
+  EXPECT_EQ(m.engine_presence_text(), "waiting for the engine…");
+  m.clock.advance(4999ms);
+  EXPECT_EQ(m.engine_presence(), EnginePresence::Waiting);
+  m.clock.advance(1ms);
+  EXPECT_EQ(m.engine_presence(), EnginePresence::Missing);
+  EXPECT_EQ(m.engine_presence_text(), "no engine connected");
+  m.apply_a2p("hello", nlohmann::json{{"name", "e"}});
+  EXPECT_EQ(m.engine_presence(), EnginePresence::Connected);
+  m.engine_closed();
+  EXPECT_EQ(m.engine_presence(), EnginePresence::Gone);
+  EXPECT_EQ(m.engine_presence_text(), "engine exited");
+}
+
+TEST(EnginePresence, AnEngineLeavingMidTurnStopsEverythingAndSaysSo) {
+  AppModel m = frozen_model();
+  m.locale = "en-US";
+  m.push_block(journal_fixture::user("user:1", "fix it"));
+  m.push_block(journal_fixture::thinking("th", "Thinking…", "hmm", 2));
+  m.push_block(journal_fixture::tool("t1", "│ Bash(make) · compiling", "", 2));
+  model::Block answer = journal_fixture::assistant("a1", "The first half");
+  answer.state = 2;
+  m.push_block(answer);
+  m.running = true;
+  m.route.thinking = true;
+  m.turn_started_at = m.clock.now();
+  m.ensure_progress_skeleton();
+
+  m.engine_closed();
+  EXPECT_FALSE(m.running);
+  EXPECT_FALSE(m.route.thinking);
+  EXPECT_FALSE(m.turn_started_at);
+  EXPECT_EQ(m.status, "agent closed");
+  for (const model::Block& b : m.blocks) {
+    EXPECT_NE(b.id, "__turn_progress__");
+    if (b.kind != model::BlockKind::Assistant && b.kind != model::BlockKind::System) {
+      EXPECT_NE(b.state, 2) << b.id;
+    }
+  }
+  const model::Block* t = m.block_at(2);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->title, "● Run make · interrupted");
+  EXPECT_EQ(m.blocks.back().kind, model::BlockKind::System);
+  EXPECT_EQ(m.blocks.back().title, "engine exited · the answer above was interrupted");
+}
+
+TEST(EnginePresence, AnEngineLeavingBetweenTurnsOnlySaysItLeft) {
+  AppModel m = frozen_model();
+  m.locale = "en-US";
+  m.push_block(journal_fixture::user("user:1", "fix it"));
+  model::Block answer = journal_fixture::assistant("a1", "All done");
+  answer.state = 2;
+  m.push_block(answer);
+  m.engine_closed();
+  EXPECT_EQ(m.blocks.back().title, "engine exited");
 }

@@ -31,6 +31,7 @@ TEST_F(InlineStyling, MarkersWithAndWithoutPartners) {
       {"", {"|5"}},
       {"a **b** c", {"a |5", "b|5 bold", " c|5"}},
       {"**a *b* c**", {"a *b* c|5 bold"}},
+      {"**see `run()` now**", {"see |5 bold", "run()|17 bold", " now|5 bold"}},
       {"**open", {"**open|5"}},
       {"****", {"|5 bold"}},
       {"**a*", {"*|5", "a|5 italic"}},

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "config/theme.hpp"
+#include "config/theme_quantize.hpp"
 #include "render/markdown.hpp"
 #include "render/span_words.hpp"
 #include "render_blocks/outcome.hpp"
@@ -215,4 +220,34 @@ TEST(RowRecognition, ScanLinesDiffClassesAndBoards) {
   EXPECT_TRUE(sys::is_fail_detail("\t· model: m", "· model: m"));
   EXPECT_TRUE(sys::is_recap_spine("◇ Recapitulation"));
   EXPECT_FALSE(sys::is_system_notice("Resumed"));
+}
+
+TEST(Legible, ToolOutputReadsAtFourAndAHalfToOneInEveryPalette) {
+  // Contrast as the web's guidelines compute it, on the quantiser's RGB.
+  const auto lum = [](termui::Color c) {
+    const auto rgb = *theme_quantize::rgb_of(c);
+    const auto lin = [](std::uint8_t v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(rgb.r) + 0.7152 * lin(rgb.g) + 0.0722 * lin(rgb.b);
+  };
+  const auto ratio = [&](termui::Color a, termui::Color b) {
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+  };
+  const std::uint8_t active = theme::ACTIVE_THEME;
+  for (const char* name : {"dark", "light", "tokyonight", "rosepine-moon", "oscura-midnight"}) {
+    theme::set_theme_name(name);
+    const theme::Theme th = theme::theme();
+    EXPECT_GE(ratio(render_blocks::shared::legible(th.dim, th), th.bg), 4.5) << name;
+    EXPECT_EQ(render_blocks::shared::legible(th.fg, th), th.fg) << name;  // already legible: unchanged
+  }
+  theme::set_theme_name("dark");
+  // The diff context and tool output rows use it.
+  const theme::Theme th = theme::theme();
+  const termui::Line context = render_blocks::tool::render("12| int x = 1;", 3);
+  theme::ACTIVE_THEME = active;
+  ASSERT_FALSE(context.spans.empty());
+  EXPECT_GE(ratio(*context.spans.front().style.fg, th.bg), 4.5);
 }

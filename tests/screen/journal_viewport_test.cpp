@@ -58,6 +58,32 @@ TEST(JournalScrollbar, ThumbSizeAndPlace) {
   // Nothing to scroll: nothing painted, and no division by zero.
   r = paint(window_for(5, 20, 0, false), 20);
   EXPECT_EQ(termui::test_backend::rows(r.buffer)[0], "   ");
+  // A pinned view at the top of the journal keeps its stored offset of 0:
+  // the thumb follows the rows shown, so it sits at the top.
+  Window pinned;
+  pinned.total = 100;
+  pinned.rows = 20;
+  pinned.first = 0;
+  pinned.end = 20;
+  pinned.max_offset = 80;
+  pinned.offset = 0;
+  pinned.follow = false;
+  r = paint(pinned, 20);
+  EXPECT_EQ(termui::test_backend::rows(r.buffer)[0], "  ▐");
+  EXPECT_EQ(termui::test_backend::rows(r.buffer)[19], "   ");
+}
+
+TEST(JournalScrollbar, MoreBelowMarkerSitsLeftOfTheScrollbar) {
+  const auto paint = [](std::uint16_t w, std::size_t below) {
+    return termui::test_backend::rows(termui::test_backend::render(w, 3, [&](termui::Frame& f) {
+                                        journal_viewport::paint_more_below(f.buffer(), {0, 0, w, 3}, below, "en-US",
+                                                                           theme::theme());
+                                      }).buffer);
+  };
+  EXPECT_EQ(paint(30, 42)[2], std::string(13, ' ') + "↓ 42 more below  ");
+  EXPECT_EQ(paint(30, 42)[0], std::string(30, ' '));
+  EXPECT_EQ(paint(10, 42)[2], std::string(10, ' '));  // too narrow: left out
+  EXPECT_EQ(paint(30, 0)[2], std::string(30, ' '));
 }
 
 namespace {

@@ -51,7 +51,7 @@ TEST(RespondingStrip, RunningToolWithTallyAndChips) {
   const auto spans = session_chrome::responding_strip_spans(m, 120);
   const PaintSnapshot s = paint_spans(spans, 120);
   const std::string tail = " 1 tool use · 1.5k tokens · 42s [bg] [stop]";
-  EXPECT_EQ(s.rows[0], " Read a.rs..." + std::string(120 - 13 - tail.size() + 2, ' ') + tail);
+  EXPECT_EQ(s.rows[0], " Read a.rs…" + std::string(120 - 11 - tail.size() + 2, ' ') + tail);
   EXPECT_EQ(spans[0].style.fg, t.slot(16));
   EXPECT_EQ(spans.size(), 5u);
 
@@ -83,7 +83,7 @@ TEST(RespondingStrip, WorkingLineMainTexts) {
     bool worker = false;  // a parallel worker runs: phase Working without tools
   } cases[] = {
       {"label ending in a dot", {block(BlockKind::Tool, "Done.")}, "", false, 80, " Done."},
-      {"sub-agent", {block(BlockKind::Tool, "Task started: Explore repo")}, "", false, 80, " Explore repo..."},
+      {"sub-agent", {block(BlockKind::Tool, "Task started: Explore repo")}, "", false, 80, " Explore repo…"},
       {"slash prompt streams without subject",
        {block(BlockKind::Assistant, "answer")},
        "/review",

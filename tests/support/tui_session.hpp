@@ -50,10 +50,13 @@ inline const char* const kShellTitle = "the shell's own title";
 inline const char* const HELLO_LINE = R"({"v":"ui/v1","dir":"a2p","type":"hello","payload":{"name":"scripted"}})";
 
 // One tmux server on a private socket with one 80 x 24 window running the
-// engine and the pager, started once the raw-byte pipe is attached.
+// engine and the pager, started once the raw-byte pipe is attached. `env`
+// holds more `env` arguments for the child, options first ("-u COLORTERM
+// NO_COLOR=1").
 class Session {
  public:
-  Session(const std::string& script, const std::string& pager_args, std::uint16_t w = 80, std::uint16_t h = 24) {
+  Session(const std::string& script, const std::string& pager_args, std::uint16_t w = 80, std::uint16_t h = 24,
+          const std::string& env = {}) {
     write_file(dir_.root / "script", script);
     std::filesystem::create_directories(dir_.root / "home");
     const std::string d = dir_.str();
@@ -65,7 +68,7 @@ class Session {
                    "while [ ! -e go ]; do sleep 0.02; done\n"
                    "stty -g > stty.before\n"
                    "printf '\\033]2;%s\\033\\\\' " + shell_quote(kShellTitle) + "\n"
-                   "env -u TMUX TERM=xterm-256color HOME=" +
+                   "env -u TMUX " + env + " TERM=xterm-256color HOME=" +
                    shell_quote(d + "/home") + " " + shell_quote(SCRIPTED_ENGINE_BIN) +
                    " --record p2a.jsonl --pid-file pager.pid script -- " + shell_quote(QUORLE_PAGER_BIN) + " " +
                    pager_args +
@@ -89,6 +92,8 @@ class Session {
   std::string screen() const { return tmux("capture-pane -p"); }
   std::string title() const { return tmux("display-message -p '#{pane_title}'"); }
   // Keys of one command reach the pane in one go: a double press is one call.
+  // The screen with its colours and attributes as escape sequences.
+  std::string styled_screen() const { return tmux("capture-pane -p -e"); }
   void keys(const std::string& k) const { tmux("send-keys " + k); }
   // Ctrl+Q twice in one write, so it stays a double press however slow the machine.
   void quit() const { keys("C-q C-q"); }
