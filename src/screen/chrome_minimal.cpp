@@ -66,30 +66,4 @@ void paint_permission_surface(termui::Frame& f, const model::AppModel& m, Rect j
       .render(box, f.buffer());
 }
 
-}
-
-void draw_other_screen(termui::Frame& f, model::AppModel& m) {
-  const auto t = theme::theme();
-  const Rect area = f.area();
-  std::vector<Line> lines{Line{}};
-  const auto title = [&](std::string text) { lines.emplace_back(Span("  " + text, on_bg(t, t.heading).bold())); };
-  const auto row = [&](std::string text, bool on) {
-    lines.emplace_back(Span((on ? "  ▶ " : "    ") + text, on_bg(t, on ? t.accent : t.fg)));
-  };
-  switch (m.screen) {
-    case Screen::Panel:
-    case Screen::Viewer:
-    case Screen::Home:
-    case Screen::Language:
-    case Screen::Changelog:
-    case Screen::ResumePicker:
-    case Screen::ProjectPick:
-    case Screen::Session:
-      break;  // these have their own painters
-  }
-  lines.emplace_back(Line{});
-  lines.emplace_back(Span("  " + m.status, on_bg(t, t.muted)));
-  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
-}
-
 }  // namespace chrome_minimal

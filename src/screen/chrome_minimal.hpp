@@ -22,7 +22,5 @@ void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, termui::Re
 
 void paint_permission_surface(termui::Frame& f, const model::AppModel& m, termui::Rect journal_area);
 
-// Screens other than the session screen: a title and their rows.
-void draw_other_screen(termui::Frame& f, model::AppModel& m);
 
 }  // namespace chrome_minimal

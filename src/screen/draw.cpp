@@ -4,7 +4,6 @@
 #include "config/theme_quantize.hpp"
 #include "model/model.hpp"
 #include "screen/changelog_screen.hpp"
-#include "screen/chrome_minimal.hpp"
 #include "screen/home_screen.hpp"
 #include "screen/language_screen.hpp"
 #include "screen/project_pick_screen.hpp"
@@ -70,8 +69,6 @@ void draw(termui::Frame& frame, model::AppModel& m) {
     panel_screen::draw(frame, m);
   } else if (m.screen == Screen::Viewer) {
     viewer_screen::draw(frame, m);
-  } else {
-    chrome_minimal::draw_other_screen(frame, m);
   }
   quantize_frame(frame.buffer());
 }

@@ -112,10 +112,16 @@ Line mark_matches(Line out, const journal_rows::JournalRow& row, std::string_vie
 }
 
 // The first row of the selected block that shows the needle, else none.
-std::optional<std::size_t> hit_row(const std::vector<journal_rows::JournalRow>& rows, std::size_t block,
+// Only that block's rows are built.
+std::optional<std::size_t> hit_row(const scrollback::row_cache::RowCache& rows, std::size_t block,
                                    std::string_view needle) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].block == block && utf8::ascii_lower(rows[i].text).find(needle) != std::string::npos) return i;
+  std::size_t from = 0;
+  while (from < rows.size() && rows.block_of(from) != block) ++from;
+  std::size_t to = from;
+  while (to < rows.size() && rows.block_of(to) == block) ++to;
+  const std::vector<journal_rows::JournalRow> shown = journal_rows::journal_rows(rows, from, to);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (utf8::ascii_lower(shown[i].text).find(needle) != std::string::npos) return from + i;
   }
   return std::nullopt;
 }
