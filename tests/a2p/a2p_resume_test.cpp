@@ -73,13 +73,18 @@ TEST(ResumeEvents, ScreensAndFilters) {
   m.apply_a2p("resume.list", json::object());
   EXPECT_EQ(m.status, "same");
 
+  // On a session, only a list the user asked for opens the picker.
   m.screen = Screen::Session;
   m.resume_source_filter = "claude";
   m.apply_a2p("resume.list", {{"sessions", {{{"id", "a"}, {"source", "codex"}}}}});
   EXPECT_EQ(m.resume_source_filter, "");
+  EXPECT_EQ(m.screen, Screen::Session);
+  m.resume_list_requested = true;
+  m.apply_a2p("resume.list", {{"sessions", {{{"id", "a"}, {"source", "codex"}}}}});
   EXPECT_EQ(m.screen, Screen::ResumePicker);
 
   m.screen = Screen::Session;
+  m.resume_list_requested = true;
   m.apply_a2p("resume.list", {{"sessions", json::array()}, {"sourceFilter", "zcode"}});
   EXPECT_EQ(m.status, "no sessions · start a new task");
   EXPECT_EQ(m.screen, Screen::Session);

@@ -386,6 +386,7 @@ TEST(JournalContent, ToolEntries) {
   };
   for (const Case& c : cases) {
     AppModel m = journal({user("u0", "go"), c.block});
+    m.locale = "en";
     m.running = c.running;
     m.selected = 0;
     const JournalContent t = entry_of(m.journal_content(), 1, Kind::Tool);
@@ -404,6 +405,7 @@ TEST(JournalContent, ToolEntries) {
 
 TEST(JournalContent, ExpandingAFinishedToolShowsItsOutput) {
   AppModel m = journal({user("u0", "go"), tool("t1", "Read src/app.cpp", numbered_lines(14))});
+  m.locale = "en";
   m.selected = 0;
   JournalContent t = entry_of(m.journal_content(), 1, Kind::Tool);
   EXPECT_TRUE(t.head.ends_with(" · 14 lines ›")) << t.head;

@@ -208,8 +208,7 @@ TEST(LocalCommands, ScreensPlanViewAndQuit) {
       {"/language", "en", {R"(ui.action {"action":"language"})"}, "="},
       {"/home", "en", {}, "home"},
       {"/menu", "en", {}, "home"},
-      {"/files", "en", {}, "/files · file quick-open is not available yet"},
-      {"/open src", "en", {}, "/open · file quick-open is not available yet"},
+      {"/files", "en", {}, "File open · type to filter · ↑↓ pick · Enter insert @path · Esc close"},
       {"/dashboard", "en", {}, "/dashboard · the agent dashboard is not available yet"},
       {"/sessions", "en", {}, "/sessions · the agent dashboard is not available yet"},
   };

@@ -106,7 +106,7 @@ TEST(CommandPalette, ShortcutRowsAct) {
 
   m = session();
   EXPECT_TRUE(activate(m, "shortcut:files").empty());
-  EXPECT_EQ(m.status, "/files · file quick-open is not available yet");
+  EXPECT_TRUE(m.file_quick_open);
 }
 
 TEST(ShortcutsPanel, TwentyReadOnlyRows) {
