@@ -55,7 +55,7 @@ std::size_t bus_msg_bytes(const BusMsg& msg) {
 }
 
 struct BusShared {
-  explicit BusShared(BusLimits l) : limits(l), wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  explicit BusShared(BusLimits l) : limits(l) {}
   ~BusShared() {
     if (wake_fd >= 0) ::close(wake_fd);
   }
@@ -95,7 +95,10 @@ struct BusShared {
   std::size_t queued_bytes = 0;
   std::size_t senders = 0;
   bool receiver_alive = true;
-  const int wake_fd;  // eventfd, -1 when none could be made
+  // An eventfd made on first request, so that it never takes a descriptor
+  // number the process still expects to inherit; -1 until then or when none
+  // could be made.
+  int wake_fd = -1;
 };
 
 BusChannel bus_channel(BusLimits limits) {
@@ -188,7 +191,14 @@ std::optional<BusMsg> BusReceiver::recv_timeout(std::chrono::milliseconds timeou
   return msg;
 }
 
-int BusReceiver::wake_fd() const { return shared_->wake_fd; }
+int BusReceiver::wake_fd() const {
+  std::lock_guard guard(shared_->lock);
+  if (shared_->wake_fd < 0) {
+    shared_->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!shared_->queue.empty() || shared_->senders == 0) shared_->raise_wake();
+  }
+  return shared_->wake_fd;
+}
 
 bool BusReceiver::disconnected() const {
   std::lock_guard guard(shared_->lock);

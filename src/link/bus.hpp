@@ -74,7 +74,8 @@ class BusReceiver {
   // No message is left and no sender exists that could post one.
   bool disconnected() const;
   // A descriptor readable while a message waits or the last sender has
-  // left, for a poll beside other descriptors; -1 when there is none.
+  // left, for a poll beside other descriptors; made on the first call,
+  // -1 when none could be made.
   int wake_fd() const;
 
  private:

@@ -277,8 +277,12 @@ TEST(ImageBusTx, HoldsTheLastRegisteredSender) {
 // readable exactly while a message waits, and once the last sender leaves.
 TEST(Bus, WakeDescriptorIsReadableWhileAMessageWaits) {
   auto bus = bus_channel();
+  bus.tx.send(probe("before"));  // made on first request, already raised
   const int fd = bus.rx.wake_fd();
   ASSERT_GE(fd, 0);
+  pollfd first{fd, POLLIN, 0};
+  EXPECT_EQ(::poll(&first, 1, 0), 1);
+  ASSERT_TRUE(bus.rx.try_recv());
   auto readable = [fd] {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);

@@ -146,7 +146,7 @@ TEST(RowCache, PruningKeepsRowsInStepWithTheirBlocks) {
   const ThemeReset reset;
   std::mt19937 rng(7);
   model::AppModel m = session(90, 24);
-  for (int i = 0; i < 999; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     model::Block b;
     b.id = "old" + std::to_string(i);
     b.kind = i % 2 ? model::BlockKind::Tool : model::BlockKind::System;
@@ -158,6 +158,8 @@ TEST(RowCache, PruningKeepsRowsInStepWithTheirBlocks) {
   int serial = 0;
   std::string trail = "pruning:";
   for (int i = 0; i < 16; ++i) {
+    // Every step prunes: a notice always adds a block to the full journal.
+    a2p(m, "system.notice", {{"journal", true}, {"text", "pruning " + std::to_string(i)}});
     trail += " " + step(m, rng, serial);
     expect_fresh(m, trail);
     if (HasFatalFailure()) return;
