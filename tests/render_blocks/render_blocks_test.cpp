@@ -72,9 +72,9 @@ TEST_F(RowStyle, DispatchOrderDecidesThePainter) {
       {"◻ write tests", {"◻|e8 bold", " write tests|e16"}},
       {"☑ tests written", {"☑|e12 bold", " tests written|e16"}},
       {"│ plain output", {"│ plain output|e16"}},
-      {"Todos have been modified successfully", {"Todos have been modified successfully|e8"}},
+      {"Todos have been modified successfully", {"Todos have been modified successfully|#696a73"}},
       {"Resumed session", {"Resumed session|e8"}},
-      {"… +8 more ›", {"… +8 more ›|e8"}},
+      {"… +8 more ›", {"… +8 more ›|#696a73"}},
       {"→ expand", {"→ expand|e8"}},
       {"3 more · click", {"3 more · click|e8"}},
       {"⚡ 2 agents in flight", {"⚡ 2 agents in flight|e13 bold"}},
@@ -90,9 +90,9 @@ TEST_F(RowStyle, ToolScanLinesAndEditPaths) {
       {"◆ Edit src/a.rs · +3 −1", {"◆|e12 bold", " |e16", "Edit |e16", "src/a.rs|e13 bold", " · +3 −1|e8"}},
       {"◇ Update(src/lib.rs)", {"◇|e12 bold", " |e16", "Update|e16", "(src/lib.rs)|e13 bold"}},
       {"◆ Task started · explore", {"◆|e12 bold", " Task started · explore|e16"}},
-      {"error: EACCES", {"error: EACCES|e14 dim"}},
-      {"npm notice created a lockfile", {"npm notice created a lockfile|e8"}},
-      {"Exit code 1", {"Exit code 1|e14 dim"}},
+      {"error: EACCES", {"error: EACCES|e14"}},
+      {"npm notice created a lockfile", {"npm notice created a lockfile|#696a73"}},
+      {"Exit code 1", {"Exit code 1|e14"}},
   });
 }
 
@@ -107,7 +107,7 @@ TEST_F(RowStyle, DiffRowsAreBands) {
       {"+", {"+|e22 bg=e20"}},
       {"@@ -1,4 +1,4 @@", {"@@ -1,4 +1,4 @@|e11"}},
       {"+++ b/src/a.rs", {"+++ b/src/a.rs|e11"}},
-      {"12| x = 1", {"12| x = 1|e8"}},
+      {"12| x = 1", {"12| x = 1|#696a73"}},
       {"src/render.rs", {"src/render.rs|e13 bold"}},
   });
   // Bullets and prose stay markdown.
