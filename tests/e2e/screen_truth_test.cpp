@@ -141,12 +141,12 @@ TEST_F(ScreenTruth, SearchShowsTheMatchingRowOfFoldedOutput) {
   s.keys("C-f");
   s.keys("needle_marker");
   ASSERT_TRUE(s.wait_screen("int needle_marker = 1;")) << s.screen();
+  // The styled capture has the same rows; colours split the text within one.
+  const auto row = row_of(s.screen(), "int needle_marker = 1;");
   const auto rows = rows_of(s.styled_screen());
-  const auto at = std::find_if(rows.begin(), rows.end(),
-                               [](const std::string& r) { return r.find("int needle_marker") != std::string::npos; });
-  ASSERT_NE(at, rows.end());
+  ASSERT_TRUE(row && *row < rows.size());
   // Reverse video (SGR 7) marks the match.
-  EXPECT_TRUE(std::regex_search(*at, std::regex("\x1b\\[([0-9;]*;)?7[;m]"))) << *at;
+  EXPECT_TRUE(std::regex_search(rows[*row], std::regex("\x1b\\[([0-9;]*;)?7[;m]"))) << rows[*row];
   quit(s);
 }
 

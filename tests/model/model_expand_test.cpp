@@ -31,7 +31,7 @@ TEST(ExpandChips, ByKind) {
   const std::string long_body(80, 'x');
   m.blocks = {
       tool("edit", "Edit a.rs", long_body, 1, true),            // 0 edit, collapsed, settled: chip
-      tool("run", "Run make", long_body, 1, true),              // 1 spine-only run: none
+      tool("run", "Run make", long_body, 1, true),              // 1 folded output: chip
       tool("fail", "Run make", long_body, 0, true),             // 2 failed tool: none
       block(BlockKind::Outcome, "o", "x", long_body, 0, true),  // 3 failed outcome: chip
       system("absorb-1", "h", numbered_lines(4)),               // 4 four lines: none
@@ -40,7 +40,7 @@ TEST(ExpandChips, ByKind) {
       thinking("k", "Thought", long_body),                      // 7 thinking: none
   };
   m.selected = 7;
-  const bool expected[] = {true, false, false, true, false, true, true, false};
+  const bool expected[] = {true, true, false, true, false, true, true, false};
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(m.block_has_expandable_body(i), expected[i]) << i;
   EXPECT_FALSE(m.block_has_expandable_body(99));
   m.expanded_blocks.insert("edit");

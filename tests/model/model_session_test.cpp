@@ -183,7 +183,7 @@ TEST(EnginePresence, AnEngineLeavingMidTurnStopsEverythingAndSaysSo) {
   EXPECT_EQ(m.status, "agent closed");
   for (const model::Block& b : m.blocks) {
     EXPECT_NE(b.id, "__turn_progress__");
-    if (b.kind != model::BlockKind::Assistant && b.kind != model::BlockKind::System) {
+    if (b.kind == model::BlockKind::Tool || b.kind == model::BlockKind::Thinking) {
       EXPECT_NE(b.state, 2) << b.id;
     }
   }

@@ -91,10 +91,11 @@ TEST(ModelDefaults, TerminalProfileComesFromTheEnvironment) {
       {{{"TERM_PROGRAM", "iTerm.app"}}, TerminalProfile::ItermWezterm},
       {{{"TERM_PROGRAM", "WezTerm"}}, TerminalProfile::ItermWezterm},
       {{{"TERM_PROGRAM", "Apple_Terminal"}}, TerminalProfile::AppleTerminal},
-      {{{"TERM_PROGRAM", "tmux"}, {"TERM", "xterm-ghostty"}}, TerminalProfile::Generic},
+      {{{"TERM_PROGRAM", "tmux"}, {"TERM", "xterm-ghostty"}}, TerminalProfile::Xterm},
       {{{"TERM", "xterm-ghostty"}}, TerminalProfile::Ghostty},
       {{{"TERM_PROGRAM", ""}, {"TERM", "xterm-ghostty"}}, TerminalProfile::Ghostty},
-      {{{"TERM_PROGRAM", "\xff\xfe"}, {"TERM", "xterm"}}, TerminalProfile::Generic},  // not UTF-8: absent
+      {{{"TERM_PROGRAM", "\xff\xfe"}, {"TERM", "xterm"}}, TerminalProfile::Xterm},  // not UTF-8: absent
+      {{{"TERM", "vt100"}}, TerminalProfile::Generic},
   };
   for (const auto& c : cases) {
     const AppModel m = fresh_model(c.vars);

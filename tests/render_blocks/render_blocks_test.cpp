@@ -107,7 +107,7 @@ TEST_F(RowStyle, DiffRowsAreBands) {
       {"+", {"+|e22 bg=e20"}},
       {"@@ -1,4 +1,4 @@", {"@@ -1,4 +1,4 @@|e11"}},
       {"+++ b/src/a.rs", {"+++ b/src/a.rs|e11"}},
-      {"12| x = 1", {"12| x = 1|e8"}},
+      {"12| x = 1", {"12| x = 1|#696a73"}},
       {"src/render.rs", {"src/render.rs|e13 bold"}},
   });
   // Bullets and prose stay markdown.

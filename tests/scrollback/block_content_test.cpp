@@ -134,8 +134,10 @@ TEST_F(EntryPaint, WrappingIndentsAndBackgrounds) {
   const auto added = rows({tool(ToolFamily::Edit, "◆ Edit a", {"+x", "+++ b/a"})}, 12, true);
   ASSERT_EQ(added.size(), 3u);
   const W band = span_words(added[1].line);
-  EXPECT_EQ(W(band.begin() + 1, band.end()), (W{" |- bg=e20", "+x|e22 bg=e20", "        |- bg=e20"}));
-  EXPECT_EQ(span_words(added[2].line).back(), "+++ b/a|e8 bg=e0");
+  // The mark stays in the band's colour, the code after it is highlighted.
+  EXPECT_EQ(W(band.begin() + 1, band.end()),
+            (W{" |- bg=e20", "+|e22 bg=e20", "x|#bf616a bg=e20", "        |- bg=e20"}));
+  EXPECT_EQ(span_words(added[2].line).back(), "+++ b/a|e11 bg=e0");
   // Control characters from the engine never reach a row; a tab becomes spaces.
   EXPECT_EQ(rows({entry(Kind::System, 0, {"a\x1b[31mb\x7f\u0085c\td"})}, 30, true)[0].text, "  a[31mbc d");
 }
@@ -147,7 +149,7 @@ TEST_F(EntryPaint, ToolBodiesByFamily) {
   EXPECT_EQ(span_words(fr[1].line).back(), "$ make|e14");
   const auto search = rows({tool(ToolFamily::Search, "◆ Search x", {"access denied", "ERROR alone"})}, 30, true);
   EXPECT_EQ(span_words(search[1].line).back(), "access denied|e14");
-  EXPECT_EQ(span_words(search[2].line).back(), "ERROR alone|e8");
+  EXPECT_EQ(span_words(search[2].line).back(), "ERROR alone|#696a73");  // legible on the background
   // Agent heads: one colour per name, the argument muted.
   const auto a = rows(
       {tool(ToolFamily::Task, "◆ Explore(find it)", {}), tool(ToolFamily::Task, "⠋ Explore(other)", {})}, 40, true);
