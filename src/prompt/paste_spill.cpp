@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "base/display_width.hpp"
 #include "base/env.hpp"
@@ -33,23 +34,32 @@ std::string hex(std::uint64_t v) {
 
 using private_file::Fd;
 
-// "<cwd>/.quorle/pastes", used only when no other user can change any folder
-// on the way: the engine reads the file again by its path.
-int working_pastes(const fs::path& base, std::string& error) {
-  // The working folder is the engine's to make, never ours.
-  Fd root{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (root.fd < 0) {
+// The private "pastes" folder inside `parent`, an existing folder whose
+// entries no other user can change (`shared` names it otherwise).
+int pastes_in(const fs::path& parent, const char* shared, bool below_quorle, std::string& error) {
+  Fd dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) {
     error = private_file::errno_text(errno);
     return -1;
   }
-  if (!private_file::entries_are_ours(root.fd)) {
-    error = "working folder is shared";
+  if (!private_file::entries_are_ours(dir.fd)) {
+    error = shared;
     return -1;
   }
-  Fd quorle{private_file::open_dir(root.fd, ".quorle", {.mode = 0755, .must_own = true, .no_shared_writes = true},
-                                   error)};
-  if (quorle.fd < 0) return -1;
-  return private_file::open_dir(quorle.fd, "pastes", {.mode = 0700, .make_private = true, .must_own = true}, error);
+  if (below_quorle) {
+    Fd quorle{private_file::open_dir(dir.fd, ".quorle", {.mode = 0755, .must_own = true, .no_shared_writes = true},
+                                     error)};
+    if (quorle.fd < 0) return -1;
+    std::swap(dir.fd, quorle.fd);
+  }
+  return private_file::open_dir(dir.fd, "pastes", {.mode = 0700, .make_private = true, .must_own = true}, error);
+}
+
+// "<cwd>/.quorle/pastes", used only when no other user can change any folder
+// on the way: the engine reads the file again by its path. The working
+// folder is the engine's to make, never ours.
+int working_pastes(const fs::path& base, std::string& error) {
+  return pastes_in(base, "working folder is shared", true, error);
 }
 
 // "pastes" in the user's own configuration folder.
@@ -61,17 +71,8 @@ int private_pastes(fs::path& where, std::string& error) {
   }
   std::error_code ec;
   fs::create_directories(*config, ec);
-  Fd dir{::open(config->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) {
-    error = private_file::errno_text(errno);
-    return -1;
-  }
-  if (!private_file::entries_are_ours(dir.fd)) {
-    error = "configuration folder is shared";
-    return -1;
-  }
   where = *config / "pastes";
-  return private_file::open_dir(dir.fd, "pastes", {.mode = 0700, .make_private = true, .must_own = true}, error);
+  return pastes_in(*config, "configuration folder is shared", false, error);
 }
 
 SavedFile save_new(int dir, const fs::path& where, std::string_view text, std::uint64_t unix_ms) {

@@ -29,6 +29,14 @@ std::vector<std::string> rows_of(const std::string& screen) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The engine greets, then starts a turn that runs until the test ends.
+std::string running_turn() {
+  return std::string(HELLO_LINE) +
+         "\n@wait ui.ready\n"
+         R"({"v":"ui/v1","dir":"a2p","type":"agent.running","payload":{"label":"long job"}})"
+         "\n";
+}
+
 }  // namespace
 
 TEST_F(Tui, SessionStartGreetsAndQuitSaysGoodbyeLast) {
@@ -103,11 +111,7 @@ TEST_F(Tui, JournalFillsWhileTheEngineStreamsAndScrolls) {
 }
 
 TEST_F(Tui, ClickOnTheStopChipCancelsTheTurn) {
-  const std::string script = std::string(HELLO_LINE) +
-                             "\n@wait ui.ready\n"
-                             R"({"v":"ui/v1","dir":"a2p","type":"agent.running","payload":{"label":"long job"}})"
-                             "\n";
-  Session s(script, "--session");
+  Session s(running_turn(), "--session");
   ASSERT_TRUE(s.wait_screen("[stop]")) << s.screen();
   // Find the chip on screen and press and release the left button on it.
   const std::string screen = s.screen();
@@ -204,13 +208,9 @@ TEST_F(Tui, RespondingStripShowsWhileTheEngineStreamsAndLeavesAfter) {
 }
 
 TEST_F(Tui, TheWindowTitleComesBackOnEveryWayOut) {
-  const std::string script = std::string(HELLO_LINE) +
-                             "\n@wait ui.ready\n"
-                             R"({"v":"ui/v1","dir":"a2p","type":"agent.running","payload":{"label":"long job"}})"
-                             "\n";
   for (int sig : {0, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
-    Session s(script, "--session");
+    Session s(running_turn(), "--session");
     ASSERT_TRUE(s.wait_screen("[stop]")) << s.screen();
     ASSERT_TRUE(s.wait([&] { return s.title() != std::string(kShellTitle) + "\n"; })) << s.title();
     if (sig == 0) {

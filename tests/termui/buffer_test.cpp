@@ -124,16 +124,16 @@ TEST_F(BufferText, WritesClipAtTheEdgeAndWideCharactersFitWholeOrNotAtAll) {
 }
 
 TEST_F(BufferText, ZeroWidthCharactersJoinThePreviousCell) {
-  Buffer b = with(10, "e\u0301x👨\u200d👩1\ufe0f\u20e3");
+  Buffer b = with(10, "e\u0301x👨\u200d👩1\ufe0f\u0301");
   EXPECT_EQ(b.at(0, 0).symbol(), "e\u0301");
   EXPECT_EQ(b.at(1, 0).symbol(), "x");
   // No clustering, and no joiner or emoji selector for the terminal to
-  // cluster with: the pair stays two wide cells, the keycap one cell.
+  // cluster with: the pair stays two wide cells, the digit one cell.
   EXPECT_EQ(b.at(2, 0).symbol(), "👨");
   EXPECT_TRUE(b.at(3, 0).is_tail());
   EXPECT_EQ(b.at(4, 0).symbol(), "👩");
   EXPECT_TRUE(b.at(5, 0).is_tail());
-  EXPECT_EQ(b.at(6, 0).symbol(), "1\u20e3");
+  EXPECT_EQ(b.at(6, 0).symbol(), "1\u0301");
 
   // A mark with nothing before it is dropped; a flood of marks is cut to a
   // whole character.

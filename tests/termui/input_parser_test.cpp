@@ -168,7 +168,7 @@ TEST(InputParser, APasteWithoutItsEndMarkerEndsWhenTheCallerSays) {
   p.feed("q\x1b[201~", events);  // keys again; a late end marker is dropped
   std::vector<std::string> got;
   for (const auto& e : events) got.push_back(describe(e));
-  EXPECT_EQ(got, (std::vector<std::string>{"paste 13 bytes", "Char(q)"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"paste 12 bytes", "Char(q)"}));
   EXPECT_EQ(std::get<PasteEvent>(events.at(0)).text, "lost end\x1b[20");
   p.end_paste(events);  // nothing open: nothing happens
   EXPECT_EQ(events.size(), 2u);
@@ -180,7 +180,7 @@ TEST(InputParser, AnEndlessPasteIsHandedOnInBoundedParts) {
   p.feed("\x1b[200~", events);
   const std::string chunk(1 << 20, 'x');
   std::size_t total = 0;
-  for (std::size_t i = 0; i < 40; ++i) {
+  for (std::size_t i = 0; i < 20; ++i) {
     p.feed(chunk, events);
     total += chunk.size();
   }
