@@ -72,8 +72,18 @@ std::string strip_snapshot(const tasks_strip_paint::StripLines& s, std::uint16_t
   return out.str();
 }
 
-// The text of the last span before the gap, as drawn on a row.
+// A line's plain text, all spans joined.
 std::string row_text(const termui::Line& line) { return line.text(); }
+
+// A left press on the first cell of `r`, routed as the loop routes it.
+void press(model::AppModel& m, const termui::Rect& r) {
+  termui::MouseEvent click;
+  click.kind = termui::MouseKind::Down;
+  click.button = termui::MouseButton::Left;
+  click.column = r.x;
+  click.row = r.y;
+  input::route_mouse(m, click);
+}
 
 }  // namespace
 
@@ -279,12 +289,7 @@ TEST(TasksStripClose, TheCrossClosesTheRowItIsDrawnOn) {
   std::vector<nlohmann::json> lines;
   {
     test_support::P2aCapture capture(lines);
-    termui::MouseEvent click;
-    click.kind = termui::MouseKind::Down;
-    click.button = termui::MouseButton::Left;
-    click.column = m.tasks_strip_close_rect->x;
-    click.row = m.tasks_strip_close_rect->y;
-    input::route_mouse(m, click);
+    press(m, *m.tasks_strip_close_rect);
   }
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["type"], "background.task.kill");
@@ -304,12 +309,7 @@ TEST(TasksStripClick, TheTextAreaTogglesThePaneBothWays) {
   const auto click_text = [&] {
     termui::test_backend::render(100, 30, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
     ASSERT_TRUE(m.tasks_strip_text_rect);
-    termui::MouseEvent click;
-    click.kind = termui::MouseKind::Down;
-    click.button = termui::MouseButton::Left;
-    click.column = m.tasks_strip_text_rect->x;
-    click.row = m.tasks_strip_text_rect->y;
-    input::route_mouse(m, click);
+    press(m, *m.tasks_strip_text_rect);
   };
   click_text();
   EXPECT_TRUE(m.tasks_expanded && m.dashboard_open);
