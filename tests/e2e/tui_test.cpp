@@ -142,7 +142,8 @@ TEST_F(Tui, ClickOnTheStopChipCancelsTheTurn) {
 
 TEST_F(Tui, AgentLeavingKeepsThePagerUsable) {
   Session s(std::string(HELLO_LINE) + "\n@sleep 200\n@close\n", "--session");
-  ASSERT_TRUE(s.wait_screen("agent closed")) << s.screen();
+  // The header and the journal say the engine exited (default locale).
+  ASSERT_TRUE(s.wait_screen("引擎已退出")) << s.screen();
   s.quit();
   s.expect_terminal_restored();
   EXPECT_EQ(s.p2a_types().back(), "ui.quit");

@@ -375,7 +375,7 @@ TEST(JournalContent, ToolEntries) {
       {"live tool while the agent is idle: its folded output's length",
        tool("t1", "Run make", body30, 2),
        false,
-       "◆ Run make · 30 行 ›",
+       "◆ Run make · 30 lines ›",
        {}},
       {"live tool while running", tool("t1", "Run make", "", 2), true, nullptr, {}},
       {"failed shell command, collapsed",
@@ -408,7 +408,7 @@ TEST(JournalContent, ExpandingAFinishedToolShowsItsOutput) {
   m.locale = "en";
   m.selected = 0;
   JournalContent t = entry_of(m.journal_content(), 1, Kind::Tool);
-  EXPECT_TRUE(t.head.ends_with(" · 14 行 ›")) << t.head;  // the default locale
+  EXPECT_TRUE(t.head.ends_with(" · 14 lines ›")) << t.head;
   EXPECT_TRUE(t.lines.empty());
 
   m.selected = 1;

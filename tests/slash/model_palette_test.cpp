@@ -67,8 +67,9 @@ TEST(CommandPalette, ElevenShortcutsThenAtMostEightyCatalogCommands) {
 
 TEST(CommandPalette, ReplacesAnEnginePanelSoEscReturnsToTheSession) {
   AppModel m = session();
-  m.open_panel_from_payload(nlohmann::json{{"id", "one"}, {"rows", nlohmann::json::array()}});
-  m.open_panel_from_payload(nlohmann::json{{"id", "two"}, {"rows", nlohmann::json::array()}});
+  const nlohmann::json rows = nlohmann::json::array({{{"id", "r"}, {"label", "row"}}});
+  m.open_panel_from_payload(nlohmann::json{{"id", "one"}, {"rows", rows}});
+  m.open_panel_from_payload(nlohmann::json{{"id", "two"}, {"rows", rows}});
   ASSERT_FALSE(m.panel_stack.empty());
   m.status = "kept";
   m.open_command_palette();
