@@ -7,7 +7,6 @@
 #include "config/theme.hpp"
 #include "model/model.hpp"
 #include "termui/block.hpp"
-#include "termui/clear.hpp"
 #include "termui/paragraph.hpp"
 
 namespace chrome_minimal {
@@ -51,19 +50,6 @@ void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, Rect area)
   }
   paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
   termui::Block::bordered().with_border_style(Style{}.with_fg(t.border)).render(area, f.buffer());
-}
-
-void paint_permission_surface(termui::Frame& f, const model::AppModel& m, Rect journal_area) {
-  if (!m.pending_permission || journal_area.height < 3) return;
-  const auto t = theme::theme();
-  const auto h = std::min<std::uint16_t>(journal_area.height, 5);
-  const Rect box{journal_area.x, static_cast<std::uint16_t>(journal_area.bottom() - h), journal_area.width, h};
-  termui::Clear{}.render(box, f.buffer());
-  const auto& p = *m.pending_permission;
-  termui::Paragraph({Line(Span(" " + p.tool, Style{}.with_fg(t.warn).bold())), Line(Span(" " + p.summary))})
-      .with_block(termui::Block::bordered().with_border_style(Style{}.with_fg(t.warn)).title(" permission "))
-      .with_style(Style{}.with_bg(t.surface).with_fg(t.fg))
-      .render(box, f.buffer());
 }
 
 }  // namespace chrome_minimal

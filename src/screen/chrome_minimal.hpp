@@ -20,7 +20,4 @@ void paint_todo_board(termui::Frame& f, const model::AppModel& m, termui::Rect a
 // The in-dock picker rows: Esc-rewind turns or completions.
 void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 
-void paint_permission_surface(termui::Frame& f, const model::AppModel& m, termui::Rect journal_area);
-
-
 }  // namespace chrome_minimal

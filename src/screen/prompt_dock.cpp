@@ -219,6 +219,9 @@ std::vector<Line> collapsed_lines(const model::AppModel& m, const theme::Theme& 
 }
 
 std::optional<Line> top_hint(const model::AppModel& m, const theme::Theme& t) {
+  // The surface takes every key and paste while a request is up: no hint
+  // here may promise what the prompt would do with them.
+  if (m.pending_permission) return std::nullopt;
   const Lang l = dock_lang(m.locale);
   const Style on_bg = Style{}.with_bg(t.slot(0));
   if (m.prompt_selection.dragging || m.prompt_selection.finished) {

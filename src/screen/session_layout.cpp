@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "model/model.hpp"
+#include "permission/permission_draw.hpp"
 #include "screen/chrome_minimal.hpp"
 #include "screen/in_dock_picker.hpp"
 #include "screen/journal_viewport.hpp"
@@ -270,7 +271,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
     }
   }
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
-  chrome_minimal::paint_permission_surface(frame, m, journal);
+  permission::draw(frame, m, journal);
   if (rect[History]) prompt_history_popup::paint(frame, m, *rect[History]);
   if (rect[Responding]) {
     session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);

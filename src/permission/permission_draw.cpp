@@ -1,0 +1,398 @@
+// Painting the permission surface: the geometry of the box, then the lines of
+// the tool, elicitation (form or URL) or question layout. Every outside text
+// reaches the cells through the buffer's control-character filter, cut to the
+// box; nothing is kept between frames.
+
+#include "permission/permission_draw.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "a2p/a2p_payload.hpp"
+#include "base/display_width.hpp"
+#include "base/utf8.hpp"
+#include "config/theme.hpp"
+#include "config/theme_quantize.hpp"
+#include "model/model.hpp"
+#include "permission/command_rows.hpp"
+#include "permission/permission.hpp"
+#include "screen/layout_metrics.hpp"
+#include "termui/block.hpp"
+#include "termui/clear.hpp"
+#include "termui/paragraph.hpp"
+
+namespace permission {
+namespace {
+
+using termui::Line;
+using termui::Rect;
+using termui::Span;
+using termui::Style;
+
+constexpr std::size_t kFormWindow = 8;
+constexpr std::size_t kShownOptions = 8;
+constexpr std::size_t kReviewedQuestions = 6;
+
+std::size_t sub0(std::size_t a, std::size_t b) { return a > b ? a - b : 0; }
+std::size_t width_of(std::string_view s) { return selection::str_display_width(s); }
+std::string cut(std::string_view s, std::size_t columns) { return selection::truncate_to_display_width(s, columns); }
+std::string one_line(std::string_view s) {
+  std::string out(s);
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
+}
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct Colors {
+  theme::Theme t = theme::theme();
+  // The question layout's own accent, the same in every theme.
+  termui::Color accent = theme_quantize::quantize(termui::Color::rgb(0x7D, 0xB8, 0xFF));
+
+  Style fg(std::size_t entry) const { return Style{}.with_fg(t.slot(entry)); }
+  Style bright() const { return Style{}.with_fg(accent).bold(); }
+};
+
+// One row: a line feed in outside text reads as a space, not as nothing.
+Line text_line(std::string text, Style s) { return Line(Span(one_line(text), s)); }
+
+// What the box holds: its lines, frame colour, title and desired height.
+struct Surface {
+  std::vector<Line> lines;
+  std::size_t frame_entry = 10;
+  Line title;
+  std::size_t height = 0;
+};
+
+// Tool layout.
+
+Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, std::size_t S) {
+  const PendingPermission& p = *m.pending_permission;
+  const std::size_t waiting = m.permission_queue.size();
+  const std::optional<std::string> intent = tool_intent_line(p);
+  const std::vector<std::string> rows = command_rows(tool_command_text(p), tw);
+  const std::vector<std::string_view> labels =
+      p.always_allow_hint ? std::vector<std::string_view>{"Yes, and don't ask again for anything (always-approve mode)",
+                                                          "Yes, proceed", "No, reject (type to add feedback)"}
+                          : std::vector<std::string_view>{"Yes, proceed", "No, reject (type to add feedback)"};
+  const std::size_t K = labels.size();
+
+  Surface s;
+  s.frame_entry = 3;
+  s.title = text_line(waiting == 0 ? " permission " : " permission · 1/" + std::to_string(waiting + 1) + " ", c.fg(7));
+  s.height = std::min<std::size_t>(K + 5 + std::max<std::size_t>(rows.size(), 1) + (intent ? 1 : 0) + (waiting > 0), 24);
+
+  const std::string_view tool = utf8::trim(p.tool);
+  s.lines.push_back(
+      text_line(" " + (intent ? *intent : tool.empty() ? std::string("Permission") : std::string(tool)), c.fg(5).bold()));
+  if (rows.empty()) {
+    const std::string_view first = utf8::trim(std::string_view(p.summary).substr(0, p.summary.find('\n')));
+    s.lines.push_back(text_line(
+        " " + (first.empty() || is_permission_boilerplate(first) ? std::string("(no command detail)") : cut(first, tw)),
+        c.fg(7)));
+  }
+  for (const std::string& row : rows) {
+    std::vector<Span> spans{Span(" ")};
+    for (Span& span : highlight_command_row(row)) spans.push_back(std::move(span));
+    s.lines.emplace_back(std::move(spans));
+  }
+  s.lines.push_back(text_line(" " + repeat("─", std::max<std::size_t>(std::min(tw + 2, sub0(S, 4)), 12)), c.fg(3)));
+
+  const std::size_t selected = std::min(m.permission_cursor, K - 1);
+  const std::size_t inside = sub0(S, 2);
+  for (std::size_t k = 0; k < K; ++k) {
+    const bool on = k == selected;
+    const std::string number = std::to_string(k + 1);
+    const std::string mark = on ? "(●)" : "(○)";
+    const std::size_t w = width_of(number + " " + mark + " ");
+    const std::string label = cut(labels[k], std::max<std::size_t>(sub0(S, w + 3), 8));
+    const Style base = on ? Style{}.with_bg(c.t.slot(19)).bold() : Style{};
+    std::vector<Span> spans{Span(" " + number + " ", base.with_fg(c.t.slot(15))),
+                            Span(mark, base.with_fg(c.t.slot(on ? 5 : 7))), Span(" ", base),
+                            Span(label, base.with_fg(c.t.slot(5)))};
+    if (on) spans.emplace_back(std::string(sub0(inside, width_of(" " + number + " " + mark + " " + label)), ' '), base);
+    s.lines.emplace_back(std::move(spans));
+  }
+  const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K);
+  s.lines.push_back(text_line(p.always_allow_hint
+                                  ? " " + count + ":select | Ctrl+o:always-approve | Ctrl+c:cancel "
+                                  : " " + count + ":select | Enter · y:yes · n:no | Ctrl+c:cancel ",
+                              c.fg(8)));
+  if (waiting > 0)
+    s.lines.push_back(
+        text_line(" +" + std::to_string(waiting) + " more waiting · ! allow-all once · A always-all ", c.fg(7)));
+  return s;
+}
+
+// Elicitation layout.
+
+Line elicitation_title(std::size_t waiting, const Colors& c) {
+  return text_line(waiting == 0 ? " MCP input " : " MCP input  1/" + std::to_string(waiting + 1) + " ",
+                   Style{}.with_fg(c.t.slot(10)).bold());
+}
+
+Line choice_row(std::string text, bool on, const Colors& c) {
+  return text_line(std::move(text), on ? c.fg(5).with_bg(c.t.slot(2)).bold() : c.fg(5));
+}
+
+std::string field_value(const model::AppModel& m, const FormField& f, bool cursor_row) {
+  std::string value;
+  if (cursor_row && !f.options.empty()) {
+    const FormOption& o = f.options[std::min(m.permission_question_index, f.options.size() - 1)];
+    if (f.kind == FormFieldKind::MultiChoice) {
+      const auto it = m.permission_form_values.find(f.name);
+      bool ticked = false;
+      if (it != m.permission_form_values.end() && it->second->is_array()) {
+        for (const Json& v : *it->second) ticked = ticked || (v.is_string() && v.get_ref<const std::string&>() == o.value);
+      }
+      value = std::string(ticked ? "[x]" : "[ ]") + " " + o.label;
+    } else {
+      value = o.label + " · ←→ choose";
+    }
+  } else {
+    value = form_field_value_text(m, f);
+  }
+  value = cut(one_line(value), 42);
+  // Blank is not a value; the caret shows what is being typed.
+  if (utf8::trim(value).empty() && !(cursor_row && m.permission_form_editing))
+    return f.required ? "<required>" : "<not set>";
+  return value;
+}
+
+void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
+  const std::vector<FormField> fields = m.pending_permission->form_fields();
+  const std::size_t F = fields.size();
+  const std::size_t cursor = m.permission_cursor;
+  const std::size_t start =
+      cursor < F ? std::min(sub0(cursor, 4), sub0(F, kFormWindow)) : sub0(F, kFormWindow);
+  for (std::size_t i = start; i < std::min(start + kFormWindow, F); ++i) {
+    const FormField& f = fields[i];
+    const bool on = i == cursor;
+    std::string row = std::string(" ") + (on ? "▸" : " ") + " " + f.label + (f.required ? " *" : "") + ": " +
+                      field_value(m, f, on) + (on && m.permission_form_editing ? "▌" : "");
+    if (!f.description.empty()) row += " · " + cut(f.description, 32);
+    lines.push_back(choice_row(std::move(row), on, c));
+  }
+  lines.push_back(choice_row(std::string(" ") + (cursor == F ? "▸" : " ") + " Accept form", cursor == F, c));
+  lines.push_back(choice_row(std::string(" ") + (cursor > F ? "▸" : " ") + " Decline", cursor > F, c));
+  lines.push_back(text_line(m.permission_form_editing ? " Type value   Enter save   Esc stop editing "
+                                                      : " ↑↓ navigate   Enter edit/toggle/accept   Esc cancel ",
+                            c.fg(7)));
+}
+
+void url_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
+  const std::optional<std::string> url = a2p_payload::string_member(*m.pending_permission->input, "url");
+  lines.push_back(text_line(" " + cut(url ? *url : std::string("<invalid URL>"), 80), c.fg(11)));
+  const bool first = m.permission_cursor == 0;
+  lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Open URL and accept", first, c));
+  lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
+  lines.push_back(text_line(" Enter choose   Esc cancel · URL remains visible for manual open ", c.fg(7)));
+}
+
+Surface elicitation_surface(const model::AppModel& m, const Colors& c) {
+  const PendingPermission& p = *m.pending_permission;
+  Surface s;
+  s.title = elicitation_title(m.permission_queue.size(), c);
+  const Style head = Style{}.with_fg(c.t.slot(10)).bold();
+  s.lines.push_back(text_line(" ┃ MCP Input ", head));
+  const std::optional<std::string> server = a2p_payload::string_member(*p.input, "serverName");
+  s.lines.push_back(text_line(" ┃ " + server.value_or("MCP server"), c.fg(5).bold()));
+  const std::optional<std::string> message = a2p_payload::string_member(*p.input, "message");
+  s.lines.push_back(text_line(" ┃ " + message.value_or(p.summary), c.fg(7)));
+  s.lines.emplace_back();
+  if (p.is_url_elicitation()) {
+    s.height = 10;
+    url_rows(m, c, s.lines);
+  } else {
+    s.height = std::min(p.form_fields().size(), kFormWindow) + 9;
+    form_rows(m, c, s.lines);
+  }
+  return s;
+}
+
+// Question layout.
+
+// The question's text on one line, for the tabs.
+std::string tab_text(const std::optional<std::string>& text) {
+  std::string out;
+  if (text) {
+    std::size_t i = 0;
+    while (i < text->size()) {
+      std::size_t start = i;
+      if (utf8::is_white_space(utf8::decode(*text, i))) continue;
+      while (i < text->size()) {
+        std::size_t next = i;
+        if (utf8::is_white_space(utf8::decode(*text, next))) break;
+        i = next;
+      }
+      if (!out.empty()) out += ' ';
+      out.append(*text, start, i - start);
+    }
+  }
+  return out.empty() ? std::string("?") : cut(out, 12);
+}
+
+bool answered(const model::AppModel& m, const std::optional<std::string>& text) {
+  return text && m.permission_answers.contains(*text);
+}
+
+bool recommended(const QuestionOption& o) {
+  return utf8::ascii_lower(o.label).find("recommend") != std::string::npos ||
+         utf8::ascii_lower(o.description).find("recommend") != std::string::npos;
+}
+
+void answering_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
+  const PendingPermission& p = *m.pending_permission;
+  const std::optional<Question> q = p.question_at(m.permission_question_index);
+  const std::size_t n = q ? q->options.size() : 0;
+  const std::size_t cursor = std::min(m.permission_cursor, n);
+  lines.push_back(text_line(" " + (q && q->text ? *q->text : p.summary), c.fg(5).bold()));
+  lines.emplace_back();
+  for (std::size_t j = 0; j < std::min(n, kShownOptions); ++j) {
+    const QuestionOption& o = q->options[j];
+    const std::string tick = !q->multi_select ? "" : m.permission_multi_selected.contains(j) ? "☑ " : "□ ";
+    lines.push_back(text_line(std::string(" ") + (j == cursor ? ">" : " ") + " " + tick + std::to_string(j + 1) +
+                                  ". " + o.label,
+                              j == cursor || recommended(o) ? c.bright() : c.fg(5)));
+    if (!o.description.empty()) lines.push_back(text_line("      " + cut(o.description, 56), c.fg(8)));
+  }
+  const std::string& custom = m.permission_custom_answer;
+  const std::string other =
+      custom.empty() ? std::string("Type something.")
+                     : cut(one_line(custom), 48) + (m.permission_custom_active ? "▌" : "");
+  lines.push_back(text_line(std::string(" ") + (cursor == n ? ">" : " ") + " " + std::to_string(n + 1) + ". " + other,
+                            cursor == n ? c.bright() : c.fg(7)));
+}
+
+void review_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
+  const PendingPermission& p = *m.pending_permission;
+  const std::size_t count = p.question_count();
+  lines.push_back(text_line(" Review your answers", c.fg(5).bold()));
+  std::size_t open = 0;
+  for (std::size_t i = 0; i < count; ++i) open += answered(m, p.question_at(i)->text) ? 0 : 1;
+  if (open > 0)
+    lines.push_back(text_line(" ⚠ You have not answered all questions (" + std::to_string(open) + " open)",
+                              c.fg(13).bold()));
+  for (std::size_t i = 0; i < std::min(count, kReviewedQuestions); ++i) {
+    const std::optional<std::string> text = p.question_at(i)->text;
+    lines.push_back(text_line(" ● " + (text ? cut(*text, 42) : std::string("?")), c.fg(7)));
+    std::string answer = "—";
+    if (text) {
+      if (const auto it = m.permission_answers.find(*text); it != m.permission_answers.end() && it->second->is_string())
+        answer = cut(it->second->get_ref<const std::string&>(), 48);
+    }
+    lines.push_back(text_line("   → " + answer, Style{}.with_fg(c.accent)));
+  }
+  lines.emplace_back();
+  lines.push_back(text_line(" Ready to submit your answers?", c.fg(7)));
+  const bool submit = m.permission_cursor == 0;
+  lines.push_back(text_line(std::string(" ") + (submit ? ">" : " ") + " 1. Submit answers",
+                            submit ? c.bright() : c.fg(5)));
+  lines.push_back(text_line("      Send choices and continue", c.fg(8)));
+  lines.push_back(text_line(std::string(" ") + (submit ? " " : ">") + " 2. Cancel", submit ? c.fg(5) : c.bright()));
+  lines.push_back(text_line("      Dismiss without answering", c.fg(8)));
+}
+
+Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t S) {
+  const PendingPermission& p = *m.pending_permission;
+  const std::size_t count = p.question_count();
+  const std::size_t index = m.permission_question_index;
+  const std::size_t waiting = m.permission_queue.size();
+  const bool review = count >= 2 && index >= count;
+
+  Surface s;
+  // The review step has no current question: the title names the step.
+  const std::string position = review ? std::string("review") : std::to_string(index + 1) + "/" + std::to_string(count);
+  std::string title = " question ";
+  if (count >= 2) {
+    title = " question  " + position + (waiting > 0 ? " · +" + std::to_string(waiting) + " request(s) " : " ");
+  } else if (waiting > 0) {
+    title = " question  1/" + std::to_string(waiting + 1) + " ";
+  }
+  s.title = text_line(std::move(title), Style{}.with_fg(c.t.slot(10)).bold());
+
+  if (count >= 2) {
+    std::vector<Span> tabs{Span(" ")};
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::optional<std::string> text = p.question_at(i)->text;
+      const std::string label = " " + tab_text(text) + " ";
+      if (!review && i == index) {
+        tabs.emplace_back(" ■" + label, c.bright());
+      } else if (answered(m, text)) {
+        tabs.emplace_back(" ☑" + label, c.fg(12));
+      } else {
+        tabs.emplace_back(" □" + label, c.fg(7));
+      }
+    }
+    tabs.push_back(review ? Span(" ✓ Submit ", c.bright()) : Span(" □ Submit ", c.fg(7)));
+    s.lines.emplace_back(std::move(tabs));
+    s.lines.push_back(text_line(" " + repeat("─", std::max<std::size_t>(sub0(S, 4), 8)), c.fg(3)));
+  }
+
+  if (review) {
+    review_rows(m, c, s.lines);
+    std::size_t open = 0;
+    for (std::size_t i = 0; i < count; ++i) open += answered(m, p.question_at(i)->text) ? 0 : 1;
+    s.height = 13 + 2 * std::min(count, kReviewedQuestions) + (open > 0) + (waiting > 0);
+  } else {
+    answering_rows(m, c, s.lines);
+    const std::optional<Question> q = p.question_at(index);
+    s.height = 10 + 2 * std::min(q ? q->options.size() : 0, kShownOptions);
+  }
+
+  s.lines.emplace_back();
+  const std::optional<Question> q = review ? std::nullopt : p.question_at(index);
+  s.lines.push_back(text_line(m.permission_custom_active ? " Type answer · Enter submit · Esc back"
+                              : q && q->multi_select     ? " Enter to select · Space toggle · Tab/Arrow · Esc to cancel"
+                                                         : " Enter to select · Tab/Arrow keys to navigate · Esc to cancel",
+                              c.fg(8)));
+  // No allow-all here: "!" answers only tool requests.
+  if (waiting > 0) s.lines.push_back(text_line(" ┃ +" + std::to_string(waiting) + " more waiting ", c.fg(7)));
+  return s;
+}
+
+bool question_layout(const PendingPermission& p) { return p.is_question() && p.question_count() > 0; }
+
+}  // namespace
+
+void draw(termui::Frame& f, const model::AppModel& m, Rect area) {
+  if (!m.pending_permission) return;
+  const PendingPermission& p = *m.pending_permission;
+  const Rect frame = f.area();
+  const Colors c;
+
+  if (area.height < 4) {
+    const std::uint16_t h = frame.height >= 8 ? static_cast<std::uint16_t>(frame.height - 4) : 3;
+    area = Rect{frame.x, static_cast<std::uint16_t>(frame.y + 1), frame.width, h};
+  }
+  area = area.intersection(frame);
+  const std::size_t tw = std::max<std::size_t>(sub0(78 * std::size_t{area.width} / 100, 6), 40);
+
+  // The width comes first: the tool layout's rows are broken to fit it.
+  const std::uint16_t percent = p.is_elicitation() || question_layout(p) ? 62 : 78;
+  const std::size_t S = layout_metrics::centered_rect(percent, area.height, area).width;
+  const Surface s = p.is_elicitation()  ? elicitation_surface(m, c)
+                    : question_layout(p) ? question_surface(m, c, S)
+                                         : tool_surface(m, c, tw, S);
+
+  const auto height = static_cast<std::uint16_t>(std::min<std::size_t>(s.height, area.height));
+  const Rect box = layout_metrics::centered_rect(percent, height, area).intersection(frame);
+  if (box.is_empty()) return;
+  termui::Clear{}.render(box, f.buffer());
+  const Style surface = Style{}.with_bg(c.t.slot(2));
+  termui::Paragraph(s.lines)
+      .with_block(termui::Block::bordered()
+                      .with_border_style(surface.with_fg(c.t.slot(s.frame_entry)))
+                      .with_style(surface)
+                      .title(s.title))
+      .with_style(surface)
+      .render(box, f.buffer());
+}
+
+}  // namespace permission

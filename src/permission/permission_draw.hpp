@@ -1,0 +1,17 @@
+#pragma once
+// The permission surface: the active request in a framed box over the
+// journal, with its rows, the cursor, the key hints and the waiting count.
+
+#include "termui/frame.hpp"
+
+namespace model {
+struct AppModel;
+}
+
+namespace permission {
+
+// Paints the active request centred in `area` (the journal region); nothing
+// without one. Reads the model only.
+void draw(termui::Frame& f, const model::AppModel& m, termui::Rect area);
+
+}  // namespace permission

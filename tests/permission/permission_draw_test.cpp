@@ -1,0 +1,297 @@
+// The permission surface painted into a test frame: its geometry, the
+// command rows and their colours, and each layout as rows and styles.
+
+#include "permission/permission_draw.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/display_width.hpp"
+#include "config/theme.hpp"
+#include "permission/command_rows.hpp"
+#include "support/model_fixture.hpp"
+#include "support/paint_snapshot.hpp"
+#include "support/snapshot.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+model::AppModel with_request(const std::string& tool, json input, std::string summary = "s", bool hint = true,
+                             std::size_t queued = 0) {
+  model::AppModel m = frozen_model();
+  for (std::size_t i = 0; i <= queued; ++i) {
+    json payload{{"requestId", "r" + std::to_string(i)}, {"tool", tool}, {"summary", summary}, {"input", input}};
+    if (!hint) payload["alwaysAllowHint"] = false;
+    m.apply_a2p("permission.request", payload);
+  }
+  return m;
+}
+
+PaintSnapshot paint(const model::AppModel& m, std::uint16_t w, std::uint16_t h) {
+  return paint_frame(w, h, [&](termui::Frame& f) { permission::draw(f, m, f.area()); });
+}
+
+// The painted box: the rows that hold its frame, trimmed of the journal around it.
+std::vector<std::string> box_rows(const PaintSnapshot& s) {
+  std::vector<std::string> out;
+  for (std::size_t y = 0; y < s.rows.size(); ++y) {
+    const std::string r = trimmed_row(s, y);
+    const auto at = r.find_first_not_of(' ');
+    if (at != std::string::npos) out.push_back(r.substr(at));
+  }
+  return out;
+}
+
+bool has_row(const PaintSnapshot& s, std::string_view text) {
+  for (const auto& r : s.rows)
+    if (r.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string color_word(const termui::Span& s) { return test_support::span_word(s); }
+
+json form_schema(std::size_t fields) {
+  json props = json::object();
+  for (std::size_t i = 0; i < fields; ++i) {
+    const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
+    props[name] = {{"type", "string"}, {"title", std::string("Field ") + name}};
+  }
+  return {{"serverName", "srv"}, {"message", "m"}, {"requestedSchema", {{"type", "object"}, {"properties", props}}}};
+}
+
+json questions(std::size_t count, std::size_t options) {
+  json qs = json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    json opts = json::array();
+    for (std::size_t j = 0; j < options; ++j) opts.push_back({{"label", "opt" + std::to_string(j + 1)}});
+    qs.push_back({{"question", "Question " + std::to_string(i + 1) + "?"}, {"options", opts}});
+  }
+  return {{"questions", qs}};
+}
+
+}  // namespace
+
+TEST(CommandRows, BreakingAndTheTenthRow) {
+  std::string thirty;
+  for (int i = 1; i <= 30; ++i) thirty += "line" + std::to_string(i) + "\n";
+  const auto many = permission::command_rows(thirty, 40);
+  ASSERT_EQ(many.size(), 10u);
+  EXPECT_EQ(many[9], "line10");  // later lines leave no mark
+
+  const auto wide = permission::command_rows(std::string(1000, 'x'), 40);
+  ASSERT_EQ(wide.size(), 10u);
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(wide[i], std::string(40, 'x')) << i;
+  EXPECT_EQ(wide[9], std::string(39, 'x') + "…");
+
+  struct Case {
+    std::string text;
+    std::size_t width;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a\r\nb\n", 40, {"a", "b", ""}},           // carriage returns go; a final line feed leaves an empty row
+      {"汉字汉字汉", 4, {"汉字", "汉字", "汉"}},  // wide characters count two columns
+      {"ab汉", 3, {"ab", "汉"}},                  // never past the width
+      {"\tx", 2, {"\t", "x"}},                    // a tab counts two
+      {"", 40, {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(permission::command_rows(c.text, c.width), c.want) << c.text;
+}
+
+TEST(CommandRows, WordsTakeTheirColours) {
+  const auto t = theme::theme();
+  const auto e = [&](std::size_t i) { return test_support::palette_word(t.slot(i)); };
+  const auto spans = permission::highlight_command_row(
+      R"(FOO=1 FOO_BAR2 ./run.sh notes.md --fast grep | if echo "a \" b" 'c'&&$(x) # rest | here)");
+  std::vector<std::string> words;
+  for (const auto& s : spans)
+    if (s.content.find_first_not_of(' ') != std::string::npos) words.push_back(color_word(s));
+  const std::vector<std::string> want = {
+      "FOO=1|" + e(5),        "FOO_BAR2|" + e(11),          "./run.sh|" + e(17), "notes.md|" + e(17),
+      "--fast|" + e(18),      "grep|" + e(5),               "||" + e(11),        "if|" + e(12) + " bold",
+      "echo|" + e(12),        R"("a \" b"|)" + e(13),       "'c'|" + e(13),      "&&|" + e(11),
+      "$(|" + e(11),          "x|" + e(5),                  ")|" + e(11),        "# rest | here|" + e(8),
+  };
+  EXPECT_EQ(words, want);
+  // An unclosed quote runs to the end of its row only.
+  EXPECT_EQ(color_word(permission::highlight_command_row("echo 'open").back()), "'open|" + e(13));
+}
+
+TEST(PermissionDraw, NothingWithoutARequest) {
+  model::AppModel m = frozen_model();
+  const auto s = paint(m, 60, 20);
+  for (std::size_t y = 0; y < s.rows.size(); ++y) EXPECT_EQ(trimmed_row(s, y), "");
+}
+
+TEST(PermissionDraw, ToolGeometry) {
+  // No hint, one short command, nothing queued: 2 + 5 + 1 rows.
+  auto plain = with_request("Bash", {{"command", "ls"}}, "ls", false);
+  EXPECT_EQ(box_rows(paint(plain, 100, 30)).size(), 8u);
+  // An intent line adds a row, and the last inside row stays empty.
+  auto intent = with_request("Bash", {{"command", "ls"}}, "List the files", false);
+  const auto rows = box_rows(paint(intent, 100, 30));
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_TRUE(rows[1].starts_with("│ List the files ")) << rows[1];
+  EXPECT_EQ(rows[7].find_first_not_of(" │"), std::string::npos) << rows[7];
+  // A cursor left past the rows shows the last one selected.
+  plain.permission_cursor = 5;
+  const auto s = paint(plain, 100, 30);
+  EXPECT_TRUE(has_row(s, " 2 (●) No, reject")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, " 2/2:select | Enter · y:yes · n:no | Ctrl+c:cancel ")) << snapshot_text(s);
+  // Two requests waiting: the title counts them.
+  auto queued = with_request("Bash", {{"command", "ls"}}, "ls", true, 2);
+  const auto q = paint(queued, 100, 30);
+  EXPECT_TRUE(has_row(q, "┌ permission · 1/3 ─")) << snapshot_text(q);
+  EXPECT_TRUE(has_row(q, " +2 more waiting · ! allow-all once · A always-all ")) << snapshot_text(q);
+  // A question set without questions is a tool permission.
+  auto empty = with_request("AskUserQuestion", {{"questions", json::array()}});
+  EXPECT_TRUE(has_row(paint(empty, 100, 30), "┌ permission ─"));
+}
+
+TEST(PermissionDraw, SmallFramesUseTheFallbackAndClipEveryWrite) {
+  auto m = with_request("Bash", {{"command", std::string(10'000, 'y')}}, "huge");
+  // A journal three rows high on a 20-row frame: rows 1 to 16 are used.
+  const auto s = paint_frame(80, 20, [&](termui::Frame& f) { permission::draw(f, m, {0, 17, 80, 3}); });
+  std::size_t first = 99, last = 0;
+  for (std::size_t y = 0; y < s.rows.size(); ++y) {
+    if (trimmed_row(s, y).empty()) continue;
+    first = std::min(first, y);
+    last = std::max(last, y);
+  }
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(last, 16u);
+  // 20×6 and smaller: whatever fits, inside the frame.
+  for (const auto& [w, h] : {std::pair{20, 6}, {5, 2}, {1, 1}, {30, 0}}) {
+    const auto tiny = paint_frame(w, h, [&](termui::Frame& f) { permission::draw(f, m, {0, 0, 200, 200}); });
+    EXPECT_EQ(tiny.rows.size(), std::size_t(h));
+  }
+  // A schema of 500 choices and a question of 500 options stay inside the box.
+  json opts = json::array();
+  for (int i = 0; i < 500; ++i) opts.push_back({{"label", std::string(300, 'o')}});
+  auto big = with_request("AskUserQuestion", {{"questions", {{{"question", "Q?"}, {"options", opts}}}}});
+  const auto b = paint(big, 60, 20);
+  EXPECT_TRUE(has_row(b, "501. Type something.") || !has_row(b, "9. ")) << snapshot_text(b);
+  for (const auto& r : box_rows(b)) EXPECT_LE(selection::str_display_width(r), 38u) << r;
+}
+
+TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {
+  auto m = with_request("AskUserQuestion", questions(1, 12));
+  const auto s = paint(m, 120, 40);
+  EXPECT_TRUE(has_row(s, "│ > 1. opt1")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "│   8. opt8")) << snapshot_text(s);
+  EXPECT_FALSE(has_row(s, "9. opt9"));
+  EXPECT_TRUE(has_row(s, "│   13. Type something.")) << snapshot_text(s);
+
+  json input{{"questions",
+              {{{"question", "Pick"},
+                {"multiSelect", true},
+                {"options", {{{"label", "plain"}}, {{"label", "fast (Recommended)"}}}}}}}};
+  auto multi = with_request("AskUserQuestion", input);
+  multi.permission_multi_selected.insert(1);
+  const auto t = paint(multi, 120, 40);
+  EXPECT_TRUE(has_row(t, "│ > □ 1. plain")) << snapshot_text(t);
+  EXPECT_TRUE(has_row(t, "│   ☑ 2. fast (Recommended)")) << snapshot_text(t);
+  EXPECT_TRUE(has_row(t, " Enter to select · Space toggle · Tab/Arrow · Esc to cancel")) << snapshot_text(t);
+  // The recommended option is bright while the cursor is elsewhere.
+  std::uint16_t y = 0;
+  while (t.rows[y].find("fast (Recommended)") == std::string::npos) ++y;
+  const auto x = static_cast<std::uint16_t>(t.rows[y].find("☑") - 2);
+  EXPECT_NE(t.style_at(x, y).find("bold"), std::string::npos) << t.style_at(x, y);
+}
+
+TEST(PermissionDraw, FormWindowFollowsTheCursor) {
+  auto m = with_request("McpElicitation", form_schema(20));
+  m.permission_cursor = 15;
+  const auto s = paint(m, 120, 40);
+  EXPECT_TRUE(has_row(s, "Field f11:")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "▸ Field f15: <not set>")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "Field f18:"));
+  EXPECT_FALSE(has_row(s, "Field f10:"));
+  EXPECT_FALSE(has_row(s, "Field f19:"));
+  m.permission_cursor = 20;
+  const auto a = paint(m, 120, 40);
+  EXPECT_FALSE(has_row(a, "Field f11:"));
+  EXPECT_TRUE(has_row(a, "Field f12:"));
+  EXPECT_TRUE(has_row(a, "Field f19:"));
+  EXPECT_TRUE(has_row(a, "│ ▸ Accept form")) << snapshot_text(a);
+}
+
+// One snapshot per layout at a normal and a narrow size.
+class PermissionSnapshot : public ::testing::TestWithParam<std::pair<std::uint16_t, std::uint16_t>> {
+ protected:
+  void expect(const std::string& name, const model::AppModel& m) {
+    const auto [w, h] = GetParam();
+    test_support::expect_snapshot("permission",
+                                  "surface_" + name + "_" + std::to_string(w) + "x" + std::to_string(h),
+                                  snapshot_text(paint(m, w, h)));
+  }
+};
+
+TEST_P(PermissionSnapshot, ToolWithALongCommand) {
+  std::string command = "cd ./src && FOO_BAR=1 grep -rn 'TODO' . | sort > out.txt # 🚀 go\n";
+  for (int i = 0; i < 12; ++i) command += "echo \"step " + std::to_string(i) + "\" " + std::string(60, 'z') + "\n";
+  auto m = with_request("Bash", {{"command", command}}, "整理源代码目录中的待办事项 🚀", true, 1);
+  m.permission_cursor = 1;
+  expect("tool", m);
+}
+
+TEST_P(PermissionSnapshot, FormInError) {
+  json input{{"serverName", "deployer"},
+             {"message", "部署设置 📦"},
+             {"requestedSchema",
+              {{"type", "object"},
+               {"required", {"name", "env"}},
+               {"properties",
+                {{"env", {{"type", "string"}, {"title", "Env"}, {"enum", {"dev", "prod"}}}},
+                 {"name", {{"type", "string"}, {"title", "Name"}, {"description", "What the app is called"}}},
+                 {"tags",
+                  {{"type", "array"},
+                   {"title", "Tags"},
+                   {"items", {{"type", "string"}, {"enum", {"web", "api"}}}}}},
+                 {"replicas", {{"type", "integer"}, {"title", "Replicas"}, {"default", 2}}}}}}}};
+  auto m = with_request("McpElicitation", input);
+  m.permission_form_values["tags"] = json::array({"api"});
+  m.permission_form_drafts["name"] = "  ";  // blank: still missing
+  m.permission_cursor = 4;                  // on Accept, which was refused
+  expect("form", m);
+  m.permission_cursor = 3;
+  m.permission_question_index = 1;
+  expect("form_on_tags", m);
+}
+
+TEST_P(PermissionSnapshot, UrlRequest) {
+  auto m = with_request("McpElicitation",
+                        {{"mode", "url"}, {"url", "https://example.com/login?next=" + std::string(100, 'q')}},
+                        "sign in");
+  m.permission_cursor = 1;
+  expect("url", m);
+}
+
+TEST_P(PermissionSnapshot, QuestionAnsweringAndReview) {
+  json input{{"questions",
+              {{{"question", "Which   language\nshould we use?"},
+                {"options",
+                 {{{"label", "C++"}, {"description", "fast builds (recommended)"}}, {{"label", "Rust 🦀"}}}}},
+               {{"question", "Add tests?"}, {"multiSelect", true}, {"options", {{{"label", "unit"}}, {{"label", "e2e"}}}}}}}};
+  auto m = with_request("AskUserQuestion", input, "pick", true, 1);
+  m.permission_cursor = 2;
+  m.permission_custom_active = true;
+  m.permission_custom_answer = "汉语\nplease";
+  expect("question", m);
+  m.permission_custom_active = false;
+  m.permission_custom_answer.clear();
+  m.permission_answers["Add tests?"] = json("unit, e2e");
+  m.permission_question_index = 2;
+  m.permission_cursor = 1;
+  expect("review", m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PermissionSnapshot,
+                         ::testing::Values(std::pair<std::uint16_t, std::uint16_t>{120, 40},
+                                           std::pair<std::uint16_t, std::uint16_t>{60, 20}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
