@@ -1,6 +1,7 @@
-// Permission requests answered in a real terminal: a form filled in and
-// accepted, a question set answered through its review step, and the quit
-// chord while a URL request waits. The engine records the exact replies.
+// Permission requests answered in a real terminal: a tool request shown in
+// its box and allowed, a form filled in and accepted, a question set answered
+// through its review step, and the quit chord while a URL request waits. The
+// engine records the exact replies.
 
 #include "support/p2a_capture.hpp"
 #include "support/tui_session.hpp"
@@ -26,6 +27,32 @@ std::string respond_line(const Session& s) {
 }
 
 }  // namespace
+
+TEST_F(PermissionSurface, WriteRequestShowsItsBoxAndYAllowsIt) {
+  const std::string script =
+      std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+      request(R"({"requestId":"w-1","tool":"Write","summary":"Save the release notes",)"
+              R"("input":{"file_path":"docs/notes.md","content":"# Notes\n- first\n"}})") +
+      "@wait permission.respond\n"
+      R"({"v":"ui/v1","dir":"a2p","type":"permission.resolved","payload":{"requestId":"w-1","outcome":"allowed"}})"
+      "\n";
+  Session s(script, "--session", 120, 30);
+  ASSERT_TRUE(s.wait_screen("┌ permission ─")) << s.screen();
+  const std::string box = s.screen();
+  for (const char* row : {"│ Save the release notes", "│ docs/notes.md", "│ 1 (○) Yes, and don't ask again for anything",
+                          "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject (type to add feedback)",
+                          "│ 2/3:select | Ctrl+o:always-approve | Ctrl+c:cancel"})
+    EXPECT_NE(box.find(row), std::string::npos) << row << "\n" << box;
+  // Keys typed as the box comes up are dropped; once the hint answers, y allows.
+  ASSERT_TRUE(s.keys_until("x", "resolve permission · 1/3:select")) << s.screen();
+  s.keys("y");
+  ASSERT_TRUE(s.wait_screen("Permission · Write · allowed")) << s.screen();
+  EXPECT_EQ(s.screen().find("┌ permission"), std::string::npos) << s.screen();
+  s.keys("C-q C-q");
+  s.expect_terminal_restored();
+  EXPECT_EQ(respond_line(s), R"({"dir":"p2a","payload":{"allow":true,"always":false,"requestId":"w-1"},)"
+                             R"("type":"permission.respond","v":"ui/v1"})");
+}
 
 TEST_F(PermissionSurface, FormFilledWithKeysIsAccepted) {
   const std::string script =
