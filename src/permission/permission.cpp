@@ -20,7 +20,7 @@ static std::string surface_status(const PendingPermission& p, std::size_t queued
   if (p.is_elicitation())
     return queued > 0 ? "MCP input · ↑↓ navigate · Enter · Esc cancel" + more
                       : std::string("MCP input · ↑↓ navigate · Enter edit/accept · Esc cancel");
-  return "permission · " + p.tool + " · y/a/n" + more;
+  return "permission · " + p.tool + (p.always_allow_hint ? " · y/a/n" : " · y/n") + more;
 }
 
 namespace {

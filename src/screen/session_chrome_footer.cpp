@@ -25,6 +25,16 @@ std::string hint_text(const model::AppModel& m) {
   const bool needs_input = m.route.workers_needs_input.value_or(0) > 0;
 
   if (m.pending_permission) {
+    // Only the keys the request's surface answers to.
+    const permission::PendingPermission& p = *m.pending_permission;
+    if (p.is_question() || p.is_elicitation()) {
+      if (narrow) return "Enter Esc";
+      return t3("Enter:选择  |  Esc:取消", "Enter:choose  |  Esc:cancel", "Enter:選択  |  Esc:キャンセル");
+    }
+    if (!p.always_allow_hint) {
+      if (narrow) return "y n";
+      return t3("y:一次  |  n:拒绝", "y:once  |  n:deny", "y:一度  |  n:拒否");
+    }
     if (narrow) return "y a n";
     return t3("y:一次  |  a:始终  |  n:拒绝", "y:once  |  a:always  |  n:deny", "y:一度  |  a:常に  |  n:拒否");
   }

@@ -67,7 +67,7 @@ TEST(PermissionRequests, CancelledStatusAndStickyChoice) {
   EXPECT_EQ(m.permission_cursor, 0u);
   EXPECT_EQ(m.pending_permission->choice_count(0), 2u);
   m.apply_a2p("permission.resolved", {{"requestId", "b"}, {"outcome", "allowed"}});
-  EXPECT_EQ(m.status, "permission · X · y/a/n");  // left alone
+  EXPECT_EQ(m.status, "permission · X · y/n");  // left alone; no a without the hint
 
   m.apply_a2p("permission.request", {{"requestId", "c"}, {"tool", "X"}, {"alwaysAllowHint", "false"}});
   EXPECT_TRUE(m.pending_permission->always_allow_hint);

@@ -213,6 +213,11 @@ TEST(PromptDock, TopHintOrder) {
   m.multiline = false;
   m.clipboard_image_cached = false;
   EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭──────"));
+  // A request takes every key and paste: no hint promises what the prompt does.
+  m.running = true;
+  m.clipboard_image_cached = true;
+  m.pending_permission.emplace();
+  EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭──────"));
 }
 
 TEST(PromptDock, RouteTitleAndChipRectangles) {

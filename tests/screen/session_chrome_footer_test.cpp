@@ -57,6 +57,13 @@ TEST(FooterSpans, StateTableInEveryLocale) {
   const StateCase cases[] = {
       {"permission", [](model::AppModel& m) { m.pending_permission.emplace(); }, " y:一次  │  a:始终  │  n:拒绝",
        " y:once  │  a:always  │  n:deny", " y:一度  │  a:常に  │  n:拒否", " y a n"},
+      {"permission without always",
+       [](model::AppModel& m) { m.pending_permission.emplace().always_allow_hint = false; }, " y:一次  │  n:拒绝",
+       " y:once  │  n:deny", " y:一度  │  n:拒否", " y n"},
+      {"question", [](model::AppModel& m) { m.pending_permission.emplace().tool = "AskUserQuestion"; },
+       " Enter:选择  │  Esc:取消", " Enter:choose  │  Esc:cancel", " Enter:選択  │  Esc:キャンセル", " Enter Esc"},
+      {"elicitation", [](model::AppModel& m) { m.pending_permission.emplace().tool = "McpElicitation"; },
+       " Enter:选择  │  Esc:取消", " Enter:choose  │  Esc:cancel", " Enter:選択  │  Esc:キャンセル", " Enter Esc"},
       {"rewind confirm",
        [](model::AppModel& m) {
          m.esc_rewind_open = true;

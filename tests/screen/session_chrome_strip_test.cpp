@@ -160,6 +160,8 @@ TEST(RespondingStrip, FirstCases) {
   m.pending_permission->tool = "Bash";
   m.pending_permission->summary = "  rm -rf build ";
   EXPECT_EQ(session_chrome::responding_strip_spans(m, 80)[1].content, "⚠ Needs Input · rm -rf build · y/a/n");
+  m.pending_permission->always_allow_hint = false;  // a only sets the key hint then
+  EXPECT_EQ(session_chrome::responding_strip_spans(m, 80)[1].content, "⚠ Needs Input · rm -rf build · y/n");
   m.pending_permission.reset();
 
   // A route error yields to a running turn, then shows with its summary cut.
