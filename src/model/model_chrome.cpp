@@ -83,7 +83,7 @@ std::vector<std::string> AppModel::delivery_ribbon_lines(std::size_t max_lines) 
   };
 
   if (pending_permission) {
-    if (pending_permission->tool == "AskUserQuestion")
+    if (pending_permission->is_question())
       return one(zh ? "◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过"
                     : "◇ Your move · ↑↓ choose · Enter confirm · Esc skip");
     return one(zh ? "⚠ 作业 · 权限待决 · y/a/n 或点面板" : "⚠ Jobs · permission pending · y/a/n or panel");

@@ -64,7 +64,8 @@ struct FormField {
 
 // One request of "permission.request". The tool name tells the kind:
 // "AskUserQuestion" is a question set, "McpElicitation" a form or a URL,
-// anything else a tool permission.
+// anything else a tool permission. A question set without questions is
+// shown, keyed and answered as a tool permission: there is nothing to answer.
 struct PendingPermission {
   std::string request_id;
   std::string tool;
@@ -72,7 +73,7 @@ struct PendingPermission {
   json_value::JsonValue input;  // as sent; null when absent
   bool always_allow_hint = true;
 
-  bool is_question() const { return tool == "AskUserQuestion"; }
+  bool is_question() const { return tool == "AskUserQuestion" && question_count() > 0; }
   bool is_elicitation() const { return tool == "McpElicitation"; }
   // An elicitation that only shows a URL to visit.
   bool is_url_elicitation() const;

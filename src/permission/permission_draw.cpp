@@ -357,8 +357,6 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
   return s;
 }
 
-bool question_layout(const PendingPermission& p) { return p.is_question() && p.question_count() > 0; }
-
 }  // namespace
 
 void draw(termui::Frame& f, const model::AppModel& m, Rect area) {
@@ -375,10 +373,10 @@ void draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   const std::size_t tw = std::max<std::size_t>(sub0(78 * std::size_t{area.width} / 100, 6), 40);
 
   // The width comes first: the tool layout's rows are broken to fit it.
-  const std::uint16_t percent = p.is_elicitation() || question_layout(p) ? 62 : 78;
+  const std::uint16_t percent = p.is_elicitation() || p.is_question() ? 62 : 78;
   const std::size_t S = layout_metrics::centered_rect(percent, area.height, area).width;
   const Surface s = p.is_elicitation()  ? elicitation_surface(m, c)
-                    : question_layout(p) ? question_surface(m, c, S)
+                    : p.is_question() ? question_surface(m, c, S)
                                          : tool_surface(m, c, tw, S);
 
   const auto height = static_cast<std::uint16_t>(std::min<std::size_t>(s.height, area.height));

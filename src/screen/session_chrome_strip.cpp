@@ -304,7 +304,7 @@ std::vector<Span> responding_strip_spans(const model::AppModel& m, std::uint16_t
     return {lead, Span("Context", Style{}.with_fg(t.slot(7))), Span("  · Ctrl+. close · Space:prompt", faint)};
   if (m.pending_permission) {
     const std::string_view summary = utf8::trim(m.pending_permission->summary);
-    const bool asks = m.pending_permission->tool == "AskUserQuestion" || m.pending_permission->tool == "McpElicitation";
+    const bool asks = m.pending_permission->is_question() || m.pending_permission->is_elicitation();
     return {lead, Span("⚠ Needs Input · " + std::string(summary.empty() ? "permission pending" : summary) + " · " +
                            (asks                                              ? "Enter → answer"
                             : m.pending_permission->always_allow_hint ? "y/a/n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 
 #include "base/display_width.hpp"
@@ -63,6 +65,7 @@ model_tasks::WorkerPaneRow worker(std::string name, std::string phase, std::stri
 void ask_question(AppModel& m) {
   m.pending_permission.emplace();
   m.pending_permission->tool = "AskUserQuestion";
+  m.pending_permission->input = nlohmann::json{{"questions", {{{"question", "Q?"}}}}};
 }
 
 TEST(DeliveryRibbon, PicksTheOneLineToActOn) {

@@ -115,6 +115,22 @@ TEST(SurfaceKeys, ToolCursorStartsOnAllowOnce) {
   EXPECT_EQ(s.sent.at(0), (json{{"allow", true}, {"always", false}, {"requestId", "r1"}}));
 }
 
+// Painted as a tool permission, so keyed as one: the keys its box names work,
+// and the cursor starts on "allow once" as for any tool.
+TEST(SurfaceKeys, AQuestionSetWithoutQuestionsIsAnsweredLikeATool) {
+  for (const json& input : {json(nullptr), json{{"questions", json::array()}}, json{{"questions", "x"}}}) {
+    Surface s("AskUserQuestion", input);
+    EXPECT_EQ(s.m.permission_cursor, 1u) << input;
+    EXPECT_EQ(s.m.status, "permission · AskUserQuestion · y/a/n") << input;
+    s.press({ch('y')});
+    ASSERT_EQ(s.sent.size(), 1u) << input;
+    EXPECT_EQ(s.sent[0], (json{{"allow", true}, {"always", false}, {"requestId", "r1"}}));
+  }
+  Surface c("AskUserQuestion");
+  c.press({ch('c', KeyModifiers::Ctrl)});
+  EXPECT_EQ(c.sent.at(0), (json{{"allow", false}, {"requestId", "r1"}}));
+}
+
 TEST(SurfaceKeys, OnlyARequestsOwnBlockMakesItADuplicate) {
   model::AppModel m = frozen_model();
   m.push_system("hello");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 
 #include "config/theme.hpp"
@@ -60,7 +62,11 @@ TEST(FooterSpans, StateTableInEveryLocale) {
       {"permission without always",
        [](model::AppModel& m) { m.pending_permission.emplace().always_allow_hint = false; }, " y:一次  │  n:拒绝",
        " y:once  │  n:deny", " y:一度  │  n:拒否", " y n"},
-      {"question", [](model::AppModel& m) { m.pending_permission.emplace().tool = "AskUserQuestion"; },
+      {"question",
+       [](model::AppModel& m) {
+         m.pending_permission.emplace().tool = "AskUserQuestion";
+         m.pending_permission->input = nlohmann::json{{"questions", {{{"question", "Q?"}}}}};
+       },
        " Enter:选择  │  Esc:取消", " Enter:choose  │  Esc:cancel", " Enter:選択  │  Esc:キャンセル", " Enter Esc"},
       {"elicitation", [](model::AppModel& m) { m.pending_permission.emplace().tool = "McpElicitation"; },
        " Enter:选择  │  Esc:取消", " Enter:choose  │  Esc:cancel", " Enter:選択  │  Esc:キャンセル", " Enter Esc"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "config/theme.hpp"
 #include "model/model.hpp"
@@ -152,6 +153,7 @@ TEST(RespondingStrip, FirstCases) {
   m.running = true;
   m.pending_permission.emplace();
   m.pending_permission->tool = "AskUserQuestion";
+  m.pending_permission->input = nlohmann::json{{"questions", {{{"question", "Q?"}}}}};
   const auto perm = session_chrome::responding_strip_spans(m, 80);
   ASSERT_EQ(perm.size(), 2u);
   EXPECT_EQ(perm[1].content, "⚠ Needs Input · permission pending · Enter → answer");
