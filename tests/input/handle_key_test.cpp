@@ -117,7 +117,8 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   model::AppModel m = session();
   m.pending_permission = tool_request("r1", "Bash");
   m.permission_queue = {tool_request("r2", "Edit"),
-                        permission::PendingPermission{"q1", "AskUserQuestion", "", {}, true},
+                        permission::PendingPermission{"q1", "AskUserQuestion", "",
+                                                      nlohmann::json{{"questions", {{{"question", "Q?"}}}}}, true},
                         tool_request("r3", "Read")};
   m.input = "draft";
   m.cursor = 5;
