@@ -54,15 +54,15 @@ std::size_t width_of(std::string_view s) {
 }
 
 constexpr std::array<std::string_view, 22> kKeywords = {
-    "if",   "fi",    "do",    "in",    "for",   "then",   "else",   "elif",   "done",     "case",    "esac",
-    "exit", "time",  "while", "until", "local", "return", "export", "select", "coproc", "function", "readonly"};
+    "if",   "fi",   "do",    "in",    "for",   "then",   "else",   "elif",   "done",   "case",     "esac",
+    "exit", "time", "while", "until", "local", "return", "export", "select", "coproc", "function", "readonly"};
 
 constexpr std::array<std::string_view, 46> kBuiltins = {
-    "cd",    "echo",    "printf", "test",     "true",    "false",  "exec",    "eval",   "set",     "unset",
-    "shift", "source",  "alias",  "type",     "hash",    "pwd",    "dirs",    "pushd",  "popd",    "jobs",
-    "fg",    "bg",      "wait",   "trap",     "kill",    "read",   "mapfile", "getopts", "umask",  "ulimit",
-    "command", "builtin", "enable", "help",   "history", "fc",     "let",     "declare", "typeset", "bind",
-    "complete", "compgen", "caller", "logout", "times",  "disown"};
+    "cd",       "echo",    "printf", "test",   "true",    "false", "exec",    "eval",    "set",     "unset",
+    "shift",    "source",  "alias",  "type",   "hash",    "pwd",   "dirs",    "pushd",   "popd",    "jobs",
+    "fg",       "bg",      "wait",   "trap",   "kill",    "read",  "mapfile", "getopts", "umask",   "ulimit",
+    "command",  "builtin", "enable", "help",   "history", "fc",    "let",     "declare", "typeset", "bind",
+    "complete", "compgen", "caller", "logout", "times",   "disown"};
 
 constexpr std::string_view kWordStops = "\"#$&'();<>`{|}";
 constexpr std::string_view kSingleOperators = "$&();<>`{|}";

@@ -86,11 +86,14 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
   Surface s;
   s.frame_entry = 3;
   s.title = text_line(waiting == 0 ? " permission " : " permission · 1/" + std::to_string(waiting + 1) + " ", c.fg(7));
-  s.height = std::min<std::size_t>(K + 5 + std::max<std::size_t>(rows.size(), 1) + (intent ? 1 : 0) + (waiting > 0), 24);
+  s.height =
+      std::min<std::size_t>(K + 5 + std::max<std::size_t>(rows.size(), 1) + (intent ? 1 : 0) + (waiting > 0), 24);
 
   const std::string_view tool = utf8::trim(p.tool);
-  s.lines.push_back(
-      text_line(" " + (intent ? *intent : tool.empty() ? std::string("Permission") : std::string(tool)), c.fg(5).bold()));
+  s.lines.push_back(text_line(" " + (intent         ? *intent
+                                     : tool.empty() ? std::string("Permission")
+                                                    : std::string(tool)),
+                              c.fg(5).bold()));
   if (rows.empty()) {
     const std::string_view first = utf8::trim(std::string_view(p.summary).substr(0, p.summary.find('\n')));
     s.lines.push_back(text_line(
@@ -120,9 +123,8 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
     s.lines.emplace_back(std::move(spans));
   }
   const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K);
-  s.lines.push_back(text_line(p.always_allow_hint
-                                  ? " " + count + ":select | Ctrl+o:always-approve | Ctrl+c:cancel "
-                                  : " " + count + ":select | Enter · y:yes · n:no | Ctrl+c:cancel ",
+  s.lines.push_back(text_line(p.always_allow_hint ? " " + count + ":select | Ctrl+o:always-approve | Ctrl+c:cancel "
+                                                  : " " + count + ":select | Enter · y:yes · n:no | Ctrl+c:cancel ",
                               c.fg(8)));
   if (waiting > 0)
     s.lines.push_back(
@@ -149,7 +151,8 @@ std::string field_value(const model::AppModel& m, const FormField& f, bool curso
       const auto it = m.permission_form_values.find(f.name);
       bool ticked = false;
       if (it != m.permission_form_values.end() && it->second->is_array()) {
-        for (const Json& v : *it->second) ticked = ticked || (v.is_string() && v.get_ref<const std::string&>() == o.value);
+        for (const Json& v : *it->second)
+          ticked = ticked || (v.is_string() && v.get_ref<const std::string&>() == o.value);
       }
       value = std::string(ticked ? "[x]" : "[ ]") + " " + o.label;
     } else {
@@ -169,8 +172,7 @@ void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lin
   const std::vector<FormField> fields = m.pending_permission->form_fields();
   const std::size_t F = fields.size();
   const std::size_t cursor = m.permission_cursor;
-  const std::size_t start =
-      cursor < F ? std::min(sub0(cursor, 4), sub0(F, kFormWindow)) : sub0(F, kFormWindow);
+  const std::size_t start = cursor < F ? std::min(sub0(cursor, 4), sub0(F, kFormWindow)) : sub0(F, kFormWindow);
   for (std::size_t i = start; i < std::min(start + kFormWindow, F); ++i) {
     const FormField& f = fields[i];
     const bool on = i == cursor;
@@ -257,15 +259,14 @@ void answering_rows(const model::AppModel& m, const Colors& c, std::vector<Line>
   for (std::size_t j = 0; j < std::min(n, kShownOptions); ++j) {
     const QuestionOption& o = q->options[j];
     const std::string tick = !q->multi_select ? "" : m.permission_multi_selected.contains(j) ? "☑ " : "□ ";
-    lines.push_back(text_line(std::string(" ") + (j == cursor ? ">" : " ") + " " + tick + std::to_string(j + 1) +
-                                  ". " + o.label,
-                              j == cursor || recommended(o) ? c.bright() : c.fg(5)));
+    lines.push_back(
+        text_line(std::string(" ") + (j == cursor ? ">" : " ") + " " + tick + std::to_string(j + 1) + ". " + o.label,
+                  j == cursor || recommended(o) ? c.bright() : c.fg(5)));
     if (!o.description.empty()) lines.push_back(text_line("      " + cut(o.description, 56), c.fg(8)));
   }
   const std::string& custom = m.permission_custom_answer;
-  const std::string other =
-      custom.empty() ? std::string("Type something.")
-                     : cut(one_line(custom), 48) + (m.permission_custom_active ? "▌" : "");
+  const std::string other = custom.empty() ? std::string("Type something.")
+                                           : cut(one_line(custom), 48) + (m.permission_custom_active ? "▌" : "");
   lines.push_back(text_line(std::string(" ") + (cursor == n ? ">" : " ") + " " + std::to_string(n + 1) + ". " + other,
                             cursor == n ? c.bright() : c.fg(7)));
 }
@@ -277,8 +278,8 @@ void review_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& l
   std::size_t open = 0;
   for (std::size_t i = 0; i < count; ++i) open += answered(m, p.question_at(i)->text) ? 0 : 1;
   if (open > 0)
-    lines.push_back(text_line(" ⚠ You have not answered all questions (" + std::to_string(open) + " open)",
-                              c.fg(13).bold()));
+    lines.push_back(
+        text_line(" ⚠ You have not answered all questions (" + std::to_string(open) + " open)", c.fg(13).bold()));
   for (std::size_t i = 0; i < std::min(count, kReviewedQuestions); ++i) {
     const std::optional<std::string> text = p.question_at(i)->text;
     lines.push_back(text_line(" ● " + (text ? cut(*text, 42) : std::string("?")), c.fg(7)));
@@ -292,8 +293,8 @@ void review_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& l
   lines.emplace_back();
   lines.push_back(text_line(" Ready to submit your answers?", c.fg(7)));
   const bool submit = m.permission_cursor == 0;
-  lines.push_back(text_line(std::string(" ") + (submit ? ">" : " ") + " 1. Submit answers",
-                            submit ? c.bright() : c.fg(5)));
+  lines.push_back(
+      text_line(std::string(" ") + (submit ? ">" : " ") + " 1. Submit answers", submit ? c.bright() : c.fg(5)));
   lines.push_back(text_line("      Send choices and continue", c.fg(8)));
   lines.push_back(text_line(std::string(" ") + (submit ? " " : ">") + " 2. Cancel", submit ? c.fg(5) : c.bright()));
   lines.push_back(text_line("      Dismiss without answering", c.fg(8)));
@@ -349,8 +350,8 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
   s.lines.emplace_back();
   const std::optional<Question> q = review ? std::nullopt : p.question_at(index);
   s.lines.push_back(text_line(m.permission_custom_active ? " Type answer · Enter submit · Esc back"
-                              : q && q->multi_select     ? " Enter to select · Space toggle · Tab/Arrow · Esc to cancel"
-                                                         : " Enter to select · Tab/Arrow keys to navigate · Esc to cancel",
+                              : q && q->multi_select ? " Enter to select · Space toggle · Tab/Arrow · Esc to cancel"
+                                                     : " Enter to select · Tab/Arrow keys to navigate · Esc to cancel",
                               c.fg(8)));
   // No allow-all here: "!" answers only tool requests.
   if (waiting > 0) s.lines.push_back(text_line(" ┃ +" + std::to_string(waiting) + " more waiting ", c.fg(7)));
@@ -375,9 +376,9 @@ void draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   // The width comes first: the tool layout's rows are broken to fit it.
   const std::uint16_t percent = p.is_elicitation() || p.is_question() ? 62 : 78;
   const std::size_t S = layout_metrics::centered_rect(percent, area.height, area).width;
-  const Surface s = p.is_elicitation()  ? elicitation_surface(m, c)
-                    : p.is_question() ? question_surface(m, c, S)
-                                         : tool_surface(m, c, tw, S);
+  const Surface s = p.is_elicitation() ? elicitation_surface(m, c)
+                    : p.is_question()  ? question_surface(m, c, S)
+                                       : tool_surface(m, c, tw, S);
 
   const auto height = static_cast<std::uint16_t>(std::min<std::size_t>(s.height, area.height));
   const Rect box = layout_metrics::centered_rect(percent, height, area).intersection(frame);

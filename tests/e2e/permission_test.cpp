@@ -39,9 +39,10 @@ TEST_F(PermissionSurface, WriteRequestShowsItsBoxAndYAllowsIt) {
   Session s(script, "--session", 120, 30);
   ASSERT_TRUE(s.wait_screen("┌ permission ─")) << s.screen();
   const std::string box = s.screen();
-  for (const char* row : {"│ Save the release notes", "│ docs/notes.md", "│ 1 (○) Yes, and don't ask again for anything",
-                          "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject (type to add feedback)",
-                          "│ 2/3:select | Ctrl+o:always-approve | Ctrl+c:cancel"})
+  for (const char* row :
+       {"│ Save the release notes", "│ docs/notes.md", "│ 1 (○) Yes, and don't ask again for anything",
+        "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject (type to add feedback)",
+        "│ 2/3:select | Ctrl+o:always-approve | Ctrl+c:cancel"})
     EXPECT_NE(box.find(row), std::string::npos) << row << "\n" << box;
   // Keys typed as the box comes up are dropped; once the hint answers, y allows.
   ASSERT_TRUE(s.keys_until("x", "resolve permission · 1/3:select")) << s.screen();

@@ -110,10 +110,14 @@ TEST(CommandRows, WordsTakeTheirColours) {
   for (const auto& s : spans)
     if (s.content.find_first_not_of(' ') != std::string::npos) words.push_back(color_word(s));
   const std::vector<std::string> want = {
-      "FOO=1|" + e(5),        "FOO_BAR2|" + e(11),          "./run.sh|" + e(17), "notes.md|" + e(17),
-      "--fast|" + e(18),      "grep|" + e(5),               "||" + e(11),        "if|" + e(12) + " bold",
-      "echo|" + e(12),        R"("a \" b"|)" + e(13),       "'c'|" + e(13),      "&&|" + e(11),
-      "$(|" + e(11),          "x|" + e(5),                  ")|" + e(11),        "# rest | here|" + e(8),
+      "FOO=1|" + e(5),     "FOO_BAR2|" + e(11),
+      "./run.sh|" + e(17), "notes.md|" + e(17),
+      "--fast|" + e(18),   "grep|" + e(5),
+      "||" + e(11),        "if|" + e(12) + " bold",
+      "echo|" + e(12),     R"("a \" b"|)" + e(13),
+      "'c'|" + e(13),      "&&|" + e(11),
+      "$(|" + e(11),       "x|" + e(5),
+      ")|" + e(11),        "# rest | here|" + e(8),
   };
   EXPECT_EQ(words, want);
   // An unclosed quote runs to the end of its row only.
@@ -224,8 +228,7 @@ class PermissionSnapshot : public ::testing::TestWithParam<std::pair<std::uint16
  protected:
   void expect(const std::string& name, const model::AppModel& m) {
     const auto [w, h] = GetParam();
-    test_support::expect_snapshot("permission",
-                                  "surface_" + name + "_" + std::to_string(w) + "x" + std::to_string(h),
+    test_support::expect_snapshot("permission", "surface_" + name + "_" + std::to_string(w) + "x" + std::to_string(h),
                                   snapshot_text(paint(m, w, h)));
   }
 };
@@ -239,19 +242,17 @@ TEST_P(PermissionSnapshot, ToolWithALongCommand) {
 }
 
 TEST_P(PermissionSnapshot, FormInError) {
-  json input{{"serverName", "deployer"},
-             {"message", "部署设置 📦"},
-             {"requestedSchema",
-              {{"type", "object"},
-               {"required", {"name", "env"}},
-               {"properties",
-                {{"env", {{"type", "string"}, {"title", "Env"}, {"enum", {"dev", "prod"}}}},
-                 {"name", {{"type", "string"}, {"title", "Name"}, {"description", "What the app is called"}}},
-                 {"tags",
-                  {{"type", "array"},
-                   {"title", "Tags"},
-                   {"items", {{"type", "string"}, {"enum", {"web", "api"}}}}}},
-                 {"replicas", {{"type", "integer"}, {"title", "Replicas"}, {"default", 2}}}}}}}};
+  json input{
+      {"serverName", "deployer"},
+      {"message", "部署设置 📦"},
+      {"requestedSchema",
+       {{"type", "object"},
+        {"required", {"name", "env"}},
+        {"properties",
+         {{"env", {{"type", "string"}, {"title", "Env"}, {"enum", {"dev", "prod"}}}},
+          {"name", {{"type", "string"}, {"title", "Name"}, {"description", "What the app is called"}}},
+          {"tags", {{"type", "array"}, {"title", "Tags"}, {"items", {{"type", "string"}, {"enum", {"web", "api"}}}}}},
+          {"replicas", {{"type", "integer"}, {"title", "Replicas"}, {"default", 2}}}}}}}};
   auto m = with_request("McpElicitation", input);
   m.permission_form_values["tags"] = json::array({"api"});
   m.permission_form_drafts["name"] = "  ";  // blank: still missing
@@ -263,19 +264,19 @@ TEST_P(PermissionSnapshot, FormInError) {
 }
 
 TEST_P(PermissionSnapshot, UrlRequest) {
-  auto m = with_request("McpElicitation",
-                        {{"mode", "url"}, {"url", "https://example.com/login?next=" + std::string(100, 'q')}},
-                        "sign in");
+  auto m =
+      with_request("McpElicitation",
+                   {{"mode", "url"}, {"url", "https://example.com/login?next=" + std::string(100, 'q')}}, "sign in");
   m.permission_cursor = 1;
   expect("url", m);
 }
 
 TEST_P(PermissionSnapshot, QuestionAnsweringAndReview) {
-  json input{{"questions",
-              {{{"question", "Which   language\nshould we use?"},
-                {"options",
-                 {{{"label", "C++"}, {"description", "fast builds (recommended)"}}, {{"label", "Rust 🦀"}}}}},
-               {{"question", "Add tests?"}, {"multiSelect", true}, {"options", {{{"label", "unit"}}, {{"label", "e2e"}}}}}}}};
+  json input{
+      {"questions",
+       {{{"question", "Which   language\nshould we use?"},
+         {"options", {{{"label", "C++"}, {"description", "fast builds (recommended)"}}, {{"label", "Rust 🦀"}}}}},
+        {{"question", "Add tests?"}, {"multiSelect", true}, {"options", {{{"label", "unit"}}, {{"label", "e2e"}}}}}}}};
   auto m = with_request("AskUserQuestion", input, "pick", true, 1);
   m.permission_cursor = 2;
   m.permission_custom_active = true;
