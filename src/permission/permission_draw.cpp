@@ -76,7 +76,8 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
   const PendingPermission& p = *m.pending_permission;
   const std::size_t waiting = m.permission_queue.size();
   const std::optional<std::string> intent = tool_intent_line(p);
-  const std::vector<std::string> rows = command_rows(tool_command_text(p), tw);
+  const std::string command = tool_command_text(p);
+  const std::vector<std::string> rows = command.empty() ? std::vector<std::string>{} : command_rows(command, tw);
   const std::vector<std::string_view> labels =
       p.always_allow_hint ? std::vector<std::string_view>{"Yes, and don't ask again for anything (always-approve mode)",
                                                           "Yes, proceed", "No, reject (type to add feedback)"}

@@ -150,6 +150,12 @@ TEST(PermissionDraw, ToolGeometry) {
   const auto q = paint(queued, 100, 30);
   EXPECT_TRUE(has_row(q, "┌ permission · 1/3 ─")) << snapshot_text(q);
   EXPECT_TRUE(has_row(q, " +2 more waiting · ! allow-all once · A always-all ")) << snapshot_text(q);
+  // Nothing to show but boilerplate: fixed texts stand in.
+  auto bare = with_request("", nullptr, "Bash requested permissions to use this tool");
+  const auto b = box_rows(paint(bare, 100, 30));
+  ASSERT_GE(b.size(), 3u);
+  EXPECT_TRUE(b[1].starts_with("│ Permission ")) << b[1];
+  EXPECT_TRUE(b[2].starts_with("│ (no command detail) ")) << b[2];
   // A question set without questions is a tool permission.
   auto empty = with_request("AskUserQuestion", {{"questions", json::array()}});
   EXPECT_TRUE(has_row(paint(empty, 100, 30), "┌ permission ─"));
