@@ -142,7 +142,10 @@ std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme
                                     std::string_view glyph, bool blink) {
   const Lang l = dock_lang(m.locale);
   std::string_view text;
-  if (m.shell_mode) {
+  if (m.pending_permission) {
+    // The request's surface takes every key and paste until it is answered.
+    text = pick(l, "请先回答上方的请求", "answer the request above first", "先に上のリクエストに答えてください");
+  } else if (m.shell_mode) {
     text = pick(l, "shell 命令 · Enter 执行 · Esc 退出", "shell command · Enter run · Esc exit",
                 "shell コマンド · Enter 実行 · Esc 終了");
   } else if (m.journal_focus) {

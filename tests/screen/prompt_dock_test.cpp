@@ -217,7 +217,9 @@ TEST(PromptDock, TopHintOrder) {
   m.running = true;
   m.clipboard_image_cached = true;
   m.pending_permission.emplace();
-  EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭──────"));
+  const PaintSnapshot s = paint_dock(m, {0, 0, 60, 5}, 60, 5);
+  EXPECT_TRUE(s.rows[0].starts_with("╭──────")) << s.rows[0];
+  EXPECT_NE(s.rows[2].find("answer the request above first"), std::string::npos) << s.rows[2];
 }
 
 TEST(PromptDock, RouteTitleAndChipRectangles) {
