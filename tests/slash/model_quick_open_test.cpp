@@ -22,7 +22,7 @@ AppModel picker_model(const TempDir& d) {
   AppModel m = frozen_model();
   m.locale = "en";
   m.cwd = d.str();
-  m.quick_open_bounds.budget = std::chrono::minutes(1);
+  m.file_search_bounds.budget = std::chrono::minutes(1);
   return m;
 }
 
