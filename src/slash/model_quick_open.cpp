@@ -49,6 +49,8 @@ bool AppModel::accept_file_quick_open() {
   if (!draft.ends_with(' ')) draft += ' ';
   // At the end of the draft, not at the cursor: the token never splits a word.
   set_input_full(std::move(draft));
+  // Rows offered for the old draft would not fit the new one.
+  clear_completions();
   leave_history_browsing();
   close_file_quick_open();
   journal_focus = false;
