@@ -71,12 +71,14 @@ void paint_rewind_confirm(termui::Frame& f, const model::AppModel& m, termui::Re
                                : "…";
   std::vector<Line> lines;
   lines.emplace_back(Span("  → " + turn, plain(t)));
-  lines.emplace_back(Span(std::string(pick(l, "  restore to this point:", "  恢复到此条：", "  この地点へ復元:")), plain(t)));
+  lines.emplace_back(
+      Span(std::string(pick(l, "  restore to this point:", "  恢复到此条：", "  この地点へ復元:")), plain(t)));
   for (std::uint8_t i = 0; i <= model_esc_rewind::EscRewindConfirmOption::kLast; ++i)
     lines.push_back(row(t, model_esc_rewind::EscRewindConfirmOption::label_for(i, m.locale), i == k));
-  const std::string title = std::string(pick(l, " confirm  ", " 确认  ", " 確認  ")) + std::to_string(k + 1) + "/5" +
-                            std::string(pick(l, "  ·  ↑↓ pick  ·  Enter/y  ·  Esc cancel ",
-                                             "  ·  ↑↓ 选择  ·  Enter/y 执行  ·  Esc 取消 ", "  ·  ↑↓  ·  Enter/y  ·  Esc "));
+  const std::string title =
+      std::string(pick(l, " confirm  ", " 确认  ", " 確認  ")) + std::to_string(k + 1) + "/5" +
+      std::string(pick(l, "  ·  ↑↓ pick  ·  Enter/y  ·  Esc cancel ", "  ·  ↑↓ 选择  ·  Enter/y 执行  ·  Esc 取消 ",
+                       "  ·  ↑↓  ·  Enter/y  ·  Esc "));
   paint_band(f, area, title, std::move(lines));
 }
 

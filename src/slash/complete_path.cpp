@@ -85,7 +85,8 @@ std::vector<CompletionItem> complete_at(std::string_view token, std::string_view
   const std::string_view fragment = token.substr(at + 1);
   if (strings::has_white_space(fragment)) return {};
   const std::size_t slash = fragment.rfind('/');
-  const std::string_view dir_part = slash == std::string_view::npos ? std::string_view{} : fragment.substr(0, slash + 1);
+  const std::string_view dir_part =
+      slash == std::string_view::npos ? std::string_view{} : fragment.substr(0, slash + 1);
   const std::string_view raw_prefix = fragment.substr(dir_part.size());
   const std::string prefix = utf8::ascii_lower(raw_prefix);
 

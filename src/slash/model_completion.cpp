@@ -23,8 +23,8 @@ std::string project_root(const std::string& cwd) {
 
 // The pager's own commands that follow an engine catalog lacking them.
 bool pager_command(std::string_view insert) {
-  static constexpr std::string_view kWords[] = {"/home",    "/menu",     "/mode",     "/keys",
-                                                "/verbose", "/density",  "/language", "/shell-layout"};
+  static constexpr std::string_view kWords[] = {"/home",    "/menu",    "/mode",     "/keys",
+                                                "/verbose", "/density", "/language", "/shell-layout"};
   return std::find(std::begin(kWords), std::end(kWords), insert) != std::end(kWords);
 }
 

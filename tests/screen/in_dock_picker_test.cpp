@@ -119,12 +119,12 @@ TEST(RewindPicker, ConfirmStepDrawsTheTurnAndEveryOption) {
     const char* heading;
     const char* third;
   } cases[] = {
-      {"en", " confirm  3/5  ·  ↑↓ pick  ·  Enter/y  ·  Esc cancel ", "  restore to this point:",
-       "  ▎ Restore code only (journal unchanged · writes workspace)"},
+      {"en", " confirm  3/5  ·  ↑↓ pick  ·  Enter/y  ·  Esc cancel ",
+       "  restore to this point:", "  ▎ Restore code only (journal unchanged · writes workspace)"},
       {"zh-CN", " 确认  3/5  ·  ↑↓ 选择  ·  Enter/y 执行  ·  Esc 取消 ", "  恢复到此条：",
        "  ▎ 仅恢复代码（日记不动 · 会改工作区）"},
-      {"ja-JP", " 確認  3/5  ·  ↑↓  ·  Enter/y  ·  Esc ", "  この地点へ復元:",
-       "  ▎ コードのみ復元（会話はそのまま · 作業ツリー変更）"},
+      {"ja-JP", " 確認  3/5  ·  ↑↓  ·  Enter/y  ·  Esc ",
+       "  この地点へ復元:", "  ▎ コードのみ復元（会話はそのまま · 作業ツリー変更）"},
   };
   for (const auto& c : cases) {
     AppModel m = rewind_model(4, c.locale);

@@ -94,8 +94,9 @@ TEST(CompleteAt, ListsTheTokensFolderRankedWithTheHiddenRules) {
     V rows;
   } cases[] = {
       // A bare "@": the root, folders closed with "/", hidden names left out.
-      {"@", {"@Makefile", "@README.md", "@build/", "@docs/", "@domain.txt", "@main.cpp", "@node_modules/", "@src/",
-             "@tests/"}},
+      {"@",
+       {"@Makefile", "@README.md", "@build/", "@docs/", "@domain.txt", "@main.cpp", "@node_modules/", "@src/",
+        "@tests/"}},
       // One letter matches at the start only; the walk finds files one folder down.
       {"@d", {"@docs/", "@domain.txt", "@src/domain.cpp"}},
       // Two letters also match inside a name, after the prefix matches.

@@ -185,7 +185,7 @@ TEST(SlashCompletion, EnterSendsAtOnceUnlessArgumentsAreAwaited) {
     const char* text;
     bool auto_execute;
   } cases[] = {
-      {"/help ", true}, {"/loop ", false}, {"/Model", false}, {"//plan x", false},
+      {"/help ", true}, {"/loop ", false}, {"/Model", false},  {"//plan x", false},
       {"", true},       {"/", true},       {"/review", false}, {"/models", true},
   };
   for (const auto& c : cases) EXPECT_EQ(complete::slash_auto_execute_on_enter(c.text), c.auto_execute) << c.text;
@@ -194,8 +194,8 @@ TEST(SlashCompletion, EnterSendsAtOnceUnlessArgumentsAreAwaited) {
     const char* draft;
     bool ready;
   } ready[] = {
-      {"/model gpt", true}, {"/model ", false}, {"/model\nmore", true}, {"  /loop 5m x", true},
-      {"hello world", false}, {"", false},
+      {"/model gpt", true},   {"/model ", false},     {"/model\nmore", true},
+      {"  /loop 5m x", true}, {"hello world", false}, {"", false},
   };
   for (const auto& c : ready) EXPECT_EQ(complete::slash_line_ready_to_submit(c.draft), c.ready) << c.draft;
 }

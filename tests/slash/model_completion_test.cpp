@@ -115,7 +115,7 @@ TEST(Completion, PathRowsFollowTheLastAtToken) {
   } cases[] = {
       {"look at @src/ma", {"@src/main.cpp"}},
       {"mail me@no", {"@notes.md"}},  // an "@" inside a word counts too
-      {"@src/ma and", {}},           // white space after the last "@"
+      {"@src/ma and", {}},            // white space after the last "@"
       {"@./missing/x", {"@./missing/x"}},
       {"@/no/such/dir/x", {"@/no/such/dir/x"}},
       {"@~/x", {"@~/x"}},
