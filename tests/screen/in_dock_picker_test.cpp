@@ -173,4 +173,10 @@ TEST(CompletionPopup, ScrollsSoTheHighlightIsTheLastRow) {
   s = paint_popup(m, 60, 5);
   EXPECT_NE(trimmed_row(s, 0).find(" /  3  ·  ↑↓ enter  esc "), std::string::npos);
   EXPECT_EQ(trimmed_row(s, 1), "  ▎ /cmd0  · label");
+
+  // A file name from the disk holding an escape sequence shows as text.
+  m.completions = {"@evil\x1b[2Jname"};
+  m.completion_labels = {"@evil\x1b[2Jname\a"};
+  s = paint_popup(m, 60, 3);
+  EXPECT_EQ(trimmed_row(s, 1), "  ▎ @evil[2Jname");
 }
