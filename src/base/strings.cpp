@@ -4,6 +4,12 @@
 
 namespace strings {
 
+bool has_white_space(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();)
+    if (utf8::is_white_space(utf8::decode(s, i))) return true;
+  return false;
+}
+
 std::vector<std::string_view> split_white_space(std::string_view s) {
   std::vector<std::string_view> words;
   std::size_t word_start = std::string_view::npos;

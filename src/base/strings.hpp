@@ -39,6 +39,8 @@ std::optional<T> parse_unsigned(std::string_view word) {
 
 // Words separated by runs of Unicode white space.
 std::vector<std::string_view> split_white_space(std::string_view s);
+// Whether any character is Unicode white space.
+bool has_white_space(std::string_view s);
 // The words joined by single spaces.
 std::string collapse_white_space(std::string_view s);
 

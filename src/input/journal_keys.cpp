@@ -168,6 +168,7 @@ void type_into_prompt(model::AppModel& m, char32_t ch) {
   m.journal_focus = false;
   m.leave_history_browsing();
   m.insert_char_at_cursor(ch);
+  m.refresh_slash_or_at_completions();
 }
 
 void toggle_all_folds(model::AppModel& m) {
@@ -369,6 +370,11 @@ bool handle_ctrl_s(model::AppModel& m, const KeyEvent& k) {
 
 bool handle_tab(model::AppModel& m, const KeyEvent& k) {
   if (k.code.key != Key::Tab || !m.completions.empty()) return false;
+  if (!m.journal_focus) {
+    // Tab completes before it moves the focus.
+    m.refresh_slash_or_at_completions();
+    if (!m.completions.empty()) return true;
+  }
   m.journal_focus = !m.journal_focus;
   input::set_mouse_capture_active();
   m.status = m.journal_focus ? "scrollback · Tab/Esc → prompt · y copy" : "prompt";
@@ -408,6 +414,7 @@ void handle_journal_focus_key(model::AppModel& m, const KeyEvent& k) {
       m.journal_focus = false;
       m.leave_history_browsing();
       m.backspace_at_cursor();
+      m.refresh_slash_or_at_completions();
       return;
     case Key::Enter:
       if (m.activate_journal_selection() == 0) m.status = "scrollback · click › or press e to toggle fold";

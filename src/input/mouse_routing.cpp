@@ -82,8 +82,7 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
       m.journal_focus = false;
       m.stop_turn_locally();
       m.journal_selection = {};
-      m.completions.clear();
-      m.completion_labels.clear();
+      m.clear_completions();
       m.status = "cancelled · [stop]";
     } else {
       m.status = "not running";

@@ -13,6 +13,7 @@
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
+#include "slash/completion_keys.hpp"
 #include "slash/quick_open_keys.hpp"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@ void newline(model::AppModel& m) {
   m.leave_history_browsing();
   m.prompt_selection = {};
   m.insert_str_at_cursor("\n");
+  m.refresh_slash_or_at_completions();
 }
 
 // Ctrl+J and the line-feed and return characters with Ctrl, either focus.
@@ -63,6 +65,7 @@ bool line_editing(model::AppModel& m, const KeyEvent& k) {
     m.cursor_home();
   } else if (char_in(k, U"Dd")) {
     m.delete_forward_at_cursor();
+    m.refresh_slash_or_at_completions();
   } else if (char_in(k, U"Ee")) {
     m.cursor_end();
   } else if (char_in(k, U"Kk")) {
@@ -70,6 +73,7 @@ bool line_editing(model::AppModel& m, const KeyEvent& k) {
     m.status = "kill → end (Ctrl+K)";
   } else if (char_in(k, U"Ww")) {
     m.kill_word_before();
+    m.refresh_slash_or_at_completions();
     m.status = "word deleted (Ctrl+W)";
   } else {
     return false;
@@ -259,6 +263,7 @@ void enter(model::AppModel& m, const KeyEvent& k) {
     prompt_send::submit_prompt(m);
   } else {
     m.insert_str_at_cursor("\n");
+    m.refresh_slash_or_at_completions();
   }
 }
 
@@ -284,6 +289,7 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
       } else {
         m.leave_history_browsing();
         m.backspace_at_cursor();
+        m.refresh_slash_or_at_completions();
       }
       return;
     case Key::Enter:
@@ -314,6 +320,7 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
     }
     case Key::Delete:
       m.delete_forward_at_cursor();
+      m.refresh_slash_or_at_completions();
       return;
     case Key::Char:
       if (is_control(k.code.ch)) return;
@@ -324,6 +331,7 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
         return;
       }
       m.insert_char_at_cursor(k.code.ch);
+      m.refresh_slash_or_at_completions();
       return;
     default:
       return;
@@ -397,6 +405,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   if (journal_keys::handle_search_keys(m, k)) return;
   if (history_search_typing(m, k)) return;
   if (journal_keys::handle_ctrl_s(m, k)) return;
+  if (completion_keys::handle_completion_popup_key(m, k)) return;
   if (journal_keys::handle_tab(m, k)) return;
   if (journal_keys::handle_copy_keys(m, k)) return;
   if (newline_chord(m, k)) return;

@@ -303,7 +303,7 @@ struct AppModel {
   std::string quick_open_query;  // at most 120 characters
   std::vector<complete::CompletionItem> quick_open_hits;
   std::size_t quick_open_index = 0;
-  complete::SearchBounds quick_open_bounds;  // how long a search may take
+  complete::SearchBounds file_search_bounds;  // how long a path completion or file search may take
   std::vector<complete::SlashCatalogEntry> slash_catalog;
 
   // --- Permissions, questions and forms ------------------------------------
@@ -680,7 +680,22 @@ struct AppModel {
   std::optional<std::string> resolve_indexed_image_path(std::string_view label) const;
   // An image-chip notice of the journal ("◇ Image ...").
   static bool block_is_image_chip(const Block& block);
+
+  // Completion of the draft (slash/model_completion.cpp): slash commands
+  // when it begins with "/", paths after its last "@".
+  void refresh_slash_or_at_completions();
+  // Replaces the rows, keeping the selection where it was (clamped).
+  void set_completions(const std::vector<complete::CompletionItem>& rows);
   void clear_completions();
+  // Esc on the popup: a draft that is only "/" or "@" goes too.
+  void dismiss_completions();
+  // Moves the selection by `delta`, wrapping at both ends.
+  void cycle_completion(std::int32_t delta);
+  // Writes the selected row into the draft and closes the popup.
+  void apply_completion();
+  // The half-open range of rows shown in `max_rows`; the selection is
+  // always inside, on the last row once the list scrolls.
+  std::pair<std::size_t, std::size_t> completion_window(std::size_t max_rows) const;
 
   // Prompt history and reverse search (prompt/model_prompt_history.cpp).
   void push_prompt_history(std::string_view text);

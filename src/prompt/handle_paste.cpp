@@ -102,6 +102,7 @@ std::string normalize_line_breaks(std::string_view text) {
 void insert_into_draft(model::AppModel& m, std::string_view text) {
   m.leave_history_browsing();
   m.insert_str_at_cursor(text);
+  m.refresh_slash_or_at_completions();
 }
 
 bool is_image_path(std::string_view abs) {

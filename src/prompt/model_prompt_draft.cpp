@@ -313,10 +313,4 @@ bool AppModel::block_is_image_chip(const Block& block) {
          strings::starts_with_any(utf8::trim_start(block.body), {"◇ Image", "◇ image"});
 }
 
-void AppModel::clear_completions() {
-  completions.clear();
-  completion_labels.clear();
-  completion_index = 0;
-}
-
 }  // namespace model

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "model/model.hpp"
 
@@ -41,9 +42,7 @@ bool AppModel::wants_prompt_history_keys() const {
   if (starts_slash(input)) return false;
   const std::size_t at = input.rfind('@');
   if (at == std::string::npos) return true;
-  const std::string_view after = std::string_view(input).substr(at + 1);
-  for (std::size_t i = 0; i < after.size();)
-    if (utf8::is_white_space(utf8::decode(after, i))) return true;
+  if (strings::has_white_space(std::string_view(input).substr(at + 1))) return true;
   return completions.empty();
 }
 

@@ -32,24 +32,6 @@ void paint_todo_board(termui::Frame& f, const model::AppModel& m, Rect area) {
   paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
 }
 
-void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  std::vector<std::string> rows;
-  std::size_t chosen = 0;
-  if (m.esc_rewind_open) {
-    for (const auto& item : m.esc_rewind_items) rows.push_back(item.label);
-    chosen = m.esc_rewind_cursor;
-  } else {
-    rows = m.completion_labels.size() == m.completions.size() ? m.completion_labels : m.completions;
-    chosen = m.completion_index;
-  }
-  std::vector<Line> lines;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const bool on = i == chosen;
-    lines.emplace_back(Span((on ? " ▶ " : "   ") + rows[i], on ? on_bg(t, t.accent).bold() : on_bg(t, t.fg)));
-  }
-  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
-  termui::Block::bordered().with_border_style(Style{}.with_fg(t.border)).render(area, f.buffer());
 }
 
 }  // namespace chrome_minimal

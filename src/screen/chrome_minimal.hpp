@@ -1,7 +1,7 @@
 #pragma once
 // Minimal painters for the parts of the frame whose own painters land later
-// (the todo board, pickers, overlays and the screens other than
-// the session screen). Each is the one place its painter replaces.
+// (the todo board and the permission surface). Each is the one place its
+// painter replaces.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,5 @@ struct AppModel;
 namespace chrome_minimal {
 
 void paint_todo_board(termui::Frame& f, const model::AppModel& m, termui::Rect area);
-// The in-dock picker rows: Esc-rewind turns or completions.
-void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 
 }  // namespace chrome_minimal

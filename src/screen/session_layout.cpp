@@ -264,10 +264,18 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   journal_viewport::paint_journal_viewport(frame, m, journal, metrics);
 
   if (rect[PickerRow]) {
-    if (s.picker_kind == Picker::QuickOpen) {
-      in_dock_picker::paint_quick_open(frame, m, *rect[PickerRow]);
-    } else {
-      chrome_minimal::paint_in_dock_picker(frame, m, *rect[PickerRow]);
+    switch (s.picker_kind) {
+      case Picker::EscRewind:
+        in_dock_picker::paint_esc_rewind(frame, m, *rect[PickerRow]);
+        break;
+      case Picker::QuickOpen:
+        in_dock_picker::paint_quick_open(frame, m, *rect[PickerRow]);
+        break;
+      case Picker::Completion:
+        in_dock_picker::paint_completion_popup(frame, m, *rect[PickerRow]);
+        break;
+      case Picker::None:
+        break;
     }
   }
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());

@@ -114,6 +114,22 @@ std::string_view strip_slashes(std::string_view s) {
 
 bool ascii_iequal(std::string_view a, std::string_view b) { return utf8::ascii_lower(a) == utf8::ascii_lower(b); }
 
+// The draft's first word, lower-cased, when the trimmed draft begins with "/".
+std::optional<std::string> typed_command_word(std::string_view draft) {
+  const std::string_view t = utf8::trim(draft);
+  if (!t.starts_with('/')) return std::nullopt;
+  return utf8::lower(strings::split_white_space(t).front());
+}
+
+CompletionItem command_row(std::string_view name, std::string_view kind, std::string_view description) {
+  std::string label = selection::pad_to_display_width(name, 18);
+  label += " ";
+  label += kind_tag(kind);
+  label += " ";
+  label += description;
+  return {std::string(name) + " ", std::move(label), std::string(kind)};
+}
+
 }  // namespace
 
 std::span<const BuiltinCommand> builtin_commands() {
@@ -148,6 +164,59 @@ std::string_view command_kind_resolved(std::string_view input, const std::vector
 
 bool command_takes_arguments(std::string_view bare_word) {
   return std::find(kArgumentWords.begin(), kArgumentWords.end(), bare_word) != kArgumentWords.end();
+}
+
+std::vector<CompletionItem> complete_slash(std::string_view draft) {
+  const std::optional<std::string> word = typed_command_word(draft);
+  if (!word) return {};
+  std::vector<CompletionItem> rows;
+  for (const BuiltinCommand& row : builtin_commands())
+    if (*word == "/" || row.name.starts_with(*word)) rows.push_back(command_row(row.name, row.kind, row.description));
+  return rows;
+}
+
+std::vector<CompletionItem> complete_slash_from_catalog(std::string_view draft,
+                                                        const std::vector<SlashCatalogEntry>& catalog) {
+  const std::optional<std::string> word = typed_command_word(draft);
+  if (!word) return {};
+  std::vector<CompletionItem> rows;
+  for (const SlashCatalogEntry& e : catalog) {
+    const std::string_view name = utf8::trim(e.name);
+    const std::string bare = utf8::lower(strip_slashes(name));
+    // Resume words of other tools stay out of completion (the palette lists them).
+    if (bare.starts_with("resume-") || bare.starts_with("resume_")) continue;
+    if (*word == "/" || utf8::lower(name).starts_with(*word)) rows.push_back(command_row(name, e.kind, e.description));
+  }
+  return rows;
+}
+
+std::string accept_slash_completion(std::string_view draft, std::string_view insert) {
+  const std::string command(utf8::trim_end(insert));
+  if (!command.starts_with('/')) return command;
+  std::string_view rest = utf8::trim_start(draft);
+  std::string_view args;
+  if (rest.starts_with('/')) {
+    rest = strip_slashes(rest);
+    std::size_t i = 0;
+    while (i < rest.size()) {
+      std::size_t next = i;
+      if (utf8::is_white_space(utf8::decode(rest, next))) break;
+      i = next;
+    }
+    args = utf8::trim_start(rest.substr(i));
+  }
+  return args.empty() ? command + " " : command + " " + std::string(args);
+}
+
+bool slash_auto_execute_on_enter(std::string_view text) {
+  const std::vector<std::string_view> words = strings::split_white_space(strip_slashes(utf8::trim(text)));
+  if (words.empty()) return true;
+  return !command_takes_arguments(utf8::ascii_lower(words.front()));
+}
+
+bool slash_line_ready_to_submit(std::string_view draft) {
+  const std::string_view t = utf8::trim(draft);
+  return t.starts_with('/') && strings::split_white_space(t).size() >= 2;
 }
 
 std::string help_text() {

@@ -238,7 +238,7 @@ void quit(model::AppModel& m, const SlashLine&) { m.quit = true; }
 void files(model::AppModel& m, const SlashLine& s) {
   m.open_file_quick_open();
   if (!s.args.empty()) {
-    m.quick_open_query = s.args;
+    m.quick_open_query = std::string(utf8::first_chars(s.args, 120));
     m.refresh_file_quick_open();
   }
 }

@@ -25,7 +25,7 @@ void AppModel::open_file_quick_open() {
 }
 
 void AppModel::refresh_file_quick_open() {
-  quick_open_hits = complete::search_project_files(cwd, quick_open_query, kQuickOpenLimit, quick_open_bounds);
+  quick_open_hits = complete::search_project_files(cwd, quick_open_query, kQuickOpenLimit, file_search_bounds);
   if (quick_open_index >= quick_open_hits.size())
     quick_open_index = quick_open_hits.empty() ? 0 : quick_open_hits.size() - 1;
 }
@@ -49,6 +49,8 @@ bool AppModel::accept_file_quick_open() {
   if (!draft.ends_with(' ')) draft += ' ';
   // At the end of the draft, not at the cursor: the token never splits a word.
   set_input_full(std::move(draft));
+  // Rows offered for the old draft would not fit the new one.
+  clear_completions();
   leave_history_browsing();
   close_file_quick_open();
   journal_focus = false;

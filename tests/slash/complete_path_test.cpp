@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ TEST(SearchProjectFiles, WithoutAQueryListsTopLevelFilesOnly) {
   TempDir d;
   tree(d.root);
   fs::create_directory_symlink(d.root / "src", d.root / "linked");
-  const auto rows = complete::search_project_files(d.str(), "", 24);
+  const auto rows = complete::search_project_files(d.str(), "", 24, kPatient);
   EXPECT_EQ(inserts(rows), (std::vector<std::string>{"@Makefile", "@README.md", "@linked", "@main.cpp"}));
   EXPECT_EQ(rows[0].label, "Makefile");  // the bare name
   EXPECT_EQ(complete::search_project_files(d.str(), "", 0).size(), 1u);
@@ -71,4 +72,100 @@ TEST(SearchProjectFiles, StopsAtItsFolderBound) {
             std::vector<std::string>{"@x1.txt"});
   // No time left: whatever was found, here nothing.
   EXPECT_TRUE(complete::search_project_files(d.str(), "x", 24, {2000, std::chrono::milliseconds(0)}).empty());
+}
+
+namespace {
+
+std::vector<std::string> labels(const std::vector<complete::CompletionItem>& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.label);
+  return out;
+}
+
+}  // namespace
+
+TEST(CompleteAt, ListsTheTokensFolderRankedWithTheHiddenRules) {
+  using V = std::vector<std::string>;
+  TempDir d;
+  tree(d.root);
+  write_file(d.root / "domain.txt", "x");
+  struct Case {
+    const char* token;
+    V rows;
+  } cases[] = {
+      // A bare "@": the root, folders closed with "/", hidden names left out.
+      {"@",
+       {"@Makefile", "@README.md", "@build/", "@docs/", "@domain.txt", "@main.cpp", "@node_modules/", "@src/",
+        "@tests/"}},
+      // One letter matches at the start only; the walk finds files one folder down.
+      {"@d", {"@docs/", "@domain.txt", "@src/domain.cpp"}},
+      // Two letters also match inside a name, after the prefix matches.
+      {"@ma", {"@Makefile", "@main.cpp", "@src/main.hpp", "@tests/maintest.cpp", "@domain.txt", "@src/domain.cpp"}},
+      {"@.", {"@.env", "@.git/", "@.hidden/"}},
+      {"@.E", {"@.env"}},
+      // A folder part lists that folder only, without a walk.
+      {"@src/", {"@src/a/", "@src/domain.cpp", "@src/main.hpp"}},
+      {"@src/a/b/", {"@src/a/b/c/", "@src/a/b/deep_main.c"}},
+      {"@src/ma", {"@src/main.hpp", "@src/domain.cpp"}},
+      // No rows: white space in the token, an "@" inside a word, a missing folder.
+      {"@ma in", {}},
+      {"me@ma", {}},
+      {"@nowhere/x", {}},
+      {"@~/x", {}},
+      {"no token", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inserts(complete::complete_at(c.token, d.str(), kPatient)), c.rows) << c.token;
+
+  EXPECT_EQ(labels(complete::complete_at("@s", d.str(), kPatient)), (V{"@src/  dir"}));
+  EXPECT_EQ(complete::complete_at("@s", d.str(), kPatient)[0].kind, "dir");
+  // After white space an "@" starts a token; an absolute folder part replaces the root.
+  EXPECT_EQ(inserts(complete::complete_at("see @READ", d.str(), kPatient)), (V{"@README.md"}));
+  const std::string abs = "@" + (d.root / "src").string() + "/ma";
+  EXPECT_EQ(inserts(complete::complete_at(abs, "/nonexistent", kPatient)),
+            (V{abs.substr(0, abs.size() - 2) + "main.hpp", abs.substr(0, abs.size() - 2) + "domain.cpp"}));
+}
+
+TEST(CompleteAt, RowsAndTimeAreBounded) {
+  TempDir d;
+  // Many matches in the root: the 48 best by name.
+  for (int i = 0; i < 60; ++i) write_file(d.root / ("f" + std::to_string(100 + i)), "x");
+  const auto rows = complete::complete_at("@f", d.str(), kPatient);
+  ASSERT_EQ(rows.size(), 48u);
+  EXPECT_EQ(rows.front().insert, "@f100");
+  EXPECT_EQ(rows.back().insert, "@f147");
+  // A walk stops at its folder bound; a spent time budget stops the listing.
+  TempDir w;
+  write_file(w.root / "sub/x1.txt", "x");
+  EXPECT_EQ(inserts(complete::complete_at("@x", w.str(), kPatient)), std::vector<std::string>{"@sub/x1.txt"});
+  EXPECT_TRUE(complete::complete_at("@x", w.str(), {1, std::chrono::minutes(1)}).empty());
+  EXPECT_TRUE(complete::complete_at("@", d.str(), {2000, std::chrono::milliseconds(0)}).empty());
+}
+
+TEST(CompleteAt, AFolderOfFiftyThousandFilesStaysWithinItsBounds) {
+  TempDir d;
+  for (int i = 0; i < 50000; ++i) std::ofstream(d.root / ("n" + std::to_string(i)));
+  // The default bounds cut the listing short; whatever was found is ranked and capped.
+  EXPECT_LE(complete::complete_at("@", d.str()).size(), 48u);
+  EXPECT_LE(complete::complete_at("@n4", d.str()).size(), 48u);
+  const auto all = complete::complete_at("@n4999", d.str(), kPatient);
+  EXPECT_EQ(inserts(all), (std::vector<std::string>{"@n4999", "@n49990", "@n49991", "@n49992", "@n49993", "@n49994",
+                                                    "@n49995", "@n49996", "@n49997", "@n49998", "@n49999"}));
+}
+
+TEST(AcceptAtCompletion, ReplacesTheLastTokenAndEndsFilesWithASpace) {
+  struct Case {
+    const char* draft;
+    const char* insert;
+    const char* result;
+  } cases[] = {
+      {"look at @sr", "@src/", "look at @src/"},
+      {"look at @src/ma", "@src/main.cpp", "look at @src/main.cpp "},
+      {"@", "@a.txt", "@a.txt "},
+      {"me@ex", "@example.txt", "me@example.txt "},
+      {"@a b", "@c.txt", "@a b@c.txt"},  // white space after the "@": appended as it is
+      {"no token ", "@c.txt", "no token @c.txt"},
+      {"@x", "@done ", "@done "},
+      {"@x", "", " "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete::accept_at_completion(c.draft, c.insert), c.result) << c.draft;
 }

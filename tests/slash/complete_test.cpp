@@ -109,3 +109,93 @@ TEST(HelpText, LegendThenOneLinePerCommandThenFooter) {
   EXPECT_NE(text.find("\n  /imagine-video     → Generate a short video\n"), std::string::npos);
   EXPECT_EQ(lines[82], "");
 }
+
+namespace {
+
+std::vector<std::string> inserts(const std::vector<complete::CompletionItem>& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.insert);
+  return out;
+}
+
+}  // namespace
+
+TEST(SlashCompletion, BuiltInRowsByPrefixOfTheFirstWord) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* draft;
+    V rows;
+  } cases[] = {
+      {"/he", {"/help "}},
+      {"  /HE", {"/help "}},  // leading space, capitals
+      {"/mo gpt-5", {"/model ", "/mode "}},
+      {"/hi", {"/history "}},
+      {"/zz", {}},
+      {"hello /help", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inserts(complete::complete_slash(c.draft)), c.rows) << c.draft;
+
+  const auto all = complete::complete_slash("/");
+  ASSERT_EQ(all.size(), 73u);
+  EXPECT_EQ(all[0].insert, "/help ");
+  EXPECT_EQ(all[0].label, "/help              · Help · top commands & keys");
+  EXPECT_EQ(all[0].kind, "local");
+  EXPECT_EQ(complete::complete_slash("/compact")[0].label, "/compact           → Compact conversation to free context");
+}
+
+TEST(SlashCompletion, CatalogRowsHideResumeWordsAndKeepLongNames) {
+  const std::vector<SlashCatalogEntry> catalog = {
+      {"/review", "Review changes", "agent"},
+      {"/resume-claude", "Resume a claude session", "local"},
+      {"/RESUME_codex", "", "local"},
+      {"/resume", "Resume · picker", "local"},
+      {"/a-very-long-command-name", "long", "cli"},
+      {" /Rename ", "Rename", "local"},
+  };
+  EXPECT_EQ(inserts(complete::complete_slash_from_catalog("/", catalog)),
+            (std::vector<std::string>{"/review ", "/resume ", "/a-very-long-command-name ", "/Rename "}));
+  EXPECT_EQ(inserts(complete::complete_slash_from_catalog("/RE", catalog)),
+            (std::vector<std::string>{"/review ", "/resume ", "/Rename "}));
+  EXPECT_TRUE(complete::complete_slash_from_catalog("/resume-", catalog).empty());
+  const auto long_row = complete::complete_slash_from_catalog("/a-", catalog);
+  ASSERT_EQ(long_row.size(), 1u);
+  EXPECT_EQ(long_row[0].label, "/a-very-long-command-name ▸ long");  // not cut; the tag after one space
+  EXPECT_EQ(long_row[0].kind, "cli");
+}
+
+TEST(SlashCompletion, AcceptKeepsTheArguments) {
+  struct Case {
+    const char* draft;
+    const char* insert;
+    const char* result;
+  } cases[] = {
+      {"/mo gpt-5", "/model ", "/model gpt-5"},
+      {"/mo", "/model ", "/model "},
+      {"  //mo  two words\nline ", "/model ", "/model two words\nline "},
+      {"hello", "/help ", "/help "},
+      {"/he", "/help  \t", "/help "},
+      {"/x", "plain ", "plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete::accept_slash_completion(c.draft, c.insert), c.result) << c.draft;
+}
+
+TEST(SlashCompletion, EnterSendsAtOnceUnlessArgumentsAreAwaited) {
+  struct Case {
+    const char* text;
+    bool auto_execute;
+  } cases[] = {
+      {"/help ", true}, {"/loop ", false}, {"/Model", false},  {"//plan x", false},
+      {"", true},       {"/", true},       {"/review", false}, {"/models", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete::slash_auto_execute_on_enter(c.text), c.auto_execute) << c.text;
+
+  struct Ready {
+    const char* draft;
+    bool ready;
+  } ready[] = {
+      {"/model gpt", true},   {"/model ", false},     {"/model\nmore", true},
+      {"  /loop 5m x", true}, {"hello world", false}, {"", false},
+  };
+  for (const auto& c : ready) EXPECT_EQ(complete::slash_line_ready_to_submit(c.draft), c.ready) << c.draft;
+}

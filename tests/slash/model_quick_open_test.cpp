@@ -4,6 +4,7 @@
 
 #include "model/model.hpp"
 #include "slash/quick_open_keys.hpp"
+#include "slash/slash_dispatch.hpp"
 #include "support/files.hpp"
 #include "support/model_fixture.hpp"
 
@@ -22,7 +23,7 @@ AppModel picker_model(const TempDir& d) {
   AppModel m = frozen_model();
   m.locale = "en";
   m.cwd = d.str();
-  m.quick_open_bounds.budget = std::chrono::minutes(1);
+  m.file_search_bounds.budget = std::chrono::minutes(1);
   return m;
 }
 
@@ -90,9 +91,11 @@ TEST(QuickOpen, AcceptingAppendsTheTokenAtTheEndOfTheDraft) {
     AppModel m = picker_model(d);
     m.input = c.draft;
     m.cursor = 0;
+    m.completions = {"@stale"};
     m.open_file_quick_open();
     press(m, Key::Enter);
     EXPECT_EQ(m.input, c.result);
+    EXPECT_TRUE(m.completions.empty());
     EXPECT_EQ(m.cursor, m.input_len_chars());
     EXPECT_FALSE(m.file_quick_open);
     EXPECT_EQ(m.status, "inserted @a.txt · edit & Enter to send");
@@ -114,4 +117,16 @@ TEST(QuickOpen, EnterWithoutAHitKeepsThePickerOpen) {
   // The filter holds at most 120 characters.
   type(m, std::u32string(130, U'z'));
   EXPECT_EQ(m.quick_open_query.size(), 120u);
+}
+
+TEST(QuickOpen, FilesCommandWordsBecomeTheFilter) {
+  TempDir d;
+  write_file(d.root / "src/pack.ts", "x");
+  AppModel m = picker_model(d);
+  m.screen = Screen::Session;
+  slash_dispatch::handle_slash(m, "/files  pa   ck");
+  EXPECT_TRUE(m.file_quick_open);
+  EXPECT_EQ(m.quick_open_query, "pa ck");
+  slash_dispatch::handle_slash(m, "/files " + std::string(130, 'z'));
+  EXPECT_EQ(m.quick_open_query, std::string(120, 'z'));
 }
