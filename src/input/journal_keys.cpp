@@ -362,7 +362,7 @@ bool handle_search_keys(model::AppModel& m, const KeyEvent& k) {
 
 bool handle_ctrl_s(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !char_in(k, U"Ss")) return false;
-  slash_command("resume", "ctrl+s");
+  slash_dispatch::request_resume_list(m, "/resume", "ctrl+s");
   m.begin_awaiting_slash("resume…");
   return true;
 }
