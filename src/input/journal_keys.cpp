@@ -205,6 +205,8 @@ void journal_char(model::AppModel& m, const KeyEvent& k) {
     m.journal_focus = false;
   } else if ((c == U'y' || c == U'Y') && journal_copy(m, k)) {
     // copied, or told that there is nothing to copy
+  } else if (key_match::letter_chord(k)) {
+    m.status = key_match::no_action_status(k);
   } else {
     type_into_prompt(m, c);
   }

@@ -17,6 +17,8 @@ namespace {
 using termui::Span;
 using termui::Style;
 
+// Hints name Ctrl+X for the shortcuts: its twin Ctrl+. reaches the pager
+// only through a keyboard enhancement that the pager never asks for.
 std::string hint_text(const model::AppModel& m) {
   const std::string_view loc = m.locale;
   auto t3 = [loc](std::string_view zh, std::string_view en, std::string_view ja) { return model::t3(loc, zh, en, ja); };
@@ -44,9 +46,9 @@ std::string hint_text(const model::AppModel& m) {
               "復元中…  |  Enter:キューのみ  |  完了後に送信");
   }
   if (m.context_panel_open) {
-    if (narrow) return "Ctrl+.:close";
-    return t3("Space:输入  |  Enter:打开  |  Ctrl+.:关闭上下文", "Space:prompt  |  Enter:open  |  Ctrl+.:close context",
-              "Space:入力  |  Enter:開く  |  Ctrl+.:コンテキスト閉じる");
+    if (narrow) return "Ctrl+X:close";
+    return t3("Space:输入  |  Enter:打开  |  Ctrl+X:关闭上下文", "Space:prompt  |  Enter:open  |  Ctrl+X:close context",
+              "Space:入力  |  Enter:開く  |  Ctrl+X:コンテキスト閉じる");
   }
   if (!m.prompt_queue.empty()) {
     if (narrow) return "click:Send/cancel  |  Ctrl+;";
@@ -98,16 +100,16 @@ std::string hint_text(const model::AppModel& m) {
   }
   if (needs_input) {
     if (compact) return t3("Enter:待输入", "Enter:Needs", "Enter:入力待ち");
-    return t3("Shift+Tab:模式  |  Enter:待输入  |  Ctrl+.:快捷键",
-              "Shift+Tab:mode  |  Enter:Needs  |  Ctrl+.:shortcuts",
-              "Shift+Tab:モード  |  Enter:入力待ち  |  Ctrl+.:ショートカット");
+    return t3("Shift+Tab:模式  |  Enter:待输入  |  Ctrl+X:快捷键",
+              "Shift+Tab:mode  |  Enter:Needs  |  Ctrl+X:shortcuts",
+              "Shift+Tab:モード  |  Enter:入力待ち  |  Ctrl+X:ショートカット");
   }
-  if (m.route.mode == "plan") return compact ? "Shift+Tab:mode" : "Shift+Tab:mode  |  Ctrl+.:shortcuts";
+  if (m.route.mode == "plan") return compact ? "Shift+Tab:mode" : "Shift+Tab:mode  |  Ctrl+X:shortcuts";
   if (narrow) return "Shift+Tab:mode  |  Alt+V:tempo";
   switch (m.shell_layout) {
     case layout_metrics::ShellLayout::Minimal:
-      return t3("Shift+Tab:权限  |  Ctrl+.:快捷键", "Shift+Tab:mode  |  Ctrl+.:shortcuts",
-                "Shift+Tab:モード  |  Ctrl+.:ショートカット");
+      return t3("Shift+Tab:权限  |  Ctrl+X:快捷键", "Shift+Tab:mode  |  Ctrl+X:shortcuts",
+                "Shift+Tab:モード  |  Ctrl+X:ショートカット");
     case layout_metrics::ShellLayout::Standard:
       return t3("点击芯片:模型/节奏/强度/权限  |  Shift+Tab  |  Alt+V",
                 "click chips:model/tempo/effort/mode  |  Shift+Tab  |  Alt+V",

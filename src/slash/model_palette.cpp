@@ -44,7 +44,7 @@ void AppModel::open_command_palette() {
       {"find", {"Find in journal", "Ctrl+F", "/find"}},
       {"doctor", {"Doctor", "/doctor", "/doctor fix · tmux colors"}},
       {"edit-prompt", {"Edit prompt in $EDITOR", "Ctrl+G idle", "/edit-prompt"}},
-      {"keys", {"Keyboard shortcuts", "Ctrl+.", "/keys"}},
+      {"keys", {"Keyboard shortcuts", "Ctrl+X", "/keys"}},
   };
   for (const auto& [id, texts] : shortcuts)
     p.rows.push_back(action_row(std::string("shortcut:") + id, texts[0], texts[1], "Actions", texts[2]));

@@ -79,10 +79,10 @@ TEST(FooterSpans, StateTableInEveryLocale) {
        " Enter:发送  │  Ctrl+J/Shift+Enter:换行  │  drag:复制  │  Esc×2:清空",
        " Enter:send  │  Ctrl+J/Shift+Enter:↵  │  drag:copy  │  Esc×2:clear",
        " Enter:送信  │  Ctrl+J/Shift+Enter:改行  │  drag:コピー  │  Esc×2:クリア", " Enter  │  Ctrl+J:↵  │  Esc×2"},
-      {"plan", [](model::AppModel& m) { m.route.mode = "plan"; }, " Shift+Tab:mode  │  Ctrl+.:shortcuts",
-       " Shift+Tab:mode  │  Ctrl+.:shortcuts", " Shift+Tab:mode  │  Ctrl+.:shortcuts", " Shift+Tab:mode"},
-      {"minimal layout", [](model::AppModel&) {}, " Shift+Tab:权限  │  Ctrl+.:快捷键",
-       " Shift+Tab:mode  │  Ctrl+.:shortcuts", " Shift+Tab:モード  │  Ctrl+.:ショートカット",
+      {"plan", [](model::AppModel& m) { m.route.mode = "plan"; }, " Shift+Tab:mode  │  Ctrl+X:shortcuts",
+       " Shift+Tab:mode  │  Ctrl+X:shortcuts", " Shift+Tab:mode  │  Ctrl+X:shortcuts", " Shift+Tab:mode"},
+      {"minimal layout", [](model::AppModel&) {}, " Shift+Tab:权限  │  Ctrl+X:快捷键",
+       " Shift+Tab:mode  │  Ctrl+X:shortcuts", " Shift+Tab:モード  │  Ctrl+X:ショートカット",
        " Shift+Tab:mode  │  Alt+V:tempo"},
   };
   for (const StateCase& c : cases) {
@@ -110,7 +110,7 @@ TEST(FooterSpans, LaterStatesAndTheirOrder) {
   m.shell_layout = ShellLayout::Standard;
   EXPECT_EQ(footer_text(m), " click chips:model/tempo/effort/mode  │  Shift+Tab  │  Alt+V");
   m.route.workers_needs_input = 1;
-  EXPECT_EQ(footer_text(m), " Shift+Tab:mode  │  Enter:Needs  │  Ctrl+.:shortcuts");
+  EXPECT_EQ(footer_text(m), " Shift+Tab:mode  │  Enter:Needs  │  Ctrl+X:shortcuts");
   m.multiline = true;
   EXPECT_EQ(footer_text(m), " Enter:newline  │  Ctrl/Shift/Alt+Enter:send  │  drag:copy  │  Ctrl+Y:re-copy");
   // The journal's hints show at every width, never in a narrow form.
@@ -127,7 +127,7 @@ TEST(FooterSpans, LaterStatesAndTheirOrder) {
   m.prompt_queue.resize(1);
   EXPECT_EQ(footer_text(m), " click:Send/cancel  │  Ctrl+Enter:send now  │  Ctrl+Backspace:cancel  │  Ctrl+;");
   m.context_panel_open = true;
-  EXPECT_EQ(footer_text(m), " Space:prompt  │  Enter:open  │  Ctrl+.:close context");
+  EXPECT_EQ(footer_text(m), " Space:prompt  │  Enter:open  │  Ctrl+X:close context");
 }
 
 TEST(FooterSpans, StylesAndWidthLimit) {
