@@ -17,8 +17,10 @@ namespace {
 using termui::Span;
 using termui::Style;
 
-// Hints name Ctrl+X for the shortcuts: its twin Ctrl+. reaches the pager
-// only through a keyboard enhancement that the pager never asks for.
+// Hints name the chords every terminal can send: Ctrl+X for the shortcuts,
+// Alt+I for send-now and Alt+Enter for send. Their twins Ctrl+., Ctrl+Enter
+// and Ctrl+I reach the pager only through a keyboard enhancement that it
+// never asks for (legacy terminals send Enter and Tab for the last two).
 std::string hint_text(const model::AppModel& m) {
   const std::string_view loc = m.locale;
   auto t3 = [loc](std::string_view zh, std::string_view en, std::string_view ja) { return model::t3(loc, zh, en, ja); };
@@ -52,9 +54,9 @@ std::string hint_text(const model::AppModel& m) {
   }
   if (!m.prompt_queue.empty()) {
     if (narrow) return "click:Send/cancel  |  Ctrl+;";
-    return t3("click:Send/cancel  |  Ctrl+Enter:立即  |  Ctrl+Backspace:取消  |  Ctrl+;",
-              "click:Send/cancel  |  Ctrl+Enter:send now  |  Ctrl+Backspace:cancel  |  Ctrl+;",
-              "click:Send/cancel  |  Ctrl+Enter:送信  |  Ctrl+Backspace:取消  |  Ctrl+;");
+    return t3("click:Send/cancel  |  Alt+I:立即  |  Ctrl+Backspace:取消  |  Ctrl+;",
+              "click:Send/cancel  |  Alt+I:send now  |  Ctrl+Backspace:cancel  |  Ctrl+;",
+              "click:Send/cancel  |  Alt+I:送信  |  Ctrl+Backspace:取消  |  Ctrl+;");
   }
   const bool worker_busy = std::any_of(m.worker_rows.begin(), m.worker_rows.end(), [](const auto& w) {
     return strings::equals_any(utf8::ascii_lower(w.phase),
@@ -70,9 +72,9 @@ std::string hint_text(const model::AppModel& m) {
   if (m.running) {
     if (narrow)
       return t3("Enter:排队  |  Ctrl+C:取消", "Enter:queue  |  Ctrl+C:cancel", "Enter:キュー  |  Ctrl+C:取消");
-    return t3("Enter:排队  |  Ctrl+Enter:立即发送  |  Ctrl+C:取消",
-              "Enter:queue  |  Ctrl+Enter:send now  |  Ctrl+C:cancel",
-              "Enter:キュー  |  Ctrl+Enter:今すぐ送信  |  Ctrl+C:取消");
+    return t3("Enter:排队  |  Alt+I:立即发送  |  Ctrl+C:取消",
+              "Enter:queue  |  Alt+I:send now  |  Ctrl+C:cancel",
+              "Enter:キュー  |  Alt+I:今すぐ送信  |  Ctrl+C:取消");
   }
   if (m.history_index) {
     if (compact) return "Up/Down Enter Esc";
@@ -87,7 +89,7 @@ std::string hint_text(const model::AppModel& m) {
               "→/e:展開  |  ←:折る  |  Enter:展開/全文  |  Space:入力  |  y:コピー");
   }
   if (m.multiline) {
-    if (compact) return "Enter:↵  |  Ctrl+Enter:send";
+    if (compact) return "Enter:↵  |  Alt+Enter:send";
     return t3("Enter:换行  |  Ctrl/Shift/Alt+Enter:发送  |  drag:复制  |  Ctrl+Y:再复制",
               "Enter:newline  |  Ctrl/Shift/Alt+Enter:send  |  drag:copy  |  Ctrl+Y:re-copy",
               "Enter:改行  |  Ctrl/Shift/Alt+Enter:送信  |  drag:コピー  |  Ctrl+Y:再コピー");

@@ -65,9 +65,9 @@ void AppModel::open_shortcuts_panel() {
   p.tip = "Esc close · /keys full reference";
   const std::pair<const char*, const char*> rows[] = {
       {"Send", "Enter"},
-      {"Newline / multiline", "Opt+Enter / Ctrl+M"},
+      {"Newline / multiline", "Opt+Enter / Ctrl+J · /multiline"},
       {"Command palette", "Ctrl+P / ?"},
-      {"Send now", "Ctrl+Enter / Ctrl+I · VS Code Ctrl+L"},
+      {"Send now", "Alt+I · VS Code Ctrl+L"},
       {"Prompt history", "↑ / ↓ (empty draft)"},
       {"History search", "Ctrl+R · type · again older"},
       {"Conversation search", "Ctrl+F · /find"},
