@@ -72,8 +72,7 @@ std::string hint_text(const model::AppModel& m) {
   if (m.running) {
     if (narrow)
       return t3("Enter:排队  |  Ctrl+C:取消", "Enter:queue  |  Ctrl+C:cancel", "Enter:キュー  |  Ctrl+C:取消");
-    return t3("Enter:排队  |  Alt+I:立即发送  |  Ctrl+C:取消",
-              "Enter:queue  |  Alt+I:send now  |  Ctrl+C:cancel",
+    return t3("Enter:排队  |  Alt+I:立即发送  |  Ctrl+C:取消", "Enter:queue  |  Alt+I:send now  |  Ctrl+C:cancel",
               "Enter:キュー  |  Alt+I:今すぐ送信  |  Ctrl+C:取消");
   }
   if (m.history_index) {

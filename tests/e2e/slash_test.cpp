@@ -81,7 +81,8 @@ TEST_F(Slash, MinimalAndFullscreenSwitchTheChromeAndAreKept) {
   Session s(one_turn(), "--session", 80, 24, "QUORLE_PAGER_UI_JSON=prefs.json");
   ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
   const auto kept = [&](const char* layout) {
-    return s.wait([&] { return s.file("prefs.json").find(std::string("\"shellLayout\": \"") + layout) != std::string::npos; });
+    return s.wait(
+        [&] { return s.file("prefs.json").find(std::string("\"shellLayout\": \"") + layout) != std::string::npos; });
   };
   // The Standard chrome's footer names the header chips; the Minimal one only the mode and the shortcuts.
   type_line(s, "/fullscreen");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -388,6 +390,32 @@ TEST(PromptKeys, CtrlTWalksTheTodoViews) {
   input::handle_key(m, ch('T', KeyModifiers::Ctrl));  // one case only: no action, and not typed
   EXPECT_EQ(m.input, "");
   EXPECT_EQ(m.status, "Ctrl+T · no action");
+}
+
+// Whatever Ctrl or Alt with a letter does (or does not) do, its letter
+// never lands in the draft. Ctrl+G is left out: it starts the external
+// editor.
+TEST(PromptKeys, NoCtrlOrAltLetterTypesItsLetter) {
+  env::ScopedFake fake;
+  for (const KeyModifiers mods : {KeyModifiers::Ctrl, KeyModifiers::Alt}) {
+    for (char32_t c = U'a'; c <= U'z'; ++c) {
+      if (c == U'g' && mods == KeyModifiers::Ctrl) continue;
+      for (const char32_t letter : {c, static_cast<char32_t>(c - U'a' + U'A')}) {
+        AppModel m = session();
+        m.input = "12345";
+        m.cursor = 5;
+        std::vector<nlohmann::json> sent;
+        {
+          P2aCapture cap(sent);
+          input::handle_key(m, ch(letter, mods));
+        }
+        const bool typed = std::any_of(m.input.begin(), m.input.end(),
+                                       [](char b) { return std::isalpha(static_cast<unsigned char>(b)); });
+        EXPECT_FALSE(typed) << (mods == KeyModifiers::Ctrl ? "Ctrl+" : "Alt+") << static_cast<char>(letter) << ": "
+                            << m.input;
+      }
+    }
+  }
 }
 
 // A chord no step takes never types its letter, in either focus; the

@@ -186,8 +186,8 @@ TEST(SlashDispatch, ResumeWordsMarkTheirListAsRequested) {
     const char* line;
     bool requested;
   } cases[] = {
-      {"/resume", true},        {"/resume all", true},  {"/resume-codex", true}, {"/resume-claude", true},
-      {"/import-claude", true}, {"/model gpt", false},  {"/continue", false},    {"/sessions all", false},
+      {"/resume", true},        {"/resume all", true}, {"/resume-codex", true}, {"/resume-claude", true},
+      {"/import-claude", true}, {"/model gpt", false}, {"/continue", false},    {"/sessions all", false},
   };
   for (const auto& c : cases) {
     AppModel m = session();
