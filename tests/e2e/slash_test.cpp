@@ -77,30 +77,39 @@ TEST_F(Slash, JumpOpensThePickerAndEnterJumps) {
 }
 
 TEST_F(Slash, MinimalAndFullscreenSwitchTheChromeAndAreKept) {
-  // A bare name is relative to the session's folder.
-  Session s(one_turn(), "--session", 80, 24, "QUORLE_PAGER_UI_JSON=prefs.json");
+  TempDir prefs_dir;
+  const std::string prefs = (prefs_dir.root / "prefs.json").string();
+  const std::string env = "QUORLE_PAGER_UI_JSON=" + shell_quote(prefs);
+  Session s(one_turn(), "--session", 80, 24, env);
   ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
   const auto kept = [&](const char* layout) {
     return s.wait(
-        [&] { return s.file("prefs.json").find(std::string("\"shellLayout\": \"") + layout) != std::string::npos; });
+        [&] { return read_file(prefs).find(std::string("\"shellLayout\": \"") + layout) != std::string::npos; });
   };
   // The Standard chrome's footer names the header chips; the Minimal one only the mode and the shortcuts.
   type_line(s, "/fullscreen");
   ASSERT_TRUE(s.wait_screen("点击芯片:模型/节奏/强度/权限")) << s.screen();
-  EXPECT_TRUE(kept("standard")) << s.file("prefs.json");
+  EXPECT_TRUE(kept("standard")) << read_file(prefs);
   type_line(s, "/minimal");
   ASSERT_TRUE(s.wait_screen("Shift+Tab:权限  │  Ctrl+X:快捷键")) << s.screen();
   EXPECT_EQ(s.screen().find("点击芯片"), std::string::npos) << s.screen();
-  EXPECT_TRUE(kept("minimal")) << s.file("prefs.json");
+  EXPECT_TRUE(kept("minimal")) << read_file(prefs);
   type_line(s, "/fullscreen");
   ASSERT_TRUE(s.wait_screen("点击芯片:模型/节奏/强度/权限")) << s.screen();
-  EXPECT_TRUE(kept("standard")) << s.file("prefs.json");
+  EXPECT_TRUE(kept("standard")) << read_file(prefs);
   std::vector<std::string> sources;
   for (const auto& j : s.p2a())
     if (j["type"] == "session.prefs") sources.push_back(j["payload"]["source"]);
   EXPECT_EQ(sources, (std::vector<std::string>{"/fullscreen", "/minimal", "/fullscreen"}));
   s.quit();
   s.expect_terminal_restored();
+
+  // The next start comes up in the layout chosen last.
+  Session next(one_turn(), "--session", 80, 24, env);
+  ASSERT_TRUE(next.wait_screen("an answer about kiwis")) << next.screen();
+  EXPECT_TRUE(next.wait_screen("点击芯片:模型/节奏/强度/权限")) << next.screen();
+  next.quit();
+  next.expect_terminal_restored();
 }
 
 TEST_F(Slash, CtrlPOpensThePaletteAndEnterRunsTheRow) {
