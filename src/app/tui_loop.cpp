@@ -154,6 +154,13 @@ void write_title_and_progress(LoopTerminal& term, const model::AppModel& m) {
   if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(animation::tab_progress_state(m), 0));
 }
 
+// The window title and the tab progress are given back as the loop ends.
+error::Status finish(LoopTerminal& term, const model::AppModel& m) {
+  if (m.anim.title_spinner) term.write_raw(animation::title_sequence("quorle"));
+  if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(animation::TabProgress::Clear, 0));
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool WheelCounts::apply(model::AppModel& m) {
@@ -218,11 +225,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
       drawn_presence = m.engine_presence();
     }
     // 7. Quit.
-    if (m.quit) {
-      if (m.anim.title_spinner) term.write_raw(animation::title_sequence("quorle"));
-      if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(animation::TabProgress::Clear, 0));
-      return std::nullopt;
-    }
+    if (m.quit) return finish(term, m);
     // 8. Input, or a short wait on the bus.
     std::error_code ec;
     const bool ready = term.poll(drained.backlog ? 0ms : poll_timeout(m), ec);
@@ -251,6 +254,9 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     error::Status err;
     if (!read_batch(term, m, marked, err)) return std::move(*err).context("read terminal input");
+    // A quit typed now ends the loop at once: neither the engine's backlog
+    // nor a frame nobody will see stands between the keys and the exit.
+    if (m.quit) return finish(term, m);
   }
 }
 

@@ -95,21 +95,6 @@ json parse_object(std::string_view text) {
   return doc;
 }
 
-// Sets a damaged file aside under the first free backup name, so that an
-// earlier backup is never overwritten.
-std::optional<std::string> move_aside(const fs::path& file) {
-  std::error_code ec;
-  fs::path backup = file;
-  backup += ".bak";
-  for (unsigned n = 1; fs::symlink_status(backup, ec).type() != fs::file_type::not_found; ++n) {
-    backup = file;
-    backup += ".bak." + std::to_string(n);
-  }
-  fs::rename(file, backup, ec);
-  if (ec) return ec.message();
-  return std::nullopt;
-}
-
 UiPrefs prefs_in_file() {
   UiPrefs prefs;
   if (auto path = pager_ui_json_path())
@@ -204,12 +189,10 @@ SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
     if (!ec) mode = old.permissions();
     json parsed = file.status == Status::Read && utf8::valid(file.text) ? parse_object(file.text)
                                                                         : json(json::value_t::discarded);
-    if (!parsed.is_discarded()) {
-      doc = std::move(parsed);
-    } else if (auto err = move_aside(target.path)) {
-      // Damaged (not a JSON object, too large or too deep): kept aside, never rewritten.
-      return failure(std::move(*err));
-    }
+    // Damaged (not a JSON object, too large or too deep): the user's other
+    // settings may be in it, so it is left as it is, never rewritten.
+    if (parsed.is_discarded()) return failure("pager-ui.json is damaged, left as it is");
+    doc = std::move(parsed);
   }
 
   if (p.compact) {

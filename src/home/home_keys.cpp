@@ -135,7 +135,7 @@ void leave_resume_step(model::AppModel& m) {
   }
 }
 
-void resume_search_key(model::AppModel& m, termui::KeyCode key, bool ctrl) {
+void resume_search_key(model::AppModel& m, termui::KeyCode key, bool chord) {
   const std::size_t shown = m.filtered_resume_item_indices().size();
   switch (key.key) {
     case Key::Esc:
@@ -161,7 +161,7 @@ void resume_search_key(model::AppModel& m, termui::KeyCode key, bool ctrl) {
       }
       break;
     case Key::Char:
-      if (ctrl || is_control(key.ch)) break;
+      if (chord || is_control(key.ch)) break;
       utf8::append(m.resume_search_text, key.ch);
       m.resume_selected = 0;
       m.status = search_status(m);
@@ -213,6 +213,15 @@ void activate_home_item(model::AppModel& m, std::size_t index) {
   } else if (id == "quit") {
     m.quit = true;
   }
+}
+
+std::optional<std::size_t> home_hotkey_row(const model::AppModel& m, char32_t c) {
+  if (!m.input.empty()) return std::nullopt;
+  const char32_t folded = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+  const auto items = m.dynamic_home_items();
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (static_cast<char32_t>(items[i].hotkey) == folded) return i;
+  return std::nullopt;
 }
 
 void handle_home_key(model::AppModel& m, termui::KeyCode key) {
@@ -274,16 +283,10 @@ void handle_home_key(model::AppModel& m, termui::KeyCode key) {
     case Key::Char: {
       const char32_t c = key.ch;
       if (is_control(c)) break;
-      if (empty) {
-        const char32_t folded = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-        const auto items = m.dynamic_home_items();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-          if (static_cast<char32_t>(items[i].hotkey) == folded) {
-            m.home_selected = i;
-            activate_home_item(m, i);
-            return;
-          }
-        }
+      if (const auto i = home_hotkey_row(m, c)) {
+        m.home_selected = *i;
+        activate_home_item(m, *i);
+        return;
       }
       m.insert_char_at_cursor(c);
       break;
@@ -355,12 +358,14 @@ void activate_resume_item(model::AppModel& m, std::size_t index) {
 
 void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModifiers mods) {
   const bool ctrl = termui::has(mods, termui::KeyModifiers::Ctrl);
+  // Neither a Ctrl nor an Alt chord types its letter into the search.
+  const bool chord = ctrl || termui::has(mods, termui::KeyModifiers::Alt);
   if (ctrl && (key.is_char('/') || key.is_char('?'))) {
     m.begin_resume_search();
     return;
   }
   if (m.resume_search_active) {
-    resume_search_key(m, key, ctrl);
+    resume_search_key(m, key, chord);
     return;
   }
   const auto shown = m.filtered_resume_item_indices();
@@ -445,7 +450,7 @@ void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModif
     }
     return;
   }
-  if (!ctrl && !is_control(c)) m.typeahead_resume_char(c);
+  if (!chord && !is_control(c)) m.typeahead_resume_char(c);
 }
 
 bool click(model::AppModel& m, std::uint16_t column, std::uint16_t row) {

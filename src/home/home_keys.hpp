@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "termui/events.hpp"
 
@@ -15,6 +16,9 @@ struct AppModel;
 
 namespace home_keys {
 
+// The home menu row whose hotkey is `c` (either case), while the task line
+// is empty; none otherwise.
+std::optional<std::size_t> home_hotkey_row(const model::AppModel& m, char32_t c);
 void handle_home_key(model::AppModel& m, termui::KeyCode key);
 // Runs the row at `index` of the decorated menu; past the end nothing.
 void activate_home_item(model::AppModel& m, std::size_t index);

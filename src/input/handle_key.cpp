@@ -204,6 +204,11 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
       return;
     // The screens before a session see the key code only: Ctrl or Alt with a letter acts as the letter.
     case Screen::Home:
+      // A chord may pick a menu row by its letter, but never types it.
+      if (key_match::letter_chord(key) && !home_keys::home_hotkey_row(m, key.code.ch)) {
+        m.status = key_match::no_action_status(key);
+        return;
+      }
       home_keys::handle_home_key(m, key.code);
       return;
     case Screen::Language:

@@ -206,6 +206,8 @@ void journal_char(model::AppModel& m, const KeyEvent& k) {
     m.journal_focus = false;
   } else if ((c == U'y' || c == U'Y') && journal_copy(m, k)) {
     // copied, or told that there is nothing to copy
+  } else if (key_match::letter_chord(k)) {
+    m.status = key_match::no_action_status(k);
   } else {
     type_into_prompt(m, c);
   }
@@ -363,7 +365,7 @@ bool handle_search_keys(model::AppModel& m, const KeyEvent& k) {
 
 bool handle_ctrl_s(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !char_in(k, U"Ss")) return false;
-  slash_command("resume", "ctrl+s");
+  slash_dispatch::request_resume_list(m, "/resume", "ctrl+s");
   m.begin_awaiting_slash("resume…");
   return true;
 }

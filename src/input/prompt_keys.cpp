@@ -324,6 +324,10 @@ void prompt_focus_table(model::AppModel& m, const KeyEvent& k) {
       return;
     case Key::Char:
       if (is_control(k.code.ch)) return;
+      if (key_match::letter_chord(k)) {
+        m.status = key_match::no_action_status(k);
+        return;
+      }
       m.leave_history_browsing();
       if (k.code.ch == U'!' && !m.shell_mode && m.cursor == 0 && m.input.empty() && m.completions.empty()) {
         m.shell_mode = true;

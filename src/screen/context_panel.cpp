@@ -146,7 +146,7 @@ std::vector<Line> context_panel_lines(const model::AppModel& m, std::uint16_t wi
   }
   lines.emplace_back(
       Span(" Observed turns: " + std::to_string(users) + " · Tool calls: " + std::to_string(tools), faint));
-  lines.emplace_back(Span(" click header tokens · Ctrl+. close", faint));
+  lines.emplace_back(Span(" click header tokens · Ctrl+X close", faint));
 
   lines.resize(std::min<std::size_t>(lines.size(), std::max<std::size_t>(height, 4)));
   mark_selection(lines, m.journal_selection);

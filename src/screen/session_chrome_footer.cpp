@@ -17,6 +17,10 @@ namespace {
 using termui::Span;
 using termui::Style;
 
+// Hints name the chords every terminal can send: Ctrl+X for the shortcuts,
+// Alt+I for send-now and Alt+Enter for send. Their twins Ctrl+., Ctrl+Enter
+// and Ctrl+I reach the pager only through a keyboard enhancement that it
+// never asks for (legacy terminals send Enter and Tab for the last two).
 std::string hint_text(const model::AppModel& m) {
   const std::string_view loc = m.locale;
   auto t3 = [loc](std::string_view zh, std::string_view en, std::string_view ja) { return model::t3(loc, zh, en, ja); };
@@ -54,15 +58,15 @@ std::string hint_text(const model::AppModel& m) {
               "復元中…  |  Enter:キューのみ  |  完了後に送信");
   }
   if (m.context_panel_open) {
-    if (narrow) return "Ctrl+.:close";
-    return t3("Space:输入  |  Enter:打开  |  Ctrl+.:关闭上下文", "Space:prompt  |  Enter:open  |  Ctrl+.:close context",
-              "Space:入力  |  Enter:開く  |  Ctrl+.:コンテキスト閉じる");
+    if (narrow) return "Ctrl+X:close";
+    return t3("Space:输入  |  Enter:打开  |  Ctrl+X:关闭上下文", "Space:prompt  |  Enter:open  |  Ctrl+X:close context",
+              "Space:入力  |  Enter:開く  |  Ctrl+X:コンテキスト閉じる");
   }
   if (!m.prompt_queue.empty()) {
     if (narrow) return "click:Send/cancel  |  Ctrl+;";
-    return t3("click:Send/cancel  |  Ctrl+Enter:立即  |  Ctrl+Backspace:取消  |  Ctrl+;",
-              "click:Send/cancel  |  Ctrl+Enter:send now  |  Ctrl+Backspace:cancel  |  Ctrl+;",
-              "click:Send/cancel  |  Ctrl+Enter:送信  |  Ctrl+Backspace:取消  |  Ctrl+;");
+    return t3("click:Send/cancel  |  Alt+I:立即  |  Ctrl+Backspace:取消  |  Ctrl+;",
+              "click:Send/cancel  |  Alt+I:send now  |  Ctrl+Backspace:cancel  |  Ctrl+;",
+              "click:Send/cancel  |  Alt+I:送信  |  Ctrl+Backspace:取消  |  Ctrl+;");
   }
   const bool worker_busy = std::any_of(m.worker_rows.begin(), m.worker_rows.end(), [](const auto& w) {
     return strings::equals_any(utf8::ascii_lower(w.phase),
@@ -78,9 +82,8 @@ std::string hint_text(const model::AppModel& m) {
   if (m.running) {
     if (narrow)
       return t3("Enter:排队  |  Ctrl+C:取消", "Enter:queue  |  Ctrl+C:cancel", "Enter:キュー  |  Ctrl+C:取消");
-    return t3("Enter:排队  |  Ctrl+Enter:立即发送  |  Ctrl+C:取消",
-              "Enter:queue  |  Ctrl+Enter:send now  |  Ctrl+C:cancel",
-              "Enter:キュー  |  Ctrl+Enter:今すぐ送信  |  Ctrl+C:取消");
+    return t3("Enter:排队  |  Alt+I:立即发送  |  Ctrl+C:取消", "Enter:queue  |  Alt+I:send now  |  Ctrl+C:cancel",
+              "Enter:キュー  |  Alt+I:今すぐ送信  |  Ctrl+C:取消");
   }
   if (m.history_index) {
     if (compact) return "Up/Down Enter Esc";
@@ -95,7 +98,7 @@ std::string hint_text(const model::AppModel& m) {
               "→/e:展開  |  ←:折る  |  Enter:展開/全文  |  Space:入力  |  y:コピー");
   }
   if (m.multiline) {
-    if (compact) return "Enter:↵  |  Ctrl+Enter:send";
+    if (compact) return "Enter:↵  |  Alt+Enter:send";
     return t3("Enter:换行  |  Ctrl/Shift/Alt+Enter:发送  |  drag:复制  |  Ctrl+Y:再复制",
               "Enter:newline  |  Ctrl/Shift/Alt+Enter:send  |  drag:copy  |  Ctrl+Y:re-copy",
               "Enter:改行  |  Ctrl/Shift/Alt+Enter:送信  |  drag:コピー  |  Ctrl+Y:再コピー");
@@ -108,16 +111,16 @@ std::string hint_text(const model::AppModel& m) {
   }
   if (needs_input) {
     if (compact) return t3("Enter:待输入", "Enter:Needs", "Enter:入力待ち");
-    return t3("Shift+Tab:模式  |  Enter:待输入  |  Ctrl+.:快捷键",
-              "Shift+Tab:mode  |  Enter:Needs  |  Ctrl+.:shortcuts",
-              "Shift+Tab:モード  |  Enter:入力待ち  |  Ctrl+.:ショートカット");
+    return t3("Shift+Tab:模式  |  Enter:待输入  |  Ctrl+X:快捷键",
+              "Shift+Tab:mode  |  Enter:Needs  |  Ctrl+X:shortcuts",
+              "Shift+Tab:モード  |  Enter:入力待ち  |  Ctrl+X:ショートカット");
   }
-  if (m.route.mode == "plan") return compact ? "Shift+Tab:mode" : "Shift+Tab:mode  |  Ctrl+.:shortcuts";
+  if (m.route.mode == "plan") return compact ? "Shift+Tab:mode" : "Shift+Tab:mode  |  Ctrl+X:shortcuts";
   if (narrow) return "Shift+Tab:mode  |  Alt+V:tempo";
   switch (m.shell_layout) {
     case layout_metrics::ShellLayout::Minimal:
-      return t3("Shift+Tab:权限  |  Ctrl+.:快捷键", "Shift+Tab:mode  |  Ctrl+.:shortcuts",
-                "Shift+Tab:モード  |  Ctrl+.:ショートカット");
+      return t3("Shift+Tab:权限  |  Ctrl+X:快捷键", "Shift+Tab:mode  |  Ctrl+X:shortcuts",
+                "Shift+Tab:モード  |  Ctrl+X:ショートカット");
     case layout_metrics::ShellLayout::Standard:
       return t3("点击芯片:模型/节奏/强度/权限  |  Shift+Tab  |  Alt+V",
                 "click chips:model/tempo/effort/mode  |  Shift+Tab  |  Alt+V",

@@ -301,7 +301,7 @@ std::vector<Span> responding_strip_spans(const model::AppModel& m, std::uint16_t
     return {lead, Span(spin + " Starting session... " + secs, faint)};
   }
   if (m.context_panel_open && !m.running)
-    return {lead, Span("Context", Style{}.with_fg(t.slot(7))), Span("  · Ctrl+. close · Space:prompt", faint)};
+    return {lead, Span("Context", Style{}.with_fg(t.slot(7))), Span("  · Ctrl+X close · Space:prompt", faint)};
   if (m.pending_permission) {
     const std::string_view summary = utf8::trim(m.pending_permission->summary);
     const bool asks = m.pending_permission->is_question() || m.pending_permission->is_elicitation();

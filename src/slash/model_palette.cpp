@@ -44,7 +44,7 @@ void AppModel::open_command_palette() {
       {"find", {"Find in journal", "Ctrl+F", "/find"}},
       {"doctor", {"Doctor", "/doctor", "/doctor fix · tmux colors"}},
       {"edit-prompt", {"Edit prompt in $EDITOR", "Ctrl+G idle", "/edit-prompt"}},
-      {"keys", {"Keyboard shortcuts", "Ctrl+.", "/keys"}},
+      {"keys", {"Keyboard shortcuts", "Ctrl+X", "/keys"}},
   };
   for (const auto& [id, texts] : shortcuts)
     p.rows.push_back(action_row(std::string("shortcut:") + id, texts[0], texts[1], "Actions", texts[2]));
@@ -65,9 +65,9 @@ void AppModel::open_shortcuts_panel() {
   p.tip = "Esc close · /keys full reference";
   const std::pair<const char*, const char*> rows[] = {
       {"Send", "Enter"},
-      {"Newline / multiline", "Opt+Enter / Ctrl+M"},
+      {"Newline / multiline", "Opt+Enter / Ctrl+J · /multiline"},
       {"Command palette", "Ctrl+P / ?"},
-      {"Send now", "Ctrl+Enter / Ctrl+I · VS Code Ctrl+L"},
+      {"Send now", "Alt+I · VS Code Ctrl+L"},
       {"Prompt history", "↑ / ↓ (empty draft)"},
       {"History search", "Ctrl+R · type · again older"},
       {"Conversation search", "Ctrl+F · /find"},

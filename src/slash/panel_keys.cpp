@@ -146,8 +146,7 @@ void palette_shortcut(model::AppModel& m, std::string_view what) {
   const std::pair<std::string_view, std::string_view> lines[] = {
       {"find", "/find"}, {"doctor", "/doctor"}, {"extensions", "/extensions"}, {"edit-prompt", "/edit-prompt"},
       {"files", "/files"}, {"dashboard", "/dashboard"}};
-  const std::pair<std::string_view, std::string_view> engine[] = {
-      {"model", "model"}, {"sessions", "resume"}, {"settings", "settings"}};
+  const std::pair<std::string_view, std::string_view> engine[] = {{"model", "model"}, {"settings", "settings"}};
   for (const auto& [id, line] : lines) {
     if (id != what) continue;
     m.panel_go_back_or_close();
@@ -158,6 +157,11 @@ void palette_shortcut(model::AppModel& m, std::string_view what) {
     if (id != what) continue;
     m.panel_go_back_or_close();
     slash_dispatch::send_slash_command(command, "/" + std::string(command), "palette");
+    return;
+  }
+  if (what == "sessions") {
+    m.panel_go_back_or_close();
+    slash_dispatch::request_resume_list(m, "/resume", "palette");
     return;
   }
   if (what == "keys") {

@@ -71,7 +71,9 @@ std::string edit_text(const model::PanelEditState& edit) {
 }
 
 std::string shown_value(const model::PanelRow& row) {
-  // Placeholders such as "(unset)" hold nothing secret and stay readable.
+  // Placeholders such as "(unset)" hold nothing secret and stay readable, and
+  // so do the key names of the palette's own rows ("shortcut:keys").
+  if (row.id.starts_with("shortcut:")) return row.value;
   if (model_prompt::panel_row_is_secret(row.id, row.hint) && !model_prompt::panel_edit_seed(row.value, "").empty())
     return std::string(kSecretMask);
   return row.value;

@@ -102,6 +102,7 @@ bool run_forwarded_word(model::AppModel& m, const SlashLine& s) {
   } else if (is_any(t, {"/import-claude", "/import_claude"})) {
     m.push_system(kImportNote);
     send_await("resume", "/resume-claude", "resume-claude…");
+    m.resume_list_requested = true;
   } else if (is_any(t, {"/config-agents", "/config_agents", "/personas", "/persona"})) {
     m.push_system(kAgentsNote);
     send_await("agents", "/agents", "agents…");
@@ -157,6 +158,8 @@ bool run_forwarded_word(model::AppModel& m, const SlashLine& s) {
                         "/context", "/diff", "/config", "/settings"})) {
     echo(m, line);
     send_await(command_name(t), line, awaited);
+    // The list answering "/resume" is the user's own request.
+    if (t == "/resume") m.resume_list_requested = true;
   } else {
     return false;
   }
@@ -168,6 +171,11 @@ bool run_forwarded_word(model::AppModel& m, const SlashLine& s) {
 void send_slash_command(std::string_view command, std::string_view raw, std::string_view source) {
   send_p2a("slash.command",
            Json{{"command", std::string(command)}, {"raw", std::string(raw)}, {"source", std::string(source)}});
+}
+
+void request_resume_list(model::AppModel& m, std::string_view raw, std::string_view source) {
+  send_slash_command("resume", raw, source);
+  m.resume_list_requested = true;
 }
 
 SlashLine parse_slash_line(std::string_view line) {
@@ -193,6 +201,8 @@ void handle_slash(model::AppModel& m, std::string_view line) {
   if (kind == "cli" || kind == "local") {
     forward(command, line);
     m.begin_awaiting_slash(std::string(s.token) + "…");
+    // "/resume-claude" and its kin ask for one source's resume list.
+    if (command.starts_with("resume-") || command.starts_with("resume_")) m.resume_list_requested = true;
     return;
   }
   if (refuse_while_running(m, s.token)) return;

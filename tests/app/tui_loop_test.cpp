@@ -154,7 +154,7 @@ TEST_F(Loop, CancellingNotchesStillRedraw) {
   term.batches = {{wheel(true), wheel(true), wheel(false), wheel(false)}, {ctrl_q(), ctrl_q()}};
   EXPECT_FALSE(run().has_value());
   EXPECT_EQ(m.journal_scroll, 0);
-  EXPECT_EQ(term.statuses_drawn.size(), 3u);  // first frame, the wheel batch, the quit batch
+  EXPECT_EQ(term.statuses_drawn.size(), 2u);  // first frame, the wheel batch; the quit batch ends the loop undrawn
 }
 
 TEST_F(Loop, AWheelNotchScrollsBeforeTheKeyAfterIt) {
@@ -212,9 +212,11 @@ TEST_F(Loop, KeysAreReadBetweenSlicesOfAnEngineBacklog) {
   }
   // Ctrl+Q twice is waiting from the start; the terminal answers at once.
   std::deque<Event> keys{ctrl_q(), ctrl_q()};
+  int frames = 0;
   app::LoopTerminal io{
-      [](const std::function<void(termui::Frame&)>& paint) {
+      [&](const std::function<void(termui::Frame&)>& paint) {
         termui::test_backend::render(80, 24, paint);
+        ++frames;
         return std::error_code{};
       },
       [&](std::chrono::milliseconds, std::error_code&) { return !keys.empty(); },
@@ -231,6 +233,8 @@ TEST_F(Loop, KeysAreReadBetweenSlicesOfAnEngineBacklog) {
   int left = 0;
   while (bus.rx.try_recv()) ++left;
   EXPECT_GT(left, 0) << "the whole backlog was applied before the keys";
+  // The quit ends the loop at once: no slice and no frame after the keys.
+  EXPECT_EQ(frames, 1);
 }
 
 TEST_F(Loop, QuitNeedsTheSecondChordWithinASecond) {

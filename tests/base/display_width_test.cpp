@@ -1,6 +1,7 @@
 #include "base/display_width.hpp"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <clocale>
@@ -181,6 +182,44 @@ TEST(DisplayWidth, MatchesGlibcWcwidthExceptWhereListed) {
   }
   std::setlocale(LC_CTYPE, saved.c_str());
   EXPECT_TRUE(unlisted.empty()) << ::testing::PrintToString(unlisted);
+}
+
+// libvterm's own table is older than the Unicode data ours comes from, but
+// in these blocks it follows current Unicode: there both must draw every
+// code point at the same width (the hexagrams and the circled numbers on
+// black squares among them, which terminals draw 2 wide).
+TEST(DisplayWidth, MatchesLibvtermWhereItFollowsCurrentUnicode) {
+  constexpr std::pair<char32_t, char32_t> kBlocks[] = {
+      {0x00a0, 0x0482},   {0x0300, 0x036f},   {0x1100, 0x115f},   {0x3041, 0x3096}, {0x30a0, 0x30ff},
+      {0x3220, 0x33ff},   {0x3400, 0x4dbf},   {0x4dc0, 0x4dff},   {0x4e00, 0x9fff}, {0xa000, 0xa48c},
+      {0xac00, 0xd7a3},   {0xf900, 0xfaff},   {0xff01, 0xff60},   {0xffe0, 0xffe6}, {0x1f300, 0x1f5ff},
+      {0x1f600, 0x1f64f}, {0x20000, 0x2fffd}, {0x30000, 0x3fffd},
+  };
+  VTerm* vt = vterm_new(2, 10);
+  vterm_set_utf8(vt, 1);
+  vterm_screen_reset(vterm_obtain_screen(vt), 1);
+  // Columns the emulator moves on for `c` written after a letter (a joining
+  // mark joins the letter and moves nothing).
+  const auto drawn = [&](char32_t c) {
+    std::string bytes = "\x1b[Ha";
+    termui::append_utf8(bytes, c);
+    vterm_input_write(vt, bytes.data(), bytes.size());
+    VTermPos p;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &p);
+    return static_cast<unsigned>(p.col - 1);
+  };
+  std::vector<std::string> differ;
+  for (const auto& [lo, hi] : kBlocks) {
+    for (char32_t c = lo; c <= hi; ++c) {
+      const unsigned theirs = drawn(c);
+      if (theirs == char_display_width(c) || differ.size() >= 20) continue;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "U+%04X libvterm %u ours %u", unsigned(c), theirs, char_display_width(c));
+      differ.emplace_back(buf);
+    }
+  }
+  vterm_free(vt);
+  EXPECT_TRUE(differ.empty()) << ::testing::PrintToString(differ);
 }
 
 TEST(DisplayWidth, MeasuresSequencesAndInvalidBytes) {

@@ -246,7 +246,9 @@ TEST(PagerUiJsonWrite, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(from_json(read_file(home.file)), p);
 }
 
-TEST(PagerUiJsonWrite, DamagedFilesAreKeptAsBackup) {
+// A damaged file may hold the user's other settings: a save never replaces
+// it with one holding only the new key, and says why it did not save.
+TEST(PagerUiJsonWrite, DamagedFilesAreLeftUntouched) {
   const char* damaged[] = {"[\"an\", \"array\"]", "not json at all", "{\"a\": \xff}", "\"text\"", ""};
   for (const char* old : damaged) {
     Home home;
@@ -254,9 +256,10 @@ TEST(PagerUiJsonWrite, DamagedFilesAreKeptAsBackup) {
     UiPrefs p;
     p.vim_mode = true;
     const SaveResult r = PagerConfig::save_ui_prefs(p);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(read_file(home.file), "{\n  \"vimMode\": true\n}\n");
-    EXPECT_EQ(read_file(home.file.string() + ".bak"), old);
+    EXPECT_FALSE(r.ok) << old;
+    EXPECT_EQ(r.error, "pager-ui.json is damaged, left as it is") << old;
+    EXPECT_EQ(read_file(home.file), old);
+    EXPECT_FALSE(fs::exists(home.file.string() + ".bak")) << old;
   }
 }
 
@@ -432,7 +435,7 @@ auto as_plain_user(Fn fn) {
 
 }  // namespace
 
-TEST(PagerUiJsonWrite, TooDeepOrTooLargeFilesAreDamagedNotRewritten) {
+TEST(PagerUiJsonWrite, TooDeepOrTooLargeFilesAreDamagedAndLeftAlone) {
   const std::string big = R"({"pad": ")" + std::string(MAX_CONFIG_FILE_BYTES, 'a') + R"("})";
   struct Case {
     const char* name;
@@ -449,16 +452,13 @@ TEST(PagerUiJsonWrite, TooDeepOrTooLargeFilesAreDamagedNotRewritten) {
     Home home;
     write_file(home.file, c.old);
     EXPECT_EQ(from_json(c.old).theme, c.kept ? std::optional<std::string>("deep") : std::nullopt) << c.name;
-    ASSERT_TRUE(persist_vim_toggle(true).ok) << c.name;
+    EXPECT_EQ(persist_vim_toggle(true).ok, c.kept) << c.name;
     const std::string now = read_file(home.file);
     if (c.kept) {
       EXPECT_EQ(json::parse(now)["vimMode"], true) << c.name;
       EXPECT_EQ(json::parse(now)["theme"], "deep") << c.name;
-      EXPECT_FALSE(fs::exists(home.file.string() + ".bak")) << c.name;
     } else {
-      ASSERT_LT(now.size(), 100u) << c.name;  // not the old document written back
-      EXPECT_EQ(now, "{\n  \"vimMode\": true\n}\n") << c.name;
-      EXPECT_EQ(read_file(home.file.string() + ".bak"), c.old) << c.name;
+      EXPECT_EQ(now, c.old) << c.name;  // neither written back nor replaced
     }
   }
 }
@@ -488,16 +488,18 @@ TEST(PagerUiJsonWrite, WhatASaveWritesStaysWithinWhatAReadTakes) {
   EXPECT_EQ(read_file(small.file), "{\n  \"theme\": \"x\",\n  \"vimMode\": true\n}\n");
 }
 
-TEST(PagerUiJsonWrite, LinksStayLinksAndBackupsGoBesideTheirTarget) {
+TEST(PagerUiJsonWrite, LinksStayLinksAndTheirTargetIsWritten) {
   struct Case {
     const char* name;
     const char* link;     // the preferences file's link, relative to its directory
     const char* target;   // where the file really lies, relative to the same directory
     const char* content;  // nullptr: the target does not exist
+    bool saved;
   } cases[] = {
-      {"damaged target", "real/prefs.json", "real/prefs.json", "not json"},
-      {"dangling link", "real/prefs.json", "real/prefs.json", nullptr},
-      {"chain of links", "hop.json", "real/prefs.json", "[1]"},
+      {"damaged target", "real/prefs.json", "real/prefs.json", "not json", false},
+      {"dangling link", "real/prefs.json", "real/prefs.json", nullptr, true},
+      {"chain of links", "hop.json", "real/prefs.json", R"({"theme": "x"})", true},
+      {"chain to a damaged file", "hop.json", "real/prefs.json", "[1]", false},
   };
   for (const auto& c : cases) {
     Home home;
@@ -506,28 +508,17 @@ TEST(PagerUiJsonWrite, LinksStayLinksAndBackupsGoBesideTheirTarget) {
     if (c.content) write_file(dir / c.target, c.content);
     if (std::string_view(c.link) == "hop.json") fs::create_symlink(c.target, dir / "hop.json");
     fs::create_symlink(c.link, home.file);
-    ASSERT_TRUE(persist_vim_toggle(true).ok) << c.name;
+    EXPECT_EQ(persist_vim_toggle(true).ok, c.saved) << c.name;
     EXPECT_TRUE(fs::is_symlink(home.file)) << c.name;
-    EXPECT_EQ(read_file(dir / c.target), "{\n  \"vimMode\": true\n}\n") << c.name;
-    if (c.content) {
-      EXPECT_EQ(read_file(dir / (std::string(c.target) + ".bak")), c.content) << c.name;
+    if (!c.saved) {
+      EXPECT_EQ(read_file(dir / c.target), c.content) << c.name;
+    } else if (c.content) {
+      EXPECT_EQ(read_file(dir / c.target), "{\n  \"theme\": \"x\",\n  \"vimMode\": true\n}\n") << c.name;
     } else {
+      EXPECT_EQ(read_file(dir / c.target), "{\n  \"vimMode\": true\n}\n") << c.name;
       EXPECT_EQ(mode_of(dir / c.target), kOwnerRw) << c.name;
     }
-    EXPECT_FALSE(fs::exists(dir / "pager-ui.json.bak")) << c.name;
   }
-}
-
-TEST(PagerUiJsonWrite, EveryDamagedFileKeepsItsOwnBackup) {
-  Home home;
-  const char* damaged[] = {"first", "second", "third"};
-  for (const char* old : damaged) {
-    write_file(home.file, old);
-    ASSERT_TRUE(persist_show_thinking(true).ok) << old;
-  }
-  EXPECT_EQ(read_file(home.file.string() + ".bak"), "first");
-  EXPECT_EQ(read_file(home.file.string() + ".bak.1"), "second");
-  EXPECT_EQ(read_file(home.file.string() + ".bak.2"), "third");
 }
 
 TEST(PagerUiJsonWrite, NewFilesArePrivateAndOldModesAreKept) {
@@ -540,7 +531,6 @@ TEST(PagerUiJsonWrite, NewFilesArePrivateAndOldModesAreKept) {
       {"new file", nullptr, fs::perms::none, kOwnerRw},
       {"valid, private", "{}", kOwnerRw, kOwnerRw},
       {"valid, group-readable", "{}", kOwnerRw | fs::perms::group_read, kOwnerRw | fs::perms::group_read},
-      {"damaged, private", "[", kOwnerRw, kOwnerRw},
   };
   for (const auto& c : cases) {
     Home home;

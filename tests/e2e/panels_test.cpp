@@ -16,8 +16,7 @@ std::string a2p(const std::string& type, const std::string& payload) {
 }
 
 void quit(Session& s) {
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 

@@ -36,8 +36,7 @@ TEST_F(Plan, KeysApproveThePresentedPlan) {
   EXPECT_EQ(d["agentMessage"], "Plan approved. Start implementing.");
   EXPECT_TRUE(s.wait_screen("◆ Plan approved · implement")) << s.screen();
   EXPECT_TRUE(s.wait([&] { return s.screen().find("split the lexer") == std::string::npos; })) << s.screen();
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -53,7 +52,6 @@ TEST_F(Plan, TextTypedForThePromptAnswersNothing) {
   ASSERT_TRUE(s.wait([&] { return of_type(s, "plan.decision").size() == 1; })) << s.screen();
   EXPECT_EQ(of_type(s, "plan.decision")[0]["action"], "quit");
   EXPECT_TRUE(of_type(s, "session.prompt").empty());
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }

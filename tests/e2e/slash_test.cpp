@@ -42,8 +42,7 @@ TEST_F(Slash, KeysShowsTheKeyHelpAndSendsNothing) {
   type_line(s, "after the keys");
   ASSERT_TRUE(s.wait([&] { return sent(s, "session.prompt"); })) << s.screen();
   EXPECT_FALSE(sent(s, "slash.command"));
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -60,8 +59,7 @@ TEST_F(Slash, BtwAsksASideQuestion) {
   EXPECT_TRUE(q["id"].get<std::string>().starts_with("btw-"));
   EXPECT_TRUE(s.wait_screen("/btw · asking… · why?")) << s.screen();
   EXPECT_FALSE(sent(s, "slash.command"));
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
   s.expect_terminal_restored();
 }
 
@@ -74,7 +72,81 @@ TEST_F(Slash, JumpOpensThePickerAndEnterJumps) {
   s.keys("Enter");
   ASSERT_TRUE(s.wait_screen("jumped · block 1")) << s.screen();
   EXPECT_FALSE(sent(s, "slash.command"));
-  s.keys("C-q");
-  s.keys("C-q");
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+TEST_F(Slash, MinimalAndFullscreenSwitchTheChromeAndAreKept) {
+  TempDir prefs_dir;
+  const std::string prefs = (prefs_dir.root / "prefs.json").string();
+  const std::string env = "QUORLE_PAGER_UI_JSON=" + shell_quote(prefs);
+  Session s(one_turn(), "--session", 80, 24, env);
+  ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
+  const auto kept = [&](const char* layout) {
+    return s.wait(
+        [&] { return read_file(prefs).find(std::string("\"shellLayout\": \"") + layout) != std::string::npos; });
+  };
+  // The Standard chrome's footer names the header chips; the Minimal one only the mode and the shortcuts.
+  type_line(s, "/fullscreen");
+  ASSERT_TRUE(s.wait_screen("点击芯片:模型/节奏/强度/权限")) << s.screen();
+  EXPECT_TRUE(kept("standard")) << read_file(prefs);
+  type_line(s, "/minimal");
+  ASSERT_TRUE(s.wait_screen("Shift+Tab:权限  │  Ctrl+X:快捷键")) << s.screen();
+  EXPECT_EQ(s.screen().find("点击芯片"), std::string::npos) << s.screen();
+  EXPECT_TRUE(kept("minimal")) << read_file(prefs);
+  type_line(s, "/fullscreen");
+  ASSERT_TRUE(s.wait_screen("点击芯片:模型/节奏/强度/权限")) << s.screen();
+  EXPECT_TRUE(kept("standard")) << read_file(prefs);
+  std::vector<std::string> sources;
+  for (const auto& j : s.p2a())
+    if (j["type"] == "session.prefs") sources.push_back(j["payload"]["source"]);
+  EXPECT_EQ(sources, (std::vector<std::string>{"/fullscreen", "/minimal", "/fullscreen"}));
+  s.quit();
+  s.expect_terminal_restored();
+
+  // The next start comes up in the layout chosen last.
+  Session next(one_turn(), "--session", 80, 24, env);
+  ASSERT_TRUE(next.wait_screen("an answer about kiwis")) << next.screen();
+  EXPECT_TRUE(next.wait_screen("点击芯片:模型/节奏/强度/权限")) << next.screen();
+  next.quit();
+  next.expect_terminal_restored();
+}
+
+TEST_F(Slash, CtrlPOpensThePaletteAndEnterRunsTheRow) {
+  Session s(one_turn(), "--session");
+  ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
+  s.keys("C-p");
+  ASSERT_TRUE(s.wait_screen("Command palette")) << s.screen();
+  s.keys("-l " + shell_quote("model"));
+  ASSERT_TRUE(s.wait([&] { return s.screen().find("Resume session") == std::string::npos; })) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait([&] { return sent(s, "slash.command"); })) << s.screen();
+  for (const auto& j : s.p2a())
+    if (j["type"] == "slash.command") {
+      EXPECT_EQ(j["payload"], (nlohmann::json{{"command", "model"}, {"raw", "/model"}, {"source", "palette"}}));
+    }
+  EXPECT_TRUE(s.wait([&] { return s.screen().find("Command palette") == std::string::npos; })) << s.screen();
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+TEST_F(Slash, ChordsInThePromptTypeNothing) {
+  Session s(one_turn(), "--session");
+  ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
+  s.keys("-l abc");
+  // Ctrl+X opens the shortcuts; Ctrl+B and Alt+M have no action here.
+  s.keys("C-x");
+  ASSERT_TRUE(s.wait_screen("Keyboard shortcuts")) << s.screen();
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait([&] { return s.screen().find("Keyboard shortcuts") == std::string::npos; })) << s.screen();
+  s.keys("C-b M-m");
+  ASSERT_TRUE(s.wait_screen("Alt+M · no action")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait([&] { return sent(s, "session.prompt"); })) << s.screen();
+  for (const auto& j : s.p2a())
+    if (j["type"] == "session.prompt") {
+      EXPECT_EQ(j["payload"]["text"], "abc");
+    }
+  s.quit();
   s.expect_terminal_restored();
 }

@@ -171,7 +171,7 @@ TEST_F(Tui, HeaderAndFooterFrameTheIdleSession) {
   // The footer under the dock names the keys of an idle prompt.
   EXPECT_TRUE(contains(rows[22], "╰")) << s.screen();
   EXPECT_TRUE(contains(rows[23], "Shift+Tab:")) << rows[23];
-  EXPECT_TRUE(contains(rows[23], "Ctrl+.:")) << rows[23];
+  EXPECT_TRUE(contains(rows[23], "Ctrl+X:")) << rows[23];
   s.quit();
   s.expect_terminal_restored();
 }

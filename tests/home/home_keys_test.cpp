@@ -232,9 +232,18 @@ TEST(HomeKeys, ModifiersDoNotReachTheHomeScreen) {
   std::vector<json> lines;
   {
     P2aCapture capture(lines);
-    // Ctrl+L and Alt+G act as the letters; "g" is no hotkey and starts the prompt.
+    // Ctrl+L acts as the letter; "g" and "j" are no hotkeys, and a chord
+    // never types its letter into the task.
     input::handle_key(m, {KeyCode::Char('g'), termui::KeyModifiers::Alt});
-    EXPECT_EQ(m.input, "g");
+    EXPECT_EQ(m.input, "");
+    EXPECT_EQ(m.status, "Alt+G · no action");
+    m.input = "fix";
+    m.cursor = 3;
+    input::handle_key(m, {KeyCode::Char('j'), termui::KeyModifiers::Ctrl});
+    input::handle_key(m, {KeyCode::Char('l'), termui::KeyModifiers::Ctrl});
+    EXPECT_EQ(m.input, "fix");
+    EXPECT_EQ(m.status, "Ctrl+L · no action");
+    EXPECT_EQ(m.screen, Screen::Home);
     m.clear_input_draft();
     input::handle_key(m, {KeyCode::Char('l'), termui::KeyModifiers::Ctrl});
   }

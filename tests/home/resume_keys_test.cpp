@@ -156,8 +156,9 @@ TEST(ResumeKeys, SearchBackspaceAndCtrlSlash) {
   EXPECT_EQ(m.status, "search · type · enter apply · esc cancel");
   press(m, "r");
   EXPECT_EQ(m.resume_search_text, "thir");
-  // Ctrl with a letter is not text.
+  // Ctrl or Alt with a letter is not text.
   press(m, "x", KeyModifiers::Ctrl);
+  press(m, "x", KeyModifiers::Alt);
   EXPECT_EQ(m.resume_search_text, "thir");
   const std::string sixty(60, 'z');
   m.resume_search_text.clear();

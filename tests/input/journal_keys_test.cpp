@@ -338,6 +338,7 @@ TEST(ShortcutKeys, ModesSettingsAndCommands) {
   EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"command", "settings"}, {"raw", "/settings"}, {"source", "pager"}}));
   EXPECT_EQ(sent[1]["payload"]["source"], "f2");
   EXPECT_EQ(sent[2]["payload"], (nlohmann::json{{"command", "resume"}, {"raw", "/resume"}, {"source", "ctrl+s"}}));
+  EXPECT_TRUE(m.resume_list_requested);
   EXPECT_TRUE(m.awaiting_slash);
   EXPECT_EQ(m.status, "resume…");
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -385,22 +387,69 @@ TEST(PromptKeys, CtrlTWalksTheTodoViews) {
     EXPECT_EQ(m.status, s.status);
   }
   EXPECT_FALSE(m.dashboard_open);
-  input::handle_key(m, ch('T', KeyModifiers::Ctrl));  // one case only: typed
-  EXPECT_EQ(m.input, "T");
+  input::handle_key(m, ch('T', KeyModifiers::Ctrl));  // one case only: no action, and not typed
+  EXPECT_EQ(m.input, "");
+  EXPECT_EQ(m.status, "Ctrl+T · no action");
 }
 
-TEST(PromptKeys, ChordsNoStepTakesTypeTheirLetter) {
-  AppModel m = session();
-  input::handle_key(m, ch('v', KeyModifiers::Ctrl));  // no clipboard image to attach
-  input::handle_key(m, ch('M', KeyModifiers::Alt));
-  EXPECT_EQ(m.input, "vM");
-  // Send-now chords let the journal focus pass them by: nothing is sent.
-  m.journal_focus = true;
-  std::vector<nlohmann::json> sent;
-  {
-    P2aCapture cap(sent);
-    input::handle_key(m, ch('i', KeyModifiers::Alt));
+// Whatever Ctrl or Alt with a letter does (or does not) do, its letter
+// never lands in the draft. Ctrl+G is left out: it starts the external
+// editor.
+TEST(PromptKeys, NoCtrlOrAltLetterTypesItsLetter) {
+  env::ScopedFake fake;
+  for (const KeyModifiers mods : {KeyModifiers::Ctrl, KeyModifiers::Alt}) {
+    for (char32_t c = U'a'; c <= U'z'; ++c) {
+      if (c == U'g' && mods == KeyModifiers::Ctrl) continue;
+      for (const char32_t letter : {c, static_cast<char32_t>(c - U'a' + U'A')}) {
+        AppModel m = session();
+        m.input = "12345";
+        m.cursor = 5;
+        std::vector<nlohmann::json> sent;
+        {
+          P2aCapture cap(sent);
+          input::handle_key(m, ch(letter, mods));
+        }
+        const bool typed = std::any_of(m.input.begin(), m.input.end(),
+                                       [](char b) { return std::isalpha(static_cast<unsigned char>(b)); });
+        EXPECT_FALSE(typed) << (mods == KeyModifiers::Ctrl ? "Ctrl+" : "Alt+") << static_cast<char>(letter) << ": "
+                            << m.input;
+      }
+    }
   }
-  EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(m.input, "vMi");  // typed: an ordinary letter returns to the prompt
+}
+
+// A chord no step takes never types its letter, in either focus; the
+// status names it.
+TEST(PromptKeys, ChordsNoStepTakesTypeNothing) {
+  const struct {
+    KeyEvent key;
+    bool journal;
+    const char* status;
+  } cases[] = {
+      {ch('v', KeyModifiers::Ctrl), false, "Ctrl+V · no action"},  // no clipboard image to attach
+      {ch('b', KeyModifiers::Ctrl), false, "Ctrl+B · no action"},
+      {ch('M', KeyModifiers::Alt), false, "Alt+M · no action"},
+      {ch('b', KeyModifiers::Ctrl | KeyModifiers::Alt), false, "Ctrl+Alt+B · no action"},
+      {ch('z', KeyModifiers::Alt), true, "Alt+Z · no action"},
+      {ch('i', KeyModifiers::Alt), true, "Alt+I · no action"},  // send-now lets the journal focus pass it by
+  };
+  for (const auto& c : cases) {
+    AppModel m = session();
+    m.input = "draft";
+    m.cursor = 5;
+    m.journal_focus = c.journal;
+    std::vector<nlohmann::json> sent;
+    {
+      P2aCapture cap(sent);
+      input::handle_key(m, c.key);
+    }
+    EXPECT_TRUE(sent.empty()) << c.status;
+    EXPECT_EQ(m.input, "draft") << c.status;
+    EXPECT_EQ(m.status, c.status);
+  }
+  // An ordinary letter in the journal focus still goes to the prompt.
+  AppModel m = session();
+  m.journal_focus = true;
+  input::handle_key(m, ch('i'));
+  EXPECT_EQ(m.input, "i");
 }

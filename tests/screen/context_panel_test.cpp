@@ -37,7 +37,7 @@ TEST(ContextPanel, NothingReported) {
       " ? Breakdown unavailable · provider reported request totals",
       "",
       " Observed turns: 0 · Tool calls: 0",
-      " click header tokens · Ctrl+. close",
+      " click header tokens · Ctrl+X close",
   };
   EXPECT_EQ(texts(context_panel::context_panel_lines(m, 80, 40)), expected);
 }
@@ -72,7 +72,7 @@ TEST(ContextPanel, UsageGridLegendAndTotals) {
       "",
       " Context headroom · ~150K tokens",
       " Observed turns: 1 · Tool calls: 2",
-      " click header tokens · Ctrl+. close",
+      " click header tokens · Ctrl+X close",
   };
   EXPECT_EQ(lines, expected);
 

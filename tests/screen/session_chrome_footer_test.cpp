@@ -83,19 +83,19 @@ TEST(FooterSpans, StateTableInEveryLocale) {
       {"restoring", [](model::AppModel& m) { m.hydrating = true; }, " 恢复中…  │  Enter:仅排队  │  就绪后发送",
        " Restoring…  │  Enter:queue only  │  sends when ready", " 復元中…  │  Enter:キューのみ  │  完了後に送信",
        " Restoring…"},
-      {"running", [](model::AppModel& m) { m.running = true; }, " Enter:排队  │  Ctrl+Enter:立即发送  │  Ctrl+C:取消",
-       " Enter:queue  │  Ctrl+Enter:send now  │  Ctrl+C:cancel",
-       " Enter:キュー  │  Ctrl+Enter:今すぐ送信  │  Ctrl+C:取消", nullptr},
+      {"running", [](model::AppModel& m) { m.running = true; }, " Enter:排队  │  Alt+I:立即发送  │  Ctrl+C:取消",
+       " Enter:queue  │  Alt+I:send now  │  Ctrl+C:cancel", " Enter:キュー  │  Alt+I:今すぐ送信  │  Ctrl+C:取消",
+       nullptr},
       {"history", [](model::AppModel& m) { m.history_index = 0; }, " ↑↓:历史  │  Enter:发送  │  Esc:关闭",
        " Up/Down:history  │  Enter:send  │  Esc:close", " ↑↓:履歴  │  Enter:送信  │  Esc:閉じる", " Up/Down Enter Esc"},
       {"draft", [](model::AppModel& m) { m.input = "hi"; },
        " Enter:发送  │  Ctrl+J/Shift+Enter:换行  │  drag:复制  │  Esc×2:清空",
        " Enter:send  │  Ctrl+J/Shift+Enter:↵  │  drag:copy  │  Esc×2:clear",
        " Enter:送信  │  Ctrl+J/Shift+Enter:改行  │  drag:コピー  │  Esc×2:クリア", " Enter  │  Ctrl+J:↵  │  Esc×2"},
-      {"plan", [](model::AppModel& m) { m.route.mode = "plan"; }, " Shift+Tab:mode  │  Ctrl+.:shortcuts",
-       " Shift+Tab:mode  │  Ctrl+.:shortcuts", " Shift+Tab:mode  │  Ctrl+.:shortcuts", " Shift+Tab:mode"},
-      {"minimal layout", [](model::AppModel&) {}, " Shift+Tab:权限  │  Ctrl+.:快捷键",
-       " Shift+Tab:mode  │  Ctrl+.:shortcuts", " Shift+Tab:モード  │  Ctrl+.:ショートカット",
+      {"plan", [](model::AppModel& m) { m.route.mode = "plan"; }, " Shift+Tab:mode  │  Ctrl+X:shortcuts",
+       " Shift+Tab:mode  │  Ctrl+X:shortcuts", " Shift+Tab:mode  │  Ctrl+X:shortcuts", " Shift+Tab:mode"},
+      {"minimal layout", [](model::AppModel&) {}, " Shift+Tab:权限  │  Ctrl+X:快捷键",
+       " Shift+Tab:mode  │  Ctrl+X:shortcuts", " Shift+Tab:モード  │  Ctrl+X:ショートカット",
        " Shift+Tab:mode  │  Alt+V:tempo"},
   };
   for (const StateCase& c : cases) {
@@ -123,7 +123,7 @@ TEST(FooterSpans, LaterStatesAndTheirOrder) {
   m.shell_layout = ShellLayout::Standard;
   EXPECT_EQ(footer_text(m), " click chips:model/tempo/effort/mode  │  Shift+Tab  │  Alt+V");
   m.route.workers_needs_input = 1;
-  EXPECT_EQ(footer_text(m), " Shift+Tab:mode  │  Enter:Needs  │  Ctrl+.:shortcuts");
+  EXPECT_EQ(footer_text(m), " Shift+Tab:mode  │  Enter:Needs  │  Ctrl+X:shortcuts");
   m.multiline = true;
   EXPECT_EQ(footer_text(m), " Enter:newline  │  Ctrl/Shift/Alt+Enter:send  │  drag:copy  │  Ctrl+Y:re-copy");
   // The journal's hints show at every width, never in a narrow form.
@@ -138,9 +138,9 @@ TEST(FooterSpans, LaterStatesAndTheirOrder) {
   m.worker_rows[0].phase = "Working";
   EXPECT_EQ(footer_text(m), " click:expand  │  ↗:pane  │  ×:dismiss  │  Ctrl+B:jobs  │  Ctrl+G:background");
   m.prompt_queue.resize(1);
-  EXPECT_EQ(footer_text(m), " click:Send/cancel  │  Ctrl+Enter:send now  │  Ctrl+Backspace:cancel  │  Ctrl+;");
+  EXPECT_EQ(footer_text(m), " click:Send/cancel  │  Alt+I:send now  │  Ctrl+Backspace:cancel  │  Ctrl+;");
   m.context_panel_open = true;
-  EXPECT_EQ(footer_text(m), " Space:prompt  │  Enter:open  │  Ctrl+.:close context");
+  EXPECT_EQ(footer_text(m), " Space:prompt  │  Enter:open  │  Ctrl+X:close context");
 }
 
 TEST(FooterSpans, StylesAndWidthLimit) {
@@ -148,13 +148,13 @@ TEST(FooterSpans, StylesAndWidthLimit) {
   m.locale = "en";
   m.running = true;
   m.width = 40;
-  // L = 38: "Enter:queue" and "Ctrl+Enter:send now" fit (36), "Ctrl+C:cancel" does not.
-  EXPECT_EQ(footer_text(m), " Enter:queue  │  Ctrl+Enter:send now");
+  // L = 38: "Enter:queue" and "Alt+I:send now" fit (31), "Ctrl+C:cancel" does not.
+  EXPECT_EQ(footer_text(m), " Enter:queue  │  Alt+I:send now");
   const PaintSnapshot s = paint_spans(session_chrome::footer_spans(m), 40);
   EXPECT_EQ(
       s.styles,
       "0: 0-0 bg=#121214; 1-5 fg=#c4c4c4 bg=#121214 bold; 6-11 fg=#767676 bg=#121214; "
-      "12-16 fg=#525252 bg=#121214 dim; 17-26 fg=#c4c4c4 bg=#121214 bold; 27-35 fg=#767676 bg=#121214; 36-39 -\n");
+      "12-16 fg=#525252 bg=#121214 dim; 17-21 fg=#c4c4c4 bg=#121214 bold; 22-30 fg=#767676 bg=#121214; 31-39 -\n");
 
   // Before the first frame (width 0) the full form shows within 19 columns.
   m.width = 0;

@@ -146,7 +146,7 @@ TEST(RespondingStrip, FirstCases) {
   m.session_starting_since.reset();
 
   m.context_panel_open = true;
-  EXPECT_EQ(joined(session_chrome::responding_strip_spans(m, 80)), " : Context  · Ctrl+. close · Space:prompt");
+  EXPECT_EQ(joined(session_chrome::responding_strip_spans(m, 80)), " : Context  · Ctrl+X close · Space:prompt");
   m.context_panel_open = false;
 
   // A permission request: one warning span, no chips and no rectangles even while a turn runs.

@@ -91,6 +91,15 @@ TEST(CommandPalette, ShortcutRowsAct) {
   EXPECT_EQ(sent[0]["payload"].dump(), R"({"command":"model","raw":"/model","source":"palette"})");
   EXPECT_FALSE(m.panel_open());
 
+  // The resume list it asks for may open the picker from the session.
+  m = session();
+  sent = activate(m, "shortcut:sessions");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["payload"].dump(), R"({"command":"resume","raw":"/resume","source":"palette"})");
+  EXPECT_TRUE(m.resume_list_requested);
+  m.apply_a2p("resume.list", {{"sessions", {{{"id", "a"}}}}});
+  EXPECT_EQ(m.screen, Screen::ResumePicker);
+
   m = session();
   sent = activate(m, "shortcut:queue");
   EXPECT_EQ(types_of(sent), std::vector<std::string>{"prompt.queue.open"});

@@ -54,6 +54,21 @@ TEST(PanelOverlay, SecretRowMaskedWhetherEditedOrNot) {
   }
 }
 
+// The palette's own rows show their keys, even where the id reads like a
+// secret's ("shortcut:keys").
+TEST(PanelOverlay, PaletteRowsShowTheirKeys) {
+  AppModel m = frozen_model();
+  m.open_command_palette();
+  m.panel_overlay = true;
+  const PaintSnapshot shown = paint(m, 80, 30);
+  bool found = false;
+  for (const auto& r : shown.rows) {
+    EXPECT_EQ(r.find("••"), std::string::npos) << r;
+    if (r.find("Keyboard shortcuts") != std::string::npos) found = r.find("Ctrl+X") != std::string::npos;
+  }
+  EXPECT_TRUE(found) << snapshot_text(shown);
+}
+
 TEST(PanelOverlay, BoxSizeCloseChipAndRowTargets) {
   AppModel m = settings();
   m.panel.rows.resize(2);

@@ -109,6 +109,18 @@ TEST(PreferenceCommands, ChangeTheModelPersistAndAnnounce) {
   }
 }
 
+TEST(PreferenceCommands, ADamagedPreferencesFileIsLeftAsItIs) {
+  TempDir dir;
+  const fs::path prefs = dir.root / "pager-ui.json";
+  write_file(prefs, R"({"theme": "mine",)");
+  env::ScopedFake fake({{"QUORLE_PAGER_UI_JSON", prefs.string()}});
+  for (const char* line : {"/minimal", "/vim", "/timestamps", "/compact-mode"}) {
+    AppModel m = session();
+    run(m, line);
+    EXPECT_EQ(read_file(prefs), R"({"theme": "mine",)") << line;
+  }
+}
+
 TEST(PreferenceCommands, ShellLayoutCyclesAndNamesTheLayoutInTheLocale) {
   TempDir dir;
   env::ScopedFake fake({{"QUORLE_PAGER_UI_JSON", (dir.root / "pager-ui.json").string()}});

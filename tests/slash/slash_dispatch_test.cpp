@@ -179,6 +179,25 @@ TEST(SlashDispatch, WhileATurnRuns) {
   }
 }
 
+// Only a list the user asked for may take them from the session to the
+// resume picker; every word that asks for one marks the request.
+TEST(SlashDispatch, ResumeWordsMarkTheirListAsRequested) {
+  const struct {
+    const char* line;
+    bool requested;
+  } cases[] = {
+      {"/resume", true},        {"/resume all", true}, {"/resume-codex", true}, {"/resume-claude", true},
+      {"/import-claude", true}, {"/model gpt", false}, {"/continue", false},    {"/sessions all", false},
+  };
+  for (const auto& c : cases) {
+    AppModel m = session();
+    ASSERT_EQ(run(m, c.line).size(), 1u) << c.line;
+    EXPECT_EQ(m.resume_list_requested, c.requested) << c.line;
+    m.apply_a2p("resume.list", {{"sessions", {{{"id", "a"}}}}});
+    EXPECT_EQ(m.screen, c.requested ? Screen::ResumePicker : Screen::Session) << c.line;
+  }
+}
+
 TEST(SlashDispatch, ClearAndNewResetTheSession) {
   for (const auto& [line, raw, status] :
        {std::tuple{"/new", "/clear", "new session…"}, std::tuple{"/clear now", "/clear now", "journal cleared · new session…"}}) {

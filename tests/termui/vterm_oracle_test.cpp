@@ -2,7 +2,9 @@
 // random frame sequences are drawn through Terminal and fed to it, and every
 // cell and the cursor are compared after every frame. Links, dim text and
 // terminals that erase without colour are left to the model in
-// vt_screen.hpp: libvterm does not keep them.
+// vt_screen.hpp: libvterm does not keep them. One strictness is added: rows
+// a scroll down brings in come in the default background, as xterm.js fills
+// them, where libvterm would use the pen's.
 
 #include <vterm.h>
 
@@ -107,7 +109,27 @@ class Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  // Each scroll down (CSI n T) runs with the default background, and the
+  // pen's background is given back after it.
+  void feed(std::string_view bytes) {
+    for (std::size_t i = bytes.find("\x1b["); i != std::string_view::npos; i = bytes.find("\x1b[", i)) {
+      std::size_t j = i + 2;
+      while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9') ++j;
+      if (j == bytes.size() || bytes[j] != 'T') {
+        i = j;
+        continue;
+      }
+      write(bytes.substr(0, i));
+      VTermValue pen;
+      vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &pen);
+      write("\x1b[49m");
+      write(bytes.substr(i, j + 1 - i));
+      write(background_sgr(pen.color));
+      bytes.remove_prefix(j + 1);
+      i = 0;
+    }
+    write(bytes);
+  }
   void resize(Size s) { vterm_set_size(vt_, s.height, s.width); }
   bool cursor_visible() const { return cursor_visible_; }
   Position cursor() const {
@@ -162,6 +184,15 @@ class Emulator {
     append_utf8(s, c);
     std::copy(s.begin(), s.end(), out);
     return s.size();
+  }
+
+  void write(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  static std::string background_sgr(const VTermColor& c) {
+    if (VTERM_COLOR_IS_DEFAULT_BG(&c)) return "\x1b[49m";
+    if (VTERM_COLOR_IS_INDEXED(&c)) return "\x1b[48;5;" + std::to_string(c.indexed.idx) + "m";
+    return "\x1b[48;2;" + std::to_string(c.rgb.red) + ";" + std::to_string(c.rgb.green) + ";" +
+           std::to_string(c.rgb.blue) + "m";
   }
 
   VTerm* vt_;
@@ -252,6 +283,37 @@ TEST_F(VtermOracle, TheEmulatorCatchesADamagedFrame) {
     rig.damage = c.damage;
     rig.term.draw(next);
     EXPECT_EQ(rig.emulator.mismatch(rig.term.screen()).substr(0, std::string_view(c.expected).size()), c.expected);
+  }
+}
+
+// Terminals draw a character with joined marks at a width of their own
+// choosing; whatever they choose, the rest of the row lands where the buffer
+// has it. The emulator is made to draw the marked character a column wider
+// (a space after it) or narrower (a backspace after it).
+TEST_F(VtermOracle, TheRowGoesOnInPlaceAfterAMarkedCharacterDrawnAtAnotherWidth) {
+  const struct {
+    const char* name;
+    std::string marked;
+    std::string drawn_as;
+    Color bg;
+  } cases[] = {
+      {"wider", "e\u0301", "e\u0301 ", Color{}},
+      {"narrower", "漢\u0301", "漢\u0301\b", Color{}},
+      {"wider, with a theme background", "\u0915\u0941", "\u0915\u0941 ", Color::rgb(18, 18, 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig({20, 3});
+    rig.damage = [&](std::string& b) {
+      for (std::size_t at = b.find(c.marked); at != std::string::npos; at = b.find(c.marked, at + c.drawn_as.size()))
+        b.replace(at, c.marked.size(), c.drawn_as);
+    };
+    const Style st = Style{}.with_bg(c.bg);
+    rig.term.draw([&](Frame& f) {
+      f.buffer().set_style(f.area(), st);
+      f.buffer().set_string(0, 1, c.marked + "xyz " + c.marked + "k", st);
+    });
+    EXPECT_EQ(rig.emulator.mismatch(rig.term.screen()), "");
   }
 }
 
