@@ -14,6 +14,7 @@
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/needs_input.hpp"
 #include "prompt/prompt_send.hpp"
 #include "slash/slash_dispatch.hpp"
 
@@ -410,6 +411,8 @@ void handle_journal_focus_key(model::AppModel& m, const KeyEvent& k) {
       m.backspace_at_cursor();
       return;
     case Key::Enter:
+      // A selected needs-input notice opens its panel before anything folds.
+      if (needs_input::open_needs_input_panel_from_selection(m)) return;
       if (m.activate_journal_selection() == 0) m.status = "scrollback · click › or press e to toggle fold";
       return;
     case Key::Left:

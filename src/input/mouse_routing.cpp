@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "home/home_keys.hpp"
 #include "input/clickable.hpp"
+#include "input/interaction.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/plan_workbench_keys.hpp"
@@ -262,6 +263,16 @@ void press_journal(model::AppModel& m, const MouseEvent& e, const std::vector<Mo
     return;
   }
   if (count == 2 && row) {
+    // A user turn goes back into the prompt; the draft it replaces stays
+    // one ↑ away in the history.
+    if (row->block && m.block_at(*row->block) && m.block_at(*row->block)->kind == model::BlockKind::User) {
+      const std::string draft = m.input;
+      if (m.restore_user_block_to_prompt_ex(*row->block, true)) {
+        if (!utf8::trim(draft).empty() && draft != m.input) m.push_prompt_history(draft);
+        m.journal_focus = false;
+        return;
+      }
+    }
     if (row->block && m.block_has_expandable_body(*row->block)) {
       m.selected = *row->block;
       m.expand_selected();
@@ -412,7 +423,8 @@ bool route_mouse(model::AppModel& m, const MouseEvent& e) {
     plan_workbench_keys::handle_mouse(m, e);
   } else if (e.kind == MouseKind::ScrollUp || e.kind == MouseKind::ScrollDown) {
     route_wheel(m, e);
-  } else if (!(left(e, MouseKind::Down) && press_chrome(m, e)) && !route_prompt(m, e)) {
+  } else if (!(left(e, MouseKind::Down) && press_chrome(m, e)) && !interaction::handle_composer_chip_mouse(m, e) &&
+             !route_prompt(m, e)) {
     route_journal(m, e);
   }
   return true;

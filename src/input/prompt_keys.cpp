@@ -6,6 +6,7 @@
 #include "base/json_value.hpp"
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
+#include "input/interaction.hpp"
 #include "input/journal_keys.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/key_match.hpp"
@@ -392,6 +393,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   if (queue_panel(m, k)) return;
   if (send_now_chord(m, k)) return;
   if (journal_keys::handle_focus_and_settings_keys(m, k)) return;
+  if (interaction::handle_tempo_key(m, k.code, k.modifiers)) return;
   if (up_down(m, k)) return;
   if (history_search_start(m, k)) return;
   if (journal_keys::handle_search_keys(m, k)) return;

@@ -26,13 +26,6 @@ void paint_lines(termui::Frame& f, Rect area, std::vector<Line> lines, Style sty
 
 }  // namespace
 
-void paint_todo_board(termui::Frame& f, const model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  std::vector<Line> lines;
-  for (const std::string& l : m.todo_lines) lines.emplace_back(Span("  " + l, on_bg(t, t.fg)));
-  paint_lines(f, area, std::move(lines), Style{}.with_bg(t.bg));
-}
-
 void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, Rect area) {
   const auto t = theme::theme();
   std::vector<std::string> rows;

@@ -1,6 +1,6 @@
 #pragma once
 // Minimal painters for the parts of the frame whose own painters land later
-// (the todo board, pickers, overlays and the screens other than
+// (pickers, overlays and the screens other than
 // the session screen). Each is the one place its painter replaces.
 
 #include <cstdint>
@@ -16,7 +16,6 @@ struct AppModel;
 
 namespace chrome_minimal {
 
-void paint_todo_board(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 // The in-dock picker rows: Esc-rewind turns or completions.
 void paint_in_dock_picker(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 
