@@ -23,6 +23,7 @@
 #include "screen/header_format.hpp"
 #include "screen/prompt_dock.hpp"
 #include "tasks/tasks_strip.hpp"
+#include "tasks/todo_board_paint.hpp"
 #include "slash/panel_keys.hpp"
 
 namespace input {
@@ -111,6 +112,13 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
   }
   if (hit(e, m.header_todo_chip_rect)) {
     m.context_panel_open = false;
+    if (!todo_board_paint::board_has_place(m)) {
+      // No board in this layout: the fraction opens the side pane instead.
+      m.todos_pane_open = !m.todos_pane_open;
+      if (m.todos_pane_open) m.dashboard_open = false;
+      m.status = m.todos_pane_open ? "todos pane · Ctrl+T close" : "todos pane closed";
+      return true;
+    }
     m.todo_board_visible = !m.todo_board_visible;
     if (!m.todo_board_visible) {
       m.status = "todos collapsed · click 0/N to expand";

@@ -15,6 +15,7 @@
 #include "model/model.hpp"
 #include "prompt/prompt_send.hpp"
 #include "slash/quick_open_keys.hpp"
+#include "tasks/todo_board_paint.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -97,10 +98,11 @@ bool fast_model(model::AppModel& m, const KeyEvent& k) {
 }
 
 // Ctrl+t walks the todo views: board, then board and side pane, then none.
-// Without todos only the (empty) side pane toggles.
+// Without todos, or where the layout has no board, only the side pane
+// toggles: the status never names a board the screen does not show.
 bool todos_cycle(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !k.code.is_char('t')) return false;
-  if (m.todo_total == 0 && m.todo_lines.empty()) {
+  if ((m.todo_total == 0 && m.todo_lines.empty()) || !todo_board_paint::board_has_place(m)) {
     m.todos_pane_open = !m.todos_pane_open;
     if (m.todos_pane_open) m.dashboard_open = false;
     m.status = m.todos_pane_open ? "todos pane · Ctrl+T close" : "todos pane closed";

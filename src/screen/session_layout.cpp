@@ -38,8 +38,6 @@ using termui::Style;
 
 std::uint16_t u16(std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, 0xffff)); }
 
-bool minimal_layout(const model::AppModel& m) { return m.minimal || m.shell_layout == ShellLayout::Minimal; }
-
 void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
   const auto t = theme::theme();
   std::vector<Line> lines;
@@ -144,7 +142,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
   s.tasks = tasks_strip_paint::requested_rows(m, m.task_strip_items().size());
   s.responding = session_chrome::responding_strip_rows(m, w < 40, h);
   s.journal = h < 9 ? 1 : h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : 8;
-  if (!minimal_layout(m)) s.todo = u16(todo_board_paint::board_lines(m, h).size());
+  if (todo_board_paint::board_has_place(m)) s.todo = u16(todo_board_paint::board_lines(m, h).size());
   s.footer = (m.minimal && !permission) ? 0 : 1;
   s.chrome = u16(std::min<std::size_t>(m.chrome_lines.size(), 3));
 

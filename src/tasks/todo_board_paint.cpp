@@ -32,6 +32,10 @@ bool plan_step(std::string_view line) {
 
 }  // namespace
 
+bool board_has_place(const model::AppModel& m) {
+  return !m.minimal && m.shell_layout != layout_metrics::ShellLayout::Minimal;
+}
+
 std::size_t row_budget(std::uint16_t height) {
   return height < 13 ? 2 : height < 18 ? 4 : height < 24 ? 6 : height < 30 ? 8 : 10;
 }

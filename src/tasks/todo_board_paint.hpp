@@ -20,6 +20,10 @@ struct AppModel;
 
 namespace todo_board_paint {
 
+// The board has a place in this chrome: not in minimal chrome, not in the
+// Minimal layout.
+bool board_has_place(const model::AppModel& m);
+
 // Rows the board may take on a terminal `height` rows high.
 std::size_t row_budget(std::uint16_t height);
 

@@ -370,6 +370,7 @@ TEST(PromptKeys, CtrlTWalksTheTodoViews) {
   EXPECT_EQ(empty.status, "todos pane closed");
 
   AppModel m = session();
+  m.shell_layout = layout_metrics::ShellLayout::Standard;
   m.todo_total = 2;
   m.dashboard_open = true;
   struct Step {
@@ -387,6 +388,18 @@ TEST(PromptKeys, CtrlTWalksTheTodoViews) {
   EXPECT_FALSE(m.dashboard_open);
   input::handle_key(m, ch('T', KeyModifiers::Ctrl));  // one case only: typed
   EXPECT_EQ(m.input, "T");
+
+  // The Minimal layout has no board: the key names only what shows.
+  AppModel bare = session();
+  bare.shell_layout = layout_metrics::ShellLayout::Minimal;
+  bare.todo_lines = {"◻ a"};
+  input::handle_key(bare, ch('t', KeyModifiers::Ctrl));
+  EXPECT_FALSE(bare.todo_board_visible);
+  EXPECT_TRUE(bare.todos_pane_open);
+  EXPECT_EQ(bare.status, "todos pane · Ctrl+T close");
+  input::handle_key(bare, ch('t', KeyModifiers::Ctrl));
+  EXPECT_FALSE(bare.todos_pane_open);
+  EXPECT_EQ(bare.status, "todos pane closed");
 }
 
 TEST(PromptKeys, ChordsNoStepTakesTypeTheirLetter) {
