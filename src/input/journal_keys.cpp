@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "input/clipboard.hpp"
+#include "input/interaction.hpp"
 #include "input/key_match.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/mouse_selection.hpp"
@@ -244,8 +245,7 @@ bool handle_mode_chords(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k)) return false;
   if (is(k, U'm')) {
     if (m.journal_focus) {
-      slash_command("model", "ctrl+m");
-      m.begin_awaiting_slash("model…");
+      interaction::open_slash(m, "model", "ctrl+m", "model…");
     } else {
       m.status = m.multiline ? "multiline off · Enter send · newline: Ctrl+J / Shift+Enter · Ctrl+Enter send-now"
                              : "multiline on · Enter ↵ · Shift/Alt+Enter send · Ctrl+Enter send-now mid-turn";
@@ -363,8 +363,7 @@ bool handle_search_keys(model::AppModel& m, const KeyEvent& k) {
 
 bool handle_ctrl_s(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !char_in(k, U"Ss")) return false;
-  slash_command("resume", "ctrl+s");
-  m.begin_awaiting_slash("resume…");
+  interaction::open_slash(m, "resume", "ctrl+s", "resume…");
   return true;
 }
 

@@ -136,9 +136,7 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
     return true;
   }
   if (hit(e, m.header_combo_hit)) {
-    send_p2a("slash.command", Json{{"command", "model"}, {"raw", "/model"}, {"source", "header-combo"}});
-    m.awaiting_slash = true;
-    m.status = "组合模型 · click";
+    interaction::open_slash(m, "model", "header-combo", "组合模型 · click");
     return true;
   }
   // After the strip's chips, so a chip inside the card wins.
