@@ -27,14 +27,14 @@ TEST(TodosPane, LinesGroupOpenThenDoneThenTheRest) {
     model::AppModel m;
     Lines want;
   };
-  const Lines three = {"◼ write spec", "  ▶ implement  ", "◻ test"};
+  const Lines three = {"◼ write docs", "  ▶ implement  ", "◻ test"};
   const Case cases[] = {
       {"counts from the lines", todos(three),
-       {"■ Todos  1/2 done · in progress", "── open ──", "◻ test", "── done ──", "◼ write spec", "▶ implement"}},
+       {"■ Todos  1/2 done · in progress", "── open ──", "◻ test", "── done ──", "◼ write docs", "▶ implement"}},
       {"counts from the snapshot", todos(three, 3, 3),
-       {"■ Todos  3/3 done · complete", "── open ──", "◻ test", "── done ──", "◼ write spec", "▶ implement"}},
+       {"■ Todos  3/3 done · complete", "── open ──", "◻ test", "── done ──", "◼ write docs", "▶ implement"}},
       {"zh", todos(three, 0, 0, "zh-CN"),
-       {"■ 待办  1/2 完成 · 进行中", "── 未完成 ──", "◻ test", "── 已完成 ──", "◼ write spec", "▶ implement"}},
+       {"■ 待办  1/2 完成 · 进行中", "── 未完成 ──", "◻ test", "── 已完成 ──", "◼ write docs", "▶ implement"}},
       {"the engine's header wins, a slashless one is an item",
        todos({"■ Todos 2/5", "■ Todos", "[x] a", "- [ ] b", "[ ] c", "☑ d", "x"}),
        {"■ Todos 2/5", "── open ──", "- [ ] b", "[ ] c", "── done ──", "[x] a", "☑ d", "■ Todos", "x"}},

@@ -55,9 +55,9 @@ TEST(TodoBoard, RowBudgetByHeightCountsItemsNotBlankLines) {
 }
 
 TEST(TodoBoard, MarkersAreNormalisedAndTheBoardNeedsItsFlag) {
-  auto m = board_model({"◼ write spec", "▶ implement", "[ ] test", "■ Todos 1/3", "", "plain note"});
+  auto m = board_model({"◼ write docs", "▶ implement", "[ ] test", "■ Todos 1/3", "", "plain note"});
   EXPECT_EQ(todo_board_paint::board_lines(m, 40),
-            (std::vector<std::string>{"✓ write spec", "▶ implement", "□ test", "■ Todos 1/3", "plain note"}));
+            (std::vector<std::string>{"✓ write docs", "▶ implement", "□ test", "■ Todos 1/3", "plain note"}));
   m.todo_board_visible = false;
   EXPECT_TRUE(todo_board_paint::board_lines(m, 40).empty());
 }
@@ -110,7 +110,7 @@ TEST(TodoBoard, LinesAreStyledByTheirFirstGlyph) {
 }
 
 TEST(TodoBoard, PaintedBandIsCutPaddedAndStyled) {
-  auto m = board_model({"◼ write the spec", "▶ implement the board painter with every rule it has", "◻ test",
+  auto m = board_model({"◼ write the notes", "▶ implement the board painter with every rule it has", "◻ test",
                         "◻ ship it"});
   layout_metrics::LayoutMetrics metrics;
   metrics.hpad_left = 2;

@@ -12,7 +12,7 @@
 TEST(TodosPanePaint, TitleAndStyledLinesWithinTheSlot) {
   auto m = frozen_model();
   m.locale = "en";
-  m.todo_lines = {"◼ write spec", "▶ implement", "◻ test", "◻ ship"};
+  m.todo_lines = {"◼ write docs", "▶ implement", "◻ test", "◻ ship"};
   EXPECT_EQ(todos_pane_paint::pane_title(m), " todos · Ctrl+T ");
   m.todo_done = 1;
   m.todo_total = 4;
@@ -22,5 +22,5 @@ TEST(TodosPanePaint, TitleAndStyledLinesWithinTheSlot) {
       paint_frame(30, 8, [&](termui::Frame& f) { todos_pane_paint::paint(f, m, termui::Rect{0, 0, 30, 8}); });
   test_support::expect_snapshot("tasks", "todos_pane_30", snapshot_text(s));
   EXPECT_EQ(trimmed_row(s, 2), "│── open ──");
-  EXPECT_EQ(trimmed_row(s, 6), "│◼ write spec");
+  EXPECT_EQ(trimmed_row(s, 6), "│◼ write docs");
 }
