@@ -147,17 +147,19 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
 }
 
 void write_title_and_progress(LoopTerminal& term, const model::AppModel& m) {
+  if (!m.anim.title_spinner && !m.anim.progress_bar) return;
+  const std::string activity = m.title_activity_label();
   if (m.anim.title_spinner) {
-    term.write_raw(animation::title_sequence(
-        animation::terminal_title_line(m.running, m.route.thinking, {}, m.route.model, m.anim_tick, true)));
+    animation::set_terminal_title(term.write_raw, animation::terminal_title_line(m.running, m.route.thinking, activity,
+                                                                                 m.route.model, m.anim_tick, true));
   }
-  if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(animation::tab_progress_state(m), 0));
+  if (m.anim.progress_bar) animation::set_tab_progress(term.write_raw, animation::tab_progress_state(m), 0);
 }
 
 // The window title and the tab progress are given back as the loop ends.
 error::Status finish(LoopTerminal& term, const model::AppModel& m) {
-  if (m.anim.title_spinner) term.write_raw(animation::title_sequence("quorle"));
-  if (m.anim.progress_bar) term.write_raw(animation::tab_progress_sequence(animation::TabProgress::Clear, 0));
+  if (m.anim.title_spinner) animation::set_terminal_title(term.write_raw, "quorle");
+  if (m.anim.progress_bar) animation::set_tab_progress(term.write_raw, animation::TabProgress::Clear, 0);
   return std::nullopt;
 }
 
@@ -179,7 +181,7 @@ std::chrono::milliseconds frame_interval(const model::AppModel& m) {
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
   if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
   if (m.shell_job) return 20ms;  // its output is read between turns
-  if (m.running || m.flash_active() || m.route.thinking) return frame_interval(m);
+  if (m.running || m.flash_active() || m.has_animating_blocks() || m.route.thinking) return frame_interval(m);
   return (m.screen == Screen::Session && !m.journal_focus) ? 250ms : 200ms;
 }
 

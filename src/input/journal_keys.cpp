@@ -8,12 +8,14 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "input/clipboard.hpp"
+#include "input/interaction.hpp"
 #include "input/key_match.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/needs_input.hpp"
 #include "prompt/prompt_send.hpp"
 #include "slash/slash_dispatch.hpp"
 
@@ -246,8 +248,7 @@ bool handle_mode_chords(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k)) return false;
   if (is(k, U'm')) {
     if (m.journal_focus) {
-      slash_command("model", "ctrl+m");
-      m.begin_awaiting_slash("model…");
+      interaction::open_slash(m, "model", "ctrl+m", "model…");
     } else {
       m.status = m.multiline ? "multiline off · Enter send · newline: Ctrl+J / Shift+Enter · Ctrl+Enter send-now"
                              : "multiline on · Enter ↵ · Shift/Alt+Enter send · Ctrl+Enter send-now mid-turn";
@@ -365,8 +366,7 @@ bool handle_search_keys(model::AppModel& m, const KeyEvent& k) {
 
 bool handle_ctrl_s(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !char_in(k, U"Ss")) return false;
-  slash_dispatch::request_resume_list(m, "/resume", "ctrl+s");
-  m.begin_awaiting_slash("resume…");
+  interaction::open_slash(m, "resume", "ctrl+s", "resume…");
   return true;
 }
 
@@ -419,6 +419,8 @@ void handle_journal_focus_key(model::AppModel& m, const KeyEvent& k) {
       m.refresh_slash_or_at_completions();
       return;
     case Key::Enter:
+      // A selected needs-input notice opens its panel before anything folds.
+      if (needs_input::open_needs_input_panel_from_selection(m)) return;
       if (m.activate_journal_selection() == 0) m.status = "scrollback · click › or press e to toggle fold";
       return;
     case Key::Left:

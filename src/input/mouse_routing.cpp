@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "home/home_keys.hpp"
 #include "input/clickable.hpp"
+#include "input/interaction.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/plan_workbench_keys.hpp"
@@ -22,6 +23,7 @@
 #include "screen/header_format.hpp"
 #include "screen/prompt_dock.hpp"
 #include "tasks/tasks_strip.hpp"
+#include "tasks/todo_board_paint.hpp"
 #include "slash/panel_keys.hpp"
 
 namespace input {
@@ -109,6 +111,13 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
   }
   if (hit(e, m.header_todo_chip_rect)) {
     m.context_panel_open = false;
+    if (!todo_board_paint::board_has_place(m)) {
+      // No board in this layout: the fraction opens the side pane instead.
+      m.todos_pane_open = !m.todos_pane_open;
+      if (m.todos_pane_open) m.dashboard_open = false;
+      m.status = m.todos_pane_open ? "todos pane · Ctrl+T close" : "todos pane closed";
+      return true;
+    }
     m.todo_board_visible = !m.todo_board_visible;
     if (!m.todo_board_visible) {
       m.status = "todos collapsed · click 0/N to expand";
@@ -126,9 +135,7 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
     return true;
   }
   if (hit(e, m.header_combo_hit)) {
-    send_p2a("slash.command", Json{{"command", "model"}, {"raw", "/model"}, {"source", "header-combo"}});
-    m.awaiting_slash = true;
-    m.status = "组合模型 · click";
+    interaction::open_slash(m, "model", "header-combo", "组合模型 · click");
     return true;
   }
   // After the strip's chips, so a chip inside the card wins.
@@ -261,6 +268,16 @@ void press_journal(model::AppModel& m, const MouseEvent& e, const std::vector<Mo
     return;
   }
   if (count == 2 && row) {
+    // A user turn goes back into the prompt; the draft it replaces stays
+    // one ↑ away in the history.
+    if (row->block && m.block_at(*row->block) && m.block_at(*row->block)->kind == model::BlockKind::User) {
+      const std::string draft = m.input;
+      if (m.restore_user_block_to_prompt_ex(*row->block, true)) {
+        if (!utf8::trim(draft).empty() && draft != m.input) m.push_prompt_history(draft);
+        m.journal_focus = false;
+        return;
+      }
+    }
     if (row->block && m.block_has_expandable_body(*row->block)) {
       m.selected = *row->block;
       m.expand_selected();
@@ -411,7 +428,8 @@ bool route_mouse(model::AppModel& m, const MouseEvent& e) {
     plan_workbench_keys::handle_mouse(m, e);
   } else if (e.kind == MouseKind::ScrollUp || e.kind == MouseKind::ScrollDown) {
     route_wheel(m, e);
-  } else if (!(left(e, MouseKind::Down) && press_chrome(m, e)) && !route_prompt(m, e)) {
+  } else if (!(left(e, MouseKind::Down) && press_chrome(m, e)) && !interaction::handle_composer_chip_mouse(m, e) &&
+             !route_prompt(m, e)) {
     route_journal(m, e);
   }
   return true;

@@ -6,6 +6,7 @@
 #include "base/json_value.hpp"
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
+#include "input/interaction.hpp"
 #include "input/journal_keys.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/key_match.hpp"
@@ -15,6 +16,7 @@
 #include "prompt/prompt_send.hpp"
 #include "slash/completion_keys.hpp"
 #include "slash/quick_open_keys.hpp"
+#include "tasks/todo_board_paint.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -100,10 +102,11 @@ bool fast_model(model::AppModel& m, const KeyEvent& k) {
 }
 
 // Ctrl+t walks the todo views: board, then board and side pane, then none.
-// Without todos only the (empty) side pane toggles.
+// Without todos, or where the layout has no board, only the side pane
+// toggles: the status never names a board the screen does not show.
 bool todos_cycle(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !k.code.is_char('t')) return false;
-  if (m.todo_total == 0 && m.todo_lines.empty()) {
+  if ((m.todo_total == 0 && m.todo_lines.empty()) || !todo_board_paint::board_has_place(m)) {
     m.todos_pane_open = !m.todos_pane_open;
     if (m.todos_pane_open) m.dashboard_open = false;
     m.status = m.todos_pane_open ? "todos pane · Ctrl+T close" : "todos pane closed";
@@ -404,6 +407,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   if (queue_panel(m, k)) return;
   if (send_now_chord(m, k)) return;
   if (journal_keys::handle_focus_and_settings_keys(m, k)) return;
+  if (interaction::handle_tempo_key(m, k.code, k.modifiers)) return;
   if (up_down(m, k)) return;
   if (history_search_start(m, k)) return;
   if (journal_keys::handle_search_keys(m, k)) return;

@@ -798,6 +798,10 @@ struct AppModel {
   // Where the compose box sends: "reply · primary", "worker · name", ...
   std::string dashboard_compose_target_label() const;
 
+  // The Todos pane (tasks/model_todos.cpp): a header, the open items, the
+  // done items, then the rest, at most 28 lines; a note when there is none.
+  std::vector<std::string> todos_pane_lines() const;
+
   // Hosted sessions of "host.roster" (tasks/model_hosts.cpp).
   void apply_host_roster(const Json& payload);
 

@@ -12,7 +12,6 @@
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
 #include "model/block.hpp"
-#include "termui/terminal.hpp"
 
 namespace animation {
 namespace {
@@ -232,12 +231,10 @@ std::string tab_progress_sequence(TabProgress state, std::uint32_t percent) {
   return "\x1b]9;4;0\x1b\\";
 }
 
-std::error_code set_terminal_title(termui::Terminal& term, std::string_view title) {
-  return term.write_raw(title_sequence(title));
-}
+void set_terminal_title(const RawWrite& write, std::string_view title) { write(title_sequence(title)); }
 
-std::error_code set_tab_progress(termui::Terminal& term, TabProgress state, std::uint32_t percent) {
-  return term.write_raw(tab_progress_sequence(state, percent));
+void set_tab_progress(const RawWrite& write, TabProgress state, std::uint32_t percent) {
+  write(tab_progress_sequence(state, percent));
 }
 
 }  // namespace animation

@@ -3,17 +3,14 @@
 // window-title and tab-progress switches.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "config/theme.hpp"
 #include "termui/style.hpp"
 #include "termui/text.hpp"
 
-namespace termui {
-class Terminal;
-}
 namespace model {
 struct AppModel;
 }
@@ -85,9 +82,10 @@ std::string title_sequence(std::string_view title);
 // OSC 9;4 for a state; `percent` counts only for Normal (at most 100).
 std::string tab_progress_sequence(TabProgress state, std::uint32_t percent);
 
-// Written through the terminal the interface draws on, never to the agent's
-// protocol stream. Write errors are returned and may be ignored.
-std::error_code set_terminal_title(termui::Terminal& term, std::string_view title);
-std::error_code set_tab_progress(termui::Terminal& term, TabProgress state, std::uint32_t percent);
+// Bytes for the terminal the interface draws on, never the agent's
+// protocol stream; write errors are ignored.
+using RawWrite = std::function<void(std::string_view)>;
+void set_terminal_title(const RawWrite& write, std::string_view title);
+void set_tab_progress(const RawWrite& write, TabProgress state, std::uint32_t percent);
 
 }  // namespace animation

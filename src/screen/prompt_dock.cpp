@@ -129,14 +129,6 @@ Line draft_row(const model::AppModel& m, const theme::Theme& t, std::string_view
   return line;
 }
 
-// Whether the caret block shows: even 530 ms periods of the wall clock.
-bool blink_on(const model::AppModel& m) {
-  const auto since = m.clock.wall_now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-  if (ms < 0) return true;
-  return (ms / 530) % 2 == 0;
-}
-
 std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme& t, std::uint16_t width,
                                     std::size_t inner, std::size_t budget, const Style& glyph_style,
                                     std::string_view glyph, bool blink) {
@@ -337,7 +329,7 @@ void paint_prompt_dock(termui::Frame& f, model::AppModel& m, termui::Rect area, 
   const Style border = on_bg.with_fg(t.slot(m.journal_focus ? 3 : 4));
   const std::string_view glyph = m.shell_mode ? "! " : "❯ ";
   const Style glyph_style = Style{}.with_fg(t.slot(m.shell_mode ? 13 : m.journal_focus ? 8 : 5));
-  const bool blink = m.journal_focus && blink_on(m);
+  const bool blink = m.journal_focus && m.cursor_visible();
 
   std::vector<Line> content;
   if (m.input.empty()) {

@@ -7,10 +7,10 @@
 #include "app/auto_compact.hpp"
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
+#include "input/interaction.hpp"
 #include "config/theme.hpp"
 #include "model/model.hpp"
 #include "permission/permission_draw.hpp"
-#include "screen/chrome_minimal.hpp"
 #include "screen/in_dock_picker.hpp"
 #include "screen/journal_viewport.hpp"
 #include "screen/plan_workbench_overlay.hpp"
@@ -19,6 +19,8 @@
 #include "screen/session_chrome.hpp"
 #include "tasks/prompt_queue_strip_paint.hpp"
 #include "tasks/tasks_strip_paint.hpp"
+#include "tasks/todo_board_paint.hpp"
+#include "tasks/todos_pane_paint.hpp"
 #include "slash/panel_overlay.hpp"
 #include "termui/block.hpp"
 #include "termui/layout.hpp"
@@ -36,8 +38,6 @@ using termui::Style;
 
 std::uint16_t u16(std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, 0xffff)); }
 
-bool minimal_layout(const model::AppModel& m) { return m.minimal || m.shell_layout == ShellLayout::Minimal; }
-
 void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
   const auto t = theme::theme();
   std::vector<Line> lines;
@@ -45,21 +45,18 @@ void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
   termui::Paragraph(std::move(lines)).with_style(Style{}.with_bg(t.bg)).render(area, f.buffer());
 }
 
+// The dashboard's side pane; the Todos pane takes the slot while it is open.
 void paint_side_pane(termui::Frame& f, const model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  std::vector<std::string> source = m.todo_lines;
-  if (!m.todos_pane_open) {
-    source.clear();
-    for (const auto& item : m.task_strip_items()) source.push_back(item.title + " · " + item.state);
+  if (m.todos_pane_open) {
+    todos_pane_paint::paint(f, m, area);
+    return;
   }
-  std::string title = m.todos_pane_open ? (m.todo_total != 0 ? " todos " + std::to_string(m.todo_done) + "/" +
-                                                                   std::to_string(m.todo_total) + " · Ctrl+T "
-                                                             : std::string(" todos · Ctrl+T "))
-                                        : std::string(" Dashboard · Ctrl+\\ ");
+  const auto t = theme::theme();
   std::vector<Line> lines;
   const std::size_t cap = area.height > 2 ? area.height - 2u : 0u;
-  for (const std::string& l : source) {
+  for (const auto& item : m.task_strip_items()) {
     if (lines.size() >= cap) break;
+    const std::string l = item.title + " · " + item.state;
     if (utf8::trim(l).empty()) continue;
     lines.emplace_back(Span(l, Style{}.with_fg(t.fg)));
   }
@@ -67,7 +64,7 @@ void paint_side_pane(termui::Frame& f, const model::AppModel& m, Rect area) {
       .with_block(termui::Block{}
                       .with_borders(termui::Borders::Left)
                       .with_border_style(Style{}.with_fg(t.accent_alt))
-                      .title(Line(Span(title, Style{}.with_fg(t.accent).bold()))))
+                      .title(Line(Span(" Dashboard · Ctrl+\\ ", Style{}.with_fg(t.accent).bold()))))
       .with_style(Style{}.with_bg(t.surface))
       .render(area, f.buffer());
 }
@@ -145,8 +142,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
   s.tasks = tasks_strip_paint::requested_rows(m, m.task_strip_items().size());
   s.responding = session_chrome::responding_strip_rows(m, w < 40, h);
   s.journal = h < 9 ? 1 : h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : 8;
-  const std::size_t todo_cap = h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : h < 30 ? 8 : 10;
-  if (!minimal_layout(m) && m.todo_board_visible) s.todo = u16(std::min(m.todo_lines.size(), todo_cap));
+  if (todo_board_paint::board_has_place(m)) s.todo = u16(todo_board_paint::board_lines(m, h).size());
   s.footer = (m.minimal && !permission) ? 0 : 1;
   s.chrome = u16(std::min<std::size_t>(m.chrome_lines.size(), 3));
 
@@ -242,7 +238,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
     m.status_shown_at = m.clock.now();
   }
   session_chrome::paint_session_header(frame, m, *rect[Header]);
-  m.header_combo_hit.reset();  // a one-row header has no combo box
+  m.header_combo_hit = interaction::header_combo_hitbox(m, *rect[Header]);
   if (rect[Chrome]) paint_chrome_lines(frame, m, *rect[Chrome]);
   if (rect[Tasks]) {
     tasks_strip_paint::paint(frame, m, *rect[Tasks]);
@@ -252,7 +248,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
     m.tasks_strip_text_rect.reset();
     m.tasks_strip_close_item.clear();
   }
-  if (rect[Todo]) chrome_minimal::paint_todo_board(frame, m, *rect[Todo]);
+  if (rect[Todo]) todo_board_paint::paint(frame, *rect[Todo], todo_board_paint::board_lines(m, area.height), metrics);
 
   Rect journal = *rect[Journal];
   if (journal.width >= 48 && !m.minimal && (m.todos_pane_open || m.dashboard_open)) {

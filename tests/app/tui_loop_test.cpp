@@ -126,6 +126,15 @@ TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
   EXPECT_EQ(app::poll_timeout(m), 200ms);
   m.flash_until = m.clock.now() + 1s;
   EXPECT_EQ(app::poll_timeout(m), 41ms);
+  // A worker's live row animates between turns too.
+  m.flash_until.reset();
+  m.screen = Screen::Session;
+  model_tasks::WorkerPaneRow worker;
+  worker.phase = "working";
+  m.worker_rows.push_back(worker);
+  EXPECT_EQ(app::poll_timeout(m), 41ms);
+  m.worker_rows.front().stalled = true;
+  EXPECT_EQ(app::poll_timeout(m), 250ms);
 }
 
 TEST_F(Loop, WheelNotchesOfABatchMergeIntoOneScroll) {
@@ -250,7 +259,8 @@ TEST_F(Loop, TitleAndProgressFollowTheTurnAndResetAtQuit) {
   term.batches = {{ctrl_q(), ctrl_q()}};
   EXPECT_FALSE(run().has_value());
   EXPECT_EQ(term.raw.find("\x1b]0;"), 0u);
-  EXPECT_NE(term.raw.find("Working… · sonnet\x07"), std::string::npos);
+  // The title names the turn's activity: nothing streams yet.
+  EXPECT_NE(term.raw.find("Waiting for model… · sonnet\x07"), std::string::npos);
   EXPECT_NE(term.raw.find("\x1b]9;4;3\x1b\\"), std::string::npos);
   const std::string tail = "\x1b]0;quorle\x07\x1b]9;4;0\x1b\\";
   ASSERT_GE(term.raw.size(), tail.size());

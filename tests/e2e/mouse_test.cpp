@@ -141,3 +141,60 @@ TEST_F(Mouse, TheCrossOnTheSecondTaskRowKillsThatTask) {
   EXPECT_NE(s.screen().find("alpha job"), std::string::npos) << s.screen();
   quit(s);
 }
+
+TEST_F(Mouse, AClickOnTheModeChipCyclesTheMode) {
+  const std::string route =
+      R"({"v":"ui/v1","dir":"a2p","type":"route.status","payload":{"model":"sonnet","mode":"default"}})";
+  const std::string english = R"({"v":"ui/v1","dir":"a2p","type":"ui.locale","payload":{"locale":"en"}})";
+  Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" + english + "\n" + route + "\n", "--session");
+  ASSERT_TRUE(s.wait_screen("sonnet normal")) << s.screen();
+  const auto at = find_on_screen(s, "sonnet normal");
+  ASSERT_TRUE(at);
+  const int col = at->second + 8;  // on "normal"
+  s.bytes(sgr(0, col, at->first) + sgr(0, col, at->first, 'm'));
+  const auto cycled = [&] {
+    for (const auto& j : s.p2a())
+      if (j.value("type", "") == "permission.cycle") return true;
+    return false;
+  };
+  ASSERT_TRUE(s.wait(cycled)) << s.screen();
+  EXPECT_TRUE(s.wait_screen("sonnet auto")) << s.screen();
+  EXPECT_TRUE(s.wait_screen("Mode → auto")) << s.screen();
+  quit(s);
+}
+
+TEST_F(Mouse, ADoubleClickOnAUserTurnFillsThePrompt) {
+  const auto ev = [](const std::string& type, const std::string& payload) {
+    return R"({"v":"ui/v1","dir":"a2p","type":")" + type + R"(","payload":)" + payload + "}\n";
+  };
+  const auto turn = [&](const std::string& id, const std::string& answer) {
+    return "@wait session.prompt\n" + ev("agent.running", "{}") +
+           ev("assistant.final", R"({"blockId":")" + id + R"(","text":")" + answer + R"("})") +
+           ev("agent.idle", "{}");
+  };
+  Session s(std::string(HELLO_LINE) + "\n" + turn("a1", "answered") + turn("a2", "second answer"), "--session");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  // The newest turn's prompt stands in the sticky header; an older one is a
+  // journal line.
+  s.keys("'bring back this prompt' Enter");
+  ASSERT_TRUE(s.wait_screen("answered")) << s.screen();
+  s.keys("'next one' Enter");
+  ASSERT_TRUE(s.wait_screen("second answer")) << s.screen();
+  // The new turn is pinned to the top: the wheel brings the older one back.
+  ASSERT_TRUE(s.wait([&] {
+    s.bytes(sgr(64, 10, 8));
+    return s.wait_screen("❯ bring back this prompt", 500ms);
+  })) << s.screen();
+  const auto at = find_on_screen(s, "❯ bring back this prompt");
+  ASSERT_TRUE(at) << s.screen();
+  const std::string click = sgr(0, at->second + 4, at->first) + sgr(0, at->second + 4, at->first, 'm');
+  s.bytes(click + click);
+  ASSERT_TRUE(s.wait_screen("prompt restored")) << s.screen();
+  // The journal's line and the prompt's.
+  EXPECT_TRUE(s.wait([&] {
+    const std::string screen = s.screen();
+    const auto first = screen.find("bring back this prompt");
+    return first != std::string::npos && screen.find("bring back this prompt", first + 1) != std::string::npos;
+  })) << s.screen();
+  quit(s);
+}

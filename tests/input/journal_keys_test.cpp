@@ -316,6 +316,23 @@ TEST(JournalFocusKeys, TableWithAndWithoutVim) {
   EXPECT_EQ(esc.status, "prompt");
 }
 
+TEST(JournalFocusKeys, EnterOpensASelectedNeedsInputNoticeFirst) {
+  AppModel m = session();
+  m.blocks.push_back(assistant("needs-input-w1", "reviewer asks: which branch?"));
+  m.blocks.back().title = "⚠ NEEDS INPUT · reviewer";
+  m.selected = m.blocks.size() - 1;
+  m.journal_focus = true;
+  const auto sent = sent_by(m, {k(Key::Enter)});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["type"], "slash.command");
+  EXPECT_TRUE(m.awaiting_slash);
+  // Any other block goes on to the fold and viewer rules.
+  AppModel plain = session();
+  plain.journal_focus = true;
+  plain.selected = 3;
+  EXPECT_TRUE(sent_by(plain, {k(Key::Enter)}).empty());
+}
+
 TEST(ShortcutKeys, ModesSettingsAndCommands) {
   env::ScopedFake fake;
   AppModel m = session();

@@ -93,6 +93,7 @@ TEST_F(Routing, TheCardOpensTheNeedsInputPanelWhileWorkersWait) {
 TEST_F(Routing, HeaderTodoChipWinsOverTheContextArea) {
   m.todo_total = 4;
   m.todo_done = 1;
+  m.shell_layout = layout_metrics::ShellLayout::Standard;
   m.context_panel_open = true;
   frame();
   ASSERT_TRUE(m.header_todo_chip_rect.has_value());
@@ -103,6 +104,14 @@ TEST_F(Routing, HeaderTodoChipWinsOverTheContextArea) {
   input::route_mouse(m, press(2, 0));
   EXPECT_TRUE(m.context_panel_open);
   EXPECT_EQ(m.status, "session information");
+  // Without a board in the layout the fraction opens the side pane.
+  m.shell_layout = layout_metrics::ShellLayout::Minimal;
+  m.todo_board_visible = false;
+  frame();
+  input::route_mouse(m, press(m.header_todo_chip_rect->x, 0));
+  EXPECT_FALSE(m.todo_board_visible);
+  EXPECT_TRUE(m.todos_pane_open);
+  EXPECT_EQ(m.status, "todos pane · Ctrl+T close");
 }
 
 TEST_F(Routing, MovesRedrawOnlyWhenSomethingTheyTouchChanged) {

@@ -266,3 +266,27 @@ TEST_F(MouseSelection, ClicksWaitForTheFrameAfterAResize) {
 }
 
 }  // namespace
+
+TEST_F(MouseSelection, DoubleClickOnAUserTurnPutsItBackInThePrompt) {
+  const auto click = [&](std::uint16_t x, std::uint64_t line) {
+    send(MouseKind::Down, x, row_of(line));
+    send(MouseKind::Up, x, row_of(line));
+  };
+  m.set_input_full("half-typed draft");
+  m.journal_focus = true;
+  click(6, 0);
+  m.clock.advance(300ms);
+  click(6, 0);
+  EXPECT_EQ(m.input, "show me the table");
+  EXPECT_EQ(m.selected, 0u);
+  EXPECT_FALSE(m.journal_focus);
+  EXPECT_EQ(m.status, "prompt restored · edit & Enter to re-send");
+  EXPECT_EQ(copied(), "");  // no word copy on a user turn
+  // The draft it replaced is one ↑ away.
+  ASSERT_FALSE(m.prompt_history.empty());
+  EXPECT_EQ(m.prompt_history.back(), "half-typed draft");
+  // A third press copies the line as before.
+  m.clock.advance(100ms);
+  click(6, 0);
+  EXPECT_EQ(m.toast, "📋 line copied");
+}

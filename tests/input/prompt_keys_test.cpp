@@ -372,6 +372,7 @@ TEST(PromptKeys, CtrlTWalksTheTodoViews) {
   EXPECT_EQ(empty.status, "todos pane closed");
 
   AppModel m = session();
+  m.shell_layout = layout_metrics::ShellLayout::Standard;
   m.todo_total = 2;
   m.dashboard_open = true;
   struct Step {
@@ -390,6 +391,18 @@ TEST(PromptKeys, CtrlTWalksTheTodoViews) {
   input::handle_key(m, ch('T', KeyModifiers::Ctrl));  // one case only: no action, and not typed
   EXPECT_EQ(m.input, "");
   EXPECT_EQ(m.status, "Ctrl+T · no action");
+
+  // The Minimal layout has no board: the key names only what shows.
+  AppModel bare = session();
+  bare.shell_layout = layout_metrics::ShellLayout::Minimal;
+  bare.todo_lines = {"◻ a"};
+  input::handle_key(bare, ch('t', KeyModifiers::Ctrl));
+  EXPECT_FALSE(bare.todo_board_visible);
+  EXPECT_TRUE(bare.todos_pane_open);
+  EXPECT_EQ(bare.status, "todos pane · Ctrl+T close");
+  input::handle_key(bare, ch('t', KeyModifiers::Ctrl));
+  EXPECT_FALSE(bare.todos_pane_open);
+  EXPECT_EQ(bare.status, "todos pane closed");
 }
 
 // Whatever Ctrl or Alt with a letter does (or does not) do, its letter

@@ -1,0 +1,26 @@
+// The Todos pane as painted in the side-pane slot: title, styled lines and
+// the height limit.
+
+#include "tasks/todos_pane_paint.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/model_fixture.hpp"
+#include "support/paint_snapshot.hpp"
+#include "support/snapshot.hpp"
+
+TEST(TodosPanePaint, TitleAndStyledLinesWithinTheSlot) {
+  auto m = frozen_model();
+  m.locale = "en";
+  m.todo_lines = {"◼ write docs", "▶ implement", "◻ test", "◻ ship"};
+  EXPECT_EQ(todos_pane_paint::pane_title(m), " todos · Ctrl+T ");
+  m.todo_done = 1;
+  m.todo_total = 4;
+  EXPECT_EQ(todos_pane_paint::pane_title(m), " todos 1/4 · Ctrl+T ");
+  // Eight rows hold six lines: the tail is cut by the height.
+  const PaintSnapshot s =
+      paint_frame(30, 8, [&](termui::Frame& f) { todos_pane_paint::paint(f, m, termui::Rect{0, 0, 30, 8}); });
+  test_support::expect_snapshot("tasks", "todos_pane_30", snapshot_text(s));
+  EXPECT_EQ(trimmed_row(s, 2), "│── open ──");
+  EXPECT_EQ(trimmed_row(s, 6), "│◼ write docs");
+}
