@@ -189,16 +189,22 @@ void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lin
                             c.fg(7)));
 }
 
-void url_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
-  const std::optional<std::string> url = a2p_payload::string_member(*m.pending_permission->input, "url");
-  lines.push_back(text_line(" " + cut(url ? *url : std::string("<invalid URL>"), 80), c.fg(11)));
+// The URL in full, broken over rows of the box: the user opens it by hand,
+// so a cut URL would be of no use.
+std::vector<std::string> url_text_rows(const PendingPermission& p, std::size_t S) {
+  const std::optional<std::string> url = a2p_payload::string_member(*p.input, "url");
+  return command_rows(one_line(url ? *url : std::string("<invalid URL>")), std::max<std::size_t>(sub0(S, 3), 1));
+}
+
+void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::vector<Line>& lines) {
+  for (std::string& row : url_text_rows(*m.pending_permission, S)) lines.push_back(text_line(" " + row, c.fg(11)));
   const bool first = m.permission_cursor == 0;
-  lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Open URL and accept", first, c));
+  lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
   lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
   lines.push_back(text_line(" Enter choose   Esc cancel · URL remains visible for manual open ", c.fg(7)));
 }
 
-Surface elicitation_surface(const model::AppModel& m, const Colors& c) {
+Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size_t S) {
   const PendingPermission& p = *m.pending_permission;
   Surface s;
   s.title = elicitation_title(m.permission_queue.size(), c);
@@ -210,8 +216,8 @@ Surface elicitation_surface(const model::AppModel& m, const Colors& c) {
   s.lines.push_back(text_line(" ┃ " + message.value_or(p.summary), c.fg(7)));
   s.lines.emplace_back();
   if (p.is_url_elicitation()) {
-    s.height = 10;
-    url_rows(m, c, s.lines);
+    s.height = 9 + url_text_rows(p, S).size();
+    url_rows(m, c, S, s.lines);
   } else {
     s.height = std::min(p.form_fields().size(), kFormWindow) + 9;
     form_rows(m, c, s.lines);
@@ -377,7 +383,7 @@ void draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   // The width comes first: the tool layout's rows are broken to fit it.
   const std::uint16_t percent = p.is_elicitation() || p.is_question() ? 62 : 78;
   const std::size_t S = layout_metrics::centered_rect(percent, area.height, area).width;
-  const Surface s = p.is_elicitation() ? elicitation_surface(m, c)
+  const Surface s = p.is_elicitation() ? elicitation_surface(m, c, S)
                     : p.is_question()  ? question_surface(m, c, S)
                                        : tool_surface(m, c, tw, S);
 

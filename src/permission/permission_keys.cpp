@@ -244,7 +244,7 @@ std::optional<std::string> url_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Esc)) {
     return cancel_elicitation(m);
   } else {
-    m.status = "MCP URL · Enter open/accept · Esc cancel";
+    m.status = "MCP URL · Enter accept/decline · Esc cancel";
   }
   return std::nullopt;
 }

@@ -114,6 +114,38 @@ TEST_F(PermissionSurface, TwoQuestionsAnsweredThroughTheReview) {
                 R"(},"type":"permission.respond","v":"ui/v1"})");
 }
 
+// Esc is the way out the hints name: out of a field being edited, then out
+// of the form, then out of the URL request queued behind it.
+TEST_F(PermissionSurface, EscCancelsAFormBeingEditedThenAUrlRequest) {
+  const std::string script =
+      std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+      request(R"({"requestId":"f-2","tool":"McpElicitation","summary":"name it","input":{)"
+              R"("requestedSchema":{"type":"object","properties":{"name":{"type":"string","title":"Name"}}}}})") +
+      request(R"({"requestId":"u-2","tool":"McpElicitation","summary":"sign in",)"
+              R"("input":{"mode":"url","url":"https://example.com/login"}})");
+  Session s(script, "--session", 120, 30);
+  ASSERT_TRUE(s.keys_until("x", "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("MCP form · editing Name · Enter save")) << s.screen();
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_screen("MCP form · edit cancelled")) << s.screen();
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_screen("Accept (open the URL yourself)")) << s.screen();
+  ASSERT_TRUE(s.keys_until("x", "MCP URL · Enter accept/decline · Esc cancel")) << s.screen();
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_screen("MCP elicitation canceled")) << s.screen();
+  EXPECT_EQ(s.screen().find("┌ MCP input"), std::string::npos) << s.screen();
+  s.keys("C-q C-q");
+  s.expect_terminal_restored();
+  std::vector<nlohmann::json> replies;
+  for (const auto& j : s.p2a())
+    if (j.value("type", "") == "permission.respond") replies.push_back(j["payload"]);
+  const auto cancel = [](const char* id) {
+    return nlohmann::json{{"requestId", id}, {"allow", false}, {"always", false}, {"responseAction", "cancel"}};
+  };
+  EXPECT_EQ(replies, (std::vector<nlohmann::json>{cancel("f-2"), cancel("u-2")}));
+}
+
 TEST_F(PermissionSurface, CtrlQTwiceQuitsWhileAUrlRequestWaits) {
   const std::string script =
       std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
