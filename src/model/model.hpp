@@ -782,6 +782,10 @@ struct AppModel {
   void clear_dashboard_ui_state();
   // Where the compose box sends: "reply · primary", "worker · name", ...
   std::string dashboard_compose_target_label() const;
+  // Pins or unpins the selected row by its id.
+  void toggle_dashboard_pin_selected();
+  // The Dashboard pane's plain lines, at most 48 (tasks/model_dashboard_pane.cpp).
+  std::vector<std::string> tasks_pane_lines() const;
 
   // Hosted sessions of "host.roster" (tasks/model_hosts.cpp).
   void apply_host_roster(const Json& payload);

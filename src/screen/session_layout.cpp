@@ -16,6 +16,7 @@
 #include "screen/prompt_dock.hpp"
 #include "screen/prompt_history_popup.hpp"
 #include "screen/session_chrome.hpp"
+#include "tasks/dashboard_pane_paint.hpp"
 #include "tasks/prompt_queue_strip_paint.hpp"
 #include "tasks/tasks_strip_paint.hpp"
 #include "slash/panel_overlay.hpp"
@@ -45,19 +46,17 @@ void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
 }
 
 void paint_side_pane(termui::Frame& f, const model::AppModel& m, Rect area) {
-  const auto t = theme::theme();
-  std::vector<std::string> source = m.todo_lines;
   if (!m.todos_pane_open) {
-    source.clear();
-    for (const auto& item : m.task_strip_items()) source.push_back(item.title + " · " + item.state);
+    dashboard_pane_paint::paint(f, m, area);
+    return;
   }
-  std::string title = m.todos_pane_open ? (m.todo_total != 0 ? " todos " + std::to_string(m.todo_done) + "/" +
-                                                                   std::to_string(m.todo_total) + " · Ctrl+T "
-                                                             : std::string(" todos · Ctrl+T "))
-                                        : std::string(" Dashboard · Ctrl+\\ ");
+  const auto t = theme::theme();
+  std::string title = m.todo_total != 0
+                          ? " todos " + std::to_string(m.todo_done) + "/" + std::to_string(m.todo_total) + " · Ctrl+T "
+                          : std::string(" todos · Ctrl+T ");
   std::vector<Line> lines;
   const std::size_t cap = area.height > 2 ? area.height - 2u : 0u;
-  for (const std::string& l : source) {
+  for (const std::string& l : m.todo_lines) {
     if (lines.size() >= cap) break;
     if (utf8::trim(l).empty()) continue;
     lines.emplace_back(Span(l, Style{}.with_fg(t.fg)));
