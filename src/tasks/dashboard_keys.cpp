@@ -326,9 +326,9 @@ void help(model::AppModel& m) {
       "Enter         open bg / close if primary\n"
       "x · Ctrl+X    kill / dismiss (×2 on settled)\n"
       "Ctrl+R        rename selected\n"
-      "Ctrl+T        pin / unpin\n"
+      "p             pin / unpin (journal focused)\n"
       "Ctrl+/        search filter\n"
-      "Ctrl+G        group by state ↔ name\n"
+      "g             group by state ↔ name (journal focused)\n"
       "n / r         new session · /resume disk\n"
       "Esc           step-back (search → arm → select → close)\n"
       "Ctrl+\\ / B   toggle\n"
@@ -336,8 +336,9 @@ void help(model::AppModel& m) {
   m.status = "dashboard help · see journal";
 }
 
-// The keys without Ctrl or Alt. The letters that stop or replace a session
+// The keys without Ctrl or Alt. The letters that stop, replace or rearrange
 // act only with the journal focused: typed into the compose line they are text.
+// (Ctrl+T and Ctrl+G keep their session meanings, so pin and order are p and g.)
 bool plain_key(model::AppModel& m, const KeyEvent& k) {
   const std::size_t n = row_count(m);
   const bool up = k.code.key == Key::Up || is(k, U'k');
@@ -375,6 +376,16 @@ bool plain_key(model::AppModel& m, const KeyEvent& k) {
     close_dashboard(m);
     send_p2a("ui.action", Json{{"action", "new_session"}});
     m.status = "new session…";
+    return true;
+  }
+  if (is(k, U'p')) {
+    m.toggle_dashboard_pin_selected();
+    return true;
+  }
+  if (is(k, U'g')) {
+    m.dashboard_group_by_name = !m.dashboard_group_by_name;
+    m.clamp_task_switcher_selected();
+    m.status = m.dashboard_group_by_name ? "group by name" : "group by state (need → fail → work → idle)";
     return true;
   }
   if (char_in(k, U"rR")) {

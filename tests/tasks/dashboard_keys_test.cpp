@@ -144,7 +144,7 @@ TEST(DashboardKeys, WhichKeysReachTheDashboard) {
 
   // n, r and x with the prompt focused are text, never a new session, a
   // resume or a stop.
-  for (const char32_t c : {U'n', U'r', U'x', U'N', U'R', U'X'}) {
+  for (const char32_t c : {U'n', U'r', U'x', U'p', U'g', U'N', U'R', U'X'}) {
     auto d = open_dashboard();
     EXPECT_TRUE(press(d, ch(c)).empty());
     EXPECT_TRUE(d.dashboard_open);
@@ -213,8 +213,18 @@ TEST(DashboardKeys, ListKeys) {
   EXPECT_EQ(m.status, "dashboard help · see journal");
   EXPECT_TRUE(m.blocks.back().body.find("Esc           step-back (search → arm → select → close)") != std::string::npos);
 
-  // With the journal focused n and r act.
+  // With the journal focused p, g, n and r act.
   m.journal_focus = true;
+  press(m, ch('p'));
+  EXPECT_EQ(m.status, "pinned · primary");
+  EXPECT_TRUE(m.dashboard_pins.contains("primary"));
+  press(m, ch('p'));
+  EXPECT_EQ(m.status, "unpinned · primary");
+  press(m, ch('g'));
+  EXPECT_TRUE(m.dashboard_group_by_name);
+  EXPECT_EQ(m.status, "group by name");
+  press(m, ch('g'));
+  EXPECT_EQ(m.status, "group by state (need → fail → work → idle)");
   EXPECT_EQ(press(m, ch('n')), std::vector<std::string>{R"(ui.action {"action":"new_session"})"});
   EXPECT_FALSE(m.dashboard_open);
   auto r = open_dashboard();
