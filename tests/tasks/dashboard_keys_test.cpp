@@ -127,6 +127,16 @@ TEST(DashboardKeys, ToggleAndChipClicks) {
   click.column = 67;
   input::route_mouse(m, click);
   EXPECT_FALSE(m.dashboard_open);
+  // The responding strip's card opens the pane when no worker waits for input.
+  m.responding_card_rect = termui::Rect{0, 20, 80, 2};
+  click.column = 3;
+  click.row = 21;
+  {
+    std::vector<nlohmann::json> sent;
+    P2aCapture cap(sent);
+    input::route_mouse(m, click);
+  }
+  EXPECT_TRUE(m.dashboard_open);
 }
 
 TEST(DashboardKeys, WhichKeysReachTheDashboard) {
