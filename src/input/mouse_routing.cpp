@@ -22,6 +22,7 @@
 #include "prompt/prompt_send.hpp"
 #include "screen/header_format.hpp"
 #include "screen/prompt_dock.hpp"
+#include "tasks/dashboard_keys.hpp"
 #include "tasks/tasks_strip.hpp"
 #include "tasks/todo_board_paint.hpp"
 #include "slash/panel_keys.hpp"
@@ -139,12 +140,19 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
     return true;
   }
   // After the strip's chips, so a chip inside the card wins.
-  if (hit(e, m.responding_card_rect) && m.route.workers_needs_input.value_or(0) != 0) {
-    needs_input::open_needs_input_panel(m, std::nullopt);
+  if (hit(e, m.responding_card_rect)) {
+    if (m.route.workers_needs_input.value_or(0) != 0) {
+      needs_input::open_needs_input_panel(m, std::nullopt);
+    } else {
+      dashboard_keys::toggle_dashboard_pane(m);
+    }
     return true;
   }
-  const bool on_chip = hit(e, m.header_dashboard_chip_rect) || hit(e, m.header_workers_chip_rect);
-  if (hit(e, m.header_rect) && !on_chip) {
+  if (hit(e, m.header_dashboard_chip_rect) || hit(e, m.header_workers_chip_rect)) {
+    dashboard_keys::toggle_dashboard_pane(m);
+    return true;
+  }
+  if (hit(e, m.header_rect)) {
     m.context_panel_open = true;
     const bool figures = m.route.ctx_used || m.route.ctx_pct;
     const std::string combo = header_format::display_combo_label(m.route, 40);

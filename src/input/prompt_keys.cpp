@@ -17,6 +17,7 @@
 #include "slash/completion_keys.hpp"
 #include "slash/quick_open_keys.hpp"
 #include "tasks/todo_board_paint.hpp"
+#include "tasks/dashboard_keys.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -378,8 +379,8 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   // One step per line, in this order; a step that takes the key ends it.
   // First: draft clearing and line editing, the rewind picker and the file
   // quick-open (each takes every key while open), Ctrl+o, the palette keys,
-  // the thinking and fast-model toggles, the plan workbench, the todo views
-  // and the dashboard.
+  // the thinking and fast-model toggles, the plan workbench, the todo views,
+  // the dashboard toggle and the dashboard's own keys.
   if (line_editing(m, k)) return;
   if (m.esc_rewind_open) {
     journal_keys::handle_esc_rewind_key(m, k);
@@ -398,6 +399,8 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   if (fast_model(m, k)) return;
   if (plan_workbench_keys::handle_key(m, k)) return;
   if (todos_cycle(m, k)) return;
+  if (dashboard_keys::handle_toggle_key(m, k)) return;
+  if (dashboard_keys::handle_key(m, k)) return;
   // Then the tail: Ctrl+m, Ctrl+. and Ctrl+X, Ctrl+;, send-now, Space,
   // Ctrl+, , Ctrl+l, Shift+Tab, F2, Alt+V, Up and Down, Ctrl+R, the journal
   // search and side-question keys, history-search typing, Ctrl+S, the

@@ -797,6 +797,10 @@ struct AppModel {
   void clear_dashboard_ui_state();
   // Where the compose box sends: "reply · primary", "worker · name", ...
   std::string dashboard_compose_target_label() const;
+  // Pins or unpins the selected row by its id.
+  void toggle_dashboard_pin_selected();
+  // The Dashboard pane's plain lines, at most 48 (tasks/model_dashboard_pane.cpp).
+  std::vector<std::string> tasks_pane_lines() const;
 
   // The Todos pane (tasks/model_todos.cpp): a header, the open items, the
   // done items, then the rest, at most 28 lines; a note when there is none.

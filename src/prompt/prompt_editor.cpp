@@ -42,11 +42,6 @@ int read_all(int dir, const std::string& name, std::string& out) {
   }
 }
 
-std::size_t live_background_tasks(const model::AppModel& m) {
-  return static_cast<std::size_t>(
-      std::count_if(m.bg_tasks.begin(), m.bg_tasks.end(), [](const auto& t) { return !t.dismissed && !t.ended_at; }));
-}
-
 }  // namespace
 
 ScopedTerminalHandover::ScopedTerminalHandover(TerminalHandover handover) { g_handover = std::move(handover); }
@@ -156,7 +151,7 @@ void ctrl_g(model::AppModel& m) {
     m.status = "draft from external editor · Enter to send";
     return;
   }
-  if (const std::size_t n = live_background_tasks(m); n > 0) {
+  if (const std::size_t n = m.task_switcher_entries().size(); n > 0) {
     m.open_task_switcher();
     m.status = "editor failed · task switcher · " + std::to_string(n) + " · j/k · Enter restore";
   } else {

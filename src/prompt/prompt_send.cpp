@@ -18,6 +18,7 @@
 #include "prompt/needs_input.hpp"
 #include "prompt/paste_spill.hpp"
 #include "slash/slash_dispatch.hpp"
+#include "tasks/dashboard_compose.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -208,6 +209,10 @@ std::string mime_from_image_path(std::string_view path) {
 void submit_prompt(model::AppModel& m) {
   m.sync_pending_images_with_draft();
   const std::string trimmed(utf8::trim(m.input));
+  // While the dashboard is open the draft is its compose box.
+  if (m.dashboard_open && m.screen == Screen::Session &&
+      dashboard_compose::dashboard_submit_compose(m, trimmed, false))
+    return;
   if (trimmed.empty()) {
     if (m.route.workers_needs_input.value_or(0) != 0) {
       needs_input::open_needs_input_panel(m, std::nullopt);

@@ -17,6 +17,7 @@
 #include "screen/prompt_dock.hpp"
 #include "screen/prompt_history_popup.hpp"
 #include "screen/session_chrome.hpp"
+#include "tasks/dashboard_pane_paint.hpp"
 #include "tasks/prompt_queue_strip_paint.hpp"
 #include "tasks/tasks_strip_paint.hpp"
 #include "tasks/todo_board_paint.hpp"
@@ -47,26 +48,10 @@ void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
 
 // The dashboard's side pane; the Todos pane takes the slot while it is open.
 void paint_side_pane(termui::Frame& f, const model::AppModel& m, Rect area) {
-  if (m.todos_pane_open) {
+  if (m.todos_pane_open)
     todos_pane_paint::paint(f, m, area);
-    return;
-  }
-  const auto t = theme::theme();
-  std::vector<Line> lines;
-  const std::size_t cap = area.height > 2 ? area.height - 2u : 0u;
-  for (const auto& item : m.task_strip_items()) {
-    if (lines.size() >= cap) break;
-    const std::string l = item.title + " · " + item.state;
-    if (utf8::trim(l).empty()) continue;
-    lines.emplace_back(Span(l, Style{}.with_fg(t.fg)));
-  }
-  termui::Paragraph(std::move(lines))
-      .with_block(termui::Block{}
-                      .with_borders(termui::Borders::Left)
-                      .with_border_style(Style{}.with_fg(t.accent_alt))
-                      .title(Line(Span(" Dashboard · Ctrl+\\ ", Style{}.with_fg(t.accent).bold()))))
-      .with_style(Style{}.with_bg(t.surface))
-      .render(area, f.buffer());
+  else
+    dashboard_pane_paint::paint(f, m, area);
 }
 
 }  // namespace

@@ -243,10 +243,15 @@ void files(model::AppModel& m, const SlashLine& s) {
   }
 }
 
-// Words whose screens are not built yet: the user hears so rather than
-// nothing, and nothing is sent.
-void dashboard_missing(model::AppModel& m, const SlashLine& s) {
-  m.status = std::string(s.token) + " · the agent dashboard is not available yet";
+// Opens the dashboard as the tasks strip's toggle does: the selection stays
+// where it was (kept inside the list) and no roster is asked for.
+void dashboard(model::AppModel& m, const SlashLine&) {
+  m.dashboard_open = true;
+  m.tasks_expanded = true;
+  m.todos_pane_open = false;
+  m.clamp_task_switcher_selected();
+  m.status = model::locale_is_zh(m.locale) ? "Agent Dashboard · 工人/后台/goal · j/k · Enter · x · Ctrl+\\"
+                                           : "Agent Dashboard · workers/bg/goal · j/k · Enter · x · Ctrl+\\";
 }
 
 struct Command {
@@ -272,7 +277,7 @@ const std::vector<Command>& commands() {
       {{"/btw"}, btw},
       {{"/copy"}, copy},
       {{"/view-plan", "/show-plan", "/plan-view"}, view_plan},
-      {{"/dashboard", "/agents-dashboard", "/sessions-dashboard"}, dashboard_missing},
+      {{"/dashboard", "/agents-dashboard", "/sessions-dashboard"}, dashboard},
       {{"/home", "/menu"}, home},
       {{"/language"}, language},
       {{"/quit", "/exit"}, quit},
@@ -286,7 +291,7 @@ bool run_local_command(model::AppModel& m, const SlashLine& s) {
   // "/sessions" with arguments is the engine's session list.
   if (s.token == "/sessions") {
     if (s.arg_words > 0) return false;
-    dashboard_missing(m, s);
+    dashboard(m, s);
     return true;
   }
   for (const Command& c : commands()) {

@@ -398,6 +398,17 @@ void AppModel::clear_dashboard_ui_state() {
   dashboard_compose_active = false;
 }
 
+void AppModel::toggle_dashboard_pin_selected() {
+  const auto row = selected_dashboard_entry();
+  if (!row) return;
+  if (dashboard_pins.erase(row->id) != 0) {
+    status = "unpinned · " + row->id;
+  } else {
+    dashboard_pins.insert(row->id);
+    status = "pinned · " + row->id;
+  }
+}
+
 std::string AppModel::dashboard_compose_target_label() const {
   const bool zh = locale_is_zh(locale);
   const auto row = selected_dashboard_entry();

@@ -3,8 +3,6 @@
 
 #include "tasks/model_workers.hpp"
 
-#include <cstdio>
-
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "model/model.hpp"
@@ -16,11 +14,14 @@ using strings::contains;
 using strings::contains_any;
 using strings::equals_any;
 
-std::string one_decimal(double v, std::string_view unit) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return std::string(buf) + std::string(unit);
+// n / unit with one decimal, rounded half up ("12.3").
+std::string one_decimal(std::uint64_t n, std::uint64_t unit) {
+  const std::uint64_t tenths = (n + unit / 20) / (unit / 10);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
+
+// Whether n / 1,000 rounds to 1000.0 or more: it reads in the next unit then.
+bool rounds_to_next_unit(std::uint64_t n) { return (n + 50) / 100 >= 10000; }
 
 }  // namespace
 
@@ -63,14 +64,15 @@ std::optional<std::string> first_worker_from_needs_body(std::string_view body) {
 
 std::string compact_tokens_u64(std::uint64_t n) {
   if (n < 1000) return std::to_string(n);
-  if (n < 1000000) return n % 1000 == 0 ? std::to_string(n / 1000) + "k" : one_decimal(double(n) / 1e3, "k");
-  return n % 1000000 == 0 ? std::to_string(n / 1000000) + "M" : one_decimal(double(n) / 1e6, "M");
+  if (n < 1000000 && !rounds_to_next_unit(n))
+    return n % 1000 == 0 ? std::to_string(n / 1000) + "k" : one_decimal(n, 1000) + "k";
+  return n % 1000000 == 0 ? std::to_string(n / 1000000) + "M" : one_decimal(n, 1000000) + "M";
 }
 
 std::string format_bytes_short(std::uint64_t n) {
   if (n < 1000) return std::to_string(n) + "B";
-  if (n < 1000000) return one_decimal(double(n) / 1e3, "kB");
-  return one_decimal(double(n) / 1e6, "MB");
+  if (n < 1000000 && !rounds_to_next_unit(n)) return one_decimal(n, 1000) + "kB";
+  return one_decimal(n, 1000000) + "MB";
 }
 
 }  // namespace model_tasks
@@ -111,6 +113,11 @@ void AppModel::sync_parallel_line_from_workers() {
   if (failed == 0 && pending == 0) {
     if (parallel_flight_line && strings::contains_any(*parallel_flight_line, {"◆ parallel", "⚡"}))
       parallel_flight_line.reset();
+    // Every worker has settled: nobody is working or waiting any more.
+    route.workers_needs_input = 0;
+    route.workers_working = 0;
+    route.workers_done = done;
+    route.workers_line = "0ni/0w/" + std::to_string(done) + "d";
     return;
   }
   std::string line = "◆ parallel " + std::to_string(done) + "/" + std::to_string(total) + " done";

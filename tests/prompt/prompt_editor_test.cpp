@@ -155,6 +155,7 @@ TEST_F(Editor, FailuresKeepTheDraft) {
   // With background tasks the switcher opens instead.
   env::ScopedFake fake(env_with({{"EDITOR", stub("exit 1")}}));
   m.bg_tasks.push_back({});
+  m.bg_tasks.back().kind = "background";
   prompt_editor::ctrl_g(m);
   EXPECT_TRUE(m.dashboard_open);
   EXPECT_EQ(m.status, "editor failed · task switcher · 1 · j/k · Enter restore");

@@ -209,8 +209,8 @@ TEST(LocalCommands, ScreensPlanViewAndQuit) {
       {"/home", "en", {}, "home"},
       {"/menu", "en", {}, "home"},
       {"/files", "en", {}, "File open · type to filter · ↑↓ pick · Enter insert @path · Esc close"},
-      {"/dashboard", "en", {}, "/dashboard · the agent dashboard is not available yet"},
-      {"/sessions", "en", {}, "/sessions · the agent dashboard is not available yet"},
+      {"/dashboard", "en", {}, "Agent Dashboard · workers/bg/goal · j/k · Enter · x · Ctrl+\\"},
+      {"/sessions", "zh-CN", {}, "Agent Dashboard · 工人/后台/goal · j/k · Enter · x · Ctrl+\\"},
   };
   for (const auto& c : cases) {
     AppModel m = session();
@@ -222,6 +222,16 @@ TEST(LocalCommands, ScreensPlanViewAndQuit) {
     EXPECT_EQ(m.status, c.status) << c.line;
     EXPECT_FALSE(m.awaiting_slash) << c.line;
   }
+  // The dashboard opens as the strip's toggle opens it: no roster asked for,
+  // the selection only kept inside the list.
+  AppModel d = session();
+  d.todos_pane_open = true;
+  d.dashboard_selected = 9;
+  EXPECT_TRUE(run(d, "/agents-dashboard").empty());
+  EXPECT_TRUE(d.dashboard_open && d.tasks_expanded);
+  EXPECT_FALSE(d.todos_pane_open);
+  EXPECT_EQ(d.dashboard_selected, 1u);
+
   AppModel m = session();
   run(m, "/language");
   EXPECT_EQ(m.screen, Screen::Language);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "support/model_fixture.hpp"
 #include "tasks/model_tasks.hpp"
@@ -291,4 +292,23 @@ TEST(DashboardSelection, ClampOpenAndSelectByHost) {
   EXPECT_FALSE(m.dashboard_search_active || m.dashboard_arm);
   EXPECT_TRUE(m.dashboard_rename_text.empty());
   EXPECT_TRUE(m.dashboard_open);
+}
+
+TEST(DashboardSelection, ARosterKeepsTheSelectedRowByIdThenFollowsTheAttachedHost) {
+  auto m = frozen_model();
+  m.locale = "en";
+  add_task(m, "t1", "running", "one");
+  add_task(m, "t2", "running", "two");
+  m.dashboard_selected = 3;
+  ASSERT_EQ(m.selected_dashboard_entry()->id, "bg:t2");
+  // A pinned hosted session sorts ahead of the tasks: the selection moves with its row.
+  const auto roster = [](const char* attached) {
+    return nlohmann::json{{"attachedId", attached},
+                          {"sessions", {{{"hostId", "hs_side"}, {"kind", "agent"}, {"title", "side"}, {"pinned", true}}}}};
+  };
+  m.apply_a2p("host.roster", roster(""));
+  EXPECT_EQ(m.selected_dashboard_entry()->id, "bg:t2");
+  EXPECT_EQ(m.dashboard_selected, 4u);
+  m.apply_a2p("host.roster", roster("hs_side"));
+  EXPECT_EQ(m.selected_dashboard_entry()->id, "host:hs_side");
 }

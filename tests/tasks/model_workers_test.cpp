@@ -53,12 +53,18 @@ TEST(ParallelFlightLine, RebuiltFromWorkerPhases) {
 
   auto idle = frozen_model();
   idle.parallel_flight_line = "◆ parallel 4/5 done";
-  idle.route.workers_line = "kept";
+  idle.route.workers_line = "1ni/2w/2d";
+  idle.route.workers_needs_input = 1;
+  idle.route.workers_working = 2;
   for (int i = 0; i < 5; ++i) idle.worker_rows.push_back(worker("done"));
   idle.worker_rows.back().phase = "Done";  // phases match exactly, but nothing is pending either
   idle.sync_parallel_line_from_workers();
   EXPECT_FALSE(idle.parallel_flight_line.has_value());
-  EXPECT_EQ(idle.route.workers_line, "kept");
+  // Counts that are over are over: no worker is left working or waiting.
+  EXPECT_EQ(idle.route.workers_line, "0ni/0w/4d");
+  EXPECT_EQ(idle.route.workers_needs_input, 0u);
+  EXPECT_EQ(idle.route.workers_working, 0u);
+  EXPECT_EQ(idle.route.workers_done, 4u);
 }
 
 TEST(WorkerLabels, PhaseLabels) {
@@ -87,9 +93,11 @@ TEST(WorkerLabels, FirstWorkerOfANeedsInputBody) {
 
 TEST(WorkerLabels, CompactFigures) {
   const std::pair<std::uint64_t, const char*> tokens[] = {
-      {999, "999"}, {12000, "12k"}, {12345, "12.3k"}, {2000000, "2M"}, {2500000, "2.5M"}};
+      {999, "999"},        {1000, "1k"},        {1500, "1.5k"},      {12000, "12k"},  {12345, "12.3k"},
+      {999949, "999.9k"},  {999950, "1.0M"},    {999999, "1.0M"},    {1000000, "1M"}, {2000000, "2M"},
+      {2500000, "2.5M"},   {2549999, "2.5M"},   {2550000, "2.6M"}};
   for (const auto& [n, text] : tokens) EXPECT_EQ(model_tasks::compact_tokens_u64(n), text);
   const std::pair<std::uint64_t, const char*> bytes[] = {
-      {0, "0B"}, {999, "999B"}, {1000, "1.0kB"}, {1536, "1.5kB"}, {1000000, "1.0MB"}};
+      {0, "0B"}, {999, "999B"}, {1000, "1.0kB"}, {1536, "1.5kB"}, {999999, "1.0MB"}, {1000000, "1.0MB"}};
   for (const auto& [n, text] : bytes) EXPECT_EQ(model_tasks::format_bytes_short(n), text);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The side-pane slot's frame, shared by the Dashboard and Todos panes: a block
+// with a left border and a bold title, holding the pane's plain lines with
+// blank ones dropped, each styled as it is painted.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "termui/frame.hpp"
+#include "termui/text.hpp"
+
+namespace side_pane_paint {
+
+// The styled lines that fit a pane `height` rows tall (none below 2).
+std::vector<termui::Line> pane_lines(const std::vector<std::string>& lines, std::uint16_t height);
+
+void paint(termui::Frame& f, termui::Rect area, std::string_view title, const std::vector<std::string>& lines);
+
+}  // namespace side_pane_paint
