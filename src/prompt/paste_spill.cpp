@@ -30,8 +30,7 @@ using private_file::Fd;
 
 // The private `folder` inside `parent`, an existing folder whose entries no
 // other user can change (`shared` names it otherwise).
-int folder_in(const fs::path& parent, const char* folder, const char* shared, bool below_quorle,
-              std::string& error) {
+int folder_in(const fs::path& parent, const char* folder, const char* shared, bool below_quorle, std::string& error) {
   Fd dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) {
     error = private_file::errno_text(errno);

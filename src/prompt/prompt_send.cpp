@@ -281,7 +281,8 @@ void send_interject(model::AppModel& m) {
   Json images = images_payload(m, trimmed);
   std::string title =
       journal_format::with_user_prompt_prefix(selection::truncate_to_display_width(first_line_of(trimmed), 96));
-  append_user_block(m, "user-" + std::to_string(m.blocks.size()), std::move(title), m.fold_pending_images_into_user_body(trimmed));
+  append_user_block(m, "user-" + std::to_string(m.blocks.size()), std::move(title),
+                    m.fold_pending_images_into_user_body(trimmed));
   if (m.running) {
     send_p2a("session.cancel", Json{{"reason", "send_now_ctrl_enter"}});
     m.running = false;
