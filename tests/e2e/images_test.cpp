@@ -14,13 +14,16 @@ TEST_F(Images, CtrlVAttachesTheClipboardImageAndThePromptCarriesIt) {
   TempDir bin;
   const std::string log = (bin.root / "calls").string();
   const std::string stub = (bin.root / "wl-paste").string();
-  write_file(stub, "#!/bin/sh\n"
-                   "echo \"$*\" >> " + shell_quote(log) + "\n"
-                   "case \"$1\" in\n"
-                   "  --list-types) printf 'text/plain\\nimage/png\\n' ;;\n"
-                   "  -t) printf '\\211PNG stub image' ;;\n"
-                   "  *) exit 1 ;;\n"
-                   "esac\n");
+  write_file(stub,
+             "#!/bin/sh\n"
+             "echo \"$*\" >> " +
+                 shell_quote(log) +
+                 "\n"
+                 "case \"$1\" in\n"
+                 "  --list-types) printf 'text/plain\\nimage/png\\n' ;;\n"
+                 "  -t) printf '\\211PNG stub image' ;;\n"
+                 "  *) exit 1 ;;\n"
+                 "esac\n");
   std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
   Session s(std::string(HELLO_LINE) + "\n", "--session", 80, 24,
             "WAYLAND_DISPLAY=stub PATH=" + shell_quote(bin.str()) + ":\"$PATH\"");

@@ -29,6 +29,9 @@ std::string decoded(std::string_view text) {
   return clipboard::base64_ok(r) ? std::get<0>(r) : "error: " + std::get<1>(r);
 }
 
+const std::map<std::string, std::string> kWayland{{"WAYLAND_DISPLAY", "w"}};
+const std::map<std::string, std::string> kBoth{{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}};
+
 constexpr const char* kWaylandImage =
     "case \"$1\" in --list-types) printf 'text/plain\\nimage/png\\n' ;; -t) printf '\\211PNG data' ;; esac";
 
@@ -58,7 +61,7 @@ TEST(ClipboardImageTools, TheDisplayServersChooseTheTools) {
   StubTools none;
   EXPECT_TRUE(clipboard::image_tools().empty());
   EXPECT_FALSE(clipboard::clipboard_has_image());
-  StubTools both({{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}});
+  StubTools both(kBoth);
   const auto tools = clipboard::image_tools();
   ASSERT_EQ(tools.size(), 2u);
   EXPECT_EQ(tools[0].list_types, (std::vector<std::string>{"wl-paste", "--list-types"}));
@@ -66,7 +69,7 @@ TEST(ClipboardImageTools, TheDisplayServersChooseTheTools) {
 }
 
 TEST(ClipboardImageTools, HasImageAsksTheToolByArgumentVector) {
-  StubTools stubs({{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}});
+  StubTools stubs(kBoth);
   // No wl-paste installed: the X11 tool answers.
   stubs.stub("xclip", "printf 'TARGETS\\nUTF8_STRING\\nimage/png\\n'");
   EXPECT_TRUE(clipboard::clipboard_has_image());
@@ -81,7 +84,7 @@ TEST(ClipboardImageTools, HasImageAsksTheToolByArgumentVector) {
 }
 
 TEST(ClipboardImageSave, APrivateFileInTheAttachmentsFolder) {
-  StubTools stubs({{"WAYLAND_DISPLAY", "w"}});
+  StubTools stubs(kWayland);
   stubs.stub("wl-paste", kWaylandImage);
   TempDir cwd;
   const auto saved = clipboard::try_save_clipboard_image(cwd.str(), clipboard::image_tools());
@@ -108,19 +111,19 @@ TEST(ClipboardImageSave, FailuresReadAsNoImage) {
       {"/usr/bin/head -c 15000001 /dev/zero", "clipboard image empty or too large"},
   };
   for (const auto& c : cases) {
-    StubTools stubs({{"WAYLAND_DISPLAY", "w"}});
+    StubTools stubs(kWayland);
     stubs.stub("wl-paste", c.body);
     const auto saved = clipboard::try_save_clipboard_image(cwd.str(), clipboard::image_tools());
     EXPECT_EQ(saved.error, c.error) << c.body;
   }
-  StubTools no_tool({{"WAYLAND_DISPLAY", "w"}});
+  StubTools no_tool(kWayland);
   EXPECT_EQ(clipboard::try_save_clipboard_image(cwd.str(), clipboard::image_tools()).error,
             "no image on system clipboard");
   EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
 }
 
 TEST(ClipboardImageSave, ALinkedFolderIsNotFollowedAndNamesNeverClash) {
-  StubTools stubs({{"WAYLAND_DISPLAY", "w"}});
+  StubTools stubs(kWayland);
   stubs.stub("wl-paste", kWaylandImage);
   TempDir cwd, elsewhere, config;
   ::setenv("QUORLE_CONFIG_DIR", config.str().c_str(), 1);
@@ -143,7 +146,7 @@ TEST(ClipboardImageSave, ALinkedFolderIsNotFollowedAndNamesNeverClash) {
 }
 
 TEST(ClipboardImagePresence, CheckedInTheBackgroundAtMostEveryTwoSeconds) {
-  StubTools stubs({{"WAYLAND_DISPLAY", "w"}});
+  StubTools stubs(kWayland);
   stubs.stub("wl-paste", kWaylandImage);
   auto m = frozen_model();
   m.screen = Screen::Session;

@@ -15,8 +15,8 @@ TEST(ImageChip, SizeTexts) {
     std::optional<std::uint64_t> size;
     const char* text;
   } cases[] = {
-      {0, "0B"},           {1023, "1023B"},        {1024, "1KB"},          {1536, "2KB"},
-      {1048575, "1024KB"}, {1048576, "1.0MB"},     {5767168, "5.5MB"},     {std::nullopt, "?"},
+      {0, "0B"},           {1023, "1023B"},    {1024, "1KB"},      {1536, "2KB"},
+      {1048575, "1024KB"}, {1048576, "1.0MB"}, {5767168, "5.5MB"}, {std::nullopt, "?"},
   };
   for (const auto& c : cases) EXPECT_EQ(image_chip::size_text(c.size), c.text);
 }
@@ -39,14 +39,15 @@ TEST(ImageChip, LabelsAndAffordancesReadBack) {
   EXPECT_EQ(image_chip::parse_chip_label("◇ shell · exit 0"), std::nullopt);
 
   const std::string en = "◇ Image · a.png · 1KB  [preview] [path]";
-  const std::size_t preview = 24;  // characters before "[preview]"
+  const std::size_t preview = 23;  // characters before "[preview]"
   const struct {
     std::size_t col;
     std::optional<Affordance> hit;
   } cases[] = {
-      {preview - 1, std::nullopt},           {preview, Affordance::Preview}, {preview + 8, Affordance::Preview},
-      {preview + 9, std::nullopt},           {preview + 10, Affordance::Path}, {preview + 15, Affordance::Path},
-      {preview + 16, std::nullopt},          {0, std::nullopt},
+      {preview - 1, std::nullopt},        {preview, Affordance::Preview},
+      {preview + 8, Affordance::Preview}, {preview + 9, std::nullopt},
+      {preview + 10, Affordance::Path},   {preview + 15, Affordance::Path},
+      {preview + 16, std::nullopt},       {0, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(image_chip::chip_affordance_at(en, c.col), c.hit) << c.col;
   // Chinese labels count by characters and are read in any session.

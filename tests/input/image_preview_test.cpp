@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -33,6 +34,7 @@ struct Preview : ::testing::Test {
     write_file(config.root / "tty", "");
     m.cwd = fs::canonical(session.root).string();
     m.screen = Screen::Session;
+    m.locale = "en";
   }
   fs::path in_session(const char* name) const { return fs::path(m.cwd) / name; }
 };
@@ -60,7 +62,7 @@ TEST_F(Preview, OnlyAttachedImagesOrImagesInTheSessionFolderOpen) {
   } cases[] = {
       {chip("shot.png"), "preview · "},
       {chip("-lead.png"), "preview · "},
-      {chip("link.png"), "preview refused · not an attached image"},       // a link out of the folder
+      {chip("link.png"), "preview refused · not an attached image"},  // a link out of the folder
       {chip("../" + outside.root.filename().string() + "/far.png"), "preview refused · not an attached image"},
       {chip((outside.root / "far.png").string()), "preview refused · not an attached image"},  // an engine-named path
       {chip("notes.txt"), "preview refused · not an attached image"},
@@ -72,12 +74,12 @@ TEST_F(Preview, OnlyAttachedImagesOrImagesInTheSessionFolderOpen) {
     EXPECT_TRUE(m.status.starts_with(c.status)) << c.line << " → " << m.status;
   }
   // The opener got the real paths, each as one argument, never an option.
-  const std::string calls = stubs.wait_calls("xdg-open");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::count(stubs.calls("xdg-open").begin(), stubs.calls("xdg-open").end(), '\n') < 2 &&
-         std::chrono::steady_clock::now() < end)
+  std::string all = stubs.wait_calls("xdg-open");
+  while (std::count(all.begin(), all.end(), '\n') < 2 && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::string all = stubs.calls("xdg-open");
+    all = stubs.calls("xdg-open");
+  }
   EXPECT_NE(all.find("[" + in_session("shot.png").string() + "]\n"), std::string::npos) << all;
   EXPECT_NE(all.find("[" + in_session("-lead.png").string() + "]\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("far.png"), std::string::npos) << all;

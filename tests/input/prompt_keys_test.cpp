@@ -408,6 +408,7 @@ TEST(PromptKeys, ChordsNoStepTakesTypeTheirLetter) {
 
 TEST(PromptKeys, CtrlVAttachesTheClipboardImageAndEnterOnAChipPreviews) {
   AppModel m = session();
+  m.locale = "en";
   int started = 0;
   image_attach::ScopedProbeSeam seam{[] { return true; }, [&](std::uint64_t) { ++started; }};
   input::handle_key(m, ch('V', KeyModifiers::Super));

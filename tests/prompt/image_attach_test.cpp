@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
@@ -145,8 +146,7 @@ TEST_F(Probe, ASendWaitsForTheProbeAndCarriesTheImage) {
   const auto sent = report(saved(shot));
   ASSERT_EQ(types_of(sent), (std::vector<std::string>{"session.prompt"}));
   EXPECT_EQ(sent[0]["payload"]["text"], "look [Image #1]");
-  EXPECT_EQ(sent[0]["payload"]["images"],
-            json::parse(R"([{"mediaType":"image/png","n":1,"path":")" + shot + R"("}])"));
+  EXPECT_EQ(sent[0]["payload"]["images"], json::parse(R"([{"mediaType":"image/png","n":1,"path":")" + shot + R"("}])"));
   EXPECT_EQ(m.parked_send, ParkedSend::None);
   // The user block carries the chip line.
   const auto user = std::find_if(m.blocks.rbegin(), m.blocks.rend(),
@@ -182,10 +182,9 @@ TEST_F(Probe, AResultFromAClearedSessionIsDropped) {
 }
 
 TEST_F(Probe, ARefusedThreadLeavesNothingWaiting) {
-  image_attach::ScopedProbeSeam refusing{[] { return true; },
-                                         [](std::uint64_t) {
-                                           throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-                                         }};
+  image_attach::ScopedProbeSeam refusing{
+      [] { return true; },
+      [](std::uint64_t) { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }};
   m.set_input_full("hello");
   EXPECT_TRUE(image_attach::try_attach_os_clipboard_image(m));
   EXPECT_EQ(m.image_probes_running, 0u);
@@ -209,7 +208,8 @@ TEST(DataUri, SavedAsAPrivateAttachment) {
   } cases[] = {
       {"data:image/png;base64", "invalid image data URI"},
       {"data:image/png,iVBO", "image data must be base64"},
-      {"data:;base64,iVBO", "image data must be base64"},
+      {"data:;base64,iVBO", "unsupported clipboard image format"},
+      {"data:image/png;base6,iVBO", "image data must be base64"},
       {"data:image/PNG;base64,iVBO", "unsupported clipboard image format"},
       {"data:image/jpg;base64,iVBO", "unsupported clipboard image format"},
       {"data:image/svg+xml;base64,iVBO", "unsupported clipboard image format"},
@@ -255,12 +255,13 @@ TEST_F(Probe, FoldingMovesTheSentImagesIntoTheBody) {
   EXPECT_TRUE(m.blocks.empty() || !model::AppModel::block_is_image_chip(m.blocks.back()));
   // A body that already names the file gets no second line.
   m.locale = "zh-CN";
-  EXPECT_EQ(m.fold_pending_images_into_user_body("[Image #1]\n  ◇ Image · a.png · 3B"), "[Image #1]\n  ◇ Image · a.png · 3B");
+  EXPECT_EQ(m.fold_pending_images_into_user_body("[Image #1]\n  ◇ Image · a.png · 3B"),
+            "[Image #1]\n  ◇ Image · a.png · 3B");
   EXPECT_TRUE(m.pending_images.empty());
 }
 
 TEST(ProbeThread, SavesTheClipboardImageAndReportsOnTheBus) {
-  test_support::StubTools stubs({{"WAYLAND_DISPLAY", "w"}});
+  test_support::StubTools stubs(std::map<std::string, std::string>{{"WAYLAND_DISPLAY", "w"}});
   stubs.stub("wl-paste", "case \"$1\" in --list-types) printf 'image/png\\n' ;; -t) printf 'PNGDATA' ;; esac");
   TempDir dir;
   BusChannel bus = bus_channel();

@@ -43,7 +43,8 @@ class StubTools {
   // A tool that logs its call, then runs `body` (sh).
   void stub(const std::string& name, const std::string& body) const {
     const std::filesystem::path p = bin_ / name;
-    write_file(p, "#!/bin/sh\nprintf '[%s]' \"$@\" >> '" + log(name) + "'\necho >> '" + log(name) + "'\n" + body + "\n");
+    write_file(p,
+               "#!/bin/sh\nprintf '[%s]' \"$@\" >> '" + log(name) + "'\necho >> '" + log(name) + "'\n" + body + "\n");
     std::filesystem::permissions(p, std::filesystem::perms::owner_all);
   }
   std::string calls(const std::string& name) const { return read_file(log(name)); }
