@@ -9,12 +9,14 @@
 #include "app/auto_compact.hpp"
 #include "app/dispatch.hpp"
 #include "base/utf8.hpp"
+#include "input/clipboard_image.hpp"
 #include "input/handle_key.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_routing.hpp"
 #include "model/model.hpp"
 #include "permission/permission.hpp"
 #include "prompt/handle_paste.hpp"
+#include "prompt/image_attach.hpp"
 #include "prompt/prompt_send.hpp"
 #include "render/animation.hpp"
 #include "screen/draw.hpp"
@@ -59,8 +61,9 @@ DrainResult drain_bus(BusReceiver& rx, model::AppModel& m) {
       m.engine_closed();
       r.closed = true;
       return r;
-    } else {
-      r.applied = true;  // an image probe's end: its prompt-side handling lands with image pastes
+    } else if (const auto* probe = std::get_if<BusMsg::ImageProbeDone>(&msg->value)) {
+      image_attach::apply_image_probe_done(m, *probe);
+      r.applied = true;
     }
     if (std::chrono::steady_clock::now() >= slice_end) {
       r.backlog = true;
@@ -213,6 +216,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     if (journal_scroll::glide_tick(m)) marked = true;
     if (prompt_send::poll_shell_job(m)) marked = true;
+    if (clipboard::refresh_clipboard_image_presence(m)) marked = true;
     if (m.journal_selection.dragging && m.drag_autoscroll) {
       if (journal_scroll::apply_journal_drag_autoscroll(m, m.drag_autoscroll_row)) marked = true;
     } else {
@@ -249,7 +253,8 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
       } else if (std::holds_alternative<BusMsg::AgentClosed>(msg->value)) {
         m.engine_closed();
         marked = true;
-      } else {
+      } else if (const auto* probe = std::get_if<BusMsg::ImageProbeDone>(&msg->value)) {
+        image_attach::apply_image_probe_done(m, *probe);
         marked = true;
       }
       continue;

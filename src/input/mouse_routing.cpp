@@ -11,6 +11,7 @@
 #include "home/home_keys.hpp"
 #include "input/clickable.hpp"
 #include "input/interaction.hpp"
+#include "input/image_preview.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/plan_workbench_keys.hpp"
@@ -331,9 +332,12 @@ void route_journal(model::AppModel& m, const MouseEvent& e) {
   if (left(e, MouseKind::Up)) {
     m.drag_autoscroll = false;
     if (!sel.dragging) return;
-    if (sel.anchor_line == line && sel.anchor_col == col && sel.empty() && line < rows.size() &&
-        click_expands(m, rows[line], col, true)) {
-      return;
+    if (sel.anchor_line == line && sel.anchor_col == col && sel.empty() && line < rows.size()) {
+      if (image_preview::handle_image_chip_click(m, rows[line].text, col)) {
+        sel = {};
+        return;
+      }
+      if (click_expands(m, rows[line], col, true)) return;
     }
     sel.head_line = line;
     sel.head_col = col;

@@ -7,12 +7,14 @@
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
 #include "input/interaction.hpp"
+#include "input/image_preview.hpp"
 #include "input/journal_keys.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/key_match.hpp"
 #include "input/plan_workbench_keys.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/image_attach.hpp"
 #include "prompt/prompt_send.hpp"
 #include "slash/completion_keys.hpp"
 #include "slash/quick_open_keys.hpp"
@@ -263,12 +265,22 @@ void enter(model::AppModel& m, const KeyEvent& k) {
     } else {
       newline(m);
     }
+  } else if (image_preview::try_composer_image_preview(m)) {
+    // The caret was on an image chip: Enter opened it.
   } else if (!m.multiline || (m.running && blank(m.input) && !m.prompt_queue.empty())) {
     prompt_send::submit_prompt(m);
   } else {
     m.insert_str_at_cursor("\n");
     m.refresh_slash_or_at_completions();
   }
+}
+
+// Ctrl+V (or Super+V) in the prompt attaches the desktop clipboard's image;
+// without one the key goes on and types its letter.
+bool clipboard_image_key(model::AppModel& m, const KeyEvent& k) {
+  if (!(ctrl(k) || has(k, KeyModifiers::Super)) || !char_in(k, U"Vv")) return false;
+  if (m.journal_focus || m.panel_open() || m.pending_permission) return false;
+  return image_attach::try_attach_os_clipboard_image(m);
 }
 
 // Alt+Up/Down hand the journal the focus and step its selection; while the
@@ -418,6 +430,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   if (journal_keys::handle_ctrl_s(m, k)) return;
   if (completion_keys::handle_completion_popup_key(m, k)) return;
   if (journal_keys::handle_tab(m, k)) return;
+  if (clipboard_image_key(m, k)) return;
   if (journal_keys::handle_copy_keys(m, k)) return;
   if (newline_chord(m, k)) return;
   if (k.code.key == Key::Esc) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,9 @@ struct BusMsg {
   struct ImageProbeDone {
     std::optional<std::string> path;  // the saved image, on success
     std::string error;                // why it failed, otherwise
+    // The session the probe was started in: a result for a session since
+    // cleared is dropped.
+    std::uint64_t epoch = 0;
   };
 
   std::variant<Envelope, AgentClosed, ImageProbeDone> value;

@@ -288,6 +288,7 @@ struct AppModel {
   std::optional<Instant> last_image_noted_at;
   std::vector<std::pair<std::string, std::string>> path_aliases;  // (alias, absolute path), at most 80
   std::uint32_t image_probes_running = 0;
+  std::uint64_t image_probe_epoch = 0;  // raised when the session is cleared: older probes' results are dropped
   // Whether the clipboard holds an image, as last probed off the paint path;
   // the dock only reads this answer, never asks the clipboard itself.
   bool clipboard_image_cached = false;
@@ -678,6 +679,9 @@ struct AppModel {
   // A chip label ("[Image #3]", "Image #3", a file name or a path's tail)
   // to an image file: pending images by number, then recent images.
   std::optional<std::string> resolve_indexed_image_path(std::string_view label) const;
+  // The sent prompt's journal body: `body` plus one chip line per attached
+  // image it names; those images leave the pending list.
+  std::string fold_pending_images_into_user_body(std::string_view body);
   // An image-chip notice of the journal ("◇ Image ...").
   static bool block_is_image_chip(const Block& block);
 

@@ -139,6 +139,7 @@ void AppModel::clear_session_state() {
     image_seq = 0;
     last_image_noted_at.reset();
     image_probes_running = 0;
+    ++image_probe_epoch;
     parked_send = ParkedSend::None;
     prompt_history.clear();
   }

@@ -11,6 +11,7 @@
 #include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/image_attach.hpp"
 #include "prompt/model_prompt.hpp"
 #include "prompt/paste_spill.hpp"
 #include "prompt/path_tokens.hpp"
@@ -105,14 +106,6 @@ void insert_into_draft(model::AppModel& m, std::string_view text) {
   m.refresh_slash_or_at_completions();
 }
 
-bool is_image_path(std::string_view abs) {
-  static constexpr std::string_view kImageExtensions[] = {".png",  ".jpg",  ".jpeg", ".gif",
-                                                          ".webp", ".heic", ".bmp",  ".svg"};
-  const std::string lower = utf8::ascii_lower(abs);
-  return std::any_of(std::begin(kImageExtensions), std::end(kImageExtensions),
-                     [&](std::string_view ext) { return std::string_view(lower).ends_with(ext); });
-}
-
 void attach_dropped_paths(model::AppModel& m, const std::vector<std::string>& tokens) {
   std::string pieces;
   std::vector<std::string> lines;
@@ -125,7 +118,7 @@ void attach_dropped_paths(model::AppModel& m, const std::vector<std::string>& to
     std::string piece = at;
     if (std::filesystem::is_directory(abs, ec)) {
       lines.push_back("folder " + at + " → " + shown);
-    } else if (is_image_path(abs)) {
+    } else if (path_tokens::is_image_path(abs)) {
       if (auto n = m.note_pending_image(abs)) {
         piece = model::PendingImage{abs, *n}.token();
         lines.push_back("image " + piece + " → " + shown);
@@ -169,9 +162,23 @@ void paste_on_session(model::AppModel& m, const std::string& raw) {
   m.journal_focus = false;
   const std::string text = normalize_line_breaks(raw);
   const std::string_view trimmed = utf8::trim(text);
-  if (trimmed.empty()) return;
+  // The terminal pastes no image data: an empty or binary paste, or a
+  // data URI that cannot be saved, asks the desktop clipboard instead.
+  if (trimmed.empty()) {
+    image_attach::try_attach_os_clipboard_image(m);
+    return;
+  }
   if (trimmed.starts_with("\xEF\xBF\xBD")) {
-    m.status = "binary clipboard data is not a supported image";
+    if (!image_attach::try_attach_os_clipboard_image(m)) m.status = "binary clipboard data is not a supported image";
+    return;
+  }
+  if (trimmed.starts_with("data:image")) {
+    const paste_spill::SavedFile saved = image_attach::spill_image_data_uri(m.cwd, trimmed);
+    if (saved.ok()) {
+      image_attach::attach_image_path(m, saved.path);
+    } else if (!image_attach::try_attach_os_clipboard_image(m)) {
+      m.status = "image paste failed · " + saved.error;
+    }
     return;
   }
   const std::vector<std::string> paths = path_tokens::extract_path_tokens(trimmed);

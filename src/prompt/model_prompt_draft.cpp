@@ -7,6 +7,7 @@
 #include "base/display_width.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "input/image_chip.hpp"
 #include "model/model.hpp"
 
 namespace model {
@@ -305,6 +306,31 @@ std::optional<std::string> AppModel::resolve_indexed_image_path(std::string_view
     if (std::filesystem::is_regular_file(it->second, ec)) return it->second;
   }
   return std::nullopt;
+}
+
+std::string AppModel::fold_pending_images_into_user_body(std::string_view body) {
+  const bool zh = locale_is_zh(locale);
+  sync_pending_images_with_draft();
+  std::vector<PendingImage> taken = std::move(pending_images);
+  pending_images.clear();
+  std::string text(body);
+  for (auto& image : taken) {
+    if (body.find(image.token()) == std::string_view::npos) {
+      pending_images.push_back(std::move(image));
+      continue;
+    }
+    const image_chip::ImageChip chip = image_chip::ImageChip::from_path(image.path);
+    bool shown = false;
+    for (std::string_view line : strings::split_lines(text)) {
+      line = utf8::trim_start(line);
+      shown = shown || (strings::contains(line, "◇ Image") && strings::contains(line, chip.name));
+    }
+    if (shown) continue;
+    if (!text.empty() && !text.ends_with('\n')) text += '\n';
+    text += chip.journal_line(zh);
+  }
+  while (!blocks.empty() && block_is_image_chip(blocks.back())) blocks.pop_back();
+  return text;
 }
 
 bool AppModel::block_is_image_chip(const Block& block) {

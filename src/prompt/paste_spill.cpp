@@ -26,17 +26,11 @@ namespace fs = std::filesystem;
 // How many taken names are tried before giving up.
 constexpr int kNameAttempts = 100;
 
-std::string hex(std::uint64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
 using private_file::Fd;
 
-// The private "pastes" folder inside `parent`, an existing folder whose
-// entries no other user can change (`shared` names it otherwise).
-int pastes_in(const fs::path& parent, const char* shared, bool below_quorle, std::string& error) {
+// The private `folder` inside `parent`, an existing folder whose entries no
+// other user can change (`shared` names it otherwise).
+int folder_in(const fs::path& parent, const char* folder, const char* shared, bool below_quorle, std::string& error) {
   Fd dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) {
     error = private_file::errno_text(errno);
@@ -52,18 +46,18 @@ int pastes_in(const fs::path& parent, const char* shared, bool below_quorle, std
     if (quorle.fd < 0) return -1;
     std::swap(dir.fd, quorle.fd);
   }
-  return private_file::open_dir(dir.fd, "pastes", {.mode = 0700, .make_private = true, .must_own = true}, error);
+  return private_file::open_dir(dir.fd, folder, {.mode = 0700, .make_private = true, .must_own = true}, error);
 }
 
-// "<cwd>/.quorle/pastes", used only when no other user can change any folder
-// on the way: the engine reads the file again by its path. The working
-// folder is the engine's to make, never ours.
-int working_pastes(const fs::path& base, std::string& error) {
-  return pastes_in(base, "working folder is shared", true, error);
+// "<cwd>/.quorle/<folder>", used only when no other user can change any
+// folder on the way: the engine reads the file again by its path. The
+// working folder is the engine's to make, never ours.
+int working_folder(const fs::path& base, const char* folder, std::string& error) {
+  return folder_in(base, folder, "working folder is shared", true, error);
 }
 
-// "pastes" in the user's own configuration folder.
-int private_pastes(fs::path& where, std::string& error) {
+// `folder` in the user's own configuration folder.
+int private_folder(const char* folder, fs::path& where, std::string& error) {
   const auto config = pager_config::config_dir();
   if (!config) {
     error = "no home folder";
@@ -71,16 +65,16 @@ int private_pastes(fs::path& where, std::string& error) {
   }
   std::error_code ec;
   fs::create_directories(*config, ec);
-  where = *config / "pastes";
-  return pastes_in(*config, "configuration folder is shared", false, error);
+  where = *config / folder;
+  return folder_in(*config, folder, "configuration folder is shared", false, error);
 }
 
-SavedFile save_new(int dir, const fs::path& where, std::string_view text, std::uint64_t unix_ms) {
-  const std::string ext = strings::contains_any(text, {"```", "# "}) ? "md" : "txt";
-  const std::string stem = "p" + hex(unix_ms) + "-" + std::to_string(::getpid());
+SavedFile save_new(int dir, const fs::path& where, std::string_view stem, std::string_view ext,
+                   std::string_view bytes) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + "." + ext;
-    const int err = private_file::create_with_text(dir, name, text);
+    const std::string name =
+        std::string(stem) + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + "." + std::string(ext);
+    const int err = private_file::create_with_text(dir, name, bytes);
     if (err == EEXIST) continue;
     if (err != 0) return {{}, private_file::errno_text(err), {}};
     std::error_code ec;
@@ -94,32 +88,57 @@ SavedFile save_new(int dir, const fs::path& where, std::string_view text, std::u
 }  // namespace
 
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text) {
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count();
-  return spill_paste_to_file(cwd, text, ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
+  return spill_paste_to_file(cwd, text, unix_millis_now());
 }
 
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text, std::uint64_t unix_ms) {
+  const std::string ext = strings::contains_any(text, {"```", "# "}) ? "md" : "txt";
+  return save_private_file(cwd, "pastes", "p" + hex_millis(unix_ms) + "-" + std::to_string(::getpid()), ext, text);
+}
+
+SavedFile save_private_file(std::string_view cwd, const char* folder, std::string_view stem, std::string_view ext,
+                            std::string_view bytes) {
   fs::path base{std::string(cwd)};
   std::error_code ec;
   if (cwd.empty()) base = fs::current_path(ec);
   std::string why = ec ? ec.message() : std::string();
   if (!ec) {
-    const Fd pastes{working_pastes(base, why)};
-    if (pastes.fd >= 0) {
-      SavedFile saved = save_new(pastes.fd, base / ".quorle" / "pastes", text, unix_ms);
+    const Fd dir{working_folder(base, folder, why)};
+    if (dir.fd >= 0) {
+      SavedFile saved = save_new(dir.fd, base / ".quorle" / folder, stem, ext, bytes);
       if (saved.ok()) return saved;
       why = saved.error;
     }
   }
   fs::path where;
   std::string error;
-  const Fd pastes{private_pastes(where, error)};
-  if (pastes.fd < 0) return {{}, why + "; " + error, {}};
-  SavedFile saved = save_new(pastes.fd, where, text, unix_ms);
+  const Fd dir{private_folder(folder, where, error)};
+  if (dir.fd < 0) return {{}, why + "; " + error, {}};
+  SavedFile saved = save_new(dir.fd, where, stem, ext, bytes);
   if (saved.ok()) saved.fallback_reason = "working folder not used: " + why;
   return saved;
+}
+
+std::vector<std::string> private_folder_paths(std::string_view cwd, const char* folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  const fs::path base = cwd.empty() ? fs::current_path(ec) : fs::path(std::string(cwd));
+  if (!ec) out.push_back((base / ".quorle" / folder).string());
+  if (const auto config = pager_config::config_dir()) out.push_back((*config / folder).string());
+  return out;
+}
+
+std::string hex_millis(std::uint64_t unix_ms) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(unix_ms));
+  return buf;
+}
+
+std::uint64_t unix_millis_now() {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
 std::string path_to_at_token(model::AppModel& m, std::string_view path) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace model {
 struct AppModel;
@@ -33,6 +34,19 @@ struct SavedFile {
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text);
 // The same at a given wall-clock time (Unix milliseconds).
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text, std::uint64_t unix_ms);
+
+// Saves `bytes` as a new private file "<stem>.<ext>" (a taken name gets
+// "-1", "-2", ... before the extension) in `folder` below "<cwd>/.quorle",
+// or in the configuration folder's `folder` when the working folder cannot
+// be used, under the same rules as a long paste.
+SavedFile save_private_file(std::string_view cwd, const char* folder, std::string_view stem, std::string_view ext,
+                            std::string_view bytes);
+// Where `save_private_file` may put files of `folder`, working folder first.
+std::vector<std::string> private_folder_paths(std::string_view cwd, const char* folder);
+// Unix milliseconds in lower-case hexadecimal, as file names carry them.
+std::string hex_millis(std::uint64_t unix_ms);
+// The wall clock in Unix milliseconds; 0 before 1970.
+std::uint64_t unix_millis_now();
 
 // The @token of a path for the draft: "@./rel", "@.rel", "@~/rest" or
 // "@/abs", replaced by an alias token when wider than 40 columns.

@@ -116,6 +116,14 @@ std::string canonical_or(const fs::path& p, std::string fallback) {
 
 }  // namespace
 
+bool is_image_path(std::string_view path) {
+  static constexpr std::string_view kImageExtensions[] = {".png",  ".jpg",  ".jpeg", ".gif",
+                                                          ".webp", ".heic", ".bmp",  ".svg"};
+  const std::string lower = utf8::ascii_lower(path);
+  return std::any_of(std::begin(kImageExtensions), std::end(kImageExtensions),
+                     [&](std::string_view ext) { return std::string_view(lower).ends_with(ext); });
+}
+
 bool is_path_like(std::string_view text) {
   const std::string_view t = utf8::trim(text);
   if (t.empty() || strings::contains(t, "\n")) return false;

@@ -16,6 +16,10 @@ namespace path_tokens {
 // entry, path prefix or a known file extension).
 bool is_path_like(std::string_view text);
 
+// The path names an image by its extension (".png", ".jpg", ".jpeg", ".gif",
+// ".webp", ".heic", ".bmp", ".svg", in any case).
+bool is_image_path(std::string_view path);
+
 // The path a token denotes: quotes dropped, file URLs percent-decoded.
 std::optional<std::string> normalize_path_token(std::string_view token);
 

@@ -15,6 +15,7 @@
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "prompt/image_attach.hpp"
 #include "prompt/needs_input.hpp"
 #include "prompt/paste_spill.hpp"
 #include "slash/slash_dispatch.hpp"
@@ -39,14 +40,6 @@ Json images_payload(const model::AppModel& m, std::string_view text) {
   for (const auto& [n, path] : m.referenced_images_payload(text))
     images.push_back(Json{{"mediaType", mime_from_image_path(path)}, {"n", n}, {"path", path}});
   return images;
-}
-
-// The pending images referenced by the sent text leave with it.
-std::string take_user_body(model::AppModel& m, std::string_view trimmed) {
-  m.sync_pending_images_with_draft();
-  std::erase_if(m.pending_images,
-                [&](const model::PendingImage& p) { return trimmed.find(p.token()) != std::string_view::npos; });
-  return std::string(trimmed);
 }
 
 // Appended straight to the journal (no pruning, no first-seen stamp) and
@@ -207,6 +200,7 @@ std::string mime_from_image_path(std::string_view path) {
 }
 
 void submit_prompt(model::AppModel& m) {
+  if (image_attach::defer_send_if_image_probe_pending(m, model::ParkedSend::Submit)) return;
   m.sync_pending_images_with_draft();
   const std::string trimmed(utf8::trim(m.input));
   // While the dashboard is open the draft is its compose box.
@@ -246,7 +240,7 @@ void submit_prompt(model::AppModel& m) {
   const std::string shown = utf8::char_count(line) <= 96 ? line : std::string(utf8::first_chars(line, 93)) + "…";
   std::string title = m.running ? "◇ queued · " + shown : journal_format::with_user_prompt_prefix(shown);
   Json images = images_payload(m, trimmed);
-  append_user_block(m, "user:" + id, std::move(title), take_user_body(m, trimmed));
+  append_user_block(m, "user:" + id, std::move(title), m.fold_pending_images_into_user_body(trimmed));
   const std::string toast = (m.running ? "queued · " : "sent · ") + line;
   send_p2a("session.prompt", Json{{"text", text}, {"mode", "prompt"}, {"promptId", id}, {"images", std::move(images)}});
 
@@ -280,6 +274,7 @@ void submit_prompt(model::AppModel& m) {
 }
 
 void send_interject(model::AppModel& m) {
+  if (image_attach::defer_send_if_image_probe_pending(m, model::ParkedSend::SendNow)) return;
   m.sync_pending_images_with_draft();
   const std::string trimmed(utf8::trim(m.input));
   if (trimmed.empty()) {
@@ -291,7 +286,8 @@ void send_interject(model::AppModel& m) {
   Json images = images_payload(m, trimmed);
   std::string title =
       journal_format::with_user_prompt_prefix(selection::truncate_to_display_width(first_line_of(trimmed), 96));
-  append_user_block(m, "user-" + std::to_string(m.blocks.size()), std::move(title), take_user_body(m, trimmed));
+  append_user_block(m, "user-" + std::to_string(m.blocks.size()), std::move(title),
+                    m.fold_pending_images_into_user_body(trimmed));
   if (m.running) {
     send_p2a("session.cancel", Json{{"reason", "send_now_ctrl_enter"}});
     m.running = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/display_width.hpp"
 #include "base/utf8.hpp"
 #include "input/clickable.hpp"
 #include "model/model.hpp"
@@ -236,4 +237,32 @@ TEST_F(Routing, WithTheContextPanelOpenTheWheelScrollsATallPrompt) {
   input::route_mouse(m, {MouseKind::ScrollUp, {}, 10, 5});
   EXPECT_TRUE(m.scroll_accel.stream.has_value());
   EXPECT_EQ(m.status, "");
+}
+
+TEST_F(Routing, AClickOnAnImageChipAffordanceActsInsteadOfSelecting) {
+  m.blocks.clear();
+  model::Block user;
+  user.id = "user:1";
+  user.kind = model::BlockKind::User;
+  user.title = "❯ look";
+  user.body = "look [Image #1]\n◇ Image · shot.png · 3B  [preview] [path]";
+  user.collapsed = false;
+  m.blocks.push_back(user);
+  frame();
+  const auto v = m.journal_viewport;
+  const auto rows = journal_rows::journal_rows(m, v.width);
+  std::optional<std::uint16_t> y;
+  std::size_t cols = 0;
+  for (std::uint64_t i = v.first_line; i < rows.size() && i < v.first_line + v.height; ++i) {
+    const auto at = rows[i].text.find("[path]");
+    if (at == std::string::npos) continue;
+    y = static_cast<std::uint16_t>(v.y + (i - v.first_line));
+    cols = selection::str_display_width(std::string_view(rows[i].text).substr(0, at));
+  }
+  ASSERT_TRUE(y) << "no chip row";
+  const auto x = static_cast<std::uint16_t>(v.x + cols + 2);
+  input::route_mouse(m, press(x, *y));
+  input::route_mouse(m, {MouseKind::Up, MouseButton::Left, x, *y});
+  EXPECT_EQ(m.status, "image chip · path not found");  // nothing attached by that name
+  EXPECT_FALSE(m.journal_selection.dragging || m.journal_selection.finished);
 }

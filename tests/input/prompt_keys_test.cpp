@@ -12,6 +12,7 @@
 #include "base/env.hpp"
 #include "input/handle_key.hpp"
 #include "model/model.hpp"
+#include "prompt/image_attach.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
 
@@ -465,4 +466,33 @@ TEST(PromptKeys, ChordsNoStepTakesTypeNothing) {
   m.journal_focus = true;
   input::handle_key(m, ch('i'));
   EXPECT_EQ(m.input, "i");
+}
+
+TEST(PromptKeys, CtrlVAttachesTheClipboardImageAndEnterOnAChipPreviews) {
+  AppModel m = session();
+  m.locale = "en";
+  int started = 0;
+  image_attach::ScopedProbeSeam seam{[] { return true; }, [&](std::uint64_t) { ++started; }};
+  input::handle_key(m, ch('V', KeyModifiers::Super));
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(m.input.empty());
+  EXPECT_EQ(m.status, "attaching image…");
+  image_attach::apply_image_probe_done(m, {std::nullopt, "no image", m.image_probe_epoch});
+  // The letter is typed where the draft does not have the keys.
+  m.panel.id = "queue";
+  input::handle_key(m, ch('v', KeyModifiers::Ctrl));
+  EXPECT_EQ(started, 1);
+  m.panel = {};
+
+  // Enter on a chip opens it instead of sending.
+  m.note_pending_image("/gone/shot.png");
+  m.set_input_full("see [Image #1]");
+  std::vector<nlohmann::json> sent;
+  {
+    P2aCapture cap(sent);
+    input::handle_key(m, k(Key::Enter));
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.status, "preview failed · file missing");
+  EXPECT_EQ(m.input, "see [Image #1]");
 }
