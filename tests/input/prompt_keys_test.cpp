@@ -441,9 +441,9 @@ TEST(PromptKeys, ChordsNoStepTakesTypeNothing) {
     const char* status;
   } cases[] = {
       {ch('v', KeyModifiers::Ctrl), false, "Ctrl+V · no action"},  // no clipboard image to attach
-      {ch('b', KeyModifiers::Ctrl), false, "Ctrl+B · no action"},
+      {ch('z', KeyModifiers::Ctrl), false, "Ctrl+Z · no action"},
       {ch('M', KeyModifiers::Alt), false, "Alt+M · no action"},
-      {ch('b', KeyModifiers::Ctrl | KeyModifiers::Alt), false, "Ctrl+Alt+B · no action"},
+      {ch('z', KeyModifiers::Ctrl | KeyModifiers::Alt), false, "Ctrl+Alt+Z · no action"},
       {ch('z', KeyModifiers::Alt), true, "Alt+Z · no action"},
       {ch('i', KeyModifiers::Alt), true, "Alt+I · no action"},  // send-now lets the journal focus pass it by
   };
