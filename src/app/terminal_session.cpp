@@ -139,7 +139,7 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   });
 
   // Frames paint code plain rather than wait for a slow grammar.
-  scrollback::code_paint::start_background_highlighting();
+  scrollback::code_paint::set_background_highlighting(true);
 
   // Engine messages wake the loop at once, at most once per frame interval.
   reader.set_wake_fd(rx.wake_fd(), frame_interval(m));

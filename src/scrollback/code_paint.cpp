@@ -415,9 +415,9 @@ void highlight_ahead(std::vector<std::string> lines, BodyKind kind, std::optiona
 
 void wait_for_highlight_ahead() { AheadWorker::get().wait_idle(); }
 
-void start_background_highlighting() {
-  AheadWorker::get();
-  g_background = true;
+void set_background_highlighting(bool on) {
+  if (on) AheadWorker::get();
+  g_background = on;
 }
 
 bool highlight_pending() { return g_background && AheadWorker::get().pending(); }

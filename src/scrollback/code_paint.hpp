@@ -88,12 +88,12 @@ void highlight_ahead(std::vector<std::string> lines, BodyKind kind, std::optiona
 // Returns once the worker has nothing left to highlight.
 void wait_for_highlight_ahead();
 
-// From now on painting never highlights: a line not in the cache is painted
-// plain and highlighted on the worker thread, so no frame waits on a slow
-// grammar. The interface calls it once, before its first frame; until then
-// (and in the headless run, tests and benchmarks) painting highlights inline.
-void start_background_highlighting();
-// The worker has lines queued or in hand (always false before the start).
+// On: painting never highlights; a line not in the cache is painted plain
+// and highlighted on the worker thread, so no frame waits on a slow grammar.
+// The interface turns it on before its first frame; off (the headless run,
+// tests, benchmarks), painting highlights inline.
+void set_background_highlighting(bool on);
+// The worker has lines queued or in hand (always false while off).
 bool highlight_pending();
 // True once after the worker finished a line since the last call: rows
 // painted plain may now paint highlighted.

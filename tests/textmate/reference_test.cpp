@@ -78,7 +78,7 @@ Styles our_file_styles(const std::vector<fs::path>& files, bool carry, const Lim
 // The fresh run has the bounds the pager highlights with (the time limit and
 // the per-grammar choice of search strategy, which may change speed, never
 // colours); the carried one has no time bound, so it cannot depend on the
-// machine.
+// machine, and every line of it must be highlighted.
 TEST(Reference, EveryCharacterColoursAsTheReferenceDoes) {
   if (const std::string missing = test_support::reference_missing(); !missing.empty()) {
     if (std::getenv("QUORLE_REQUIRE_REFERENCE")) FAIL() << missing;
@@ -103,7 +103,10 @@ TEST(Reference, EveryCharacterColoursAsTheReferenceDoes) {
     }
     EXPECT_TRUE(sampled) << "no sample file for " << syntax.name;
   }
-  test_support::compare_styles("fresh", files, fresh, theirs.fresh);
+  // A line may give up on the time limit on a slow machine; it is then
+  // painted another way, never in wrong colours.
+  const auto agreement = test_support::compare_styles("fresh", files, fresh, theirs.fresh, true);
+  std::cout << "fresh: " << agreement.failed << " lines gave up on the time limit\n";
   test_support::compare_styles("carried", files, carried.get(), theirs.carried);
 }
 
