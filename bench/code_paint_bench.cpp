@@ -6,6 +6,13 @@
 //                line highlighted as the frame is painted
 //   FirstPaint200/ahead  the same after the body was highlighted ahead on the
 //                background thread, as when it arrives (the goal: under 8 ms)
+//   FirstPaint200/background  the same with background highlighting on, as
+//                the interface paints: the frame paints the lines plain and
+//                hands them to the worker (the goal: within 1 ms of
+//                Repaint200)
+//   Ready200     from that first frame until the worker has highlighted the
+//                whole body, the grammar compiled already (the goal: under
+//                50 ms)
 //   Fallback     a pathological line painted through the built-in tokenizer
 //                (the goal: under 50 ms each)
 
@@ -71,6 +78,38 @@ void FirstPaint200(benchmark::State& state, bool ahead) {
 }
 BENCHMARK_CAPTURE(FirstPaint200, cold, false)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(FirstPaint200, ahead, true)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void FirstPaint200Background(benchmark::State& state) {
+  const theme::Theme t = theme::theme();
+  scrollback::code_paint::set_background_highlighting(true);
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto lines = fresh_body(100'000 + run++);
+    state.ResumeTiming();
+    for (const auto& l : lines) benchmark::DoNotOptimize(scrollback::code_paint::paint_read_line_lang(l, t, "cpp"));
+    state.PauseTiming();
+    scrollback::code_paint::wait_for_highlight_ahead();
+    state.ResumeTiming();
+  }
+  scrollback::code_paint::set_background_highlighting(false);
+}
+BENCHMARK(FirstPaint200Background)->Name("FirstPaint200/background")->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void Ready200(benchmark::State& state) {
+  const theme::Theme t = theme::theme();
+  scrollback::code_paint::set_background_highlighting(true);
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto lines = fresh_body(200'000 + run++);
+    state.ResumeTiming();
+    for (const auto& l : lines) benchmark::DoNotOptimize(scrollback::code_paint::paint_read_line_lang(l, t, "cpp"));
+    scrollback::code_paint::wait_for_highlight_ahead();
+  }
+  scrollback::code_paint::set_background_highlighting(false);
+}
+BENCHMARK(Ready200)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void Fallback(benchmark::State& state, const std::string& line) {
   const theme::Theme t = theme::theme();

@@ -30,19 +30,6 @@ bool uses_start_anchor(std::string_view pattern) {
   return false;
 }
 
-// Long searches go this many start positions at a time, with the budget
-// asked in between. \G matches only where a search starts, so patterns that
-// use it are searched in one go.
-constexpr int kChunkBytes = 256;
-
-// The end of the chunk that starts at `start`, on a character boundary.
-int chunk_end(std::string_view text, int start) {
-  const int size = static_cast<int>(text.size());
-  int pos = std::min(size, start + kChunkBytes);
-  while (pos < size && (static_cast<unsigned char>(text[static_cast<std::size_t>(pos)]) & 0xC0) == 0x80) ++pos;
-  return pos;
-}
-
 struct MatchParam {
   OnigMatchParam* param = onig_new_match_param();
   ~MatchParam() { onig_free_match_param(param); }
@@ -86,7 +73,7 @@ bool Regex::may_match(const Subject& subject) const {
   return true;
 }
 
-SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits& limits, SearchBudget* budget) const {
+SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits& limits) const {
   if (!regex_) return {};
   const int size = static_cast<int>(subject.text.size());
   if (from > size) return {};
@@ -100,24 +87,13 @@ SearchOutcome Regex::search(const Subject& subject, int from, const SearchLimits
 
   thread_local MatchParam mp;
   onig_set_retry_limit_in_match_of_match_param(mp.param, limits.retry_limit_in_match);
-  onig_set_retry_limit_in_search_of_match_param(mp.param, limits.retry_limit_in_search);
+  onig_set_retry_limit_in_search_of_match_param(mp.param, limits.in_search(static_cast<std::size_t>(size - from)));
 
   auto* region = static_cast<OnigRegion*>(region_);
   const auto* str = reinterpret_cast<const OnigUChar*>(subject.text.data());
   const OnigUChar* end = str + size;
-  const bool chunked = budget && !anchored_at_start_;
-  int rc = ONIG_MISMATCH;
-  for (int start = from;;) {
-    const int range = chunked ? chunk_end(subject.text, start) : size;
-    rc = onig_search_with_param(static_cast<OnigRegex>(regex_), str, end, str + start, str + range, region,
-                                ONIG_OPTION_NONE, mp.param);
-    if (rc != ONIG_MISMATCH || range >= size) break;
-    if (budget->expired()) {
-      cache_generation_ = 0;
-      return {nullptr, true, true};
-    }
-    start = range;
-  }
+  const int rc = onig_search_with_param(static_cast<OnigRegex>(regex_), str, end, str + from, end, region,
+                                        ONIG_OPTION_NONE, mp.param);
   if (rc < 0 && rc != ONIG_MISMATCH) {
     cache_generation_ = 0;
     return {nullptr, true, true};
@@ -138,7 +114,6 @@ RegexSet::RegexSet(std::span<const Regex* const> regexes) {
     if (!regexes[i] || !regexes[i]->regex_) continue;
     compiled.push_back(static_cast<OnigRegex>(regexes[i]->regex_));
     indexes_.push_back(static_cast<int>(i));
-    anchored_at_start_ = anchored_at_start_ || regexes[i]->anchored_at_start_;
   }
   OnigRegSet* set = nullptr;
   if (!compiled.empty() && onig_regset_new(&set, static_cast<int>(compiled.size()), compiled.data()) == ONIG_NORMAL) {
@@ -157,31 +132,22 @@ RegexSet::~RegexSet() {
   onig_regset_free(set);
 }
 
-RegexSet::Outcome RegexSet::search(const Subject& subject, int from, const SearchLimits& limits,
-                                   SearchBudget* budget) const {
+RegexSet::Outcome RegexSet::search(const Subject& subject, int from, const SearchLimits& limits) const {
   if (!set_) return {};
   const int size = static_cast<int>(subject.text.size());
   if (from > size) return {};
   thread_local MatchParam mp;
   thread_local std::vector<OnigMatchParam*> params;
   onig_set_retry_limit_in_match_of_match_param(mp.param, limits.retry_limit_in_match);
-  onig_set_retry_limit_in_search_of_match_param(mp.param, limits.retry_limit_in_search);
+  onig_set_retry_limit_in_search_of_match_param(mp.param, limits.in_search(static_cast<std::size_t>(size - from)));
   params.assign(indexes_.size(), mp.param);
 
   auto* set = static_cast<OnigRegSet*>(set_);
   const auto* str = reinterpret_cast<const OnigUChar*>(subject.text.data());
   const OnigUChar* end = str + size;
-  const bool chunked = budget && !anchored_at_start_;
   int match_pos = 0;
-  int rc = ONIG_MISMATCH;
-  for (int start = from;;) {
-    const int range = chunked ? chunk_end(subject.text, start) : size;
-    rc = onig_regset_search_with_param(set, str, end, str + start, str + range, ONIG_REGSET_POSITION_LEAD,
-                                       ONIG_OPTION_NONE, params.data(), &match_pos);
-    if (rc != ONIG_MISMATCH || range >= size) break;
-    if (budget->expired()) return {-1, nullptr, true};
-    start = range;
-  }
+  const int rc = onig_regset_search_with_param(set, str, end, str + from, end, ONIG_REGSET_POSITION_LEAD,
+                                               ONIG_OPTION_NONE, params.data(), &match_pos);
   if (rc == ONIG_MISMATCH) return {};
   if (rc < 0) return {-1, nullptr, true};
   const OnigRegion* region = onig_regset_get_region(set, rc);

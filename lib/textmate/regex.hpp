@@ -3,6 +3,8 @@
 // written for), searched from an offset so that \G anchors at the scan
 // position, with bounded backtracking.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,19 +32,17 @@ struct SearchOutcome {
 // Bounds handed to every search; exceeding one makes the search fail.
 // Real grammars need up to about 100,000 retries for one match on ordinary
 // lines (C++ declarations); a million retries cost about 20 ms.
+// A search over a long text retries at every start position, so its bound
+// grows with the text searched.
 struct SearchLimits {
   unsigned long retry_limit_in_match = 400'000;
   unsigned long retry_limit_in_search = 1'000'000;
-};
+  unsigned long retry_limit_in_search_per_byte = 20'000;
 
-// Asked between parts of a long search whether to give it up: one search
-// can take time quadratic in the text without ever backtracking.
-class SearchBudget {
- public:
-  virtual bool expired() = 0;
-
- protected:
-  ~SearchBudget() = default;
+  // The bound for a search over `bytes` of text.
+  unsigned long in_search(std::size_t bytes) const {
+    return std::max(retry_limit_in_search, retry_limit_in_search_per_byte * bytes);
+  }
 };
 
 // The text being scanned and the identity that lets a pattern reuse its
@@ -65,9 +65,9 @@ class Regex {
   // Leftmost match starting at or after `from`: one range per group, group 0
   // first, valid until this pattern is searched again. Results are cached per
   // subject generation, so searching one text again from a later offset is
-  // often free.
-  SearchOutcome search(const Subject& subject, int from, const SearchLimits& limits,
-                       SearchBudget* budget = nullptr) const;
+  // often free. The search always runs to the end of the text: Oniguruma
+  // misses some matches when the range of start positions is cut short.
+  SearchOutcome search(const Subject& subject, int from, const SearchLimits& limits) const;
   // False when the pattern cannot match anywhere in the subject (it did not
   // compile, or the subject lacks text every match needs).
   bool may_match(const Subject& subject) const;
@@ -109,12 +109,11 @@ class RegexSet {
     const std::vector<CaptureRange>* captures = nullptr;  // valid until the next search
     bool failed = false;
   };
-  Outcome search(const Subject& subject, int from, const SearchLimits& limits, SearchBudget* budget = nullptr) const;
+  Outcome search(const Subject& subject, int from, const SearchLimits& limits) const;
 
  private:
   void* set_ = nullptr;             // OnigRegSet
   std::vector<int> indexes_;        // set entry -> index in the list given
-  bool anchored_at_start_ = false;  // some pattern uses \G
   mutable std::vector<CaptureRange> captures_;
 };
 

@@ -233,7 +233,7 @@ bool Tokenizer::check_while_conditions(const Subject& subject, int& line_pos, in
     const Regex* re = n.end_source >= 0 ? dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(
                                               first_line_, allow_g, grammar_.regexes())
                                         : grammar_.while_regex(n.rule, first_line_, allow_g);
-    SearchOutcome r = re ? re->search(subject, line_pos, limits_.search, &budget_) : SearchOutcome{};
+    SearchOutcome r = re ? re->search(subject, line_pos, limits_.search) : SearchOutcome{};
     if (r.failed) return false;
     if (!r.captures) {
       stack = n.parent;
@@ -262,7 +262,7 @@ Tokenizer::Scan Tokenizer::match_rule(const Subject& subject, int line_pos, int 
   const Scanner& scanner = grammar_.scanner(n.rule, first_line_, allow_g);
   if (use_sets_ && subject.text.size() < kSetSearchMaxBytes) {
     if (const RegexSet* set = scanner.set_for(subject)) {
-      RegexSet::Outcome r = set->search(subject, line_pos, limits_.search, &budget_);
+      RegexSet::Outcome r = set->search(subject, line_pos, limits_.search);
       if (r.failed) return Scan::Failed;
       if (!r.captures) return Scan::None;
       captures = *r.captures;
@@ -278,7 +278,7 @@ Tokenizer::Scan Tokenizer::match_rule(const Subject& subject, int line_pos, int 
       re = dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(first_line_, allow_g, grammar_.regexes());
       if (!re) continue;
     }
-    SearchOutcome r = re->search(subject, line_pos, limits_.search, &budget_);
+    SearchOutcome r = re->search(subject, line_pos, limits_.search);
     if (r.failed || (r.searched && expired())) return Scan::Failed;
     if (!r.captures) continue;
     if (!best || (*r.captures)[0].start < (*best)[0].start) {

@@ -28,8 +28,9 @@ struct Limits {
   // Scan steps allowed per byte of the line (plus a fixed allowance).
   std::size_t steps_per_byte = 8;
   // Processor time one line may take, checked after every search (each
-  // search is bounded by `search`, so a line stays within about 50 ms);
-  // compiling patterns does not count. Zero: no bound.
+  // search is bounded by `search`, so on lines of ordinary length a line
+  // stays within about 50 ms); compiling patterns does not count. Zero: no
+  // bound.
   std::chrono::nanoseconds max_line_time = std::chrono::milliseconds(25);
   // Where time is read: a cheap clock read often, and the thread's processor
   // time, read only once a line has run for a while. Tests pass fakes.
@@ -59,7 +60,7 @@ struct Token {
 class Tokenizer {
  public:
   Tokenizer(const CompiledGrammar& grammar, const Limits& limits);
-  Tokenizer(const Tokenizer&) = delete;  // budget_ points back at this one
+  Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
 
   // Tokens of one line (with its line break), continuing the state the
@@ -125,11 +126,6 @@ class Tokenizer {
   std::size_t max_steps_ = 0;
   // Processor time of the line so far, past its limit: see expired().
   bool expired();
-  struct LineBudget final : SearchBudget {
-    Tokenizer* tokenizer;
-    explicit LineBudget(Tokenizer* t) : tokenizer(t) {}
-    bool expired() override { return tokenizer->expired(); }
-  } budget_{this};
   std::chrono::nanoseconds started_{};
   std::chrono::nanoseconds next_check_{};
   std::chrono::nanoseconds cpu_base_{-1};

@@ -17,6 +17,7 @@
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "prompt/prompt_editor.hpp"
+#include "scrollback/code_paint.hpp"
 #include "termui/event_reader.hpp"
 #include "termui/terminal.hpp"
 #include "termui/tty.hpp"
@@ -136,6 +137,9 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
         model::MOUSE_CAPTURE_ACTIVE = mouse;
       },
   });
+
+  // Frames paint code plain rather than wait for a slow grammar.
+  scrollback::code_paint::set_background_highlighting(true);
 
   // Engine messages wake the loop at once, at most once per frame interval.
   reader.set_wake_fd(rx.wake_fd(), frame_interval(m));

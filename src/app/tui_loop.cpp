@@ -20,6 +20,7 @@
 #include "prompt/prompt_send.hpp"
 #include "render/animation.hpp"
 #include "screen/draw.hpp"
+#include "scrollback/code_paint.hpp"
 
 namespace app {
 namespace {
@@ -184,6 +185,8 @@ std::chrono::milliseconds frame_interval(const model::AppModel& m) {
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
   if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
   if (m.shell_job) return 20ms;  // its output is read between turns
+  // Rows painted plain turn highlighted soon after the worker is done.
+  if (scrollback::code_paint::highlight_pending()) return 16ms;
   if (m.running || m.flash_active() || m.has_animating_blocks() || m.route.thinking) return frame_interval(m);
   return (m.screen == Screen::Session && !m.journal_focus) ? 250ms : 200ms;
 }
@@ -214,6 +217,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
       m.stop_turn_locally();  // no engine to answer: nothing may spin on
       marked = true;
     }
+    if (scrollback::code_paint::take_highlight_finished()) marked = true;
     if (journal_scroll::glide_tick(m)) marked = true;
     if (prompt_send::poll_shell_job(m)) marked = true;
     if (clipboard::refresh_clipboard_image_presence(m)) marked = true;

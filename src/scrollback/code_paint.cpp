@@ -1,5 +1,6 @@
 #include "scrollback/code_paint.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/utf8.hpp"
 #include "config/theme_quantize.hpp"
@@ -219,12 +221,14 @@ std::optional<std::vector<Span>> highlight_uncached(std::string_view text, std::
   return spans;
 }
 
-// The cache of highlighted lines and the lock that guards it (and the engine,
-// which serves one thread at a time).
+// The cache of highlighted lines, the keys handed to the worker and not yet
+// done, and the engine's lock (it serves one thread at a time). Painting
+// takes only the cache's lock, which nobody holds while highlighting.
 struct HighlightState {
-  std::mutex mutex;
+  std::mutex cache_mutex;
   HighlightCache cache;
-  std::string key;  // reused from call to call
+  std::unordered_set<std::string> requested;
+  std::mutex engine_mutex;
 };
 
 HighlightState& highlight_state() {
@@ -232,44 +236,30 @@ HighlightState& highlight_state() {
   return state;
 }
 
-// Appends the highlighted spans of `text` to `out`, copied straight from the
-// cache into the painted line; false, leaving `out` as it was, when
-// highlighting fails.
-bool append_highlighted(std::vector<Span>& out, std::string_view text, std::optional<std::string_view> token,
-                        Color bg) {
-  const std::uint8_t level = theme_quantize::color_level();
-  HighlightState& state = highlight_state();
-  std::lock_guard lock(state.mutex);
-  // Text past the highlighter's line cap fails at once; it is not worth a cache entry.
-  if (text.size() > syn::ENGINE.get().syntaxes->limits().max_line_bytes) {
-    auto spans = highlight_uncached(text, token, bg, level);
-    if (!spans) return false;
-    append_spans(out, std::move(*spans));
-    return true;
-  }
-  cache_key(state.key, text, token, bg, level);
-  const HighlightCache::Value* spans = state.cache.find(state.key);
-  if (!spans) spans = &state.cache.insert(state.key, highlight_uncached(text, token, bg, level));
-  if (!*spans) return false;
-  out.insert(out.end(), (*spans)->begin(), (*spans)->end());
-  return true;
+// Set once the interface paints plain text rather than wait for a highlight.
+std::atomic<bool> g_background{false};
+// The worker thread highlights for itself, never handing work on.
+thread_local bool t_on_worker = false;
+// Lines this thread painted plain because their highlight was pending.
+thread_local std::size_t t_plain_lines = 0;
+// Some queued highlight finished since the interface last asked.
+std::atomic<bool> g_finished{false};
+
+// Highlights `text` on this thread, one thread at a time.
+HighlightCache::Value highlight_with_engine(HighlightState& state, std::string_view text,
+                                            std::optional<std::string_view> token, Color bg, std::uint8_t level) {
+  std::lock_guard engine(state.engine_mutex);
+  return highlight_uncached(text, token, bg, level);
 }
 
-// The highlighted spans of `text`, or the built-in tokenizer's when the text
-// is blank or highlighting fails, appended to `out`.
-void append_code_spans(std::vector<Span>& out, std::string_view text, const theme::Theme& theme, Color bg,
-                       std::optional<std::string_view> token) {
-  if (!utf8::trim(text).empty() && append_highlighted(out, text, token, bg)) return;
-  append_spans(out, builtin_tokenize(text, theme, bg));
+void store(HighlightState& state, const std::string& key, HighlightCache::Value spans) {
+  std::lock_guard lock(state.cache_mutex);
+  state.requested.erase(key);
+  state.cache.insert(key, std::move(spans));
 }
 
-}  // namespace
-
-namespace {
-
-// Tool bodies waiting for their first highlight, and the thread that gives
-// it: it paints each line as the journal will, which fills the cache, and
-// takes the lock a line at a time so painting never waits long.
+// Tool-body lines waiting for their highlight, and the thread that gives
+// it, one line at a time.
 class AheadWorker {
  public:
   static AheadWorker& get() {
@@ -277,12 +267,17 @@ class AheadWorker {
     return worker;
   }
 
-  void add(std::vector<std::string> lines, BodyKind kind, std::optional<std::string> token, theme::Theme theme) {
+  void add(std::function<void()> job) {
     {
       std::lock_guard lock(mutex_);
-      jobs_.push_back({std::move(lines), kind, std::move(token), theme});
+      jobs_.push_back(std::move(job));
     }
     wake_.notify_all();
+  }
+
+  bool pending() {
+    std::lock_guard lock(mutex_);
+    return !jobs_.empty() || busy_;
   }
 
   void wait_idle() {
@@ -291,13 +286,6 @@ class AheadWorker {
   }
 
  private:
-  struct Job {
-    std::vector<std::string> lines;
-    BodyKind kind;
-    std::optional<std::string> token;
-    theme::Theme theme;
-  };
-
   // What the thread uses is built first, so it outlives the thread.
   AheadWorker() {
     syn::ENGINE.get();
@@ -314,51 +302,129 @@ class AheadWorker {
   }
 
   void run() {
+    t_on_worker = true;
     std::unique_lock lock(mutex_);
     while (true) {
       wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
       if (stop_) return;
-      Job job = std::move(jobs_.front());
+      std::function<void()> job = std::move(jobs_.front());
       jobs_.pop_front();
       busy_ = true;
       lock.unlock();
-      for (const auto& line : job.lines) {
-        if (stopping()) break;
-        if (job.kind == BodyKind::Read) {
-          paint_read_line_lang(line, job.theme, job.token);
-        } else {
-          paint_shell_line(line, job.theme);
-        }
-      }
+      job();
+      g_finished = true;
       lock.lock();
       busy_ = false;
       if (jobs_.empty()) idle_.notify_all();
     }
   }
 
-  bool stopping() {
-    std::lock_guard lock(mutex_);
-    return stop_;
-  }
-
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::deque<Job> jobs_;
+  std::deque<std::function<void()>> jobs_;
   bool busy_ = false;
   bool stop_ = false;
   std::thread thread_;
 };
 
+enum class Highlighted { Done, Failed, Pending };
+
+// Appends the highlighted spans of `text` to `out`, copied straight from the
+// cache into the painted line. Failed leaves `out` as it was. Pending (only
+// once background highlighting is on, off the worker): the line went to the
+// worker and `out` is unchanged.
+Highlighted append_highlighted(std::vector<Span>& out, std::string_view text, std::optional<std::string_view> token,
+                               Color bg) {
+  // A line past the highlighter's cap fails at once; it is not worth a cache
+  // entry or a trip to the worker.
+  static const std::size_t kMaxLineBytes = textmate::Limits{}.max_line_bytes;
+  if (text.size() >= kMaxLineBytes && text.find('\n') == std::string_view::npos) return Highlighted::Failed;
+  const bool defer = g_background && !t_on_worker;
+  if (text.size() >= kMaxLineBytes && defer) return Highlighted::Failed;
+  const std::uint8_t level = theme_quantize::color_level();
+  HighlightState& state = highlight_state();
+  auto copy_out = [&](const HighlightCache::Value& spans) {
+    if (!spans) return Highlighted::Failed;
+    out.insert(out.end(), spans->begin(), spans->end());
+    return Highlighted::Done;
+  };
+  if (text.size() >= kMaxLineBytes) {
+    auto spans = highlight_with_engine(state, text, token, bg, level);
+    if (!spans) return Highlighted::Failed;
+    append_spans(out, std::move(*spans));
+    return Highlighted::Done;
+  }
+  thread_local std::string key;  // reused from call to call
+  cache_key(key, text, token, bg, level);
+  {
+    std::lock_guard lock(state.cache_mutex);
+    if (const HighlightCache::Value* spans = state.cache.find(key)) return copy_out(*spans);
+    if (defer) {
+      ++t_plain_lines;
+      if (!state.requested.insert(key).second) return Highlighted::Pending;
+    }
+  }
+  if (defer) {
+    AheadWorker::get().add([key = key, text = std::string(text),
+                            token = token ? std::optional<std::string>(*token) : std::nullopt, bg, level, &state] {
+      store(state, key, highlight_with_engine(state, text, token, bg, level));
+    });
+    return Highlighted::Pending;
+  }
+  HighlightCache::Value spans = highlight_with_engine(state, text, token, bg, level);
+  const Highlighted result = copy_out(spans);
+  store(state, key, std::move(spans));
+  return result;
+}
+
+// The highlighted spans of `text`; while its highlight is pending the text
+// as one plain span; the built-in tokenizer's when the text is blank or
+// highlighting fails. Appended to `out`.
+void append_code_spans(std::vector<Span>& out, std::string_view text, const theme::Theme& theme, Color bg,
+                       std::optional<std::string_view> token) {
+  if (!utf8::trim(text).empty()) {
+    switch (append_highlighted(out, text, token, bg)) {
+      case Highlighted::Done:
+        return;
+      case Highlighted::Pending:
+        out.push_back(colored(std::string(text), theme.slot(kMutedText), bg));
+        return;
+      case Highlighted::Failed:
+        break;
+    }
+  }
+  append_spans(out, builtin_tokenize(text, theme, bg));
+}
+
 }  // namespace
 
 void highlight_ahead(std::vector<std::string> lines, BodyKind kind, std::optional<std::string_view> token,
                      const theme::Theme& theme) {
-  if (lines.empty()) return;
-  AheadWorker::get().add(std::move(lines), kind, token ? std::optional<std::string>(*token) : std::nullopt, theme);
+  std::optional<std::string> owned = token ? std::optional<std::string>(*token) : std::nullopt;
+  for (std::string& line : lines) {
+    AheadWorker::get().add([line = std::move(line), kind, owned, theme] {
+      if (kind == BodyKind::Read) {
+        paint_read_line_lang(line, theme, owned);
+      } else {
+        paint_shell_line(line, theme);
+      }
+    });
+  }
 }
 
 void wait_for_highlight_ahead() { AheadWorker::get().wait_idle(); }
+
+void set_background_highlighting(bool on) {
+  if (on) AheadWorker::get();
+  g_background = on;
+}
+
+bool highlight_pending() { return g_background && AheadWorker::get().pending(); }
+
+bool take_highlight_finished() { return g_finished.exchange(false); }
+
+std::size_t plain_painted_lines() { return t_plain_lines; }
 
 namespace syn {
 
@@ -395,7 +461,7 @@ const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::opt
 std::optional<std::vector<Span>> highlight(std::string_view text, std::optional<std::string_view> token,
                                            Color background) {
   std::vector<Span> spans;
-  if (!append_highlighted(spans, text, token, background)) return std::nullopt;
+  if (append_highlighted(spans, text, token, background) != Highlighted::Done) return std::nullopt;
   return spans;
 }
 

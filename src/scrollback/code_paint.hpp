@@ -4,6 +4,7 @@
 // commands, error lines). Every span of a painted line carries the code
 // background, so a tool body reads as one shaded block.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +53,8 @@ const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::opt
 
 // The text highlighted line by line with a fresh highlighter, one span per
 // styled piece (line breaks removed), or nothing when highlighting fails or
-// gives no span. Results are cached, so painting a line again costs a lookup.
+// gives no span, or (with background highlighting on) is not done yet.
+// Results are cached, so painting a line again costs a lookup.
 std::optional<std::vector<termui::Span>> highlight(std::string_view text, std::optional<std::string_view> token,
                                                    termui::Color background);
 
@@ -64,7 +66,9 @@ std::optional<std::vector<termui::Span>> highlight(std::string_view text, std::o
 std::vector<termui::Span> builtin_tokenize(std::string_view text, const theme::Theme& theme, termui::Color background);
 
 // The highlighted spans of `text`, or the built-in tokenizer's when the text
-// is blank or highlighting fails.
+// is blank or highlighting fails. With background highlighting on, a text
+// whose highlight is not ready is handed to the worker and painted as one
+// span of muted text meanwhile.
 std::vector<termui::Span> highlight_code_spans(std::string_view text, const theme::Theme& theme,
                                                termui::Color background, std::optional<std::string_view> token);
 
@@ -77,13 +81,26 @@ termui::Line paint_shell_line(std::string_view line, const theme::Theme& theme);
 
 enum class BodyKind { Read, Shell };
 // Highlights a tool body's lines, painted as file-read lines with `token` or
-// as shell lines, on a background thread into the cache that painting reads:
-// the same spans, ready before the first frame needs them. Call it when the
-// body arrives.
+// as shell lines, on the worker thread into the cache that painting reads:
+// the same spans, ready before a frame needs them.
 void highlight_ahead(std::vector<std::string> lines, BodyKind kind, std::optional<std::string_view> token,
                      const theme::Theme& theme);
-// Returns once every body handed to highlight_ahead is highlighted.
+// Returns once the worker has nothing left to highlight.
 void wait_for_highlight_ahead();
+
+// On: painting never highlights; a line not in the cache is painted plain
+// and highlighted on the worker thread, so no frame waits on a slow grammar.
+// The interface turns it on before its first frame; off (the headless run,
+// tests, benchmarks), painting highlights inline.
+void set_background_highlighting(bool on);
+// The worker has lines queued or in hand (always false while off).
+bool highlight_pending();
+// True once after the worker finished a line since the last call: rows
+// painted plain may now paint highlighted.
+bool take_highlight_finished();
+// How many lines this thread has painted plain while their highlight was
+// pending; an entry whose painting moved it must be painted again.
+std::size_t plain_painted_lines();
 
 // The leading run of Unicode white space (copied) and the rest.
 std::pair<std::string, std::string_view> split_indent(std::string_view line);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/theme_quantize.hpp"
+#include "scrollback/code_paint.hpp"
 #include "scrollback/entry_renderer.hpp"
 
 namespace scrollback::row_cache {
@@ -62,7 +63,7 @@ void RowCache::update(std::vector<JournalContent> entries, const types::RenderCt
     std::optional<std::size_t> hit;
     if (!animates) {
       for (std::size_t k = next; k < old.size() && k < next + kLookahead; ++k) {
-        if (!old[k].animates && same(old[k].entry, e)) {
+        if (!old[k].animates && !old[k].plain && same(old[k].entry, e)) {
           hit = k;
           break;
         }
@@ -74,9 +75,11 @@ void RowCache::update(std::vector<JournalContent> entries, const types::RenderCt
       k.entry.block = e.block;
       next = *hit + 1;
     } else {
-      Kept& k = kept_.emplace_back(Kept{std::move(e), {}, animates});
+      Kept& k = kept_.emplace_back(Kept{std::move(e), {}, animates, false});
       // Pulsing rows are painted at their place; kept ones count from 0.
+      const std::size_t plain_before = code_paint::plain_painted_lines();
       entry_renderer::render_entry(k.entry, ctx, th, animates ? total : 0, k.rows);
+      k.plain = code_paint::plain_painted_lines() != plain_before;
       ++painted_;
     }
     total += kept_.back().rows.size();

@@ -12,7 +12,9 @@
 //   palette with its colour level; any change clears the cache;
 // - nothing else, except for entries that pulse (`entry_animates`): their
 //   rows follow the animation tick and their place, so they are painted
-//   afresh on every pass and never reused.
+//   afresh on every pass and never reused; and entries painted with code
+//   lines still plain while the highlighter works in the background: they
+//   are painted again on every pass until their rows are highlighted.
 // The cache holds the rows of the last pass's entries only, so it is
 // bounded by the journal itself.
 
@@ -69,6 +71,7 @@ class RowCache {
     content::JournalContent entry;
     std::vector<journal_wrap::JournalVisualLine> rows;  // places counted from 0 unless `animates`
     bool animates = false;
+    bool plain = false;  // some code line waited for its highlight
   };
 
   // Index of the kept entry holding `row`.

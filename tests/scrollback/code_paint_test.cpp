@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "config/theme_quantize.hpp"
+#include "support/files.hpp"
+#include "support/textmate_reference.hpp"
 #include "textmate/registry.hpp"
 
 using namespace scrollback::code_paint;
@@ -321,4 +326,85 @@ TEST_F(CodePaint, BodiesHighlightedAheadPaintTheSame) {
   const Span& keyword = after.front().spans.at(1);
   EXPECT_EQ(keyword.content, "int");
   EXPECT_NE(keyword.style.fg, slot(7)) << "highlighted, not the built-in tokenizer's plain word";
+}
+
+namespace {
+
+std::string hex_of(const std::optional<Color>& c) {
+  static const char* digits = "0123456789abcdef";
+  std::string out = "#";
+  if (!c) return out;
+  for (std::uint8_t v : {c->v0, c->g, c->b}) {
+    out += digits[v >> 4];
+    out += digits[v & 15];
+  }
+  return out;
+}
+
+// The text a file-read line hands to the highlighter: without its indent,
+// or empty when the line has a gutter or is blank (painted otherwise).
+std::string highlighted_part(const std::string& line) {
+  const std::string_view rest = split_indent(line).second;
+  std::size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (rest.starts_with("│") || (digits > 0 && digits < rest.size() && rest[digits] == '|')) return {};
+  return utf8::trim(rest).empty() ? std::string() : std::string(rest);
+}
+
+}  // namespace
+
+// What the journal paints for a file-read body, against the reference
+// engine's colours for the same code: the samples and their lines joined
+// past 256 and 1,024 bytes, each line painted as the pager paints it (its
+// own highlighter, the pager's time limit and search strategy, the cache).
+// A line that gave up on a bound is painted by the built-in tokenizer and
+// only counted; every line highlighted has the reference's colours.
+TEST_F(CodePaint, PaintedCodeColoursAsTheReferenceDoes) {
+  if (const std::string missing = test_support::reference_missing(); !missing.empty()) {
+    if (std::getenv("QUORLE_REQUIRE_REFERENCE")) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+  test_support::TempDir dir;
+  std::vector<std::filesystem::path> sources = test_support::corpus_files();
+  for (const auto& v : test_support::write_long_line_variants(sources, dir.root / "variants")) {
+    const std::string name = v.filename().string();
+    if (name.find(".joined300.") != std::string::npos || name.find(".joined1100.") != std::string::npos) {
+      sources.push_back(v);
+    }
+  }
+  // The reference highlights exactly what the painter highlights.
+  std::vector<std::filesystem::path> parts;
+  for (const auto& source : sources) {
+    std::string text;
+    for (const auto& line : test_support::read_lines(source)) text += highlighted_part(line) + "\n";
+    parts.push_back(dir.root / "parts" / source.filename());
+    test_support::write_file(parts.back(), text);
+  }
+  const test_support::ReferenceStyles theirs = test_support::reference_styles(parts, true);
+  ASSERT_EQ(theirs.error, "");
+
+  test_support::Styles ours;
+  const Color bg = slot(1);
+  for (const auto& source : sources) {
+    const std::string ext = source.extension().string().substr(1);
+    auto& per_line = ours[source.filename().string()];
+    for (const auto& line : test_support::read_lines(source)) {
+      auto& chars = per_line.emplace_back();
+      const std::string part = highlighted_part(line);
+      if (part.empty() || !syn::highlight(part, ext, bg)) continue;  // nothing highlighted, or gave up
+      const termui::Line painted = paint_read_line_lang(line, t(), ext);
+      for (const Span& s : painted.spans) {
+        EXPECT_EQ(s.style.bg, bg);
+        std::string font;
+        if ((s.style.add_modifier & Modifier::Bold) != Modifier::None) font += 'b';
+        if ((s.style.add_modifier & Modifier::Italic) != Modifier::None) font += 'i';
+        chars.insert(chars.end(), test_support::code_points(s.content), {hex_of(s.style.fg), font});
+      }
+      // The indent's span comes first; the rest is the highlighted part.
+      chars.erase(chars.begin(), chars.end() - static_cast<std::ptrdiff_t>(test_support::code_points(part)));
+    }
+  }
+  const auto agreement = test_support::compare_styles("painted", parts, ours, theirs.fresh, true);
+  std::cout << "painted: " << agreement.agree << "/" << agreement.chars << " characters agree, " << agreement.failed
+            << " lines given up\n";
 }

@@ -13,6 +13,7 @@
 #include "config/theme.hpp"
 #include "model/model.hpp"
 #include "screen/draw.hpp"
+#include "scrollback/code_paint.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
 
@@ -180,4 +181,41 @@ TEST(RowCache, RepaintsOnlyTheEntriesThatChanged) {
   // Another width is a pass of its own; going back finds the first one kept.
   EXPECT_EQ(m.journal_rows_at(60).painted(), all);
   EXPECT_EQ(m.journal_rows_at(100).painted(), 0u);
+}
+
+// With highlighting in the background, a code body's first rows are plain;
+// the entry is painted again on each pass until the worker is done, then its
+// rows equal those painted inline and it is kept like any other entry.
+TEST(RowCache, CodeRowsPaintPlainThenHighlightedFromTheBackground) {
+  struct Background {
+    Background() { scrollback::code_paint::set_background_highlighting(true); }
+    ~Background() { scrollback::code_paint::set_background_highlighting(false); }
+  };
+  model::AppModel m = session(100, 30);
+  std::string body;
+  for (int i = 0; i < 20; ++i) body += "int background_" + std::to_string(i) + "(int x) { return x; }\n";
+  a2p(m, "tool.start", {{"blockId", "r"}, {"tool", "Read"}, {"displayName", "Read"}, {"lead", "src/b.cpp"}});
+  a2p(m, "tool.end", {{"blockId", "r"}, {"ok", true}, {"summary", "Read src/b.cpp"}, {"detail", body}});
+  m.journal_focus = true;
+  m.select_prev();
+  m.expand_selected();
+
+  {
+    Background on;
+    std::string first;
+    for (const auto& row : m.journal_visual_lines(100)) {
+      for (const auto& s : row.line.spans) first += s.content + "|";
+    }
+    EXPECT_NE(first.find("|int background_3(int x) { return x; }|"), std::string::npos) << "one plain span\n" << first;
+    EXPECT_GE(scrollback::code_paint::plain_painted_lines(), 20u);
+    scrollback::code_paint::wait_for_highlight_ahead();
+    EXPECT_TRUE(scrollback::code_paint::take_highlight_finished());
+    EXPECT_FALSE(scrollback::code_paint::take_highlight_finished());
+    EXPECT_EQ(m.journal_rows_at(100).painted(), 1u) << "the body again, now highlighted";
+    EXPECT_EQ(m.journal_rows_at(100).painted(), 0u);
+    EXPECT_FALSE(scrollback::code_paint::highlight_pending());
+  }
+  model::AppModel inline_model = m;
+  inline_model.journal_rows_cache = {};
+  EXPECT_EQ(m.journal_visual_lines(100), inline_model.journal_visual_lines(100));
 }

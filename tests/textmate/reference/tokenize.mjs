@@ -8,6 +8,7 @@
 //     for bold and i for italic. Under "fresh" each line starts from the
 //     initial state; under "carried" each continues the state of the line
 //     before.
+//     With --fresh-only, "carried" stays empty.
 //   node tokenize.mjs --grammars <dir> --theme <theme.json> --bench <seconds> <file>...
 //     {"<file>": lines per second}, each line from the initial state, after
 //     a warm-up pass.
@@ -23,12 +24,14 @@ let grammarsDir = '';
 let themePath = '';
 let benchSeconds = 0;
 let as = '';
+let freshOnly = false;
 const files = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--grammars') grammarsDir = args[++i];
   else if (args[i] === '--theme') themePath = args[++i];
   else if (args[i] === '--bench') benchSeconds = Number(args[++i]);
   else if (args[i] === '--as') as = args[++i];
+  else if (args[i] === '--fresh-only') freshOnly = true;
   else files.push(args[i]);
 }
 
@@ -126,6 +129,7 @@ for (const file of files) {
     continue;
   }
   out.fresh[file] = lines.map((line) => runsOf(line, grammar.tokenizeLine2(line, vsctm.INITIAL).tokens));
+  if (freshOnly) continue;
   let state = vsctm.INITIAL;
   out.carried[file] = lines.map((line) => {
     const r = grammar.tokenizeLine2(line, state);
