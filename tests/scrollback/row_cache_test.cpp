@@ -25,10 +25,11 @@ struct ThemeReset {
   ~ThemeReset() { theme::set_theme_name("dark"); }
 };
 
-// The cached frame and rows against a copy of the model without its cache.
+// The cached frame and rows against a copy of the model without its caches.
 void expect_fresh(model::AppModel& m, const std::string& trail) {
   model::AppModel fresh = m;
   fresh.journal_rows_cache = {};
+  fresh.journal_memo = {};
   const std::uint16_t w = m.width;
   ASSERT_EQ(m.journal_visual_lines(w), fresh.journal_visual_lines(w)) << trail;
   const PaintSnapshot cached = paint_frame(m.width, m.height, [&m](termui::Frame& f) { screen::draw(f, m); });
