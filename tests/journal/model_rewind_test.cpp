@@ -11,7 +11,7 @@ using model::AppModel;
 
 namespace {
 
-AppModel picked(std::vector<model::Block> blocks) {
+AppModel picked(model::BlockList blocks) {
   AppModel m = frozen_model();
   m.locale = "en";
   m.blocks = std::move(blocks);
