@@ -41,12 +41,13 @@ model::AppModel fed_model(int made) {
   return m;
 }
 
-// A session holding `blocks` realistic blocks (the journal keeps at most
-// 1,000) with an answer streaming. Some envelopes add no block of their own,
-// so the transcript grows until the journal holds enough.
+// A session holding `blocks` realistic blocks with an answer streaming, or a
+// full journal (one that pruned) for more than it keeps. Some envelopes add
+// no block of their own, so the transcript grows until the journal holds enough.
 model::AppModel journal_model(std::size_t blocks) {
   model::AppModel m = fed_model(static_cast<int>(blocks));
-  for (int made = static_cast<int>(blocks); m.blocks.size() < blocks;) {
+  auto enough = [&] { return m.blocks.size() >= blocks || m.blocks.front().id == "hist-pruned"; };
+  for (int made = static_cast<int>(blocks); !enough();) {
     made += made / 8 + 1;
     m = fed_model(made);
   }
