@@ -1,8 +1,9 @@
 // Journal rendering as every frame and the headless journal do it.
 //
 //   RenderSession1000    one streamed delta and the journal rows of a
-//                        1,000-block realistic session at width 200, as a
-//                        frame asks for them (content build and kept rows)
+//                        realistic session holding the most blocks a journal
+//                        keeps (1,000) at width 200, as a frame asks for them
+//                        (content build and kept rows)
 //   RenderSession1000Cold the same rows painted from nothing
 //   HeadlessTranscript   the whole headless run over the realistic
 //                        transcript of N blocks (read, apply, render, print);
@@ -41,7 +42,8 @@ model::AppModel session_of(int blocks) {
 // One streamed delta, then the rows at width 200 as a frame asks for them:
 // the content build and the rows of the entries that changed.
 void RenderSession1000(benchmark::State& state) {
-  model::AppModel m = session_of(1000);
+  // More blocks than the journal keeps, so pruning leaves it full.
+  model::AppModel m = session_of(1200);
   m.density_verbose = true;  // every body shown: the heaviest journal
   std::size_t delta = 0;
   for (auto _ : state) {
@@ -55,10 +57,11 @@ BENCHMARK(RenderSession1000)->Unit(benchmark::kMillisecond);
 
 // The same journal painted from nothing each time (no kept rows).
 void RenderSession1000Cold(benchmark::State& state) {
-  model::AppModel m = session_of(1000);
+  model::AppModel m = session_of(1200);
   m.density_verbose = true;
   for (auto _ : state) {
     m.journal_rows_cache = {};
+    m.journal_memo = {};
     benchmark::DoNotOptimize(m.journal_rows_at(200).size());
   }
   state.counters["blocks"] = static_cast<double>(m.blocks.size());

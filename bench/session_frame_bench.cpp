@@ -24,8 +24,8 @@
 
 namespace {
 
-// A session of about `blocks` realistic blocks with an answer streaming.
-model::AppModel journal_model(std::size_t blocks) {
+// A session of realistic blocks fed from a transcript of `made` blocks.
+model::AppModel fed_model(int made) {
   model::AppModel m;
   m.clock.freeze();
   m.screen = Screen::Session;
@@ -33,10 +33,23 @@ model::AppModel journal_model(std::size_t blocks) {
   m.shell_layout = layout_metrics::ShellLayout::Standard;
   m.width = 200;
   m.height = 60;
-  const std::string text = realistic_transcript::transcript(static_cast<int>(blocks));
+  const std::string text = realistic_transcript::transcript(made);
   for (const std::string_view line : realistic_transcript::lines_of(text)) {
     const auto j = nlohmann::json::parse(line);
     m.apply_a2p(j["type"].get<std::string>(), j["payload"]);
+  }
+  return m;
+}
+
+// A session holding `blocks` realistic blocks with an answer streaming, or a
+// full journal (one that pruned) for more than it keeps. Some envelopes add
+// no block of their own, so the transcript grows until the journal holds enough.
+model::AppModel journal_model(std::size_t blocks) {
+  model::AppModel m = fed_model(static_cast<int>(blocks));
+  auto enough = [&] { return m.blocks.size() >= blocks || m.blocks.front().id == "hist-pruned"; };
+  for (int made = static_cast<int>(blocks); !enough();) {
+    made += made / 8 + 1;
+    m = fed_model(made);
   }
   m.apply_a2p("agent.running", {{"running", true}});
   m.apply_a2p("assistant.delta", {{"blockId", "asst-live"}, {"text", "answer "}});
@@ -63,6 +76,7 @@ void BM_StreamingFrame(benchmark::State& state) {
     term.draw([&](termui::Frame& f) { screen::draw(f, m); });
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
+  state.counters["blocks"] = static_cast<double>(m.blocks.size());
   std::sort(ms.begin(), ms.end());
   state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   state.counters["bytes_per_frame"] =

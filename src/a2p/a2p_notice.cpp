@@ -249,7 +249,7 @@ void apply_notice(model::AppModel& m, std::string_view type, const Json& p) {
   journal_format::NoticePaint paint;
   if (const std::string summary = text(p, "summary"); !summary.empty()) {
     paint = journal_format::normalize_system_notice_paint(summary, is_error);
-    if (paint.body.empty() && strings::split_lines(body).size() >= 2) {
+    if (paint.body.empty() && strings::line_count(body) >= 2) {
       paint.body = journal_format::normalize_system_notice_paint(body, is_error).body;
       paint.collapsed = true;
     }

@@ -186,7 +186,7 @@ std::optional<std::string> build_recap(std::string_view body) {
                     section_lead_contains(body, {"下一步", "next", "todo"});
   const bool conclusion = contains_any(low, {"结论", "conclusion", "status:", "当前状态", "会话累计落地"});
   if (changed && (verified || next)) return std::nullopt;
-  if (next && conclusion && strings::split_lines(body).size() > 4) return std::nullopt;
+  if (next && conclusion && strings::line_count(body) > 4) return std::nullopt;
 
   std::vector<std::string> lines;
   std::size_t total = 0;

@@ -1,5 +1,7 @@
 #include "base/strings.hpp"
 
+#include <algorithm>
+
 #include "base/utf8.hpp"
 
 namespace strings {
@@ -51,6 +53,11 @@ std::vector<std::string_view> split_lines(std::string_view s) {
     start = end + 1;
   }
   return lines;
+}
+
+std::size_t line_count(std::string_view s) {
+  if (s.empty()) return 0;
+  return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')) + (s.back() == '\n' ? 0 : 1);
 }
 
 SplitOnce split_once(std::string_view s, std::string_view sep) {

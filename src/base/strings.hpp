@@ -47,6 +47,8 @@ std::string collapse_white_space(std::string_view s);
 // Lines split at line feeds, one carriage return before each feed dropped;
 // a final line feed leaves no empty last line.
 std::vector<std::string_view> split_lines(std::string_view s);
+// `split_lines(s).size()`, without building the lines.
+std::size_t line_count(std::string_view s);
 
 // Splits at the first `sep` into the text before and after it; without `sep`
 // the whole text and an empty rest (`found` tells the two apart).

@@ -142,7 +142,7 @@ std::vector<Tool> desktop_tools() {
 
 // Characters and lines of a copied text: a final line break starts no new line.
 std::pair<std::size_t, std::size_t> text_size(std::string_view text) {
-  return {utf8::char_count(text), std::max<std::size_t>(1, strings::split_lines(text).size())};
+  return {utf8::char_count(text), std::max<std::size_t>(1, strings::line_count(text))};
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ struct EditTotals {
 // "+12", "−3" deltas of a tool label; counts saturate.
 EditDelta parse_edit_delta(std::string_view label);
 // Edits of the current turn: the tool blocks after the last user block.
-EditTotals aggregate_edit_stats_from_blocks(std::span<const model::Block> blocks);
+EditTotals aggregate_edit_stats_from_blocks(const model::BlockList& blocks);
 
 std::string format_duration_ms(std::uint64_t ms);
 // "999", "1.2k", "1235k".

@@ -51,7 +51,7 @@ EditDelta parse_edit_delta(std::string_view label) {
   return delta;
 }
 
-EditTotals aggregate_edit_stats_from_blocks(std::span<const model::Block> blocks) {
+EditTotals aggregate_edit_stats_from_blocks(const model::BlockList& blocks) {
   std::size_t start = 0;
   for (std::size_t i = blocks.size(); i-- > 0;) {
     if (blocks[i].kind == model::BlockKind::User) {
@@ -60,7 +60,8 @@ EditTotals aggregate_edit_stats_from_blocks(std::span<const model::Block> blocks
     }
   }
   EditTotals totals;
-  for (const model::Block& b : blocks.subspan(start)) {
+  for (std::size_t i = start; i < blocks.size(); ++i) {
+    const model::Block& b = blocks[i];
     if (b.kind != model::BlockKind::Tool || !strings::contains_any(b.title, {"Edit ", "Write "})) continue;
     add_saturating(totals.files, 1);
     const EditDelta d = parse_edit_delta(b.title);

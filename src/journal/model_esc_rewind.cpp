@@ -24,7 +24,7 @@ std::string cut_label(std::string_view label) {
   return utf8::char_count(label) >= 73 ? std::string(utf8::first_chars(label, 69)) + "…" : std::string(label);
 }
 
-std::uint64_t edited_files_after(const std::vector<model::Block>& blocks, std::size_t user_index) {
+std::uint64_t edited_files_after(const model::BlockList& blocks, std::size_t user_index) {
   std::uint64_t n = 0;
   for (std::size_t i = user_index + 1; i < blocks.size() && blocks[i].kind != model::BlockKind::User; ++i) {
     const model::Block& b = blocks[i];

@@ -191,7 +191,7 @@ Walk::Walk(const model::AppModel& model)
   for (std::size_t j = 0; j < m.blocks.size(); ++j) {
     const Block& b = m.blocks[j];
     if (b.kind == BlockKind::Tool || b.kind == BlockKind::Verify)
-      dense[j] = journal_format::densify_tool_label(b.title);
+      dense[j] = m.journal_memo.dense(b.id, b.title);
   }
   for (std::size_t j = m.blocks.size(); j-- > 0;) {
     const Block& b = m.blocks[j];
@@ -241,7 +241,7 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
       // A folded tool output says how long it is.
       if (b.kind == BlockKind::Tool && journal_format::dense::spine_only(b, w.dense[i]) &&
           !(i == this->selected && selected_is_verb_group_anchor())) {
-        const std::size_t n = strings::split_lines(utf8::trim(b.body)).size();
+        const std::size_t n = strings::line_count(utf8::trim(b.body));
         return " · " + std::to_string(n) + (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
       }
       return " ›";
@@ -313,6 +313,7 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
     }
     ++i;
   }
+  journal_memo.sweep();
   return out;
 }
 

@@ -6,7 +6,6 @@
 #include "base/utf8.hpp"
 #include "journal/journal_format.hpp"
 #include "journal/model_journal_content.hpp"
-#include "render/render.hpp"
 
 namespace model_journal_content {
 namespace {
@@ -25,16 +24,18 @@ constexpr std::size_t kPeekBudget = 64;
 // preparation consumed the whole text: fewer lines then only mean merged
 // lines (a densified shell fence), and nothing is hidden.
 void push_prepared(const Walk& w, std::vector<std::string>& lines, std::size_t i, const Block& b, std::string_view text,
-                   std::size_t source_lines, std::size_t budget, bool expandable) {
-  std::vector<std::string> prepared = render::prepare_body_lines(text, budget);
+                   std::size_t budget, bool expandable) {
+  const journal_memo::PreparedBody& body = w.m.journal_memo.prepared(b.id, text, budget);
+  const std::vector<std::string>& prepared = body.lines;
   if (prepared.empty()) {
     lines.push_back(w.m.stamp_module_spine(i, b.title));
     return;
   }
   const std::size_t p = prepared.size();
-  lines.push_back(w.m.stamp_module_spine(i, std::move(prepared[0])));
-  std::move(prepared.begin() + 1, prepared.end(), std::back_inserter(lines));
-  if (p >= budget && source_lines > p) lines.push_back(w.m.more_lines_tip(source_lines - p, expandable));
+  lines.reserve(lines.size() + p + 1);
+  lines.push_back(w.m.stamp_module_spine(i, prepared[0]));
+  lines.insert(lines.end(), prepared.begin() + 1, prepared.end());
+  if (p >= budget && body.source_lines > p) lines.push_back(w.m.more_lines_tip(body.source_lines - p, expandable));
 }
 
 }  // namespace
@@ -70,8 +71,11 @@ void push_user(const Walk& w, Entries& out, std::size_t i, const Block& b, bool 
 }
 
 bool is_bootstrap_restatement(std::string_view text) {
-  for (std::string_view line : strings::split_lines(text)) {
-    const std::string_view t = utf8::trim(line);
+  // Only the first non-blank line counts, so the rest is never split.
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t nl = std::min(text.find('\n', at), text.size());
+    const std::string_view t = utf8::trim(text.substr(at, nl - at));
+    at = nl + 1;
     if (t.empty()) continue;
     return strings::starts_with_any(
         t, {"理解：", "理解:", "Understood:", "范围：", "范围:", "Scope:", "核心需求", "本轮目标"});
@@ -88,7 +92,8 @@ void push_assistant(const Walk& w, Entries& out, std::size_t i, const Block& b, 
   }
 
   const bool restatement = is_bootstrap_restatement(b.body);
-  std::string text;
+  std::string restated;
+  std::string_view text = b.body;
   if (restatement) {
     // A second restatement in one turn repeats the first: only the first shows.
     for (std::size_t j = i; j-- > 0;) {
@@ -102,15 +107,12 @@ void push_assistant(const Walk& w, Entries& out, std::size_t i, const Block& b, 
     for (std::string_view line : strings::split_lines(b.body)) {
       const std::string_view t = utf8::trim(line);
       if (t.empty()) continue;
-      if (kept++ > 0) text += '\n';
-      text += t;
+      if (kept++ > 0) restated += '\n';
+      restated += t;
       if (kept == 2) break;
     }
-    if (text.empty()) text = b.body;
-  } else {
-    text = b.body;
+    if (!restated.empty()) text = restated;
   }
-  const std::size_t source_lines = strings::split_lines(text).size();
 
   JournalContent e;
   e.kind = Kind::Assistant;
@@ -119,14 +121,15 @@ void push_assistant(const Walk& w, Entries& out, std::size_t i, const Block& b, 
   e.block = i;
 
   if (m.expanded_blocks.contains(b.id) || e.latest || at_selection || m.density_verbose) {
-    push_prepared(w, e.lines, i, b, text, source_lines, kFullBudget, !e.latest && !(at_selection || m.density_verbose));
+    push_prepared(w, e.lines, i, b, text, kFullBudget, !e.latest && !(at_selection || m.density_verbose));
   } else if (m.block_near_focus(i)) {
-    push_prepared(w, e.lines, i, b, text, source_lines, kPeekBudget, true);
+    push_prepared(w, e.lines, i, b, text, kPeekBudget, true);
   } else {
-    std::vector<std::string> prepared = render::prepare_body_lines(text, 1);
+    const journal_memo::PreparedBody& body = m.journal_memo.prepared(b.id, text, 1);
+    const std::vector<std::string>& prepared = body.lines;
     std::string first;
     if (!prepared.empty()) {
-      first = std::move(prepared[0]);
+      first = prepared[0];
     } else if (text.empty()) {
       first = b.title;
     } else {
@@ -134,7 +137,7 @@ void push_assistant(const Walk& w, Entries& out, std::size_t i, const Block& b, 
       first = lines.empty() ? b.title : std::string(lines[0]);
     }
     std::string line = m.stamp_module_spine(i, std::move(first));
-    if (source_lines >= 2) line += " ›";
+    if (body.source_lines >= 2) line += " ›";
     e.lines.push_back(std::move(line));
   }
   out.push_back(std::move(e));

@@ -22,8 +22,11 @@ using scrollback::content::ToolFamily;
 
 // A diff-like body line: "+ " or "- ", or "+"/"-" in a line holding "|".
 bool has_diff_like_line(std::string_view body) {
-  for (std::string_view line : strings::split_lines(body)) {
-    const std::string_view t = utf8::trim_start(line);
+  // Every frame asks this of every tool body: walk it without splitting it.
+  for (std::size_t at = 0; at < body.size();) {
+    const std::size_t nl = std::min(body.find('\n', at), body.size());
+    const std::string_view t = utf8::trim_start(body.substr(at, nl - at));
+    at = nl + 1;
     if (t.starts_with("+ ") || t.starts_with("- ")) return true;
     if ((t.starts_with('+') || t.starts_with('-')) && strings::contains(t, "|")) return true;
   }
@@ -115,8 +118,9 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
         limit = full ? 400 : compact ? 3 : edit_like ? 22 : 3;
       }
       if (limit) {
-        e.lines = render::prepare_body_lines(b.body, *limit);
-        const std::size_t total = strings::split_lines(b.body).size();
+        const journal_memo::PreparedBody& prepared = m.journal_memo.prepared(b.id, b.body, *limit);
+        e.lines = prepared.lines;
+        const std::size_t total = prepared.source_lines;
         if (total > *limit) {
           if (full) {
             e.lines.emplace_back(utf8::trim_start(m.more_lines_tip(total - *limit, false)));

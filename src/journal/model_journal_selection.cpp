@@ -213,7 +213,7 @@ std::uint8_t AppModel::activate_journal_selection() {
     expand_selected();
     return 1;
   }
-  if (strings::split_lines(b->body).size() > 1 || b->body.size() > 120 || !utf8::trim(b->body).empty()) {
+  if (strings::line_count(b->body) > 1 || b->body.size() > 120 || !utf8::trim(b->body).empty()) {
     open_selected_viewer();
     return 2;
   }

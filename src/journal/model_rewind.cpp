@@ -141,7 +141,7 @@ void AppModel::apply_esc_rewind_result(bool ok, std::optional<std::string> resto
   }
   if (rewind_snapshot) {
     // Undo the local cut, keeping whatever arrived after it.
-    std::vector<Block> restored = std::move(*rewind_snapshot);
+    BlockList restored = std::move(*rewind_snapshot);
     rewind_snapshot.reset();
     std::unordered_set<std::string> known;
     for (const Block& b : restored) known.insert(b.id);

@@ -3,6 +3,7 @@
 // without the whole model.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ struct Block {
 
   friend bool operator==(const Block&, const Block&) = default;
 };
+
+// The journal's blocks, oldest first. A deque, so pruning the oldest never
+// moves the rest.
+using BlockList = std::deque<Block>;
 
 // Braille spinner frames, in drawing order.
 inline constexpr std::string_view SPINNER_FRAMES[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};

@@ -28,6 +28,7 @@
 #include "input/clickable.hpp"
 #include "input/scroll_input.hpp"
 #include "input/selection.hpp"
+#include "journal/journal_memo.hpp"
 #include "journal/model_esc_rewind.hpp"
 #include "model/block.hpp"
 #include "model/locale.hpp"
@@ -142,7 +143,7 @@ struct AppModel {
   model_route::RouteStatus route;
 
   // --- Journal: blocks, selection, scrolling, folding ----------------------
-  std::vector<Block> blocks;  // oldest first; at most 1,000 after push_block
+  BlockList blocks;  // oldest first; at most 1,000 after push_block
   std::size_t selected = 0;
   bool follow_tail = true;
   std::uint16_t journal_scroll = 0;                            // rows up from the tail
@@ -161,6 +162,8 @@ struct AppModel {
     scrollback::row_cache::RowCache rows;
   };
   mutable std::array<JournalRowsAt, 2> journal_rows_cache;
+  // Prepared bodies and densified titles kept between render-list walks.
+  mutable journal_memo::JournalMemo journal_memo;
   std::optional<std::size_t> sticky_header_block;
   std::uint64_t notice_seq = 0;  // numbers "sys-" and "route-" ids; never goes back
 
@@ -185,7 +188,7 @@ struct AppModel {
   std::optional<std::uint8_t> esc_rewind_confirm;  // option 0..4 while confirming
   std::optional<Instant> esc_pressed_at;
   std::optional<std::string> rewind_request_id;
-  std::optional<std::vector<Block>> rewind_snapshot;
+  std::optional<BlockList> rewind_snapshot;
   std::optional<std::size_t> viewer_block;  // where the block was when the viewer opened
   std::string viewer_block_id;              // the block shown, found again by this id
   std::uint16_t viewer_scroll = 0;

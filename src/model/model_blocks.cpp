@@ -21,33 +21,28 @@ void AppModel::push_block(Block block) {
   blocks.push_back(std::move(block));
 
   if (blocks.size() > kMaxBlocks) {
-    const std::size_t to_remove = blocks.size() - (kMaxBlocks - 1);
-    // Remove the oldest blocks in one pass, stepping over the progress card.
-    std::size_t removed = 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      if (removed < to_remove && blocks[i].id != TURN_PROGRESS_ID) {
-        // A pruned block's first-seen time would otherwise be kept forever.
-        block_first_seen.erase(blocks[i].id);
-        ++removed;
-        continue;
-      }
-      if (kept != i) blocks[kept] = std::move(blocks[i]);
-      ++kept;
+    // Remove the oldest blocks, stepping over the progress card, with the
+    // notice in the last freed slot: only the front of the list changes.
+    const std::size_t removed = blocks.size() - (kMaxBlocks - 1);
+    const auto first = blocks.begin();
+    const auto cut = first + static_cast<std::ptrdiff_t>(removed);
+    // A card among the oldest moves just past them.
+    if (const auto card = std::find_if(first, cut, [](const Block& b) { return b.id == TURN_PROGRESS_ID; });
+        card != cut) {
+      std::rotate(card, card + 1, cut + 1);
     }
-    blocks.resize(kept);
-    if (removed > 0) {
-      selected = selected >= removed ? selected - removed : 0;
-      Block notice;
-      notice.id = "hist-pruned";
-      notice.title = "… " + std::to_string(removed) + " earlier rows pruned · /resume for full file";
-      notice.collapsed = true;
-      notice.state = 2;
-      notice.kind = BlockKind::System;
-      notice.tier = 3;
-      blocks.insert(blocks.begin(), std::move(notice));
-      selected = std::min(selected + 1, blocks.size() - 1);
-    }
+    // A pruned block's first-seen time would otherwise be kept forever.
+    for (auto it = first; it != cut; ++it) block_first_seen.erase(it->id);
+    Block& notice = *(cut - 1);
+    notice = Block{};
+    notice.id = "hist-pruned";
+    notice.title = "… " + std::to_string(removed) + " earlier rows pruned · /resume for full file";
+    notice.collapsed = true;
+    notice.state = 2;
+    notice.kind = BlockKind::System;
+    notice.tier = 3;
+    blocks.erase(first, cut - 1);
+    selected = std::min((selected >= removed ? selected - removed : 0) + 1, blocks.size() - 1);
   }
 
   if (follow_tail) {

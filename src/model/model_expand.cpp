@@ -7,12 +7,6 @@
 #include "model/model.hpp"
 
 namespace model {
-namespace {
-
-std::size_t raw_line_count(std::string_view body) { return strings::split_lines(body).size(); }
-
-}  // namespace
-
 bool AppModel::body_worth_expand_chip(std::string_view body) {
   const std::string_view t = utf8::trim(body);
   if (t.empty()) return false;
@@ -20,8 +14,7 @@ bool AppModel::body_worth_expand_chip(std::string_view body) {
           t, {"Todos have been modified", "Ensure that you continue", "Please proceed with the current tasks"}) ||
       strings::contains(t, "Todos have been modified successfully"))
     return false;
-  const std::vector<std::string_view> lines = strings::split_lines(t);
-  if (lines.size() >= 2) return true;
+  if (strings::line_count(t) >= 2) return true;
   const std::string one = utf8::ascii_lower(utf8::trim(t));
   if (strings::equals_any(one, {"ok", "{}", "[]", "done", "null", "true", "false", "success", "completed"}))
     return false;
@@ -41,7 +34,7 @@ bool AppModel::block_has_expandable_body(std::size_t index) const {
   const bool live_or_ok = b->state == 2 || b->state % 2 == 1;
   switch (b->kind) {
     case BlockKind::Assistant:
-      return raw_line_count(b->body) > 1 && !block_near_focus(index) && !is_primary_assistant(index);
+      return strings::line_count(b->body) > 1 && !block_near_focus(index) && !is_primary_assistant(index);
     case BlockKind::Thinking:
       return false;
     case BlockKind::Tool:
@@ -50,7 +43,7 @@ bool AppModel::block_has_expandable_body(std::size_t index) const {
     case BlockKind::Outcome:
       return !live_or_ok && b->collapsed && body_worth_expand_chip(b->body);
     case BlockKind::System:
-      if (b->id.starts_with("absorb-")) return raw_line_count(b->body) >= 5;
+      if (b->id.starts_with("absorb-")) return strings::line_count(b->body) >= 5;
       return !live_or_ok || (b->collapsed && body_worth_expand_chip(b->body));
     case BlockKind::User:
     case BlockKind::Permission:

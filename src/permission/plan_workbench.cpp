@@ -63,7 +63,7 @@ PlanWorkbenchState PlanWorkbenchState::open_from_present(const Json& payload) {
 }
 
 std::size_t PlanWorkbenchState::line_count() const {
-  return std::max<std::size_t>(strings::split_lines(content).size(), 1);
+  return std::max<std::size_t>(strings::line_count(content), 1);
 }
 
 std::vector<std::string_view> PlanWorkbenchState::visible_lines(std::size_t page) const {

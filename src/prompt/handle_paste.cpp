@@ -141,7 +141,7 @@ void paste_plain(model::AppModel& m, const std::string& text) {
   const std::string label = path_tokens::paste_size_label(text);
   if (!path_tokens::should_spill_paste(text, m.input_len_chars())) {
     insert_into_draft(m, text);
-    const bool tall = strings::split_lines(text).size() > 8;
+    const bool tall = strings::line_count(text) > 8;
     m.status = "pasted " + label + (tall ? " · dock shows last lines · Enter to send" : "");
     return;
   }

@@ -74,7 +74,7 @@ struct StripHits {
 };
 // The chips right-aligned in the row at (x, y, width), or the card's row.
 StripHits responding_strip_action_hits(const model::AppModel& m, std::uint16_t x, std::uint16_t y, std::uint16_t width);
-bool last_block_is_settled_tool(const std::vector<model::Block>& blocks);
+bool last_block_is_settled_tool(const model::BlockList& blocks);
 // Paints the responding row (`area.height` rows from responding_strip_rows):
 // the strip's line, or on two idle rows the needs-input card under a top
 // border; stores the four click rectangles. `indent` is the journal's left padding.

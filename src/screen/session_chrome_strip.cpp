@@ -245,7 +245,7 @@ std::uint16_t responding_strip_rows(const model::AppModel& m, bool narrow, std::
   return m.context_panel_open ? 1 : 2;
 }
 
-bool last_block_is_settled_tool(const std::vector<model::Block>& blocks) {
+bool last_block_is_settled_tool(const model::BlockList& blocks) {
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
     if (it->id == model::TURN_PROGRESS_ID || it->id == "progress-skeleton") continue;
     return it->kind == model::BlockKind::Tool && it->state != 2 && !strings::contains_any(it->title, {"◇", "│"});

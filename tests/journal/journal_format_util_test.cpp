@@ -51,14 +51,14 @@ model::Block make(BlockKind kind, std::uint8_t state, std::string title) {
 }
 
 TEST(EditTotals, CountTheCurrentTurnOnly) {
-  const std::vector<model::Block> blocks = {
+  const model::BlockList blocks = {
       make(BlockKind::Tool, 1, "Edit old.rs +50"), make(BlockKind::User, 1, "❯ next"),
       make(BlockKind::Tool, 1, "Edit a.rs +2 −1"), make(BlockKind::Tool, 0, "Write b.rs +1"),
       make(BlockKind::Tool, 2, "◆ Edit c.rs"),     make(BlockKind::Tool, 1, "Read d.rs +9"),
       make(BlockKind::System, 1, "Edit e.rs +3"),  make(BlockKind::Tool, 1, "Update(f.rs)"),
   };
   EXPECT_EQ(aggregate_edit_stats_from_blocks(blocks), (EditTotals{1, 3, 3}));
-  EXPECT_EQ(aggregate_edit_stats_from_blocks(std::span(blocks).first(1)), (EditTotals{0, 50, 1}));
+  EXPECT_EQ(aggregate_edit_stats_from_blocks({blocks.front()}), (EditTotals{0, 50, 1}));
   EXPECT_EQ(aggregate_edit_stats_from_blocks({}), EditTotals{});
 }
 

@@ -23,7 +23,7 @@ using namespace journal_fixture;
 
 namespace {
 
-AppModel journal(std::vector<Block> blocks) {
+AppModel journal(model::BlockList blocks) {
   AppModel m = frozen_model();
   m.screen = Screen::Session;
   m.show_timestamps = false;
@@ -89,7 +89,7 @@ TEST(JournalContent, EmptyJournalGivesEmptyList) { EXPECT_TRUE(journal({}).journ
 TEST(JournalContent, VisibilityAndSpacers) {
   struct Case {
     const char* name;
-    std::vector<Block> blocks;
+    model::BlockList blocks;
     const char* preset;
     const char* shape;
   } cases[] = {
@@ -148,7 +148,7 @@ TEST(JournalContent, SoftFailuresHideAfterAnUncleanOutcomeUnlessSelected) {
 
 TEST(JournalContent, ToolGroups) {
   auto reads = [](std::size_t n, std::size_t from) {
-    std::vector<Block> out;
+    model::BlockList out;
     for (std::size_t i = 0; i < n; ++i)
       out.push_back(tool("r" + std::to_string(from + i), "Read src/f" + std::to_string(i) + ".rs"));
     return out;
@@ -168,7 +168,7 @@ TEST(JournalContent, ToolGroups) {
     EXPECT_EQ(entry_of(list, 1, Kind::GroupHead).head, "◆ Todos · 3/5 · 4 updates");
   }
   for (const char* preset : {"opencode", "balanced"}) {
-    std::vector<Block> blocks{user("u0", "go")};
+    model::BlockList blocks{user("u0", "go")};
     for (Block& b : reads(3, 1)) blocks.push_back(std::move(b));
     blocks.push_back(assistant("a4", "ok"));
     AppModel m = journal(blocks);
@@ -182,7 +182,7 @@ TEST(JournalContent, ToolGroups) {
   {
     // A thinking block between two reads: swallowed at the focused preset,
     // a group breaker at the balanced one.
-    std::vector<Block> blocks{user("u0", "go"),        tool("r1", "Read a.rs"),          thinking("k2", "Thinking"),
+    model::BlockList blocks{user("u0", "go"),        tool("r1", "Read a.rs"),          thinking("k2", "Thinking"),
                               tool("r3", "Read b.rs"), thinking("k4", "Thought for 2s"), assistant("a5", "ok")};
     AppModel m = journal(blocks);
     m.apply_density_preset("opencode");
@@ -196,7 +196,7 @@ TEST(JournalContent, ToolGroups) {
 }
 
 TEST(JournalContent, GroupsOpenWithTheSelectionAtTheBalancedPresetOnly) {
-  std::vector<Block> blocks{user("u0", "go"), tool("r1", "Read a.rs"), tool("r2", "Read b.rs"), assistant("a3", "ok")};
+  model::BlockList blocks{user("u0", "go"), tool("r1", "Read a.rs"), tool("r2", "Read b.rs"), assistant("a3", "ok")};
   AppModel m = journal(blocks);
   m.journal_focus = true;
   m.selected = 2;
@@ -213,7 +213,7 @@ TEST(JournalContent, GroupsOpenWithTheSelectionAtTheBalancedPresetOnly) {
 }
 
 TEST(JournalContent, LiveExploreGroupAtTheFocusedPresetAddsAHint) {
-  std::vector<Block> blocks{user("u0", "go"), tool("r1", "Read a.rs", "", 2), tool("r2", "Read b.rs", "", 2),
+  model::BlockList blocks{user("u0", "go"), tool("r1", "Read a.rs", "", 2), tool("r2", "Read b.rs", "", 2),
                             tool("r3", "Read c.rs", "", 2)};
   AppModel m = journal(blocks);
   m.running = true;
@@ -239,7 +239,7 @@ TEST(JournalContent, LiveExploreGroupAtTheFocusedPresetAddsAHint) {
 }
 
 TEST(JournalContent, EditRollUpFoldsOnlyEarlierTurns) {
-  std::vector<Block> blocks{user("u0", "go"), tool("e1", "Edit a.rs", "+x\n-y"), thinking("k2", "Thought for 1s"),
+  model::BlockList blocks{user("u0", "go"), tool("e1", "Edit a.rs", "+x\n-y"), thinking("k2", "Thought for 1s"),
                             tool("b3", "Run make"), tool("e4", "Edit b.rs", "+z")};
   AppModel m = journal(blocks);
   EXPECT_EQ(shape(m.journal_content()), "U0 T1 K2 T3 T4");
@@ -269,7 +269,7 @@ TEST(JournalContent, RunGroups) {
 
 TEST(JournalContent, UserEntries) {
   const std::string prompt = numbered_lines(500);
-  std::vector<Block> blocks{user("u0", prompt)};
+  model::BlockList blocks{user("u0", prompt)};
   for (int i = 1; i <= 20; ++i) blocks.push_back(system("s" + std::to_string(i), "notice " + std::to_string(i)));
   AppModel m = journal(blocks);
   m.selected = 20;
@@ -299,7 +299,7 @@ TEST(JournalContent, AssistantEntries) {
   }
   // The newest answer shows in full; an older one away from the focus one line.
   {
-    std::vector<Block> blocks{user("u0", "go"), assistant("a1", "first\nsecond\nthird")};
+    model::BlockList blocks{user("u0", "go"), assistant("a1", "first\nsecond\nthird")};
     for (int i = 2; i < 14; ++i) blocks.push_back(tool("t" + std::to_string(i), "Run make"));
     blocks.push_back(assistant("a14", "l0\nl1\nl2"));
     AppModel m = journal(blocks);

@@ -11,7 +11,7 @@ using model::AppModel;
 
 namespace {
 
-AppModel picked(std::vector<model::Block> blocks) {
+AppModel picked(model::BlockList blocks) {
   AppModel m = frozen_model();
   m.locale = "en";
   m.blocks = std::move(blocks);
@@ -73,7 +73,7 @@ TEST(RewindRestore, PromptOnlyFallsBackToTheItemText) {
 
 TEST(RewindPreview, CutsKeepsASnapshotAndFailureRestoresIt) {
   AppModel m = picked({user("u0", "one"), assistant("a1", "x"), user("u2", "two"), assistant("a3", "y")});
-  const std::vector<model::Block> before = m.blocks;
+  const model::BlockList before = m.blocks;
   m.running = true;
   m.todo_lines = {"t"};
   m.journal_focus = true;

@@ -59,6 +59,15 @@ TEST(BlockList, ProgressCardSurvivesPruning) {
   EXPECT_EQ(m.blocks[0].id, "hist-pruned");
   EXPECT_EQ(m.blocks[1].id, model::TURN_PROGRESS_ID);
   EXPECT_EQ(m.blocks[2].id, "b2");
+
+  // The card among the oldest is stepped over again on the next pass.
+  m.push_block(tool("b1000"));
+  ASSERT_EQ(m.blocks.size(), 1000u);
+  EXPECT_EQ(m.blocks[0].id, "hist-pruned");
+  EXPECT_EQ(m.blocks[1].id, model::TURN_PROGRESS_ID);
+  EXPECT_EQ(m.blocks[2].id, "b3");
+  EXPECT_EQ(m.blocks.back().id, "b1000");
+  EXPECT_EQ(m.block_first_seen.count("b2"), 0u);
 }
 
 TEST(BlockList, SelectionFollowsTheSameBlockAcrossPruning) {

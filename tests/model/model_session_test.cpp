@@ -55,7 +55,7 @@ AppModel busy_model() {
   m.search_query = "x";
   m.search_hits = {0};
   m.btw_open = true;
-  m.rewind_snapshot = std::vector<model::Block>{};
+  m.rewind_snapshot = model::BlockList{};
   m.journal_focus = true;
   m.journal_selection.dragging = true;
   m.flash_until = m.clock.now() + 1s;

@@ -76,7 +76,7 @@ TEST(RespondingStrip, RunningToolWithTallyAndChips) {
 TEST(RespondingStrip, WorkingLineMainTexts) {
   struct Case {
     const char* name;
-    std::vector<Block> blocks;
+    model::BlockList blocks;
     std::string prompt_label;
     bool thinking;
     std::uint16_t width;

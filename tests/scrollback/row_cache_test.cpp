@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -26,10 +27,11 @@ struct ThemeReset {
   ~ThemeReset() { theme::set_theme_name("dark"); }
 };
 
-// The cached frame and rows against a copy of the model without its cache.
+// The cached frame and rows against a copy of the model without its caches.
 void expect_fresh(model::AppModel& m, const std::string& trail) {
   model::AppModel fresh = m;
   fresh.journal_rows_cache = {};
+  fresh.journal_memo = {};
   const std::uint16_t w = m.width;
   ASSERT_EQ(m.journal_visual_lines(w), fresh.journal_visual_lines(w)) << trail;
   const PaintSnapshot cached = paint_frame(m.width, m.height, [&m](termui::Frame& f) { screen::draw(f, m); });
@@ -56,7 +58,7 @@ std::string lines(std::mt19937& rng, int most) {
 // One random event of the kinds that change rows; returns its name.
 std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
   const std::string n = std::to_string(serial++);
-  switch (rng() % 17) {
+  switch (rng() % 18) {
     case 0:
       a2p(m, "user.message", {{"promptId", "p" + n}, {"text", "fix " + n + "\nsecond line"}});
       return "user";
@@ -108,6 +110,16 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
     case 14:
       ++m.anim_tick;
       return "tick";
+    case 16:
+      if (!m.blocks.empty()) {
+        // A body rewritten in place at the same length, as no event does it:
+        // kept rows must follow the text, not its size.
+        model::Block& b = m.blocks[rng() % m.blocks.size()];
+        auto shift = [](char c) { return c >= 'a' && c < 'z' ? static_cast<char>(c + 1) : c; };
+        std::transform(b.body.begin(), b.body.end(), b.body.begin(), shift);
+        std::transform(b.title.begin(), b.title.end(), b.title.begin(), shift);
+      }
+      return "rewrite";
     case 15:
       a2p(m, "verify.result", {{"blockId", "v" + n}, {"ok", rng() % 2 == 0}, {"summary", "verify · 3 passed"}});
       return "verify";
