@@ -122,4 +122,11 @@ std::string_view strip_leading_any(std::string_view s, std::span<const std::stri
   return s;
 }
 
+std::size_t quoted_end(std::string_view s, std::size_t open) {
+  const char quote = s[open];
+  std::size_t j = open + 1;
+  while (j < s.size() && s[j] != quote) j += s[j] == '\\' ? 2 : 1;
+  return std::min(j + 1, s.size());
+}
+
 }  // namespace strings

@@ -80,4 +80,8 @@ inline std::string_view strip_leading_any(std::string_view s, std::initializer_l
   return strip_leading_any(s, std::span(prefixes.begin(), prefixes.size()));
 }
 
+// The end of the shell-style quoted text that opens at `open` (its quote
+// included, backslash escapes skipped); the end of `s` when it never closes.
+std::size_t quoted_end(std::string_view s, std::size_t open);
+
 }  // namespace strings

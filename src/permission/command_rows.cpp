@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 
@@ -167,9 +168,7 @@ std::vector<termui::Span> highlight_command_row(std::string_view row) {
   while (i < row.size()) {
     const char c = row[i];
     if (c == '"' || c == '\'') {
-      std::size_t j = i + 1;
-      while (j < row.size() && row[j] != c) j += row[j] == '\\' ? 2 : 1;
-      j = std::min(j + 1, row.size());
+      const std::size_t j = strings::quoted_end(row, i);
       out.emplace_back(std::string(row.substr(i, j - i)), termui::Style{}.with_fg(t.slot(13)));
       i = j;
     } else if (const std::size_t n = space_run(row, i); n > 0) {

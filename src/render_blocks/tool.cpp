@@ -257,9 +257,7 @@ Line paint_diff_band(std::string_view row, Style band, Color accent) {
   while (i < row.size()) {
     const char c = row[i];
     if (c == '"' || c == '\'') {
-      std::size_t j = i + 1;
-      while (j < row.size() && row[j] != c) j += row[j] == '\\' ? 2 : 1;
-      j = std::min(j + 1, row.size());
+      const std::size_t j = strings::quoted_end(row, i);
       line.spans.emplace_back(std::string(row.substr(i, j - i)), literal);
       i = j;
     } else if (row.substr(i).starts_with("//")) {

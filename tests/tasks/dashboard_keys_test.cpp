@@ -15,6 +15,7 @@
 #include "input/mouse_routing.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
+#include "support/tasks_fixture.hpp"
 #include "tasks/dashboard_compose.hpp"
 
 using namespace std::chrono_literals;
@@ -24,6 +25,9 @@ using termui::KeyCode;
 using termui::KeyEvent;
 using termui::KeyModifiers;
 using test_support::P2aCapture;
+
+using tasks_fixture::add_task;
+using tasks_fixture::add_worker;
 
 namespace {
 
@@ -56,23 +60,6 @@ std::vector<std::string> press(model::AppModel& m, const std::vector<KeyEvent>& 
   return out;
 }
 std::vector<std::string> press(model::AppModel& m, const KeyEvent& k) { return press(m, std::vector<KeyEvent>{k}); }
-
-BgTaskChrome& add_task(model::AppModel& m, std::string id, std::string state, std::string title) {
-  BgTaskChrome row;
-  row.task_id = std::move(id);
-  row.kind = "background";
-  row.state = std::move(state);
-  row.title = std::move(title);
-  row.started_at = m.clock.now();
-  return m.bg_tasks.emplace_back(std::move(row));
-}
-
-model_tasks::WorkerPaneRow& add_worker(model::AppModel& m, std::string name, std::string phase) {
-  model_tasks::WorkerPaneRow w;
-  w.name = std::move(name);
-  w.phase = std::move(phase);
-  return m.worker_rows.emplace_back(std::move(w));
-}
 
 // An open dashboard on the session screen, the prompt focused, nothing typed.
 model::AppModel open_dashboard() {

@@ -12,6 +12,7 @@
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
 #include "support/snapshot.hpp"
+#include "support/tasks_fixture.hpp"
 #include "tasks/dashboard_pane_paint.hpp"
 #include "tasks/model_dashboard_pane.hpp"
 #include "tasks/tasks_pane_style.hpp"
@@ -22,26 +23,10 @@ using model_tasks::DashboardNavEntry;
 using model_tasks::DashboardStatusBucket;
 using namespace std::chrono_literals;
 
+using tasks_fixture::add_task;
+using tasks_fixture::add_worker;
+
 namespace {
-
-BgTaskChrome& add_task(model::AppModel& m, std::string id, std::string state, std::string title,
-                       std::string kind = "bg") {
-  BgTaskChrome row;
-  row.task_id = std::move(id);
-  row.kind = std::move(kind);
-  row.state = std::move(state);
-  row.title = std::move(title);
-  row.started_at = m.clock.now();
-  return m.bg_tasks.emplace_back(std::move(row));
-}
-
-model_tasks::WorkerPaneRow& add_worker(model::AppModel& m, std::string name, std::string phase) {
-  model_tasks::WorkerPaneRow w;
-  w.name = std::move(name);
-  w.phase = std::move(phase);
-  w.model = "fast";
-  return m.worker_rows.emplace_back(std::move(w));
-}
 
 model::HostRosterRow host(std::string id, std::string kind, std::string title, std::string phase = "") {
   model::HostRosterRow h;
@@ -72,14 +57,14 @@ model::AppModel rich_model(const char* locale) {
   m.route.loop_max_runs = 5;
   m.route.checkpoint_kind = "budget";
   m.route.mode = "default";
-  add_worker(m, "reviewer", "working").headline = "review the diff";
-  add_worker(m, "tester", "needs_input");
-  add_task(m, "t-perm", "permission", "deploy");
-  add_task(m, "t-fail", "failed", "lint").detail = "3 errors in src/main.cpp";
-  auto& build = add_task(m, "t-run", "running", "build");
+  add_worker(m, "reviewer", "working", "fast").headline = "review the diff";
+  add_worker(m, "tester", "needs_input", "fast");
+  add_task(m, "t-perm", "permission", "deploy", "bg");
+  add_task(m, "t-fail", "failed", "lint", "bg").detail = "3 errors in src/main.cpp";
+  auto& build = add_task(m, "t-run", "running", "build", "bg");
   build.progress_done = 3;
   build.progress_total = 10;
-  add_task(m, "t-done", "completed", "docs").tokens = 1200;
+  add_task(m, "t-done", "completed", "docs", "bg").tokens = 1200;
   m.host_rows = {host("hs_primary", "primary", ""), host("hs_side", "agent", "side job", "running")};
   m.attached_host_id = "hs_primary";
   model_prompt::PromptQueueItem q;
@@ -144,10 +129,10 @@ TEST(DashboardPaneLines, HeaderCountsAndSections) {
   // Four tasks, one per group: counted in the header, listed need, fail, running, done.
   auto m = frozen_model();
   m.locale = "en";
-  add_task(m, "a", "permission", "a");
-  add_task(m, "b", "failed", "b");
-  add_task(m, "c", "running", "c");
-  add_task(m, "d", "done", "d");
+  add_task(m, "a", "permission", "a", "bg");
+  add_task(m, "b", "failed", "b", "bg");
+  add_task(m, "c", "running", "c", "bg");
+  add_task(m, "d", "done", "d", "bg");
   auto lines = m.tasks_pane_lines();
   EXPECT_EQ(lines[0], "■ Dashboard  5 · 1 awaiting · 1 failed · 1 working · 1 done");
   std::vector<std::string> sections;
@@ -173,10 +158,10 @@ TEST(DashboardPaneLines, HeaderCountsAndSections) {
   auto n = frozen_model();
   n.locale = "en";
   add_task(n, "mon", "running", "watch", "monitor");
-  for (int i = 0; i < 8; ++i) add_task(n, "r" + std::to_string(i), "running", "r" + std::to_string(i));
-  add_task(n, "fb", "failed", "b");
-  add_task(n, "fa", "failed", "a");
-  add_task(n, "fe", "failed", "");
+  for (int i = 0; i < 8; ++i) add_task(n, "r" + std::to_string(i), "running", "r" + std::to_string(i), "bg");
+  add_task(n, "fb", "failed", "b", "bg");
+  add_task(n, "fa", "failed", "a", "bg");
+  add_task(n, "fe", "failed", "", "bg");
   const std::string text = joined(n.tasks_pane_lines());
   EXPECT_EQ(text.find("watch"), std::string::npos);
   EXPECT_LT(text.find("· fe —"), text.find("· a —"));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/model_fixture.hpp"
+#include "support/tasks_fixture.hpp"
 #include "tasks/model_tasks.hpp"
 
 using model_tasks::DashboardEntryKind;
@@ -14,17 +15,9 @@ using model_tasks::DashboardNavEntry;
 using model_tasks::DashboardStatusBucket;
 using namespace std::chrono_literals;
 
-namespace {
+using tasks_fixture::add_task;
 
-model_tasks::BgTaskChrome& add_task(model::AppModel& m, std::string id, std::string state, std::string title) {
-  model_tasks::BgTaskChrome row;
-  row.task_id = std::move(id);
-  row.kind = "background";
-  row.state = std::move(state);
-  row.title = std::move(title);
-  row.started_at = m.clock.now();
-  return m.bg_tasks.emplace_back(std::move(row));
-}
+namespace {
 
 model::HostRosterRow host(std::string id, std::string kind, std::string title = "", bool pinned = false) {
   model::HostRosterRow h;
