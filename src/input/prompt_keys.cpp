@@ -109,6 +109,10 @@ bool fast_model(model::AppModel& m, const KeyEvent& k) {
 // toggles: the status never names a board the screen does not show.
 bool todos_cycle(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !k.code.is_char('t')) return false;
+  if (m.minimal) {  // minimal chrome has neither the board nor the side pane
+    m.status = "todos · not shown in minimal chrome";
+    return true;
+  }
   if ((m.todo_total == 0 && m.todo_lines.empty()) || !todo_board_paint::board_has_place(m)) {
     m.todos_pane_open = !m.todos_pane_open;
     if (m.todos_pane_open) m.dashboard_open = false;

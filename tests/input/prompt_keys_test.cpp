@@ -404,6 +404,12 @@ TEST(PromptKeys, CtrlTWalksTheTodoViews) {
   input::handle_key(bare, ch('t', KeyModifiers::Ctrl));
   EXPECT_FALSE(bare.todos_pane_open);
   EXPECT_EQ(bare.status, "todos pane closed");
+
+  // Minimal chrome shows neither: the key says so and opens nothing.
+  bare.minimal = true;
+  input::handle_key(bare, ch('t', KeyModifiers::Ctrl));
+  EXPECT_FALSE(bare.todo_board_visible || bare.todos_pane_open);
+  EXPECT_EQ(bare.status, "todos · not shown in minimal chrome");
 }
 
 // Whatever Ctrl or Alt with a letter does (or does not) do, its letter
