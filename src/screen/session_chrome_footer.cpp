@@ -63,10 +63,10 @@ std::string hint_text(const model::AppModel& m) {
               "Space:入力  |  Enter:開く  |  Ctrl+X:コンテキスト閉じる");
   }
   if (!m.prompt_queue.empty()) {
-    if (narrow) return "click:Send/cancel  |  Ctrl+;";
-    return t3("click:Send/cancel  |  Alt+I:立即  |  Ctrl+Backspace:取消  |  Ctrl+;",
-              "click:Send/cancel  |  Alt+I:send now  |  Ctrl+Backspace:cancel  |  Ctrl+;",
-              "click:Send/cancel  |  Alt+I:送信  |  Ctrl+Backspace:取消  |  Ctrl+;");
+    if (narrow) return "click:Send/cancel";
+    return t3("click:Send/cancel  |  Alt+I:立即  |  Ctrl+Backspace:取消",
+              "click:Send/cancel  |  Alt+I:send now  |  Ctrl+Backspace:cancel",
+              "click:Send/cancel  |  Alt+I:送信  |  Ctrl+Backspace:取消");
   }
   const bool worker_busy = std::any_of(m.worker_rows.begin(), m.worker_rows.end(), [](const auto& w) {
     return strings::equals_any(utf8::ascii_lower(w.phase),

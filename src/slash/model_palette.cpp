@@ -34,13 +34,13 @@ void AppModel::open_command_palette() {
   p.subtitle = "Shortcuts, commands, and skills";
   p.tip = "Type to filter · Enter run · Esc close";
   const std::pair<const char*, std::array<const char*, 3>> shortcuts[] = {
-      {"files", {"Open file…", "Ctrl+Shift+P", "/files · insert @path"}},
-      {"model", {"Model picker", "Ctrl+M", "/model"}},
+      {"files", {"Open file…", "/files", "insert @path"}},
+      {"model", {"Model picker", "/model", "switch the model"}},
       {"sessions", {"Resume session", "Ctrl+S", "/resume"}},
       {"dashboard", {"Agent Dashboard", "Ctrl+\\", "/dashboard · workers/bg"}},
       {"extensions", {"Extensions", "/extensions", "hooks · skills · plugins · mcp"}},
       {"settings", {"Settings", "F2", "/settings"}},
-      {"queue", {"Prompt queue", "Ctrl+;", "queued follow-ups"}},
+      {"queue", {"Prompt queue", "", "queued follow-ups"}},
       {"find", {"Find in journal", "Ctrl+F", "/find"}},
       {"doctor", {"Doctor", "/doctor", "/doctor fix · tmux colors"}},
       {"edit-prompt", {"Edit prompt in $EDITOR", "Ctrl+G idle", "/edit-prompt"}},
@@ -75,7 +75,7 @@ void AppModel::open_shortcuts_panel() {
       {"Agent Dashboard", "Ctrl+\\ / Ctrl+B · /dashboard"},
       {"Dashboard search", "Ctrl+/ (while open)"},
       {"Dashboard pin / rename", "Ctrl+T / Ctrl+R (while open)"},
-      {"Prompt queue", "Ctrl+;"},
+      {"Prompt queue", "Ctrl+P · Prompt queue row"},
       {"Todos", "Ctrl+T (session · not dashboard)"},
       {"Extensions", "/extensions · hooks/skills/plugins"},
       {"Settings", "F2 / Ctrl+,"},

@@ -138,7 +138,7 @@ TEST(FooterSpans, LaterStatesAndTheirOrder) {
   m.worker_rows[0].phase = "Working";
   EXPECT_EQ(footer_text(m), " click:expand  │  ↗:pane  │  ×:dismiss  │  Ctrl+B:jobs  │  Ctrl+G:background");
   m.prompt_queue.resize(1);
-  EXPECT_EQ(footer_text(m), " click:Send/cancel  │  Alt+I:send now  │  Ctrl+Backspace:cancel  │  Ctrl+;");
+  EXPECT_EQ(footer_text(m), " click:Send/cancel  │  Alt+I:send now  │  Ctrl+Backspace:cancel");
   m.context_panel_open = true;
   EXPECT_EQ(footer_text(m), " Space:prompt  │  Enter:open  │  Ctrl+X:close context");
 }

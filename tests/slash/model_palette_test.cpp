@@ -51,8 +51,8 @@ TEST(CommandPalette, ElevenShortcutsThenAtMostEightyCatalogCommands) {
   EXPECT_EQ(m.panel.title, "Command palette");
   EXPECT_EQ(m.panel.tip, "Type to filter · Enter run · Esc close");
   ASSERT_EQ(m.panel.rows.size(), 11u);
-  EXPECT_EQ(m.panel.rows[0], (model::PanelRow{"shortcut:files", "Open file…", "Ctrl+Shift+P", "action", "Actions",
-                                              "/files · insert @path", ""}));
+  EXPECT_EQ(m.panel.rows[0], (model::PanelRow{"shortcut:files", "Open file…", "/files", "action", "Actions",
+                                              "insert @path", ""}));
   EXPECT_EQ(m.panel.rows[3].value, "Ctrl+\\");
   EXPECT_EQ(m.panel.rows[10].id, "shortcut:keys");
 
