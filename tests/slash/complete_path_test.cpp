@@ -53,11 +53,11 @@ TEST(SearchProjectFiles, WithoutAQueryListsTopLevelFilesOnly) {
   const auto rows = complete::search_project_files(d.str(), "", 24, kPatient);
   EXPECT_EQ(inserts(rows), (std::vector<std::string>{"@Makefile", "@README.md", "@linked", "@main.cpp"}));
   EXPECT_EQ(rows[0].label, "Makefile");  // the bare name
-  EXPECT_EQ(complete::search_project_files(d.str(), "", 0).size(), 1u);
+  EXPECT_EQ(complete::search_project_files(d.str(), "", 0, kPatient).size(), 1u);
 
   TempDir many;
   for (int i = 0; i < 100; ++i) write_file(many.root / ("f" + std::to_string(i)), "x");
-  EXPECT_EQ(complete::search_project_files(many.str(), "", 100).size(), 64u);
+  EXPECT_EQ(complete::search_project_files(many.str(), "", 100, kPatient).size(), 64u);
   EXPECT_EQ(complete::search_project_files(many.str(), "f", 100, kPatient).size(), 48u);  // the walk's own bound
 }
 
