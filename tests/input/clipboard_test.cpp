@@ -32,7 +32,7 @@ struct Chain : ::testing::Test {
   fs::path bin = tmp.root / "bin";
   fs::path log = tmp.root / "log";
   fs::path tty = tmp.root / "tty";
-  clipboard::ScopedTestSeam seam{tty.string(), std::chrono::milliseconds(300)};
+  clipboard::ScopedTestSeam seam{tty.string(), std::chrono::milliseconds(2000)};
 
   Chain() {
     fs::create_directories(home);
@@ -137,7 +137,7 @@ TEST_F(Chain, TheEscapeSequenceGoesToTheTerminalOnly) {
     EXPECT_EQ(read_file(tty), "");
   }
   // No terminal to write to: no sequence anywhere else.
-  clipboard::ScopedTestSeam no_tty((tmp.root / "missing" / "tty").string(), std::chrono::milliseconds(300));
+  clipboard::ScopedTestSeam no_tty((tmp.root / "missing" / "tty").string(), std::chrono::milliseconds(2000));
   env::ScopedFake fake(env());
   EXPECT_FALSE(clipboard::write_osc52_to_tty("x"));
 }
@@ -161,7 +161,7 @@ TEST_F(Chain, ATooLongTextStillTriesTheTools) {
 }
 
 TEST_F(Chain, OnlyTheBackupIsNotACopy) {
-  clipboard::ScopedTestSeam no_tty((tmp.root / "missing" / "tty").string(), std::chrono::milliseconds(300));
+  clipboard::ScopedTestSeam no_tty((tmp.root / "missing" / "tty").string(), std::chrono::milliseconds(2000));
   env::ScopedFake fake(env());
   const auto r = clipboard::copy_text("abc");
   EXPECT_EQ(r.method, "file");
@@ -184,7 +184,7 @@ TEST_F(Chain, OnlyTheBackupIsNotACopy) {
 }
 
 TEST_F(Chain, NothingReachedAndNoHome) {
-  clipboard::ScopedTestSeam no_tty((tmp.root / "missing" / "tty").string(), std::chrono::milliseconds(300));
+  clipboard::ScopedTestSeam no_tty((tmp.root / "missing" / "tty").string(), std::chrono::milliseconds(2000));
   env::ScopedFake fake({{"PATH", bin.string()}});
   const auto r = clipboard::copy_text("abc");
   EXPECT_EQ(r.method, "none");

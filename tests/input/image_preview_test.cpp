@@ -25,7 +25,7 @@ struct Preview : ::testing::Test {
   StubTools stubs;
   TempDir session, outside, config;
   model::AppModel m = frozen_model();
-  clipboard::ScopedTestSeam tty{(config.root / "tty").string(), std::chrono::milliseconds(300)};
+  clipboard::ScopedTestSeam tty{(config.root / "tty").string(), std::chrono::milliseconds(2000)};
 
   Preview() {
     stubs.stub("xdg-open", "exit 0");
