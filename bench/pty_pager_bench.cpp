@@ -4,6 +4,7 @@
 //
 //   StartToFirstFrame  from starting the process to the first frame on the
 //                      terminal that shows what the engine had already sent
+//                      (median_ms and p99_ms are counters)
 //   DeltaToScreen      from writing one answer delta on the engine pipe to
 //                      its text on the terminal, one delta at a time with the
 //                      pager idle in between: longer than its frame interval,
@@ -140,6 +141,8 @@ class Pager {
   }
 
   bool started() const { return pid_ > 0; }
+  // False once the child's side of the terminal closed: the pager ended.
+  bool running() const { return !closed_; }
 
   // Writes the whole line, or false once the pager has stopped reading for `limit`.
   bool send(const std::string& line, std::chrono::milliseconds limit = 5s) {
@@ -220,13 +223,12 @@ std::string token(std::size_t n) {
   return t;
 }
 
-void record(benchmark::State& state, std::vector<double> ms, std::size_t timeouts) {
+void record(benchmark::State& state, std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   }
-  state.counters["timeouts"] = static_cast<double>(timeouts);
 }
 
 void StartToFirstFrame(benchmark::State& state) {
@@ -236,7 +238,6 @@ void StartToFirstFrame(benchmark::State& state) {
   }
   const Home home;
   std::vector<double> ms;
-  std::size_t timeouts = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     std::optional<Pager> pager;
@@ -248,12 +249,15 @@ void StartToFirstFrame(benchmark::State& state) {
     const bool seen = pager->send(envelope("system.notice", {{"journal", true}, {"text", "benchready"}})) &&
                       pager->wait_for("benchready", 10s);
     const auto took = Clock::now() - start;
-    if (!seen) ++timeouts;
+    if (!seen) {
+      state.SkipWithError(pager->running() ? "no first frame within 10 s" : "the pager ended before its first frame");
+      break;
+    }
     ms.push_back(std::chrono::duration<double, std::milli>(took).count());
     state.SetIterationTime(std::chrono::duration<double>(took).count());
     pager.reset();
   }
-  record(state, std::move(ms), timeouts);
+  record(state, std::move(ms));
 }
 
 void DeltaToScreen(benchmark::State& state) {
@@ -280,11 +284,16 @@ void DeltaToScreen(benchmark::State& state) {
     const bool seen = pager.send(envelope("assistant.delta", {{"blockId", "a"}, {"text", "\n\n" + word}})) &&
                       pager.wait_for(word, 5s);
     const auto took = Clock::now() - start;
+    if (!seen && !pager.running()) {
+      state.SkipWithError("the pager ended");
+      break;
+    }
     if (!seen) ++timeouts;
     ms.push_back(std::chrono::duration<double, std::milli>(took).count());
     state.SetIterationTime(std::chrono::duration<double>(took).count());
   }
-  record(state, std::move(ms), timeouts);
+  record(state, std::move(ms));
+  state.counters["timeouts"] = static_cast<double>(timeouts);
 }
 
 }  // namespace
