@@ -1,6 +1,7 @@
 // Line framing and envelope parsing on arbitrary bytes. Besides not
-// crashing: framing must not depend on where the chunks are cut, and every
-// accepted envelope must encode to a line that reads back the same.
+// crashing: framing must not depend on where the chunks are cut, the flat
+// envelope reader must agree with the general parser on every line it reads,
+// and every accepted envelope must encode to a line that reads back the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/flat_envelope.hpp"
 #include "link/protocol.hpp"
 
 namespace {
@@ -34,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = 1 + data[0] % 64;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  (void)protocol::Envelope::parse_line(input);
+  const auto general = protocol::Envelope::parse_line_general(input);
+  check(protocol::Envelope::parse_line(input) == general);
+  if (const auto flat = flat_envelope::parse(input)) check(flat == general);
 
   const auto whole = frame(input, input.size() + 1);
   check(frame(input, chunk) == whole);

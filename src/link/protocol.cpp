@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
+#include "link/flat_envelope.hpp"
 
 namespace protocol {
 namespace {
@@ -206,9 +207,9 @@ std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace
-
-std::optional<Envelope> Envelope::parse_line(std::string_view line) {
+// The line as the parsers read it: line end and surrounding space removed;
+// none when the line is refused before any parsing.
+std::optional<std::string_view> prepared(std::string_view line) {
   if (!line.empty() && line.back() == '\n') {
     line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -219,12 +220,31 @@ std::optional<Envelope> Envelope::parse_line(std::string_view line) {
   // JSON never holds a raw NUL, and the parser would take one for the end of
   // its input and never look at what follows.
   if (line.find('\0') != std::string_view::npos) return std::nullopt;
+  return line;
+}
 
+std::optional<Envelope> parse_json(std::string_view line) {
   EnvelopeReader reader;
   if (!Json::sax_parse(line.begin(), line.end(), &reader) || !reader.complete()) return std::nullopt;
   Envelope& env = reader.env;
   if (env.v != "ui/v1" || (env.dir != "a2p" && env.dir != "p2a")) return std::nullopt;
   return std::move(env);
+}
+
+}  // namespace
+
+std::optional<Envelope> Envelope::parse_line(std::string_view line) {
+  const auto text = prepared(line);
+  if (!text) return std::nullopt;
+  // Most lines are flat deltas, read without the general parser's machinery.
+  if (auto env = flat_envelope::parse(*text)) return env;
+  return parse_json(*text);
+}
+
+std::optional<Envelope> Envelope::parse_line_general(std::string_view line) {
+  const auto text = prepared(line);
+  if (!text) return std::nullopt;
+  return parse_json(*text);
 }
 
 std::string Envelope::encode_p2a(std::string_view type, Json payload) {

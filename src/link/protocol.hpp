@@ -33,6 +33,9 @@ struct Envelope {
   // The envelope of one line, or none when the line is refused. Never throws
   // on bad input.
   static std::optional<Envelope> parse_line(std::string_view line);
+  // The same through the general JSON parser alone, which the flat
+  // envelope reader must agree with.
+  static std::optional<Envelope> parse_line_general(std::string_view line);
   // One complete p2a line ending in "\n", stamped with the current time.
   static std::string encode_p2a(std::string_view type, Json payload);
 

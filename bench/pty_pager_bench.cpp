@@ -1,0 +1,312 @@
+// The pager as a user runs it: the release binary on a pseudo-terminal of
+// 200 x 60, a real settings file in a temporary config folder, the engine on
+// the inherited pipes.
+//
+//   StartToFirstFrame  from starting the process to the first frame on the
+//                      terminal that shows what the engine had already sent
+//                      (median_ms and p99_ms are counters)
+//   DeltaToScreen      from writing one answer delta on the engine pipe to
+//                      its text on the terminal, one delta at a time with the
+//                      pager idle in between: longer than its frame interval,
+//                      so the frame-rate cap holds nothing back (the time
+//                      column is the mean; median_ms and p99_ms are counters;
+//                      timeouts counts deltas never seen within five seconds)
+//
+// Every wait has a deadline, the pager is killed and reaped whatever happens
+// (and dies with this process), and a missing binary skips with an error.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::string envelope(const std::string& type, const nlohmann::json& payload) {
+  return nlohmann::json{{"v", "ui/v1"}, {"dir", "a2p"}, {"type", type}, {"payload", payload}}.dump() + "\n";
+}
+
+// A home and a config folder with a settings file, removed afterwards.
+struct Home {
+  fs::path root = fs::temp_directory_path() / ("quorle-pty-bench-" + std::to_string(::getpid()));
+  fs::path config = root / "config";
+  Home() {
+    fs::create_directories(config);
+    std::ofstream(config / "pager.toml") << "[ui]\ntheme = \"dark\"\nshow_thinking = true\n\n"
+                                            "[scrollback.layout]\nouter_hpad = 1\n";
+  }
+  ~Home() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  Home(const Home&) = delete;
+  Home& operator=(const Home&) = delete;
+};
+
+bool pager_present() { return ::access(QUORLE_PAGER_BIN, X_OK) == 0; }
+
+class Pager {
+ public:
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  explicit Pager(const Home& home) {
+    // Everything the child needs is made before the fork: after it, only
+    // async-signal-safe calls.
+    const std::vector<std::string> vars = {
+        "HOME=" + home.root.string(),
+        "QUORLE_CONFIG_DIR=" + home.config.string(),
+        "TERM=xterm-256color",
+        "COLORTERM=truecolor",
+        "LANG=C.UTF-8",
+        "QUORLE_PAGER_A2P_FD=3",
+        "QUORLE_PAGER_P2A_FD=4",
+        "PATH=/usr/bin:/bin",
+    };
+    std::vector<char*> envp;
+    for (const std::string& v : vars) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>("quorle-pager"), const_cast<char*>("--session"), nullptr};
+
+    int a2p[2];
+    int p2a[2];
+    if (::pipe2(a2p, O_CLOEXEC) != 0) return;
+    if (::pipe2(p2a, O_CLOEXEC) != 0) {
+      ::close(a2p[0]);
+      ::close(a2p[1]);
+      return;
+    }
+    winsize size{};
+    size.ws_row = 60;
+    size.ws_col = 200;
+    const pid_t parent = ::getpid();
+    pid_ = ::forkpty(&pty_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the bench
+      if (::getppid() != parent) ::_exit(127);
+      // dup2 clears close-on-exec on 3 and 4; every other pipe end closes at exec.
+      const int in = ::fcntl(a2p[0], F_DUPFD_CLOEXEC, 10);
+      const int out = ::fcntl(p2a[1], F_DUPFD_CLOEXEC, 10);
+      if (in < 0 || out < 0 || ::dup2(in, 3) < 0 || ::dup2(out, 4) < 0) ::_exit(127);
+      ::execve(QUORLE_PAGER_BIN, argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(a2p[0]);
+    ::close(p2a[1]);
+    if (pid_ < 0) {
+      ::close(a2p[1]);
+      ::close(p2a[0]);
+      return;
+    }
+    a2p_ = a2p[1];
+    p2a_ = p2a[0];
+    for (int fd : {a2p_, p2a_, pty_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+
+  ~Pager() {
+    if (pid_ <= 0) return;
+    ::close(a2p_);  // the engine is gone
+    ::kill(pid_, SIGTERM);
+    // Whatever the pager writes on its way out is read, so it never blocks on a full terminal.
+    const auto end = Clock::now() + 2s;
+    while (!reaped_ && Clock::now() < end) {
+      drain(10ms);
+      reap(false);
+    }
+    if (!reaped_) {
+      ::kill(pid_, SIGKILL);
+      reap(true);
+    }
+    ::close(p2a_);
+    ::close(pty_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  // False once the child's side of the terminal closed: the pager ended.
+  bool running() const { return !closed_; }
+
+  // Writes the whole line, or false once the pager has stopped reading for `limit`.
+  bool send(const std::string& line, std::chrono::milliseconds limit = 5s) {
+    const auto end = Clock::now() + limit;
+    for (std::size_t done = 0; done < line.size();) {
+      const ssize_t n = ::write(a2p_, line.data() + done, line.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        return false;  // the pager closed its end
+      } else if (Clock::now() >= end) {
+        return false;
+      } else {
+        drain(10ms);  // a pager blocked on the terminal reads nothing
+      }
+    }
+    return true;
+  }
+
+  // Reads the terminal until `text` shows in what arrived since the last
+  // call; false after `limit` or once the terminal closed.
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (seen_.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      if (left.count() <= 0 || closed_) {
+        seen_.clear();
+        return false;
+      }
+      drain(left);
+    }
+    seen_.clear();
+    return true;
+  }
+
+ private:
+  // Reads what the terminal and the p2a pipe hold, waiting up to `wait` for it.
+  void drain(std::chrono::milliseconds wait) {
+    pollfd fds[2] = {{closed_ ? -1 : pty_, POLLIN, 0}, {p2a_, POLLIN, 0}};
+    if (::poll(fds, 2, static_cast<int>(wait.count())) <= 0) return;
+    char buf[65536];
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n;
+      while ((n = ::read(pty_, buf, sizeof buf)) > 0) seen_.append(buf, static_cast<std::size_t>(n));
+      // EIO: the child's side of the terminal is closed.
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) closed_ = true;
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      while (::read(p2a_, buf, sizeof buf) > 0) {
+      }
+    }
+  }
+
+  void reap(bool block) {
+    if (reaped_) return;
+    pid_t r;
+    do {
+      r = ::waitpid(pid_, nullptr, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    reaped_ = r == pid_ || (r < 0 && errno == ECHILD);
+  }
+
+  pid_t pid_ = -1;
+  int pty_ = -1;
+  int a2p_ = -1;
+  int p2a_ = -1;
+  bool closed_ = false;
+  bool reaped_ = false;
+  std::string seen_;
+};
+
+// Eight letters each of which differs from the same letter of the word
+// before, so that the screen diff writes the word whole where the previous
+// one stood.
+std::string token(std::size_t n) {
+  std::string t;
+  for (std::size_t i = 0; i < 8; ++i) t += static_cast<char>('a' + (n * 7 + i * 3) % 26);
+  return t;
+}
+
+void record(benchmark::State& state, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  }
+}
+
+void StartToFirstFrame(benchmark::State& state) {
+  if (!pager_present()) {
+    state.SkipWithError("the pager binary is missing: " QUORLE_PAGER_BIN);
+    return;
+  }
+  const Home home;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    std::optional<Pager> pager;
+    pager.emplace(home);
+    if (!pager->started()) {
+      state.SkipWithError("could not start the pager");
+      break;
+    }
+    const bool seen = pager->send(envelope("system.notice", {{"journal", true}, {"text", "benchready"}})) &&
+                      pager->wait_for("benchready", 10s);
+    const auto took = Clock::now() - start;
+    if (!seen) {
+      state.SkipWithError(pager->running() ? "no first frame within 10 s" : "the pager ended before its first frame");
+      break;
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(took).count());
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+    pager.reset();
+  }
+  record(state, std::move(ms));
+}
+
+void DeltaToScreen(benchmark::State& state) {
+  if (!pager_present()) {
+    state.SkipWithError("the pager binary is missing: " QUORLE_PAGER_BIN);
+    return;
+  }
+  const Home home;
+  Pager pager(home);
+  if (!pager.started() || !pager.send(envelope("agent.running", {{"running", true}})) ||
+      !pager.send(envelope("assistant.delta", {{"blockId", "a"}, {"text", "benchstart"}})) ||
+      !pager.wait_for("benchstart", 10s)) {
+    state.SkipWithError("no first frame");
+    return;
+  }
+  std::vector<double> ms;
+  std::size_t timeouts = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    // Idle for longer than the pager's frame interval (1/24 s by default).
+    std::this_thread::sleep_for(100ms);
+    const std::string word = token(++n);
+    const auto start = Clock::now();
+    const bool seen = pager.send(envelope("assistant.delta", {{"blockId", "a"}, {"text", "\n\n" + word}})) &&
+                      pager.wait_for(word, 5s);
+    const auto took = Clock::now() - start;
+    if (!seen && !pager.running()) {
+      state.SkipWithError("the pager ended");
+      break;
+    }
+    if (!seen) ++timeouts;
+    ms.push_back(std::chrono::duration<double, std::milli>(took).count());
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+  }
+  record(state, std::move(ms));
+  state.counters["timeouts"] = static_cast<double>(timeouts);
+}
+
+}  // namespace
+
+BENCHMARK(StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(DeltaToScreen)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
+
+int main(int argc, char** argv) {
+  // A pager that dies mid-write must fail the write, not end the bench.
+  ::signal(SIGPIPE, SIG_IGN);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
