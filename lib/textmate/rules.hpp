@@ -79,7 +79,9 @@ class ScopeName {
   bool has_captures_ = false;
 };
 
-enum class RuleKind : std::uint8_t { Match, Patterns, BeginEnd, BeginWhile, Capture };
+// An Include stands for another grammar's rule until a scanner first needs
+// it; it then turns into Patterns holding that rule (or nothing).
+enum class RuleKind : std::uint8_t { Match, Patterns, BeginEnd, BeginWhile, Capture, Include };
 
 // Scanner entries point at a rule, or at the end pattern of the rule on top
 // of the stack.
@@ -122,6 +124,7 @@ struct Rule {
   std::vector<int> patterns;
   int retokenize = -1;            // a capture rule with patterns of its own
   bool missing_patterns = false;  // some pattern resolved to nothing
+  std::string include;            // Include: what it names
   mutable std::array<std::unique_ptr<Scanner>, 4> scanners;
 };
 
@@ -146,8 +149,9 @@ using GrammarLookup = std::function<const RawGrammar*(std::string_view scope)>;
 
 class CompiledGrammar {
  public:
-  // `lookup` finds other grammars for includes; one that is not found
-  // resolves to nothing.
+  // `lookup` finds other grammars for includes, when a scanner first needs
+  // them (most embedded languages never occur in a text); one that is not
+  // found resolves to nothing. `lookup` must outlive the grammar.
   CompiledGrammar(const RawGrammar& base, const GrammarLookup& lookup, RegexCache& regexes);
 
   const std::string& scope_name() const { return scope_name_; }
@@ -171,12 +175,14 @@ class CompiledGrammar {
   std::vector<int> compile_captures(const RawCaptures& captures, const RepoScope& scope);
   std::vector<int> compile_patterns(const std::vector<RawRulePtr>& patterns, const RepoScope& scope);
   int compile_include(const std::string& include, const RepoScope& scope);
+  int compile_other_grammar(const std::string& include);
   void collect(int rule, std::vector<std::pair<const RegexSource*, int>>& out, std::vector<bool>& seen) const;
 
   std::string scope_name_;
   const RawGrammar& base_;
-  const GrammarLookup* lookup_ = nullptr;  // only while compiling
+  const GrammarLookup& lookup_;
   RegexCache& regexes_;
+  // Grow when an include of another grammar is first needed.
   std::vector<std::unique_ptr<Rule>> rules_;
   std::unordered_map<const RawRule*, int> ids_;
   int root_ = 0;
