@@ -312,22 +312,20 @@ int CompiledGrammar::compile_include(const std::string& include, const RepoScope
     return target ? compile(*target, scope) : -1;
   }
   std::size_t hash = include.find('#');
-  if (include.compare(0, hash, base_.scope_name) != 0) {
+  if (hash == std::string::npos && include != base_.scope_name && lookup_.has(include)) {
     auto rule = std::make_unique<Rule>();
     rule->kind = RuleKind::Include;
     rule->include = include;
     rules_.push_back(std::move(rule));
     return static_cast<int>(rules_.size()) - 1;
   }
-  RepoScope top{base_.root->repository.get(), nullptr, &base_};
-  if (hash == std::string::npos) return compile(*base_.root, top);
-  const RawRule* target = top.find(include.substr(hash + 1));
-  return target ? compile(*target, top) : -1;
+  return compile_other_grammar(include);
 }
 
 int CompiledGrammar::compile_other_grammar(const std::string& include) {
   std::size_t hash = include.find('#');
-  const RawGrammar* other = lookup_(std::string_view(include).substr(0, hash));
+  const std::string_view scope = std::string_view(include).substr(0, hash);
+  const RawGrammar* other = scope == base_.scope_name ? &base_ : lookup_.get(scope);
   if (!other) return -1;
   RepoScope top{other->root->repository.get(), nullptr, other};
   if (hash == std::string::npos) return compile(*other->root, top);

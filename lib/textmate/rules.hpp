@@ -97,6 +97,8 @@ class Scanner {
  public:
   explicit Scanner(std::vector<ScanEntry> entries);
   const std::vector<ScanEntry>& entries() const { return entries_; }
+  // Whether set_for() gives a set (no entry depends on the stack).
+  bool settable() const { return settable_; }
   // The entries that may match in the subject as one set; null when an entry
   // depends on the stack (an end pattern with back-references).
   const RegexSet* set_for(const Subject& subject) const;
@@ -145,13 +147,22 @@ class SearchModeChooser {
   double bytes_[2] = {0, 0};
 };
 
-using GrammarLookup = std::function<const RawGrammar*(std::string_view scope)>;
+// Finds other grammars for includes.
+struct GrammarLookup {
+  // Whether a grammar of that scope is registered (without loading it); a
+  // registered grammar is taken to load.
+  std::function<bool(std::string_view scope)> has;
+  // The grammar, loaded; null when there is none or it does not load.
+  std::function<const RawGrammar*(std::string_view scope)> get;
+};
 
 class CompiledGrammar {
  public:
-  // `lookup` finds other grammars for includes, when a scanner first needs
-  // them (most embedded languages never occur in a text); one that is not
-  // found resolves to nothing. `lookup` must outlive the grammar.
+  // `lookup` finds other grammars for includes; one that is not found
+  // resolves to nothing, and a rule left with no patterns by that is
+  // dropped. An include of a whole registered grammar is loaded when a
+  // scanner first needs it (most embedded languages never occur in a text).
+  // `lookup` must outlive the grammar.
   CompiledGrammar(const RawGrammar& base, const GrammarLookup& lookup, RegexCache& regexes);
 
   const std::string& scope_name() const { return scope_name_; }
