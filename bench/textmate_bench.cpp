@@ -3,6 +3,8 @@
 //
 //   Cold        engine built in every iteration, then every line highlighted
 //               with a fresh highlighter, as the journal paints file reads
+//   Warm        engine built once, then every line highlighted with a fresh
+//               highlighter (the engine as a running session has it)
 //   WholeFile   engine built, then one highlighter over the file (state
 //               carried from line to line, as batcat works)
 //   Batcat      batcat --color=always --paging=never --style=plain
@@ -200,6 +202,21 @@ void Cold(benchmark::State& state, const Sample& s) {
   set_rate(state, s.lines.size());
 }
 
+void Warm(benchmark::State& state, const Sample& s) {
+  auto registry = textmate::Registry::load_defaults();
+  auto themes = textmate::ThemeSet::load_defaults();
+  const textmate::Theme& theme = *themes.get("base16-ocean.dark");
+  const textmate::Syntax& syntax = *registry->find_syntax_by_extension(s.token);
+  for (const auto& line : s.lines) textmate::LineHighlighter(*registry, syntax, theme).highlight_line(line);
+  for (auto _ : state) {
+    for (const auto& line : s.lines) {
+      textmate::LineHighlighter h(*registry, syntax, theme);
+      benchmark::DoNotOptimize(h.highlight_line(line));
+    }
+  }
+  set_rate(state, s.lines.size());
+}
+
 void WholeFile(benchmark::State& state, const Sample& s) {
   for (auto _ : state) {
     auto registry = textmate::Registry::load_defaults();
@@ -279,6 +296,7 @@ void Reject(benchmark::State& state, const std::string& line) {
 const bool registered = [] {
   for (const auto& s : samples().list) {
     benchmark::RegisterBenchmark(("Cold/" + s.name).c_str(), Cold, s)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("Warm/" + s.name).c_str(), Warm, s)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("WholeFile/" + s.name).c_str(), WholeFile, s)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textmate/required_literal.hpp"
+
 namespace textmate {
 
 // Byte range of one capture group; start < 0 when the group did not take part.
@@ -56,7 +58,9 @@ class Regex {
  public:
   // A pattern that fails to compile never matches; error() says why.
   // With `quick_reject`, a subject lacking text that every match needs is
-  // turned down without running the pattern.
+  // turned down without running the pattern. Oniguruma compiles the pattern
+  // when a subject first may hold a match: most of a grammar's patterns
+  // never meet their keywords in a given text.
   explicit Regex(std::string_view pattern, bool quick_reject = true);
   ~Regex();
   Regex(const Regex&) = delete;
@@ -71,17 +75,23 @@ class Regex {
   // False when the pattern cannot match anywhere in the subject (it did not
   // compile, or the subject lacks text every match needs).
   bool may_match(const Subject& subject) const;
+  // Whether Oniguruma has compiled the pattern (or failed to) already.
+  bool compiled() const { return compiled_; }
 
   // Oniguruma's message when the pattern did not compile, else empty.
-  const std::string& error() const { return error_; }
+  const std::string& error() const;
 
  private:
   friend class RegexSet;
-  void* regex_ = nullptr;           // OnigRegex
-  void* region_ = nullptr;          // OnigRegion, reused between searches
+  bool compile() const;  // false when the pattern does not compile
+
+  std::string pattern_;
+  mutable bool compiled_ = false;
+  mutable void* regex_ = nullptr;   // OnigRegex
+  mutable void* region_ = nullptr;  // OnigRegion, reused between searches
   bool anchored_at_start_ = false;  // uses \G: results depend on the start offset
-  std::string required_;            // text every match needs in the subject
-  std::string error_;
+  RequiredLiterals required_;       // texts of which every match needs one in the subject
+  mutable std::string error_;
 
   // Last search on a subject: valid for a later `from` when the match it found
   // starts at or after it (or nothing was found).
@@ -112,8 +122,8 @@ class RegexSet {
   Outcome search(const Subject& subject, int from, const SearchLimits& limits) const;
 
  private:
-  void* set_ = nullptr;             // OnigRegSet
-  std::vector<int> indexes_;        // set entry -> index in the list given
+  void* set_ = nullptr;       // OnigRegSet
+  std::vector<int> indexes_;  // set entry -> index in the list given
   mutable std::vector<CaptureRange> captures_;
 };
 

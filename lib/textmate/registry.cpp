@@ -62,7 +62,8 @@ Registry::Registry(std::vector<GrammarSource> sources, const Limits& limits)
     entry->source = std::move(src);
     entries_.push_back(std::move(entry));
   }
-  lookup_ = [this](std::string_view scope) { return raw_grammar(scope); };
+  lookup_.has = [this](std::string_view scope) { return by_scope_.count(std::string(scope)) > 0; };
+  lookup_.get = [this](std::string_view scope) { return raw_grammar(scope); };
 }
 
 Registry::~Registry() = default;

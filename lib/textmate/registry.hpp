@@ -69,7 +69,7 @@ class Registry {
   std::unordered_map<std::string, std::size_t> by_scope_;
   Limits limits_;
   std::unique_ptr<RegexCache> regexes_;
-  std::function<const RawGrammar*(std::string_view)> lookup_;
+  GrammarLookup lookup_;
 };
 
 class ThemeSet {

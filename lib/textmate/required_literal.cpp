@@ -1,5 +1,6 @@
 #include "textmate/required_literal.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <utility>
@@ -8,61 +9,107 @@ namespace textmate {
 
 namespace {
 
+// Literals of which a match needs one; empty when nothing is known.
+using Literals = std::vector<std::string>;
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// More alternatives than this cost more to look for than they save.
+constexpr std::size_t kMaxLiterals = 32;
+
+std::size_t shortest(const Literals& literals) {
+  std::size_t n = literals.empty() ? 0 : literals.front().size();
+  for (const auto& l : literals) n = std::min(n, l.size());
+  return n;
+}
+
+// Takes `candidate` when its shortest literal is longer, or as long with
+// fewer alternatives.
+void keep_better(Literals& best, Literals candidate) {
+  if (candidate.empty()) return;
+  const std::size_t a = shortest(candidate);
+  const std::size_t b = shortest(best);
+  if (best.empty() || a > b || (a == b && candidate.size() < best.size())) best = std::move(candidate);
+}
+
 // One pass over the pattern. Each sequence keeps the run of literal
-// characters that must appear back to back and the best literal seen; an
-// alternation keeps nothing (no literal is shared for sure).
+// characters that must appear back to back and the best requirement seen;
+// an alternation needs what one of its branches needs.
 class Analysis {
  public:
   explicit Analysis(std::string_view p) : p_(p) {}
 
-  std::string run() {
+  RequiredLiterals run() {
     auto best = alternation();
     if (!best || i_ != p_.size()) return {};
-    return *best;
+    if (!folded_) return {*best, false};
+    // Some literal is matched ignoring case: all are looked for in the
+    // lower-cased text.
+    for (auto& literal : *best) literal = lower(literal);
+    std::sort(best->begin(), best->end());
+    best->erase(std::unique(best->begin(), best->end()), best->end());
+    return {*best, true};
   }
 
  private:
   struct Atom {
     enum Kind { Literal, Other, ZeroWidth } kind = Other;
-    std::string text;      // Literal: the character's bytes
-    std::string required;  // a literal the atom needs inside (groups)
+    std::string text;   // Literal: the character's bytes
+    Literals required;  // what the atom needs inside (groups)
   };
+
+  // A literal character matched ignoring case. Unicode folding joins some
+  // other characters to ASCII letters (the Kelvin sign to "k"), so only
+  // ASCII is folded.
+  void fold(Atom& atom) {
+    if (static_cast<unsigned char>(atom.text[0]) >= 0x80) {
+      atom.kind = Atom::Other;
+      return;
+    }
+    atom.text = lower(atom.text);
+    folded_ = true;
+  }
 
   bool at_end() const { return i_ >= p_.size(); }
   char peek(std::size_t k = 0) const { return i_ + k < p_.size() ? p_[i_ + k] : '\0'; }
   bool starts(std::string_view s) const { return p_.substr(i_, s.size()) == s; }
 
-  static void keep_longer(std::string& best, const std::string& candidate) {
-    if (candidate.size() > best.size()) best = candidate;
-  }
-
   // Until ')' or the end; nothing when the pattern is beyond the analysis.
-  std::optional<std::string> alternation() {
-    std::string best;
-    bool alternatives = false;
+  std::optional<Literals> alternation() {
+    Literals all;
+    bool every_branch = true;  // each branch needs some literal
     while (true) {
       auto seq = sequence();
       if (!seq) return std::nullopt;
-      if (!alternatives) best = *seq;
+      if (seq->empty()) every_branch = false;
+      all.insert(all.end(), seq->begin(), seq->end());
       if (peek() != '|') break;
-      alternatives = true;
       ++i_;
     }
-    return alternatives ? std::string() : best;
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    if (!every_branch || all.size() > kMaxLiterals) all.clear();
+    return all;
   }
 
-  std::optional<std::string> sequence() {
-    std::string best;
+  std::optional<Literals> sequence() {
+    Literals best;
     std::string run;
     auto end_run = [&] {
-      keep_longer(best, run);
+      if (!run.empty()) keep_better(best, {run});
       run.clear();
     };
     while (!at_end() && peek() != '|' && peek() != ')') {
       auto atom = this->atom();
       if (!atom) return std::nullopt;
+      if (atom->kind == Atom::Literal && ignore_case_) fold(*atom);
       const auto [min, max_one] = quantifier();
-      if (min > 0) keep_longer(best, atom->required);
+      if (min > 0) keep_better(best, atom->required);
       switch (atom->kind) {
         case Atom::ZeroWidth:
           break;  // consumes nothing: the characters around it stay adjacent
@@ -87,9 +134,18 @@ class Analysis {
   std::pair<int, bool> quantifier() {
     std::pair<int, bool> q{1, true};
     switch (peek()) {
-      case '?': q = {0, true}; ++i_; break;
-      case '*': q = {0, false}; ++i_; break;
-      case '+': q = {1, false}; ++i_; break;
+      case '?':
+        q = {0, true};
+        ++i_;
+        break;
+      case '*':
+        q = {0, false};
+        ++i_;
+        break;
+      case '+':
+        q = {1, false};
+        ++i_;
+        break;
       case '{':
         if (auto interval = this->interval()) {
           q = *interval;
@@ -156,9 +212,12 @@ class Analysis {
         // One character, all its UTF-8 bytes.
         std::size_t len = 1;
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0xF0) len = 4;
-        else if (u >= 0xE0) len = 3;
-        else if (u >= 0xC0) len = 2;
+        if (u >= 0xF0)
+          len = 4;
+        else if (u >= 0xE0)
+          len = 3;
+        else if (u >= 0xC0)
+          len = 2;
         a.kind = Atom::Literal;
         a.text = std::string(p_.substr(i_, len));
         i_ += len;
@@ -173,18 +232,47 @@ class Analysis {
     if (c == '\0') return std::nullopt;
     i_ += 2;
     switch (c) {
-      case 't': a.kind = Atom::Literal, a.text = "\t"; return a;
-      case 'n': a.kind = Atom::Literal, a.text = "\n"; return a;
-      case 'r': a.kind = Atom::Literal, a.text = "\r"; return a;
-      case 'f': a.kind = Atom::Literal, a.text = "\f"; return a;
-      case 'v': a.kind = Atom::Literal, a.text = "\v"; return a;
-      case 'b': case 'B': case 'A': case 'z': case 'Z': case 'G': case 'K': case 'y': case 'Y':
+      case 't':
+        a.kind = Atom::Literal, a.text = "\t";
+        return a;
+      case 'n':
+        a.kind = Atom::Literal, a.text = "\n";
+        return a;
+      case 'r':
+        a.kind = Atom::Literal, a.text = "\r";
+        return a;
+      case 'f':
+        a.kind = Atom::Literal, a.text = "\f";
+        return a;
+      case 'v':
+        a.kind = Atom::Literal, a.text = "\v";
+        return a;
+      case 'b':
+      case 'B':
+      case 'A':
+      case 'z':
+      case 'Z':
+      case 'G':
+      case 'K':
+      case 'y':
+      case 'Y':
         a.kind = Atom::ZeroWidth;
         return a;
-      case 'w': case 'W': case 'd': case 'D': case 's': case 'S': case 'h': case 'H': case 'R': case 'X':
-      case 'N': case 'O':
+      case 'w':
+      case 'W':
+      case 'd':
+      case 'D':
+      case 's':
+      case 'S':
+      case 'h':
+      case 'H':
+      case 'R':
+      case 'X':
+      case 'N':
+      case 'O':
         return a;
-      case 'p': case 'P':
+      case 'p':
+      case 'P':
         if (peek() == '{') return skip_to('}') ? std::optional<Atom>(a) : std::nullopt;
         if (peek() == '^') ++i_;
         if (!at_end()) ++i_;
@@ -196,7 +284,8 @@ class Analysis {
       case 'u':
         for (int k = 0; k < 4 && std::isxdigit(static_cast<unsigned char>(peek())); ++k) ++i_;
         return a;
-      case 'k': case 'g':
+      case 'k':
+      case 'g':
         if (peek() == '<') return skip_to('>') ? std::optional<Atom>(a) : std::nullopt;
         if (peek() == '\'') {
           ++i_;
@@ -274,10 +363,31 @@ class Analysis {
     ++i_;  // '('
     bool positive_look = false;
     bool negative_look = false;
+    const bool outer_ignore_case = ignore_case_;
     if (peek() == '?') {
       const char k = peek(1);
       if (k == '#') return skip_to(')') ? std::optional<Atom>(Atom{Atom::ZeroWidth, {}, {}}) : std::nullopt;
-      if (k == ':' || k == '>') {
+      if (k == 'i' || k == 'm' || k == '-') {
+        // Options: "(?i)" holds to the end of the enclosing group, "(?i:...)"
+        // within its own. Only case and multi-line are modelled.
+        ++i_;
+        bool on = true;
+        for (; peek() != ':' && peek() != ')'; ++i_) {
+          if (peek() == '-')
+            on = false;
+          else if (peek() == 'i')
+            ignore_case_ = on;
+          else if (peek() != 'm')
+            return std::nullopt;
+        }
+        if (peek() == ')') {
+          ++i_;
+          a.kind = Atom::ZeroWidth;
+          return a;
+        }
+        --i_;  // at "?:" as if the group had no options
+      }
+      if (peek(1) == ':' || k == '>') {
         i_ += 2;
       } else if (k == '=') {
         i_ += 2, positive_look = true;
@@ -298,6 +408,7 @@ class Analysis {
     auto inner = alternation();
     if (!inner || peek() != ')') return std::nullopt;
     ++i_;
+    ignore_case_ = outer_ignore_case;
     if (negative_look) {
       a.kind = Atom::ZeroWidth;
       return a;
@@ -309,10 +420,12 @@ class Analysis {
 
   std::string_view p_;
   std::size_t i_ = 0;
+  bool ignore_case_ = false;  // at the position
+  bool folded_ = false;       // some literal was read ignoring case
 };
 
 }  // namespace
 
-std::string required_literal(std::string_view pattern) { return Analysis(pattern).run(); }
+RequiredLiterals required_literals(std::string_view pattern) { return Analysis(pattern).run(); }
 
 }  // namespace textmate

@@ -208,10 +208,9 @@ struct CompiledGrammar::RepoScope {
 };
 
 CompiledGrammar::CompiledGrammar(const RawGrammar& base, const GrammarLookup& lookup, RegexCache& regexes)
-    : scope_name_(base.scope_name), base_(base), lookup_(&lookup), regexes_(regexes) {
+    : scope_name_(base.scope_name), base_(base), lookup_(lookup), regexes_(regexes) {
   RepoScope top{base.root->repository.get(), nullptr, &base};
   root_ = compile(*base.root, top);
-  lookup_ = nullptr;
 }
 
 int CompiledGrammar::compile(const RawRule& raw, const RepoScope& scope) {
@@ -313,9 +312,20 @@ int CompiledGrammar::compile_include(const std::string& include, const RepoScope
     return target ? compile(*target, scope) : -1;
   }
   std::size_t hash = include.find('#');
-  std::string grammar_scope = include.substr(0, hash);
-  const RawGrammar* other =
-      grammar_scope == base_.scope_name ? &base_ : (lookup_ ? (*lookup_)(grammar_scope) : nullptr);
+  if (hash == std::string::npos && include != base_.scope_name && lookup_.has(include)) {
+    auto rule = std::make_unique<Rule>();
+    rule->kind = RuleKind::Include;
+    rule->include = include;
+    rules_.push_back(std::move(rule));
+    return static_cast<int>(rules_.size()) - 1;
+  }
+  return compile_other_grammar(include);
+}
+
+int CompiledGrammar::compile_other_grammar(const std::string& include) {
+  std::size_t hash = include.find('#');
+  const std::string_view scope = std::string_view(include).substr(0, hash);
+  const RawGrammar* other = scope == base_.scope_name ? &base_ : lookup_.get(scope);
   if (!other) return -1;
   RepoScope top{other->root->repository.get(), nullptr, other};
   if (hash == std::string::npos) return compile(*other->root, top);
@@ -332,6 +342,16 @@ void CompiledGrammar::collect(int id, std::vector<std::pair<const RegexSource*, 
     case RuleKind::BeginWhile:
       out.emplace_back(&r.match, id);
       break;
+    case RuleKind::Include: {
+      // No grammar is created const: its rule table grows as scanners need.
+      const int target = const_cast<CompiledGrammar*>(this)->compile_other_grammar(r.include);
+      Rule& include = *rules_[static_cast<std::size_t>(id)];
+      include.kind = RuleKind::Patterns;
+      if (target >= 0) include.patterns.push_back(target);
+      seen.resize(rules_.size(), false);
+      collect(id, out, seen);
+      break;
+    }
     case RuleKind::Patterns:
       if (seen[static_cast<std::size_t>(id)]) break;
       seen[static_cast<std::size_t>(id)] = true;

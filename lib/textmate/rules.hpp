@@ -79,7 +79,9 @@ class ScopeName {
   bool has_captures_ = false;
 };
 
-enum class RuleKind : std::uint8_t { Match, Patterns, BeginEnd, BeginWhile, Capture };
+// An Include stands for another grammar's rule until a scanner first needs
+// it; it then turns into Patterns holding that rule (or nothing).
+enum class RuleKind : std::uint8_t { Match, Patterns, BeginEnd, BeginWhile, Capture, Include };
 
 // Scanner entries point at a rule, or at the end pattern of the rule on top
 // of the stack.
@@ -95,6 +97,8 @@ class Scanner {
  public:
   explicit Scanner(std::vector<ScanEntry> entries);
   const std::vector<ScanEntry>& entries() const { return entries_; }
+  // Whether set_for() gives a set (no entry depends on the stack).
+  bool settable() const { return settable_; }
   // The entries that may match in the subject as one set; null when an entry
   // depends on the stack (an end pattern with back-references).
   const RegexSet* set_for(const Subject& subject) const;
@@ -122,6 +126,7 @@ struct Rule {
   std::vector<int> patterns;
   int retokenize = -1;            // a capture rule with patterns of its own
   bool missing_patterns = false;  // some pattern resolved to nothing
+  std::string include;            // Include: what it names
   mutable std::array<std::unique_ptr<Scanner>, 4> scanners;
 };
 
@@ -142,12 +147,22 @@ class SearchModeChooser {
   double bytes_[2] = {0, 0};
 };
 
-using GrammarLookup = std::function<const RawGrammar*(std::string_view scope)>;
+// Finds other grammars for includes.
+struct GrammarLookup {
+  // Whether a grammar of that scope is registered (without loading it); a
+  // registered grammar is taken to load.
+  std::function<bool(std::string_view scope)> has;
+  // The grammar, loaded; null when there is none or it does not load.
+  std::function<const RawGrammar*(std::string_view scope)> get;
+};
 
 class CompiledGrammar {
  public:
   // `lookup` finds other grammars for includes; one that is not found
-  // resolves to nothing.
+  // resolves to nothing, and a rule left with no patterns by that is
+  // dropped. An include of a whole registered grammar is loaded when a
+  // scanner first needs it (most embedded languages never occur in a text).
+  // `lookup` must outlive the grammar.
   CompiledGrammar(const RawGrammar& base, const GrammarLookup& lookup, RegexCache& regexes);
 
   const std::string& scope_name() const { return scope_name_; }
@@ -171,12 +186,14 @@ class CompiledGrammar {
   std::vector<int> compile_captures(const RawCaptures& captures, const RepoScope& scope);
   std::vector<int> compile_patterns(const std::vector<RawRulePtr>& patterns, const RepoScope& scope);
   int compile_include(const std::string& include, const RepoScope& scope);
+  int compile_other_grammar(const std::string& include);
   void collect(int rule, std::vector<std::pair<const RegexSource*, int>>& out, std::vector<bool>& seen) const;
 
   std::string scope_name_;
   const RawGrammar& base_;
-  const GrammarLookup* lookup_ = nullptr;  // only while compiling
+  const GrammarLookup& lookup_;
   RegexCache& regexes_;
+  // Grow when an include of another grammar is first needed.
   std::vector<std::unique_ptr<Rule>> rules_;
   std::unordered_map<const RawRule*, int> ids_;
   int root_ = 0;

@@ -233,6 +233,7 @@ bool Tokenizer::check_while_conditions(const Subject& subject, int& line_pos, in
     const Regex* re = n.end_source >= 0 ? dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(
                                               first_line_, allow_g, grammar_.regexes())
                                         : grammar_.while_regex(n.rule, first_line_, allow_g);
+    if (re) compile_for(*re, subject);
     SearchOutcome r = re ? re->search(subject, line_pos, limits_.search) : SearchOutcome{};
     if (r.failed) return false;
     if (!r.captures) {
@@ -260,15 +261,16 @@ Tokenizer::Scan Tokenizer::match_rule(const Subject& subject, int line_pos, int 
     excluded_ += limits_.clock() - before;
   }
   const Scanner& scanner = grammar_.scanner(n.rule, first_line_, allow_g);
-  if (use_sets_ && subject.text.size() < kSetSearchMaxBytes) {
-    if (const RegexSet* set = scanner.set_for(subject)) {
-      RegexSet::Outcome r = set->search(subject, line_pos, limits_.search);
-      if (r.failed) return Scan::Failed;
-      if (!r.captures) return Scan::None;
-      captures = *r.captures;
-      rule = scanner.entries()[static_cast<std::size_t>(r.index)].rule;
-      return Scan::Found;
-    }
+  if (use_sets_ && subject.text.size() < kSetSearchMaxBytes && scanner.settable()) {
+    const auto before = limits_.clock();
+    const RegexSet* set = scanner.set_for(subject);  // compiles what the subject needs
+    excluded_ += limits_.clock() - before;
+    RegexSet::Outcome r = set->search(subject, line_pos, limits_.search);
+    if (r.failed) return Scan::Failed;
+    if (!r.captures) return Scan::None;
+    captures = *r.captures;
+    rule = scanner.entries()[static_cast<std::size_t>(r.index)].rule;
+    return Scan::Found;
   }
   const std::vector<CaptureRange>* best = nullptr;
   for (const auto& e : scanner.entries()) {
@@ -278,6 +280,7 @@ Tokenizer::Scan Tokenizer::match_rule(const Subject& subject, int line_pos, int 
       re = dynamic_ends_[static_cast<std::size_t>(n.end_source)]->compiled(first_line_, allow_g, grammar_.regexes());
       if (!re) continue;
     }
+    compile_for(*re, subject);
     SearchOutcome r = re->search(subject, line_pos, limits_.search);
     if (r.failed || (r.searched && expired())) return Scan::Failed;
     if (!r.captures) continue;
@@ -290,6 +293,13 @@ Tokenizer::Scan Tokenizer::match_rule(const Subject& subject, int line_pos, int 
     }
   }
   return best ? Scan::Found : Scan::None;
+}
+
+void Tokenizer::compile_for(const Regex& re, const Subject& subject) {
+  if (re.compiled()) return;
+  const auto before = limits_.clock();
+  re.may_match(subject);
+  excluded_ += limits_.clock() - before;
 }
 
 bool Tokenizer::handle_captures(const Subject& subject, int stack, const std::vector<int>& rules,

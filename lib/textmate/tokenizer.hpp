@@ -104,6 +104,10 @@ class Tokenizer {
   // `rule` and `captures`.
   Scan match_rule(const Subject& subject, int line_pos, int stack, int anchor, int& rule,
                   std::vector<CaptureRange>& captures);
+  // Compiles `re` if `subject` may hold a match, outside the line's time
+  // budget: compiling is paid once per process, not by the line that first
+  // needs the pattern.
+  void compile_for(const Regex& re, const Subject& subject);
   bool handle_captures(const Subject& subject, int stack, const std::vector<int>& rules,
                        const std::vector<CaptureRange>& captures, int depth);
 

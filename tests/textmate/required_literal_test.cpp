@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,57 +13,71 @@
 #include "textmate/bundle.hpp"
 #include "textmate/regex.hpp"
 
-using textmate::required_literal;
+using textmate::required_literals;
 
 TEST(RequiredLiteral, FindsTextEveryMatchNeeds) {
   struct Case {
     const char* pattern;
-    const char* literal;
+    std::vector<std::string> any_of;
+    bool ignore_case = false;
   } cases[] = {
-      {"abc", "abc"},
-      {"\\bfoo\\b", "foo"},
-      {"[abc]def", "def"},
-      {"\\d+px", "px"},
-      {"\\.\\(", ".("},
-      {"(?:foo)ba", "foo"},
-      {"x(?=yz)", "yz"},
-      {"(?<=\\.)x", "."},
-      {"(?!abc)x", "x"},
-      {"(?<!abc)", ""},
-      {"ab?c", "a"},
-      {"a+bc", "bc"},
-      {"a{2}bc", "bc"},
-      {"a{0,3}bc", "bc"},
-      {"a{,1}bc", "bc"},
-      {"(a|b)cd", "cd"},
-      {"a|b", ""},
-      {"(?:ab|cd)", ""},
-      {"a(?#note)b", "ab"},
-      {"a^b$c", "abc"},
-      {"\\p{Alpha}bc", "bc"},
-      {"[[:alpha:]]_", "_"},
-      {"[]a]b", "b"},
-      {"[a[^b]c]d", "d"},
-      {"\\x41b\\u0041c", "b"},
-      {"é+x", "é"},
-      {"\\t=\\n", "\t=\n"},
-      {"a{b", "a{b"},
-      {"(?<name>ab)c", "ab"},
-      {"(abc)?d", "d"},
-      {"(?=abc)?d", "d"},
-      {"a\\1b", "a"},
-      {"a\\k<n>b", "a"},
-      {"a.b", "a"},
-      {"\xEF\xBF\xBF|x", ""},
-      {"x\xEF\xBF\xBF", "x\xEF\xBF\xBF"},
+      {"abc", {"abc"}},
+      {"\\bfoo\\b", {"foo"}},
+      {"[abc]def", {"def"}},
+      {"\\d+px", {"px"}},
+      {"\\.\\(", {".("}},
+      {"(?:foo)ba", {"foo"}},
+      {"x(?=yz)", {"yz"}},
+      {"(?<=\\.)x", {"."}},
+      {"(?!abc)x", {"x"}},
+      {"(?<!abc)", {}},
+      {"ab?c", {"a"}},
+      {"a+bc", {"bc"}},
+      {"a{2}bc", {"bc"}},
+      {"a{0,3}bc", {"bc"}},
+      {"a{,1}bc", {"bc"}},
+      {"(a|b)cd", {"cd"}},
+      {"a|b", {"a", "b"}},
+      {"(?:ab|cd)", {"ab", "cd"}},
+      {"a(?#note)b", {"ab"}},
+      {"a^b$c", {"abc"}},
+      {"\\p{Alpha}bc", {"bc"}},
+      {"[[:alpha:]]_", {"_"}},
+      {"[]a]b", {"b"}},
+      {"[a[^b]c]d", {"d"}},
+      {"\\x41b\\u0041c", {"b"}},
+      {"é+x", {"é"}},
+      {"\\t=\\n", {"\t=\n"}},
+      {"a{b", {"a{b"}},
+      {"(?<name>ab)c", {"ab"}},
+      {"(abc)?d", {"d"}},
+      {"(?=abc)?d", {"d"}},
+      {"a\\1b", {"a"}},
+      {"a\\k<n>b", {"a"}},
+      {"a.b", {"a"}},
+      {"\xEF\xBF\xBF|x", {"x", "\xEF\xBF\xBF"}},
+      {"x\xEF\xBF\xBF", {"x\xEF\xBF\xBF"}},
+      {"(?:throw|catch|try)\\b", {"catch", "throw", "try"}},
+      {"(?:ab|c)x", {"x"}},
+      {"(?:ab|)x", {"x"}},
+      {"(?:ab|)", {}},
+      {"(?i:Select|FROM)\\s", {"from", "select"}, true},
+      {"(?i)Ab(?-i)Cd", {"abcd"}, true},
+      {"Ab(?i:x)", {"ab"}, true},
+      {"(?im:ab)", {"ab"}, true},
+      {"(?i:\xC3\xA9t\xC3\xA9)", {"t"}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(required_literal(c.pattern), c.literal) << c.pattern;
+  for (const auto& c : cases) {
+    const auto found = required_literals(c.pattern);
+    EXPECT_EQ(found.any_of, c.any_of) << c.pattern;
+    EXPECT_EQ(found.ignore_case, c.ignore_case) << c.pattern;
+  }
 }
 
 TEST(RequiredLiteral, GivesUpOnWhatItDoesNotModel) {
-  for (const char* p : {"(?i)abc", "(?i:abc)", "(?x) a b", "(?(1)a|b)c", "(?~abc)", "\\cAb", "\\Qab\\E", "ab(", "a)b",
-                        "[ab", "a**", "a{2}{3}b", "*a"}) {
-    EXPECT_EQ(required_literal(p), "") << p;
+  for (const char* p : {"(?x) a b", "(?ix:abc)", "(?(1)a|b)c", "(?~abc)", "\\cAb", "\\Qab\\E", "ab(", "a)b", "[ab",
+                        "a**", "a{2}{3}b", "*a"}) {
+    EXPECT_EQ(required_literals(p).any_of, std::vector<std::string>{}) << p;
   }
 }
 
@@ -84,7 +100,8 @@ const char* kCorpus[] = {
     "guard let x = y as? Int else { return } ; @objc func f(_ a: Int) -> String { \"\\(a)\" }",
     "def method_missing(name, *args, &block) = @items.each { |i| puts \"#{i}\" } # c",
     "<?php namespace App; $x = fn($a) => $a?->b ?? 'c'; echo <<<EOT\n",
-    "template <typename T, std::size_t N> constexpr auto f(const T (&a)[N]) noexcept -> decltype(a[0]) { return a[0]; }",
+    "template <typename T, std::size_t N> constexpr auto f(const T (&a)[N]) noexcept -> decltype(a[0]) { return a[0]; "
+    "}",
     "#include <vector>\n#define MAX(a, b) ((a) > (b) ? (a) : (b))\n#pragma once",
     "static inline int *p = (int *)malloc(sizeof(int) * 4); /* c */ char c = '\\0';",
     "public async Task<IActionResult> Get([FromQuery] int id) { var x = $\"{id}\"; return Ok(x); }",
@@ -136,18 +153,28 @@ TEST(RequiredLiteral, HoldsForEveryBundledPattern) {
     }
   }
   std::size_t with_literal = 0;
+  std::size_t ignoring_case = 0;
   for (const auto& p : patterns) {
-    const std::string literal = required_literal(p);
-    if (literal.empty()) continue;
+    const auto required = required_literals(p);
+    if (required.any_of.empty()) continue;
     ++with_literal;
+    ignoring_case += required.ignore_case ? 1 : 0;
     textmate::Regex plain(p, /*quick_reject=*/false);
     for (const auto& line : lines) {
-      if (line.find(literal) != std::string::npos) continue;
+      std::string text = line;
+      if (required.ignore_case) {
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+          continue;
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      if (std::any_of(required.any_of.begin(), required.any_of.end(),
+                      [&](const std::string& l) { return text.find(l) != std::string::npos; }))
+        continue;
       textmate::Subject subject{line, textmate::next_subject_generation()};
       auto found = plain.search(subject, 0, {});
-      EXPECT_EQ(found.captures, nullptr) << "pattern " << p << " matched " << line << " without \"" << literal << "\"";
+      EXPECT_EQ(found.captures, nullptr) << "pattern " << p << " matched " << line << " without any of its literals";
     }
   }
-  EXPECT_GT(with_literal, patterns.size() / 4) << "the analysis should serve many patterns";
-
+  EXPECT_GT(with_literal, patterns.size() / 3) << "the analysis should serve many patterns";
+  EXPECT_GT(ignoring_case, 100u) << "and patterns that ignore case";
 }

@@ -258,6 +258,25 @@ TEST(Tokenizer, IncludesResolveEveryForm) {
                                              }));
 }
 
+TEST(Tokenizer, RulesLeftEmptyByMissingGrammarsAreDropped) {
+  // As the reference engine does: a begin/end rule whose only patterns name
+  // a grammar that is not there never matches, while one embedding a
+  // registered grammar (loaded once needed) does.
+  const std::string embedded = R"j({"scopeName": "source.embedded", "patterns": [{"match": "e", "name": "emb.e"}]})j";
+  const std::string main = R"j({"scopeName": "source.main", "patterns": [
+    {"begin": "/", "end": "/", "name": "main.missing", "patterns": [{"include": "source.missing"}]},
+    {"begin": "<", "end": ">", "name": "main.embedded", "patterns": [{"include": "source.embedded"}]},
+    {"match": "/e", "name": "main.slash"}]})j";
+  EXPECT_EQ(Tokenize({main, embedded}).line("/e <e>\n"), (Tokens{
+                                                             {"/e", "main.slash"},
+                                                             {" ", ""},
+                                                             {"<", "main.embedded"},
+                                                             {"e", "main.embedded emb.e"},
+                                                             {">", "main.embedded"},
+                                                             {"\n", ""},
+                                                         }));
+}
+
 TEST(Tokenizer, BaseRefersToTheGrammarBeingHighlighted) {
   const std::string embedded = R"j({"scopeName": "source.inner", "patterns": [
     {"begin": "\\{", "end": "\\}", "name": "inner.block", "patterns": [{"include": "$base"}]}]})j";
