@@ -29,6 +29,7 @@
 #include "input/scroll_input.hpp"
 #include "input/selection.hpp"
 #include "journal/journal_memo.hpp"
+#include "journal/journal_walk_key.hpp"
 #include "journal/model_esc_rewind.hpp"
 #include "model/block.hpp"
 #include "model/locale.hpp"
@@ -159,6 +160,7 @@ struct AppModel {
   // first (the frame and the paging keys may ask at two widths).
   struct JournalRowsAt {
     std::uint16_t width = 0;
+    journal_walk_key::WalkKey walk;  // the settings the rows were walked under
     scrollback::row_cache::RowCache rows;
   };
   mutable std::array<JournalRowsAt, 2> journal_rows_cache;
@@ -560,6 +562,10 @@ struct AppModel {
 
   // Journal render list (journal/model_journal_content.cpp).
   std::vector<scrollback::content::JournalContent> journal_content() const;
+  // The entries of blocks [from, to), where a span of `journal_spans` starts and ends.
+  std::vector<scrollback::content::JournalContent> journal_content(std::size_t from, std::size_t to) const;
+  // The journal cut into spans that the render list builds on their own.
+  std::vector<scrollback::row_cache::Span> journal_spans() const;
   // The text, padded with the block's clock stamp at the right when it fits.
   std::string stamp_module_spine(std::size_t index, std::string text) const;
 

@@ -273,7 +273,8 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
     while (w.first < total) {
       const auto b = block_of(w.first);
       const bool own = b == s;
-      const bool chip_before = b && *b < *s && *b < m.blocks.size() && m.blocks[*b].title.starts_with("[Image #");
+      const bool chip_before =
+          b && *b < *s && *b < m.blocks.size() && std::as_const(m.blocks)[*b].title.starts_with("[Image #");
       if (!own && !chip_before) break;
       ++w.first;
     }
