@@ -177,7 +177,8 @@ void push_recap(const Walk& w, Entries& out, std::size_t i, const Block& b, bool
   e.lines.push_back(m.stamp_module_spine(i, b.title));
   if (!utf8::trim(b.body).empty()) {
     const std::size_t width = std::max<std::size_t>(40, m.width > 8 ? m.width - 8 : 0);
-    std::vector<std::string> lines = a2p_outcome::format_recap_display_lines(b.body, width, selected || m.density_verbose ? 32 : 16);
+    std::vector<std::string> lines =
+        a2p_outcome::format_recap_display_lines(b.body, width, selected || m.density_verbose ? 32 : 16);
     std::move(lines.begin(), lines.end(), std::back_inserter(e.lines));
   }
   out.push_back(std::move(e));
@@ -190,8 +191,7 @@ Walk::Walk(const model::AppModel& model, std::size_t first, std::size_t to)
   dense.resize(to - from);
   for (std::size_t j = from; j < to; ++j) {
     const Block& b = m.blocks[j];
-    if (b.kind == BlockKind::Tool || b.kind == BlockKind::Verify)
-      dense[j - from] = m.journal_memo.dense(b.id, b.title);
+    if (b.kind == BlockKind::Tool || b.kind == BlockKind::Verify) dense[j - from] = m.journal_memo.dense(b.id, b.title);
   }
   for (std::size_t j = m.blocks.size(); j-- > 0;) {
     const Block& b = m.blocks[j];
@@ -309,7 +309,8 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::
       if (b.kind == BlockKind::Tool && journal_format::dense::spine_only(b, w.dense_at(i)) &&
           !(i == this->selected && selected_is_verb_group_anchor())) {
         const std::size_t n = strings::line_count(utf8::trim(b.body));
-        return " · " + std::to_string(n) + (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
+        return " · " + std::to_string(n) +
+               (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
       }
       return " ›";
     };

@@ -68,7 +68,8 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
       a2p(m, "assistant.delta", {{"blockId", "a-live"}, {"text", lines(rng, 3)}});
       return "assistant delta";
     case 3:
-      a2p(m, "assistant.final", {{"blockId", "a" + n}, {"text", "Done **" + n + "**\n\n| f | c |\n|---|---|\n| x | y |\n"}});
+      a2p(m, "assistant.final",
+          {{"blockId", "a" + n}, {"text", "Done **" + n + "**\n\n| f | c |\n|---|---|\n| x | y |\n"}});
       return "assistant final";
     case 4:
       a2p(m, "thinking.delta", {{"blockId", "t-live"}, {"text", lines(rng, 2)}});
@@ -81,8 +82,8 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
       const std::string tool = kTools[rng() % 4];
       a2p(m, "tool.start", {{"blockId", "r" + n}, {"tool", tool}, {"displayName", tool}, {"lead", "src/a.rs"}});
       if (rng() % 2)
-        a2p(m, "tool.end", {{"blockId", "r" + n}, {"ok", rng() % 3 != 0}, {"summary", tool + " src/a.rs"},
-                            {"detail", lines(rng, 8)}});
+        a2p(m, "tool.end",
+            {{"blockId", "r" + n}, {"ok", rng() % 3 != 0}, {"summary", tool + " src/a.rs"}, {"detail", lines(rng, 8)}});
       return "tool " + tool;
     }
     case 7:
@@ -90,10 +91,16 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
       return "running";
     case 8:
       m.journal_focus = true;
-      if (rng() % 2) m.select_prev(); else m.select_next();
+      if (rng() % 2)
+        m.select_prev();
+      else
+        m.select_next();
       return "select";
     case 9:
-      if (rng() % 2) m.expand_selected(); else m.collapse_selected();
+      if (rng() % 2)
+        m.expand_selected();
+      else
+        m.collapse_selected();
       return "expand";
     case 10:
       m.width = static_cast<std::uint16_t>(30 + rng() % 140);
@@ -131,11 +138,21 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
       return "select anywhere";
     case 18:
       switch (rng() % 5) {
-        case 0: m.show_timestamps = !m.show_timestamps; return "timestamps";
-        case 1: m.show_thinking = !m.show_thinking; return "show thinking";
-        case 2: m.tier_filter = !m.tier_filter; return "tiers";
-        case 3: m.locale = m.locale == "en-US" ? "ja-JP" : "en-US"; return "locale";
-        default: m.density_preset = m.density_preset == "opencode" ? "balanced" : "opencode"; return "preset";
+        case 0:
+          m.show_timestamps = !m.show_timestamps;
+          return "timestamps";
+        case 1:
+          m.show_thinking = !m.show_thinking;
+          return "show thinking";
+        case 2:
+          m.tier_filter = !m.tier_filter;
+          return "tiers";
+        case 3:
+          m.locale = m.locale == "en-US" ? "ja-JP" : "en-US";
+          return "locale";
+        default:
+          m.density_preset = m.density_preset == "opencode" ? "balanced" : "opencode";
+          return "preset";
       }
     case 19:
       if (!m.blocks.empty()) {
