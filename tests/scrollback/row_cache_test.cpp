@@ -133,11 +133,14 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
       return "verify";
     case 17:
       // Anywhere in the journal, so spans far from the tail see the selection.
+      // Away from the tail for good: new blocks then leave the selection behind.
       if (!m.blocks.empty()) m.selected = rng() % m.blocks.size();
       m.journal_focus = rng() % 3 != 0;
+      m.follow_tail = false;
+      m.journal_scroll = static_cast<std::uint16_t>(1 + rng() % 40);
       return "select anywhere";
     case 18:
-      switch (rng() % 5) {
+      switch (rng() % 6) {
         case 0:
           m.show_timestamps = !m.show_timestamps;
           return "timestamps";
@@ -150,6 +153,9 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
         case 3:
           m.locale = m.locale == "en-US" ? "ja-JP" : "en-US";
           return "locale";
+        case 4:
+          m.sticky_user_headers = !m.sticky_user_headers;
+          return "sticky headers";
         default:
           m.density_preset = m.density_preset == "opencode" ? "balanced" : "opencode";
           return "preset";
@@ -250,6 +256,28 @@ TEST(RowCache, RepaintsOnlyTheEntriesThatChanged) {
   // Another width is a pass of its own; going back finds the first one kept.
   EXPECT_EQ(m.journal_rows_at(60).painted(), all);
   EXPECT_EQ(m.journal_rows_at(100).painted(), 0u);
+}
+
+// An earlier turn shows its answer opened while it is among the newest
+// blocks; blocks arriving after it fold it again, though nothing in it changed.
+TEST(RowCache, AnEarlierTurnFoldsAsTheTailMovesAway) {
+  model::AppModel m = session(100, 30);
+  for (int t = 0; t < 20; ++t) {
+    const std::string n = std::to_string(t);
+    a2p(m, "user.message", {{"promptId", "p" + n}, {"text", "fix " + n}});
+    a2p(m, "assistant.final", {{"blockId", "a" + n}, {"text", "Done " + n + "\nsecond\nthird\nfourth"}});
+  }
+  // Scrolled up, so the frame does not go back to following the tail.
+  m.follow_tail = false;
+  m.journal_scroll = 20;
+  m.selected = 0;
+  std::string trail = "tail:";
+  for (int i = 0; i < 12; ++i) {
+    a2p(m, "system.notice", {{"journal", true}, {"text", "note " + std::to_string(i)}});
+    trail += " notice";
+    expect_fresh(m, trail);
+    if (HasFatalFailure()) return;
+  }
 }
 
 // A delta into the newest answer walks the spans near the tail and the
