@@ -40,10 +40,10 @@
 #include "prompt/model_prompt.hpp"
 #include "render/animation.hpp"
 #include "render/journal_wrap.hpp"
-#include "scrollback/row_cache.hpp"
 #include "screen/layout_metrics.hpp"
 #include "screen/model_turn.hpp"
 #include "scrollback/content.hpp"
+#include "scrollback/row_cache.hpp"
 #include "slash/complete.hpp"
 #include "tasks/model_tasks.hpp"
 #include "termui/rect.hpp"
@@ -173,7 +173,7 @@ struct AppModel {
   bool search_active = false;
   bool search_typing = false;
   std::string search_query;
-  std::vector<std::size_t> search_hits;  // block indexes
+  std::vector<std::size_t> search_hits;     // block indexes
   std::vector<std::string> search_hit_ids;  // the hits' block ids, resolved again at each step
   std::size_t search_cursor = 0;
   // The next frame scrolls the current hit's matching row into view.
@@ -225,7 +225,7 @@ struct AppModel {
 
   // --- Turn and session ----------------------------------------------------
   bool running = false;
-  bool hydrating = false;  // the engine replays a resumed session
+  bool hydrating = false;   // the engine replays a resumed session
   bool agent_gone = false;  // the a2p stream ended: nothing sent arrives any more
   // Set when the link opens, cleared by the engine's "hello".
   std::optional<Instant> engine_wait_since;
@@ -275,7 +275,7 @@ struct AppModel {
   std::uint16_t max_thoughts_width = 120;  // 40..240
   layout_metrics::LayoutOverrides layout_overrides;
   std::optional<std::string> theme_before_preview;
-  bool shell_mode = false;  // prompts run in the shell
+  bool shell_mode = false;                        // prompts run in the shell
   std::shared_ptr<child_process::Job> shell_job;  // the shell-mode command still running
 
   // --- Prompt dock: draft, history, images, queue, completion --------------
@@ -327,7 +327,7 @@ struct AppModel {
   std::map<std::string, json_value::JsonValue> permission_form_values;
   std::unordered_map<std::string, std::string> permission_form_drafts;
   bool permission_form_editing = false;
-  bool permission_form_seeded = false;  // the schema defaults were applied once
+  bool permission_form_seeded = false;                   // the schema defaults were applied once
   std::optional<std::uint8_t> permission_sticky_choice;  // 0 always, 1 once, 2 deny
   std::vector<std::string> permission_outbox;            // encoded p2a lines
 

@@ -87,7 +87,7 @@ class RowCache {
 
  private:
   struct Kept {
-    content::JournalContent entry;  // block index as built
+    content::JournalContent entry;                      // block index as built
     std::vector<journal_wrap::JournalVisualLine> rows;  // places counted from 0 unless `animates`
     bool animates = false;
     bool plain = false;  // some code line waited for its highlight
@@ -102,8 +102,8 @@ class RowCache {
   };
 
   // The run of the walked `entries`, reusing the rows of equal entries in `old`.
-  Run build(std::vector<content::JournalContent> entries, Run* old, const types::RenderCtx& ctx,
-            const theme::Theme& th, std::size_t place);
+  Run build(std::vector<content::JournalContent> entries, Run* old, const types::RenderCtx& ctx, const theme::Theme& th,
+            std::size_t place);
   // Index of the run holding `row`; the entry of `run` holding `row`.
   std::size_t run_at(std::size_t row) const;
   static std::size_t entry_at(const Run& run, std::size_t row);
