@@ -77,6 +77,9 @@ void BM_StreamingFrame(benchmark::State& state) {
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["blocks"] = static_cast<double>(m.blocks.size());
+  // Spans of the render list the last frame walked again (the rest were kept).
+  state.counters["spans_walked"] = static_cast<double>(m.journal_rows_cache[0].rows.walked());
+  state.counters["spans"] = static_cast<double>(m.journal_spans().size());
   std::sort(ms.begin(), ms.end());
   state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   state.counters["bytes_per_frame"] =

@@ -17,7 +17,7 @@ model::Block* find_block(model::AppModel& m, std::string_view id);
 template <typename Pred>
 void remove_blocks_if(model::AppModel& m, Pred pred) {
   const std::size_t before = m.blocks.size();
-  std::erase_if(m.blocks, pred);
+  m.blocks.erase_if(pred);
   if (m.blocks.size() != before) m.selected = m.blocks.empty() ? 0 : std::min(m.selected, m.blocks.size() - 1);
 }
 

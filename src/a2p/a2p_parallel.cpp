@@ -203,7 +203,7 @@ void apply_needs_input(AppModel& m, const Json& payload) {
   const std::string line = text(payload, "line");
   if (total == 0) {
     m.route.workers_needs_input = 0;
-    std::erase_if(m.blocks, is_needs_input_block);
+    m.blocks.erase_if(is_needs_input_block);
     m.selected = m.blocks.empty() ? 0 : std::min(m.selected, m.blocks.size() - 1);
     m.rebuild_battlefield_chrome();
     return;

@@ -30,6 +30,8 @@ class JournalMemo {
   const std::string& dense(std::string_view id, std::string_view title);
   // Drops what was not asked for since the last sweep.
   void sweep();
+  // Values held.
+  std::size_t size() const { return prepared_.size() + dense_.size(); }
 
  private:
   struct Hash {

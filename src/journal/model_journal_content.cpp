@@ -49,7 +49,7 @@ std::vector<journal_format::GroupMember> member_blocks(const Walk& w, const std:
   std::vector<journal_format::GroupMember> out;
   out.reserve(indices.size());
   for (std::size_t i : indices) {
-    if (const Block* b = w.m.block_at(i)) out.push_back({b, w.dense[i]});
+    if (const Block* b = w.m.block_at(i)) out.push_back({b, w.dense_at(i)});
   }
   return out;
 }
@@ -97,7 +97,7 @@ Members run_members(std::size_t start, std::size_t end) {
 // A run of blocks passing a test on the block and its densified title.
 template <typename Test>
 std::pair<bool, std::size_t> run(const Walk& w, std::size_t start, Test test) {
-  return take_while_group(w.m, start, [&](std::size_t k) { return test(w.m.blocks[k], w.dense[k]); });
+  return take_while_group(w.m, start, [&](std::size_t k) { return test(w.m.blocks[k], w.dense_at(k)); });
 }
 
 // The group tests in their order; the end of the pushed group, or none.
@@ -106,10 +106,10 @@ std::optional<std::size_t> try_groups(const Walk& w, Entries& out, std::size_t i
   const Block& b = m.blocks[i];
 
   if (auto [ok, end] = run(w, i, journal_format::dense::groupable_todos); ok) {
-    push_tool_group(w, out, i, end, w.dense[end - 1], false);
+    push_tool_group(w, out, i, end, w.dense_at(end - 1), false);
     return end;
   }
-  if (m.running && journal_format::dense::groupable_explore_live(b, w.dense[i])) {
+  if (m.running && journal_format::dense::groupable_explore_live(b, w.dense_at(i))) {
     Members g = collect_explore_live(w, i, w.focused);
     if (g.indices.size() >= 2) {
       const std::size_t end = g.end;
@@ -120,7 +120,7 @@ std::optional<std::size_t> try_groups(const Walk& w, Entries& out, std::size_t i
       return end;
     }
   }
-  if (journal_format::dense::groupable_explore(b, w.dense[i])) {
+  if (journal_format::dense::groupable_explore(b, w.dense_at(i))) {
     Members g = collect_explore_settled(w, i, w.focused);
     if (g.indices.size() >= 2) {
       const std::size_t end = g.end;
@@ -137,7 +137,7 @@ std::optional<std::size_t> try_groups(const Walk& w, Entries& out, std::size_t i
     push_group(w, out, i, {ToolFamily::Run, false, true, std::move(label), end - i, std::move(g)});
     return end;
   }
-  if (journal_format::dense::groupable_edit(b, w.dense[i])) {
+  if (journal_format::dense::groupable_edit(b, w.dense_at(i))) {
     Members g = collect_edits(w, i);
     // Edits roll up only once a later prompt closed their turn.
     bool keep = w.last_user && g.indices.back() <= *w.last_user;
@@ -177,7 +177,8 @@ void push_recap(const Walk& w, Entries& out, std::size_t i, const Block& b, bool
   e.lines.push_back(m.stamp_module_spine(i, b.title));
   if (!utf8::trim(b.body).empty()) {
     const std::size_t width = std::max<std::size_t>(40, m.width > 8 ? m.width - 8 : 0);
-    std::vector<std::string> lines = a2p_outcome::format_recap_display_lines(b.body, width, selected || m.density_verbose ? 32 : 16);
+    std::vector<std::string> lines =
+        a2p_outcome::format_recap_display_lines(b.body, width, selected || m.density_verbose ? 32 : 16);
     std::move(lines.begin(), lines.end(), std::back_inserter(e.lines));
   }
   out.push_back(std::move(e));
@@ -185,13 +186,12 @@ void push_recap(const Walk& w, Entries& out, std::size_t i, const Block& b, bool
 
 }  // namespace
 
-Walk::Walk(const model::AppModel& model)
-    : m(model), focused(model.is_density_focused()), spinner(model::spinner_glyph(model.anim_tick)) {
-  dense.resize(m.blocks.size());
-  for (std::size_t j = 0; j < m.blocks.size(); ++j) {
+Walk::Walk(const model::AppModel& model, std::size_t first, std::size_t to)
+    : m(model), focused(model.is_density_focused()), spinner(model::spinner_glyph(model.anim_tick)), from(first) {
+  dense.resize(to - from);
+  for (std::size_t j = from; j < to; ++j) {
     const Block& b = m.blocks[j];
-    if (b.kind == BlockKind::Tool || b.kind == BlockKind::Verify)
-      dense[j] = m.journal_memo.dense(b.id, b.title);
+    if (b.kind == BlockKind::Tool || b.kind == BlockKind::Verify) dense[j - from] = m.journal_memo.dense(b.id, b.title);
   }
   for (std::size_t j = m.blocks.size(); j-- > 0;) {
     const Block& b = m.blocks[j];
@@ -205,20 +205,87 @@ Walk::Walk(const model::AppModel& model)
 
 }  // namespace model_journal_content
 
+namespace journal_walk_key {
+
+WalkKey WalkKey::of(const model::AppModel& m) {
+  WalkKey k;
+  k.tier_filter = m.tier_filter;
+  k.density_verbose = m.density_verbose;
+  k.focused = m.is_density_focused();
+  k.journal_focus = m.journal_focus;
+  k.running = m.running;
+  k.thinking = m.route.thinking;
+  k.show_thinking = m.show_thinking;
+  k.show_timestamps = m.show_timestamps;
+  k.compact_view = m.compact || m.minimal;
+  k.clean_outcome = model_journal_content::clean_outcome(m);
+  k.width = m.width;
+  k.locale = m.locale;
+  k.expanded_blocks = m.expanded_blocks;
+  k.expanded_groups = m.expanded_groups;
+  return k;
+}
+
+}  // namespace journal_walk_key
+
 namespace model {
 
 std::vector<scrollback::content::JournalContent> AppModel::journal_content() const {
+  std::vector<scrollback::content::JournalContent> out = journal_content(0, blocks.size());
+  journal_memo.sweep();
+  return out;
+}
+
+std::vector<scrollback::row_cache::Span> AppModel::journal_spans() const {
+  const BlockList& bs = blocks;
+  const std::size_t n = bs.size();
+  std::vector<scrollback::row_cache::Span> spans;
+  if (n == 0) return spans;
+  // What the walk reads around a block besides the block: the blocks near
+  // the selection (and the one after it), the newest blocks, the prompt of
+  // the sticky header or the page-flip pin, and the current turn.
+  const std::size_t focus = std::min(selected, n - 1);
+  const std::size_t near_lo = focus > 8 ? focus - 8 : 0;
+  const std::size_t near_hi = focus + 9;
+  const std::size_t tail = n > 9 ? n - 9 : 0;
+  const std::optional<std::size_t> sticky = sticky_user_block_index();
+  std::optional<std::size_t> pin;
+  if (page_flip_pin) {
+    for (std::size_t i = 0; i < n && !pin; ++i) {
+      if (bs[i].id == *page_flip_pin) pin = i;
+    }
+  }
+  auto close = [&](std::size_t first, std::size_t end, bool last) {
+    auto inside = [&](std::optional<std::size_t> i) { return i && *i >= first && *i < end; };
+    const bool settled = !last && end <= tail && (end <= near_lo || first > near_hi) && !inside(sticky) && !inside(pin);
+    spans.push_back({first, end, settled});
+  };
+  // A span starts at each prompt that shows at every tier: groups and
+  // spacing never reach across one.
+  std::size_t first = 0;
+  std::size_t i = 0;
+  for (const Block& b : bs) {
+    if (i > 0 && b.kind == BlockKind::User && b.tier < 3) {
+      close(first, i, false);
+      first = i;
+    }
+    ++i;
+  }
+  close(first, n, true);
+  return spans;
+}
+
+std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::size_t from, std::size_t to) const {
   using namespace model_journal_content;
   Entries out;
-  if (blocks.empty()) return out;
-  const Walk w(*this);
+  if (from >= to) return out;
+  const Walk w(*this, from, to);
   const bool all_tiers = !tier_filter || density_verbose;
   const bool grouping = (tier_filter || w.focused) && !density_verbose;
   const bool clean = clean_outcome(*this);
   out.reserve(blocks.size() + blocks.size() / 2);
 
-  const std::size_t n = blocks.size();
-  for (std::size_t i = 0; i < n;) {
+  for (std::size_t i = from; i < to;) {
     const Block& b = blocks[i];
     if (!(b.tier < 3 || all_tiers || b.kind == BlockKind::Thinking || journal_format::is_tier0_visible(b))) {
       ++i;
@@ -226,7 +293,7 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
     }
     const bool selected = w.is_selected(i);
     if (!all_tiers && !clean && b.kind == BlockKind::Tool && b.state == 0 && !selected &&
-        journal_format::dense::is_soft_fail(w.dense[i])) {
+        journal_format::dense::is_soft_fail(w.dense_at(i))) {
       ++i;
       continue;
     }
@@ -239,10 +306,11 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
     auto chip = [&]() -> std::string {
       if (!block_has_expandable_body(i)) return {};
       // A folded tool output says how long it is.
-      if (b.kind == BlockKind::Tool && journal_format::dense::spine_only(b, w.dense[i]) &&
+      if (b.kind == BlockKind::Tool && journal_format::dense::spine_only(b, w.dense_at(i)) &&
           !(i == this->selected && selected_is_verb_group_anchor())) {
         const std::size_t n = strings::line_count(utf8::trim(b.body));
-        return " · " + std::to_string(n) + (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
+        return " · " + std::to_string(n) +
+               (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
       }
       return " ›";
     };
@@ -262,7 +330,7 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
         break;
       case BlockKind::Tool:
         spacing_rule(out);
-        if (journal_format::dense::is_task(w.dense[i])) {
+        if (journal_format::dense::is_task(w.dense_at(i))) {
           out.push_back(push_task_tool(w, i, b, selected));
         } else {
           push_generic_tool_or_system(w, out, i, b, selected, chip());
@@ -274,7 +342,7 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
         e.state = b.state;
         e.selected = selected;
         e.block = i;
-        e.head = stamp_module_spine(i, w.dense[i]);
+        e.head = stamp_module_spine(i, w.dense_at(i));
         if (selected || density_verbose || !b.collapsed) {
           e.lines = with_body_lines({}, b.body, 8);
         }
@@ -313,7 +381,6 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content() con
     }
     ++i;
   }
-  journal_memo.sweep();
   return out;
 }
 

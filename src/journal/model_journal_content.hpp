@@ -26,9 +26,17 @@ struct Walk {
   std::optional<std::size_t> latest_assistant;  // the latest answer, when no User block follows it
   bool focused = false;                         // the focused density preset
   std::string_view spinner;                     // spinner frame of the animation counter
-  std::vector<std::string> dense;               // densified titles of tool and verify blocks, by index
+  std::size_t from = 0;                         // the walk's blocks: [from, to)
+  std::vector<std::string> dense;               // densified titles of tool and verify blocks, from `from`
 
-  explicit Walk(const model::AppModel& model);
+  // A walk over blocks [from, to).
+  Walk(const model::AppModel& model, std::size_t from, std::size_t to);
+
+  // The densified title of block i (empty outside the walk's blocks and for other kinds).
+  const std::string& dense_at(std::size_t i) const {
+    static const std::string kNone;
+    return i >= from && i - from < dense.size() ? dense[i - from] : kNone;
+  }
 
   // `selected` lies on block i while the journal has the focus.
   bool is_selected(std::size_t i) const { return m.journal_focus && m.selected == i; }

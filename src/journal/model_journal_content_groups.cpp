@@ -18,7 +18,7 @@ Members collect_explore(const Walk& w, std::size_t start, bool focused, Test tes
   std::size_t i = start + 1;
   for (; i < n; ++i) {
     const Block& b = w.m.blocks[i];
-    if (test(b, w.dense[i])) {
+    if (test(b, w.dense_at(i))) {
       out.indices.push_back(i);
     } else if (!(focused && b.kind == BlockKind::Thinking)) {
       break;
@@ -42,7 +42,7 @@ void push_group_members(const Walk& w, Entries& out, const std::vector<std::size
     if (!b) continue;
     JournalContent e;
     e.kind = Kind::Tool;
-    const std::string& label = w.dense[i];
+    const std::string& label = w.dense_at(i);
     e.head = live ? std::string(w.spinner) + " " + label : label;
     e.family = scrollback::content::classify_tool_family(e.head, label);
     e.live = live;
@@ -67,9 +67,9 @@ Members collect_edits(const Walk& w, std::size_t start) {
   std::size_t i = start + 1;
   for (; i < n; ++i) {
     const Block& b = w.m.blocks[i];
-    if (b.kind == BlockKind::Tool && b.state == 1 && journal_format::dense::is_edit(w.dense[i])) {
+    if (b.kind == BlockKind::Tool && b.state == 1 && journal_format::dense::is_edit(w.dense_at(i))) {
       out.indices.push_back(i);
-    } else if (!journal_format::dense::edit_rollup_skippable(b, w.dense[i])) {
+    } else if (!journal_format::dense::edit_rollup_skippable(b, w.dense_at(i))) {
       break;
     }
   }

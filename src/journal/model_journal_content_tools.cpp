@@ -60,11 +60,11 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   }
 
   e.kind = Kind::Tool;
-  std::string label = w.dense[i];
+  std::string label = w.dense_at(i);
   if (utf8::trim(label).empty())
     label = utf8::trim(b.title).empty() ? std::string("Tool") : selection::truncate_to_display_width(b.title, 64);
 
-  const std::optional<journal_format::ExploreKind> explore = journal_format::dense::explore_kind(w.dense[i]);
+  const std::optional<journal_format::ExploreKind> explore = journal_format::dense::explore_kind(w.dense_at(i));
   std::string display = label;
   std::optional<std::string> detail;
   if (explore) {
@@ -85,14 +85,14 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
     glyph = explore ? "◇" : "◆";
   }
   e.head = m.stamp_module_spine(i, std::string(glyph) + " " + display + std::string(chip));
-  e.family = scrollback::content::classify_tool_family(b.title, w.dense[i]);
+  e.family = scrollback::content::classify_tool_family(b.title, w.dense_at(i));
 
-  const bool edit_like = journal_format::dense::is_edit(w.dense[i]) ||
+  const bool edit_like = journal_format::dense::is_edit(w.dense_at(i)) ||
                          strings::contains_any(b.title, {"Edit ", "Write ", "Update(", "Create("}) ||
                          has_diff_like_line(b.body);
   if (edit_like) e.family = ToolFamily::Edit;
 
-  if (!b.body.empty() && (!journal_format::dense::spine_only(b, w.dense[i]) || m.expanded_blocks.contains(b.id))) {
+  if (!b.body.empty() && (!journal_format::dense::spine_only(b, w.dense_at(i)) || m.expanded_blocks.contains(b.id))) {
     const bool open = m.expanded_blocks.contains(b.id) || m.density_verbose || selected;
     bool show = true;
     bool compact = false;
@@ -105,7 +105,7 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
       }
     }
     if (show || edit_like) {
-      const bool run = journal_format::dense::is_run(w.dense[i]);
+      const bool run = journal_format::dense::is_run(w.dense_at(i));
       const bool full = m.density_verbose || selected;
       std::optional<std::size_t> limit;
       if (run && full) {
@@ -142,7 +142,7 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
 
 JournalContent push_task_tool(const Walk& w, std::size_t i, const Block& b, bool selected) {
   const model::AppModel& m = w.m;
-  const auto [card_head, tally] = classic_telemetry::parse_agent_card(w.dense[i]);
+  const auto [card_head, tally] = classic_telemetry::parse_agent_card(w.dense_at(i));
   classic_telemetry::TallyBits bits = classic_telemetry::parse_tally_bits(tally);
 
   const auto task = std::find_if(m.bg_tasks.begin(), m.bg_tasks.end(),

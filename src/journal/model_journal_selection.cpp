@@ -37,7 +37,16 @@ const scrollback::row_cache::RowCache& AppModel::journal_rows_at(std::uint16_t g
   auto& slots = journal_rows_cache;
   if (slots[0].width != given) std::swap(slots[0], slots[1]);
   slots[0].width = given;
-  slots[0].rows.update(journal_content(), render_ctx(*this, given));
+  journal_walk_key::WalkKey walk = journal_walk_key::WalkKey::of(*this);
+  const bool same_walk = slots[0].walk == walk;
+  slots[0].walk = std::move(walk);
+  slots[0].rows.update(
+      blocks, journal_spans(), same_walk,
+      [this](const scrollback::row_cache::Span& s) { return journal_content(s.first, s.end); },
+      render_ctx(*this, given));
+  // Only the spans walked ask the memo for values: sweep it once it holds
+  // far more than the journal, so values of pruned blocks go.
+  if (journal_memo.size() > 4 * blocks.size() + 256) journal_memo.sweep();
   return slots[0].rows;
 }
 

@@ -2,10 +2,14 @@
 // One journal block and the few names that files handling blocks need
 // without the whole model.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace model {
 
@@ -36,9 +40,135 @@ struct Block {
   friend bool operator==(const Block&, const Block&) = default;
 };
 
+// What a block's rows are cached under: the slot it was put in (`uid`, kept
+// by copies) and the version of its content (`version`). Two stamps are equal
+// only when their blocks hold the same content.
+struct BlockStamp {
+  std::uint64_t uid = 0;
+  std::uint64_t version = 0;
+
+  friend bool operator==(const BlockStamp&, const BlockStamp&) = default;
+};
+
+// A fresh number for stamps, unique in the process.
+std::uint64_t next_block_stamp();
+
 // The journal's blocks, oldest first. A deque, so pruning the oldest never
-// moves the rest.
-using BlockList = std::deque<Block>;
+// moves the rest. Whatever can write a block takes it a new version: the
+// non-const element access for that block, the non-const iterators for every
+// block (in one step, by an epoch). So a cache keyed by stamps sees every
+// change without comparing text; read through a const list to keep stamps.
+class BlockList {
+  using Items = std::deque<Block>;
+
+ public:
+  using value_type = Block;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = Block&;
+  using const_reference = const Block&;
+  using iterator = Items::iterator;
+  using const_iterator = Items::const_iterator;
+  using reverse_iterator = Items::reverse_iterator;
+  using const_reverse_iterator = Items::const_reverse_iterator;
+
+  BlockList() = default;
+  BlockList(std::initializer_list<Block> blocks) {
+    for (const Block& b : blocks) push_back(b);
+  }
+
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+
+  const Block& operator[](std::size_t i) const { return items_[i]; }
+  Block& operator[](std::size_t i) {
+    touch(i);
+    return items_[i];
+  }
+  const Block& front() const { return items_.front(); }
+  Block& front() { return (*this)[0]; }
+  const Block& back() const { return items_.back(); }
+  Block& back() { return (*this)[size() - 1]; }
+
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  const_iterator cbegin() const { return items_.cbegin(); }
+  const_iterator cend() const { return items_.cend(); }
+  const_reverse_iterator rbegin() const { return items_.rbegin(); }
+  const_reverse_iterator rend() const { return items_.rend(); }
+  iterator begin() { return touch_all(), items_.begin(); }
+  iterator end() { return touch_all(), items_.end(); }
+  reverse_iterator rbegin() { return touch_all(), items_.rbegin(); }
+  reverse_iterator rend() { return touch_all(), items_.rend(); }
+
+  void push_back(Block b) {
+    items_.push_back(std::move(b));
+    stamps_.push_back(fresh());
+  }
+  template <typename... Args>
+  Block& emplace_back(Args&&... args) {
+    Block& b = items_.emplace_back(std::forward<Args>(args)...);
+    stamps_.push_back(fresh());
+    return b;
+  }
+  void pop_back() {
+    items_.pop_back();
+    stamps_.pop_back();
+  }
+  void clear() {
+    items_.clear();
+    stamps_.clear();
+  }
+  void resize(std::size_t n) {
+    while (size() > n) pop_back();
+    while (size() < n) push_back(Block{});
+  }
+  iterator insert(const_iterator at, Block b) {
+    const auto k = at - items_.cbegin();
+    stamps_.insert(stamps_.cbegin() + k, fresh());
+    return items_.insert(at, std::move(b));
+  }
+  iterator erase(const_iterator at) { return erase(at, at + 1); }
+  iterator erase(const_iterator from, const_iterator to) {
+    const auto a = from - items_.cbegin();
+    const auto b = to - items_.cbegin();
+    stamps_.erase(stamps_.cbegin() + a, stamps_.cbegin() + b);
+    return items_.erase(from, to);
+  }
+  // Drops the blocks passing `pred`; how many went.
+  template <typename Pred>
+  std::size_t erase_if(Pred pred) {
+    std::size_t kept = 0;
+    const std::size_t n = size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pred(std::as_const(items_[i]))) continue;
+      if (kept != i) {
+        items_[kept] = std::move(items_[i]);
+        stamps_[kept] = stamps_[i];
+      }
+      ++kept;
+    }
+    while (size() > kept) pop_back();
+    return n - kept;
+  }
+
+  // The stamp of block i as it is now.
+  BlockStamp stamp(std::size_t i) const { return {stamps_[i].uid, std::max(stamps_[i].version, epoch_)}; }
+
+  friend bool operator==(const BlockList& a, const BlockList& b) { return a.items_ == b.items_; }
+
+ private:
+  static BlockStamp fresh() {
+    const std::uint64_t n = next_block_stamp();
+    return {n, n};
+  }
+  void touch(std::size_t i) { stamps_[i].version = next_block_stamp(); }
+  void touch_all() { epoch_ = next_block_stamp(); }
+
+  Items items_;
+  std::deque<BlockStamp> stamps_;
+  std::uint64_t epoch_ = 0;  // every block's version is at least this
+};
 
 // Braille spinner frames, in drawing order.
 inline constexpr std::string_view SPINNER_FRAMES[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};

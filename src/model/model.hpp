@@ -29,6 +29,7 @@
 #include "input/scroll_input.hpp"
 #include "input/selection.hpp"
 #include "journal/journal_memo.hpp"
+#include "journal/journal_walk_key.hpp"
 #include "journal/model_esc_rewind.hpp"
 #include "model/block.hpp"
 #include "model/locale.hpp"
@@ -39,10 +40,10 @@
 #include "prompt/model_prompt.hpp"
 #include "render/animation.hpp"
 #include "render/journal_wrap.hpp"
-#include "scrollback/row_cache.hpp"
 #include "screen/layout_metrics.hpp"
 #include "screen/model_turn.hpp"
 #include "scrollback/content.hpp"
+#include "scrollback/row_cache.hpp"
 #include "slash/complete.hpp"
 #include "tasks/model_tasks.hpp"
 #include "termui/rect.hpp"
@@ -159,6 +160,7 @@ struct AppModel {
   // first (the frame and the paging keys may ask at two widths).
   struct JournalRowsAt {
     std::uint16_t width = 0;
+    journal_walk_key::WalkKey walk;  // the settings the rows were walked under
     scrollback::row_cache::RowCache rows;
   };
   mutable std::array<JournalRowsAt, 2> journal_rows_cache;
@@ -171,7 +173,7 @@ struct AppModel {
   bool search_active = false;
   bool search_typing = false;
   std::string search_query;
-  std::vector<std::size_t> search_hits;  // block indexes
+  std::vector<std::size_t> search_hits;     // block indexes
   std::vector<std::string> search_hit_ids;  // the hits' block ids, resolved again at each step
   std::size_t search_cursor = 0;
   // The next frame scrolls the current hit's matching row into view.
@@ -223,7 +225,7 @@ struct AppModel {
 
   // --- Turn and session ----------------------------------------------------
   bool running = false;
-  bool hydrating = false;  // the engine replays a resumed session
+  bool hydrating = false;   // the engine replays a resumed session
   bool agent_gone = false;  // the a2p stream ended: nothing sent arrives any more
   // Set when the link opens, cleared by the engine's "hello".
   std::optional<Instant> engine_wait_since;
@@ -273,7 +275,7 @@ struct AppModel {
   std::uint16_t max_thoughts_width = 120;  // 40..240
   layout_metrics::LayoutOverrides layout_overrides;
   std::optional<std::string> theme_before_preview;
-  bool shell_mode = false;  // prompts run in the shell
+  bool shell_mode = false;                        // prompts run in the shell
   std::shared_ptr<child_process::Job> shell_job;  // the shell-mode command still running
 
   // --- Prompt dock: draft, history, images, queue, completion --------------
@@ -325,7 +327,7 @@ struct AppModel {
   std::map<std::string, json_value::JsonValue> permission_form_values;
   std::unordered_map<std::string, std::string> permission_form_drafts;
   bool permission_form_editing = false;
-  bool permission_form_seeded = false;  // the schema defaults were applied once
+  bool permission_form_seeded = false;                   // the schema defaults were applied once
   std::optional<std::uint8_t> permission_sticky_choice;  // 0 always, 1 once, 2 deny
   std::vector<std::string> permission_outbox;            // encoded p2a lines
 
@@ -560,6 +562,10 @@ struct AppModel {
 
   // Journal render list (journal/model_journal_content.cpp).
   std::vector<scrollback::content::JournalContent> journal_content() const;
+  // The entries of blocks [from, to), where a span of `journal_spans` starts and ends.
+  std::vector<scrollback::content::JournalContent> journal_content(std::size_t from, std::size_t to) const;
+  // The journal cut into spans that the render list builds on their own.
+  std::vector<scrollback::row_cache::Span> journal_spans() const;
   // The text, padded with the block's clock stamp at the right when it fits.
   std::string stamp_module_spine(std::size_t index, std::string text) const;
 

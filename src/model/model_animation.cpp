@@ -81,8 +81,9 @@ bool AppModel::tick_animation() {
     if (card) {
       changed = true;
       const std::string line = progress_summary_body().first;
-      for (Block& b : blocks) {
-        if (b.id != TURN_PROGRESS_ID) continue;
+      for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (std::as_const(blocks)[i].id != TURN_PROGRESS_ID) continue;
+        Block& b = blocks[i];
         b.title = line;
         b.body.clear();
         break;
@@ -134,8 +135,9 @@ std::pair<std::string, std::string> AppModel::progress_summary_body() const {
 
 void AppModel::ensure_progress_skeleton() {
   std::string line = progress_summary_body().first;
-  for (Block& b : blocks) {
-    if (b.id != TURN_PROGRESS_ID) continue;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (std::as_const(blocks)[i].id != TURN_PROGRESS_ID) continue;
+    Block& b = blocks[i];
     b.title = std::move(line);
     b.body.clear();
     return;

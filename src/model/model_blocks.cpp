@@ -2,6 +2,7 @@
 // notices and route markers.
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "base/utf8.hpp"
@@ -16,24 +17,28 @@ constexpr std::string_view kRouteMarkerHead = "◆ Route ·";
 
 }  // namespace
 
+std::uint64_t next_block_stamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void AppModel::push_block(Block block) {
   block_first_seen.try_emplace(block.id, clock.wall_now());
   blocks.push_back(std::move(block));
 
   if (blocks.size() > kMaxBlocks) {
     // Remove the oldest blocks, stepping over the progress card, with the
-    // notice in the last freed slot: only the front of the list changes.
+    // notice in the last freed slot: only the front of the list changes (read
+    // through a const list, so the blocks kept keep their stamps).
+    const BlockList& kept = blocks;
     const std::size_t removed = blocks.size() - (kMaxBlocks - 1);
-    const auto first = blocks.begin();
-    const auto cut = first + static_cast<std::ptrdiff_t>(removed);
+    const auto card = std::find_if(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(removed),
+                                   [](const Block& b) { return b.id == TURN_PROGRESS_ID; });
     // A card among the oldest moves just past them.
-    if (const auto card = std::find_if(first, cut, [](const Block& b) { return b.id == TURN_PROGRESS_ID; });
-        card != cut) {
-      std::rotate(card, card + 1, cut + 1);
-    }
+    for (auto k = static_cast<std::size_t>(card - kept.begin()); k < removed; ++k) std::swap(blocks[k], blocks[k + 1]);
     // A pruned block's first-seen time would otherwise be kept forever.
-    for (auto it = first; it != cut; ++it) block_first_seen.erase(it->id);
-    Block& notice = *(cut - 1);
+    for (std::size_t k = 0; k < removed; ++k) block_first_seen.erase(kept[k].id);
+    Block& notice = blocks[removed - 1];
     notice = Block{};
     notice.id = "hist-pruned";
     notice.title = "… " + std::to_string(removed) + " earlier rows pruned · /resume for full file";
@@ -41,7 +46,7 @@ void AppModel::push_block(Block block) {
     notice.state = 2;
     notice.kind = BlockKind::System;
     notice.tier = 3;
-    blocks.erase(first, cut - 1);
+    blocks.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(removed - 1));
     selected = std::min((selected >= removed ? selected - removed : 0) + 1, blocks.size() - 1);
   }
 

@@ -184,8 +184,8 @@ void paint_more_below(termui::Buffer& buf, Rect area, std::size_t rows_below, st
                       const theme::Theme& t) {
   if (area.width == 0 || area.height == 0 || rows_below == 0) return;
   const std::string n = std::to_string(rows_below);
-  const std::string text = " " + model::t3(locale, "↓ 下方还有 " + n + " 行", "↓ " + n + " more below",
-                                           "↓ 下にあと " + n + " 行") + " ";
+  const std::string text =
+      " " + model::t3(locale, "↓ 下方还有 " + n + " 行", "↓ " + n + " more below", "↓ 下にあと " + n + " 行") + " ";
   const std::size_t w = selection::str_display_width(text);
   // Left of the scrollbar's column; dropped where it does not fit.
   if (w + 1 > area.width) return;
@@ -273,7 +273,8 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
     while (w.first < total) {
       const auto b = block_of(w.first);
       const bool own = b == s;
-      const bool chip_before = b && *b < *s && *b < m.blocks.size() && m.blocks[*b].title.starts_with("[Image #");
+      const bool chip_before =
+          b && *b < *s && *b < m.blocks.size() && std::as_const(m.blocks)[*b].title.starts_with("[Image #");
       if (!own && !chip_before) break;
       ++w.first;
     }

@@ -12,8 +12,8 @@ namespace {
 using content::JournalContent;
 using journal_wrap::JournalVisualLine;
 
-// How far past the expected place a kept entry is looked for: far enough to
-// step over the entries of the blocks one pruning removes.
+// How far past the expected place a kept entry or run is looked for: far
+// enough to step over the entries and spans of the blocks one pruning removes.
 constexpr std::size_t kLookahead = 64;
 
 // Equal apart from the block index, which only labels the rows.
@@ -23,6 +23,14 @@ bool same(const JournalContent& kept, JournalContent& fresh) {
   const bool eq = kept == fresh;
   fresh.block = block;
   return eq;
+}
+
+bool same_stamps(const std::vector<model::BlockStamp>& kept, const model::BlockList& blocks, const Span& s) {
+  if (kept.size() != s.end - s.first) return false;
+  for (std::size_t i = s.first; i < s.end; ++i) {
+    if (kept[i - s.first] != blocks.stamp(i)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -42,60 +50,116 @@ PassKey PassKey::of(const types::RenderCtx& ctx) {
   return k;
 }
 
-void RowCache::update(std::vector<JournalContent> entries, const types::RenderCtx& ctx) {
+void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& spans, bool same_walk,
+                      const WalkSpan& walk, const types::RenderCtx& ctx) {
   const PassKey key = PassKey::of(ctx);
   if (key_ != key) {
-    kept_.clear();
+    runs_.clear();
     key_ = key;
   }
-  std::vector<Kept> old = std::move(kept_);
-  kept_.clear();
-  kept_.reserve(entries.size());
+  std::vector<Run> old = std::move(runs_);
+  runs_.clear();
+  runs_.reserve(spans.size());
   starts_.clear();
-  starts_.reserve(entries.size() + 1);
+  starts_.reserve(spans.size() + 1);
   painted_ = 0;
+  walked_ = 0;
   const theme::Theme th = theme::theme();
 
-  std::size_t next = 0;  // where the next kept entry is expected in `old`
+  std::size_t next = 0;  // where the next kept run is expected in `old`
   std::size_t total = 0;
+  for (const Span& s : spans) {
+    if (s.first >= s.end) continue;
+    // The run built last from the same first block, if any.
+    const std::uint64_t uid = blocks.stamp(s.first).uid;
+    Run* prior = nullptr;
+    for (std::size_t k = next; k < old.size() && k < next + kLookahead; ++k) {
+      if (!old[k].stamps.empty() && old[k].stamps.front().uid == uid) {
+        prior = &old[k];
+        next = k + 1;
+        break;
+      }
+    }
+    starts_.push_back(total);
+    if (prior && same_walk && s.settled && prior->reusable && same_stamps(prior->stamps, blocks, s)) {
+      Run& r = runs_.emplace_back(std::move(*prior));
+      r.first = s.first;
+    } else {
+      Run r = build(walk(s), prior, ctx, th, total);
+      ++walked_;
+      r.stamps.reserve(s.end - s.first);
+      for (std::size_t i = s.first; i < s.end; ++i) r.stamps.push_back(blocks.stamp(i));
+      r.built_first = r.first = s.first;
+      r.reusable = r.reusable && s.settled;
+      runs_.push_back(std::move(r));
+    }
+    total += runs_.back().starts.back();
+  }
+  starts_.push_back(total);
+}
+
+RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, const types::RenderCtx& ctx,
+                              const theme::Theme& th, std::size_t place) {
+  Run r;
+  r.reusable = true;
+  r.kept.reserve(entries.size());
+  r.starts.reserve(entries.size() + 1);
+  std::size_t next = 0;  // where the next kept entry is expected in `old`
+  std::size_t rows = 0;
   for (JournalContent& e : entries) {
     const bool animates = entry_renderer::entry_animates(e, ctx);
     std::optional<std::size_t> hit;
-    if (!animates) {
-      for (std::size_t k = next; k < old.size() && k < next + kLookahead; ++k) {
-        if (!old[k].animates && !old[k].plain && same(old[k].entry, e)) {
+    if (!animates && old) {
+      for (std::size_t k = next; k < old->kept.size() && k < next + kLookahead; ++k) {
+        if (!old->kept[k].animates && !old->kept[k].plain && same(old->kept[k].entry, e)) {
           hit = k;
           break;
         }
       }
     }
-    starts_.push_back(total);
+    r.starts.push_back(rows);
     if (hit) {
-      Kept& k = kept_.emplace_back(std::move(old[*hit]));
+      Kept& k = r.kept.emplace_back(std::move(old->kept[*hit]));
       k.entry.block = e.block;
       next = *hit + 1;
     } else {
-      Kept& k = kept_.emplace_back(Kept{std::move(e), {}, animates, false});
+      Kept& k = r.kept.emplace_back(Kept{std::move(e), {}, animates, false});
       // Pulsing rows are painted at their place; kept ones count from 0.
       const std::size_t plain_before = code_paint::plain_painted_lines();
-      entry_renderer::render_entry(k.entry, ctx, th, animates ? total : 0, k.rows);
+      entry_renderer::render_entry(k.entry, ctx, th, animates ? place + rows : 0, k.rows);
       k.plain = code_paint::plain_painted_lines() != plain_before;
       ++painted_;
     }
-    total += kept_.back().rows.size();
+    const Kept& k = r.kept.back();
+    // Live entries and task cards follow the clock and the animation, not their blocks.
+    if (k.animates || k.plain || k.entry.live || k.entry.family == content::ToolFamily::Task) r.reusable = false;
+    rows += k.rows.size();
   }
-  starts_.push_back(total);
+  r.starts.push_back(rows);
+  return r;
 }
 
-std::size_t RowCache::entry_at(std::size_t row) const {
-  // starts_ ends with the total, so the entry is the last start at or before the row.
+std::size_t RowCache::run_at(std::size_t row) const {
+  // starts_ ends with the total, so the run is the last start at or before the row.
   const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, row);
   return static_cast<std::size_t>(it - starts_.begin()) - 1;
 }
 
+std::size_t RowCache::entry_at(const Run& run, std::size_t row) {
+  const auto it = std::upper_bound(run.starts.begin(), run.starts.end() - 1, row);
+  return static_cast<std::size_t>(it - run.starts.begin()) - 1;
+}
+
+std::size_t RowCache::block_index(const Run& run, const Kept& k) {
+  if (k.entry.block == content::NO_BLOCK) return content::NO_BLOCK;
+  return k.entry.block - run.built_first + run.first;
+}
+
 std::size_t RowCache::block_of(std::size_t row) const {
   if (row >= size()) return content::NO_BLOCK;
-  return kept_[entry_at(row)].entry.block;
+  const std::size_t ri = run_at(row);
+  const Run& run = runs_[ri];
+  return block_index(run, run.kept[entry_at(run, row - starts_[ri])]);
 }
 
 std::vector<JournalVisualLine> RowCache::rows(std::size_t from, std::size_t to) const {
@@ -103,14 +167,21 @@ std::vector<JournalVisualLine> RowCache::rows(std::size_t from, std::size_t to) 
   to = std::min(to, size());
   if (from >= to) return out;
   out.reserve(to - from);
-  for (std::size_t i = entry_at(from); i < kept_.size() && starts_[i] < to; ++i) {
-    const Kept& k = kept_[i];
-    const std::size_t a = std::max(from, starts_[i]) - starts_[i];
-    const std::size_t b = std::min(to, starts_[i + 1]) - starts_[i];
-    for (std::size_t r = a; r < b; ++r) {
-      JournalVisualLine& row = out.emplace_back(k.rows[r]);
-      row.row_index = starts_[i] + r;
-      row.block_index = k.entry.block;
+  for (std::size_t ri = run_at(from); ri < runs_.size() && starts_[ri] < to; ++ri) {
+    const Run& run = runs_[ri];
+    const std::size_t base = starts_[ri];
+    const std::size_t first = from > base ? entry_at(run, from - base) : 0;
+    for (std::size_t i = first; i < run.kept.size() && base + run.starts[i] < to; ++i) {
+      const Kept& k = run.kept[i];
+      const std::size_t at = base + run.starts[i];
+      const std::size_t a = std::max(from, at) - at;
+      const std::size_t b = std::min(to, base + run.starts[i + 1]) - at;
+      const std::size_t block = block_index(run, k);
+      for (std::size_t r = a; r < b; ++r) {
+        JournalVisualLine& row = out.emplace_back(k.rows[r]);
+        row.row_index = at + r;
+        row.block_index = block;
+      }
     }
   }
   return out;

@@ -1,30 +1,36 @@
 #pragma once
-// The journal's rendered rows kept between frames, one run of rows per
-// render-list entry, so a frame paints only the entries that changed and
-// reads the rows it shows without a pass over the whole journal.
+// The journal's rendered rows kept between frames, so a frame paints only
+// the entries that changed and reads the rows it shows without a pass over
+// the whole journal.
 //
-// What decides an entry's rows, and so the key:
-// - the entry itself (`JournalContent` compared whole, block index aside,
-//   which only labels the rows): every model fact a painter shows reaches
-//   the rows through the entry — its text, selection, expansion, density,
-//   liveness — so a painter that reads a new fact adds it to the entry;
-// - the pass (`PassKey`): width and layout, animation settings and the
-//   palette with its colour level; any change clears the cache;
-// - nothing else, except for entries that pulse (`entry_animates`): their
-//   rows follow the animation tick and their place, so they are painted
-//   afresh on every pass and never reused; and entries painted with code
-//   lines still plain while the highlighter works in the background: they
-//   are painted again on every pass until their rows are highlighted.
-// The cache holds the rows of the last pass's entries only, so it is
-// bounded by the journal itself.
+// The render list is built in spans, runs of blocks whose entries come from
+// those blocks alone (a turn: the walk's groups and spacing never cross a
+// prompt). A span's entries and rows are kept under the stamps of its blocks:
+// - a settled span (`Span::settled`: nothing near it that the walk reads
+//   besides its blocks, such as the selection, the tail or the current turn)
+//   whose stamps, walk settings and pass are those of the last pass keeps its
+//   entries and rows without a walk, unless some entry of it is live, a task
+//   card, pulses, or waits for its highlight;
+// - any other span is walked again, and its entries equal to one of the last
+//   pass (`JournalContent` compared whole, block index aside) keep their rows.
+// What decides an entry's rows is the entry itself and the pass (`PassKey`:
+// width and layout, animation settings, the palette with its colour level);
+// any change of the pass clears the cache. Entries that pulse
+// (`entry_animates`) follow the animation tick and their place, so they are
+// painted afresh on every pass; entries painted with code lines still plain
+// while the highlighter works in the background are painted again on every
+// pass until their rows are highlighted. The cache holds the last pass's
+// spans only, so it is bounded by the journal itself.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "config/theme.hpp"
+#include "model/block.hpp"
 #include "render/journal_wrap.hpp"
 #include "scrollback/content.hpp"
 #include "scrollback/types.hpp"
@@ -49,11 +55,23 @@ struct PassKey {
   friend bool operator==(const PassKey&, const PassKey&) = default;
 };
 
+// Blocks [first, end) of the journal, built into entries on their own.
+struct Span {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool settled = false;  // its entries depend on its blocks and the walk settings alone
+};
+
+// The entries of one span, with block indexes into the journal.
+using WalkSpan = std::function<std::vector<content::JournalContent>(const Span&)>;
+
 class RowCache {
  public:
-  // Brings the rows up to `entries` at `ctx`. Entries equal to one of the
-  // last pass keep their rows; the others are painted.
-  void update(std::vector<content::JournalContent> entries, const types::RenderCtx& ctx);
+  // Brings the rows up to the journal `blocks`, cut into `spans` (in order,
+  // covering it), at `ctx`. `same_walk`: the walk settings are those of the
+  // last pass.
+  void update(const model::BlockList& blocks, const std::vector<Span>& spans, bool same_walk, const WalkSpan& walk,
+              const types::RenderCtx& ctx);
 
   // Rows of the last pass.
   std::size_t size() const { return starts_.empty() ? 0 : starts_.back(); }
@@ -63,24 +81,39 @@ class RowCache {
   std::vector<journal_wrap::JournalVisualLine> rows(std::size_t from, std::size_t to) const;
   std::vector<journal_wrap::JournalVisualLine> all() const { return rows(0, size()); }
 
-  // Entries painted by the last update (for tests and benchmarks).
+  // Entries painted and spans walked by the last update (for tests and benchmarks).
   std::size_t painted() const { return painted_; }
+  std::size_t walked() const { return walked_; }
 
  private:
   struct Kept {
-    content::JournalContent entry;
+    content::JournalContent entry;                      // block index as built
     std::vector<journal_wrap::JournalVisualLine> rows;  // places counted from 0 unless `animates`
     bool animates = false;
     bool plain = false;  // some code line waited for its highlight
   };
+  struct Run {
+    std::vector<model::BlockStamp> stamps;  // of the span's blocks when built
+    std::size_t built_first = 0;            // the span's first block when built
+    std::size_t first = 0;                  // ... as of the last pass
+    bool reusable = false;                  // may be kept whole while its stamps stay
+    std::vector<Kept> kept;
+    std::vector<std::size_t> starts;  // first row of each entry within the run, then its rows
+  };
 
-  // Index of the kept entry holding `row`.
-  std::size_t entry_at(std::size_t row) const;
+  // The run of the walked `entries`, reusing the rows of equal entries in `old`.
+  Run build(std::vector<content::JournalContent> entries, Run* old, const types::RenderCtx& ctx, const theme::Theme& th,
+            std::size_t place);
+  // Index of the run holding `row`; the entry of `run` holding `row`.
+  std::size_t run_at(std::size_t row) const;
+  static std::size_t entry_at(const Run& run, std::size_t row);
+  static std::size_t block_index(const Run& run, const Kept& k);
 
   std::optional<PassKey> key_;
-  std::vector<Kept> kept_;
-  std::vector<std::size_t> starts_;  // first row of each kept entry, then the total
+  std::vector<Run> runs_;
+  std::vector<std::size_t> starts_;  // first row of each run, then the total
   std::size_t painted_ = 0;
+  std::size_t walked_ = 0;
 };
 
 }  // namespace scrollback::row_cache

@@ -218,3 +218,55 @@ TEST(RouteAnchor, OnlySystemBlocksCountAsMarkers) {
   m.push_route_journal_anchor();
   EXPECT_EQ(m.blocks.size(), 2u);
 }
+
+// A block's stamp changes with every access that could write it, and only
+// then: caches keyed by stamps never keep rows of a changed block.
+TEST(BlockList, StampsChangeWithEveryWritableAccess) {
+  model::BlockList blocks{tool("a"), tool("b"), tool("c")};
+  auto stamps = [&] {
+    std::vector<model::BlockStamp> s;
+    for (std::size_t i = 0; i < blocks.size(); ++i) s.push_back(blocks.stamp(i));
+    return s;
+  };
+  const auto before = stamps();
+  EXPECT_NE(before[0], before[1]);
+
+  const model::BlockList& read = blocks;
+  EXPECT_EQ(read[1].id, "b");
+  EXPECT_EQ(read.back().id, "c");
+  for (const Block& b : read) EXPECT_FALSE(b.id.empty());
+  EXPECT_EQ(stamps(), before) << "reads keep stamps";
+
+  blocks[1].body = "written";
+  auto after = stamps();
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_NE(after[1], before[1]);
+  EXPECT_EQ(after[1].uid, before[1].uid) << "the same slot";
+  EXPECT_EQ(after[2], before[2]);
+
+  blocks.back().title = "c2";
+  EXPECT_NE(stamps()[2], after[2]);
+
+  after = stamps();
+  for (Block& b : blocks) b.collapsed = true;
+  for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_NE(blocks.stamp(i), after[i]) << "every block: " << i;
+
+  // Erasing keeps the others' stamps with them; a copy keeps them too.
+  after = stamps();
+  blocks.erase(blocks.cbegin());
+  EXPECT_EQ(blocks.stamp(0), after[1]);
+  const model::BlockList copy = blocks;
+  EXPECT_EQ(copy.stamp(1), blocks.stamp(1));
+  blocks.erase_if([](const Block& b) { return b.id == "b"; });
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks.stamp(0), after[2]);
+}
+
+TEST(BlockList, PruningKeepsTheStampsOfTheBlocksKept) {
+  AppModel m = frozen_model();
+  fill(m, 1000);
+  const model::BlockStamp kept = m.blocks.stamp(500);
+  m.push_block(tool("next"));
+  ASSERT_EQ(std::as_const(m.blocks)[499].id, "b500");
+  EXPECT_EQ(m.blocks.stamp(499), kept);
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -58,7 +59,7 @@ std::string lines(std::mt19937& rng, int most) {
 // One random event of the kinds that change rows; returns its name.
 std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
   const std::string n = std::to_string(serial++);
-  switch (rng() % 18) {
+  switch (rng() % 24) {
     case 0:
       a2p(m, "user.message", {{"promptId", "p" + n}, {"text", "fix " + n + "\nsecond line"}});
       return "user";
@@ -67,7 +68,8 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
       a2p(m, "assistant.delta", {{"blockId", "a-live"}, {"text", lines(rng, 3)}});
       return "assistant delta";
     case 3:
-      a2p(m, "assistant.final", {{"blockId", "a" + n}, {"text", "Done **" + n + "**\n\n| f | c |\n|---|---|\n| x | y |\n"}});
+      a2p(m, "assistant.final",
+          {{"blockId", "a" + n}, {"text", "Done **" + n + "**\n\n| f | c |\n|---|---|\n| x | y |\n"}});
       return "assistant final";
     case 4:
       a2p(m, "thinking.delta", {{"blockId", "t-live"}, {"text", lines(rng, 2)}});
@@ -80,8 +82,8 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
       const std::string tool = kTools[rng() % 4];
       a2p(m, "tool.start", {{"blockId", "r" + n}, {"tool", tool}, {"displayName", tool}, {"lead", "src/a.rs"}});
       if (rng() % 2)
-        a2p(m, "tool.end", {{"blockId", "r" + n}, {"ok", rng() % 3 != 0}, {"summary", tool + " src/a.rs"},
-                            {"detail", lines(rng, 8)}});
+        a2p(m, "tool.end",
+            {{"blockId", "r" + n}, {"ok", rng() % 3 != 0}, {"summary", tool + " src/a.rs"}, {"detail", lines(rng, 8)}});
       return "tool " + tool;
     }
     case 7:
@@ -89,10 +91,16 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
       return "running";
     case 8:
       m.journal_focus = true;
-      if (rng() % 2) m.select_prev(); else m.select_next();
+      if (rng() % 2)
+        m.select_prev();
+      else
+        m.select_next();
       return "select";
     case 9:
-      if (rng() % 2) m.expand_selected(); else m.collapse_selected();
+      if (rng() % 2)
+        m.expand_selected();
+      else
+        m.collapse_selected();
       return "expand";
     case 10:
       m.width = static_cast<std::uint16_t>(30 + rng() % 140);
@@ -123,6 +131,60 @@ std::string step(model::AppModel& m, std::mt19937& rng, int& serial) {
     case 15:
       a2p(m, "verify.result", {{"blockId", "v" + n}, {"ok", rng() % 2 == 0}, {"summary", "verify · 3 passed"}});
       return "verify";
+    case 17:
+      // Anywhere in the journal, so spans far from the tail see the selection.
+      // Away from the tail for good: new blocks then leave the selection behind.
+      if (!m.blocks.empty()) m.selected = rng() % m.blocks.size();
+      m.journal_focus = rng() % 3 != 0;
+      m.follow_tail = false;
+      m.journal_scroll = static_cast<std::uint16_t>(1 + rng() % 40);
+      return "select anywhere";
+    case 18:
+      switch (rng() % 6) {
+        case 0:
+          m.show_timestamps = !m.show_timestamps;
+          return "timestamps";
+        case 1:
+          m.show_thinking = !m.show_thinking;
+          return "show thinking";
+        case 2:
+          m.tier_filter = !m.tier_filter;
+          return "tiers";
+        case 3:
+          m.locale = m.locale == "en-US" ? "ja-JP" : "en-US";
+          return "locale";
+        case 4:
+          m.sticky_user_headers = !m.sticky_user_headers;
+          return "sticky headers";
+        default:
+          m.density_preset = m.density_preset == "opencode" ? "balanced" : "opencode";
+          return "preset";
+      }
+    case 19:
+      if (!m.blocks.empty()) {
+        const std::string id = std::as_const(m.blocks)[rng() % m.blocks.size()].id;
+        if (!m.expanded_groups.erase(id)) m.expanded_groups.insert(id);
+        if (rng() % 2 && !m.expanded_blocks.erase(id)) m.expanded_blocks.insert(id);
+      }
+      return "expand by id";
+    case 20: {
+      // Pin a prompt somewhere in the journal, or let go of it.
+      const model::BlockList& blocks = m.blocks;
+      m.page_flip_pin.reset();
+      for (std::size_t i = rng() % (blocks.size() + 1); i < blocks.size(); ++i) {
+        if (blocks[i].kind != model::BlockKind::User) continue;
+        m.page_flip_pin = blocks[i].id;
+        break;
+      }
+      return "pin";
+    }
+    case 21:
+      a2p(m, "outcome.turn", {{"ok", rng() % 2 == 0}, {"summary", "Delivered · " + n}});
+      return "outcome";
+    case 22:
+      // A live tool in an earlier turn and a task card follow the clock and the tick.
+      a2p(m, "tool.start", {{"blockId", "task" + n}, {"tool", "Task"}, {"displayName", "Task"}, {"lead", "explore"}});
+      return "task";
     default:
       a2p(m, "system.notice", {{"journal", true}, {"text", "note " + n}});
       return "notice";
@@ -141,13 +203,13 @@ model::AppModel session(std::uint16_t width, std::uint16_t height) {
 
 TEST(RowCache, RandomEventsDrawTheSameFrameAsAFreshModel) {
   const ThemeReset reset;
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     std::mt19937 rng(seed);
     model::AppModel m = session(100, 30);
     m.compact = false;
     int serial = 0;
     std::string trail = "seed " + std::to_string(seed) + ":";
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 200; ++i) {
       trail += " " + step(m, rng, serial);
       expect_fresh(m, trail);
       if (HasFatalFailure()) return;
@@ -162,7 +224,8 @@ TEST(RowCache, PruningKeepsRowsInStepWithTheirBlocks) {
   for (int i = 0; i < 1000; ++i) {
     model::Block b;
     b.id = "old" + std::to_string(i);
-    b.kind = i % 2 ? model::BlockKind::Tool : model::BlockKind::System;
+    // Turns of seven blocks, so pruning takes spans away from the front.
+    b.kind = i % 7 == 0 ? model::BlockKind::User : i % 2 ? model::BlockKind::Tool : model::BlockKind::System;
     b.title = i % 2 ? "Read src/f" + std::to_string(i) + ".rs" : "note " + std::to_string(i);
     b.body = "line " + std::to_string(i);
     b.state = 1;
@@ -170,7 +233,7 @@ TEST(RowCache, PruningKeepsRowsInStepWithTheirBlocks) {
   }
   int serial = 0;
   std::string trail = "pruning:";
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 40; ++i) {
     // Every step prunes: a notice always adds a block to the full journal.
     a2p(m, "system.notice", {{"journal", true}, {"text", "pruning " + std::to_string(i)}});
     trail += " " + step(m, rng, serial);
@@ -193,6 +256,53 @@ TEST(RowCache, RepaintsOnlyTheEntriesThatChanged) {
   // Another width is a pass of its own; going back finds the first one kept.
   EXPECT_EQ(m.journal_rows_at(60).painted(), all);
   EXPECT_EQ(m.journal_rows_at(100).painted(), 0u);
+}
+
+// An earlier turn shows its answer opened while it is among the newest
+// blocks; blocks arriving after it fold it again, though nothing in it changed.
+TEST(RowCache, AnEarlierTurnFoldsAsTheTailMovesAway) {
+  model::AppModel m = session(100, 30);
+  for (int t = 0; t < 20; ++t) {
+    const std::string n = std::to_string(t);
+    a2p(m, "user.message", {{"promptId", "p" + n}, {"text", "fix " + n}});
+    a2p(m, "assistant.final", {{"blockId", "a" + n}, {"text", "Done " + n + "\nsecond\nthird\nfourth"}});
+  }
+  // Scrolled up, so the frame does not go back to following the tail.
+  m.follow_tail = false;
+  m.journal_scroll = 20;
+  m.selected = 0;
+  std::string trail = "tail:";
+  for (int i = 0; i < 12; ++i) {
+    a2p(m, "system.notice", {{"journal", true}, {"text", "note " + std::to_string(i)}});
+    trail += " notice";
+    expect_fresh(m, trail);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A delta into the newest answer walks the spans near the tail and the
+// selection only, and paints the one entry it changed.
+TEST(RowCache, AStreamingDeltaWalksOnlyTheSpansNearTheTail) {
+  model::AppModel m = session(100, 30);
+  for (int t = 0; t < 30; ++t) {
+    const std::string n = std::to_string(t);
+    a2p(m, "user.message", {{"promptId", "p" + n}, {"text", "fix " + n}});
+    a2p(m, "tool.start", {{"blockId", "r" + n}, {"tool", "Read"}, {"displayName", "Read"}, {"lead", "src/a.rs"}});
+    a2p(m, "tool.end", {{"blockId", "r" + n}, {"ok", true}, {"summary", "Read src/a.rs"}, {"detail", "fn a() {}\n"}});
+    a2p(m, "assistant.final", {{"blockId", "a" + n}, {"text", "Done " + n}});
+  }
+  a2p(m, "assistant.delta", {{"blockId", "live"}, {"text", "first words"}});
+  const std::size_t spans = m.journal_spans().size();
+  EXPECT_EQ(m.journal_rows_at(100).walked(), spans);
+
+  a2p(m, "assistant.delta", {{"blockId", "live"}, {"text", " and more"}});
+  const scrollback::row_cache::RowCache& rows = m.journal_rows_at(100);
+  EXPECT_LE(rows.walked(), 4u) << "of " << spans;
+  EXPECT_EQ(rows.painted(), 1u);
+
+  // A setting every span shows walks them all again.
+  m.show_timestamps = !m.show_timestamps;
+  EXPECT_EQ(m.journal_rows_at(100).walked(), spans);
 }
 
 // With highlighting in the background, a code body's first rows are plain;
