@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace textmate {
@@ -231,22 +232,14 @@ class Analysis {
     const char c = peek(1);
     if (c == '\0') return std::nullopt;
     i_ += 2;
+    // Escapes that stand for one control character.
+    static constexpr std::string_view kControls = "t\tn\nr\rf\fv\v";
+    for (std::size_t k = 0; k < kControls.size(); k += 2) {
+      if (kControls[k] != c) continue;
+      a.kind = Atom::Literal, a.text = std::string(1, kControls[k + 1]);
+      return a;
+    }
     switch (c) {
-      case 't':
-        a.kind = Atom::Literal, a.text = "\t";
-        return a;
-      case 'n':
-        a.kind = Atom::Literal, a.text = "\n";
-        return a;
-      case 'r':
-        a.kind = Atom::Literal, a.text = "\r";
-        return a;
-      case 'f':
-        a.kind = Atom::Literal, a.text = "\f";
-        return a;
-      case 'v':
-        a.kind = Atom::Literal, a.text = "\v";
-        return a;
       case 'b':
       case 'B':
       case 'A':

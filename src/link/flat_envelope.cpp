@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/utf8.hpp"
+
 namespace flat_envelope {
 namespace {
 
@@ -24,24 +26,6 @@ std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
     return in(1, lo, hi) && in(2, 0x80, 0xbf) && in(3, 0x80, 0xbf) ? 4 : 0;
   }
   return 0;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
 }
 
 // A cursor over the line. Every read returns false on what it does not
@@ -183,7 +167,7 @@ class Scanner {
           if (!hex4(low) || low < 0xdc00 || low > 0xdfff) return false;
           cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
         }
-        append_utf8(out, cp);
+        utf8::append(out, static_cast<char32_t>(cp));
         return true;
       }
       default:
