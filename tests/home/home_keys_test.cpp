@@ -7,6 +7,7 @@
 
 #include "input/handle_key.hpp"
 #include "model/model.hpp"
+#include "support/files.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
 
@@ -17,6 +18,8 @@ using nlohmann::json;
 using termui::Key;
 using termui::KeyCode;
 using test_support::P2aCapture;
+using test_support::TempDir;
+using test_support::write_file;
 
 std::vector<json> payloads(const std::vector<json>& lines) {
   std::vector<json> out;
@@ -25,6 +28,15 @@ std::vector<json> payloads(const std::vector<json>& lines) {
 }
 
 json action(const char* a) { return json{{"action", a}}; }
+
+// A project folder (it has ".git"), named through /proc/self/root so no
+// scratch-folder rule covers it wherever the temporary folder lives: a new
+// session starts without the project picker first.
+struct Project {
+  TempDir dir;
+  std::string path = "/proc/self/root" + dir.str();
+  Project() { write_file(dir.root / ".git", ""); }
+};
 
 void type(model::AppModel& m, std::string_view text) {
   for (char c : text) home_keys::handle_home_key(m, KeyCode::Char(static_cast<unsigned char>(c)));
@@ -50,7 +62,8 @@ TEST(HomeKeys, HotkeysActivateTheirRows) {
   };
   for (const Case& c : cases) {
     auto m = frozen_model();
-    m.cwd = QUORLE_SOURCE_DIR;  // a project: no picker first
+    const Project project;
+    m.cwd = project.path;
     m.locale = "en";
     m.status = "before";
     m.resume_items.emplace_back();
@@ -198,7 +211,8 @@ TEST(HomeKeys, EnterWithTextInSetupModeOnlyTellsTheUser) {
 
 TEST(HomeKeys, TheTypedTaskWaitsForTheSession) {
   auto m = frozen_model();
-  m.cwd = QUORLE_SOURCE_DIR;
+  const Project project;
+  m.cwd = project.path;
   type(m, "  fix it ");
   std::vector<json> lines;
   {

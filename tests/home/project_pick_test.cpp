@@ -54,11 +54,16 @@ TEST(ProjectPick, PathForms) {
   EXPECT_EQ(project_pick::short_home("/home/ann/src/app", "/home/ann"), "~/src/app");
   EXPECT_EQ(project_pick::short_home("/home/anna/x", "/home/ann"), "/home/anna/x");
   EXPECT_EQ(project_pick::short_home("/x/" + std::string(60, 'a'), ""), "/x/" + std::string(44, 'a') + "…");
-  for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{{"///", "/"}, {"a//", "a"}, {"/p/app/", "/p/app"}})
+  for (auto [in, out] :
+       std::vector<std::pair<std::string, std::string>>{{"///", "/"}, {"a//", "a"}, {"/p/app/", "/p/app"}})
     EXPECT_EQ(project_pick::normalize_path(in), out);
   const std::uint64_t now = 1'000'000;
-  for (auto [d, text] : std::vector<std::pair<std::uint64_t, const char*>>{
-           {59, "just now"}, {60, "1m ago"}, {3599, "59m ago"}, {3600, "1h ago"}, {86399, "23h ago"}, {86400, "1d ago"}})
+  for (auto [d, text] : std::vector<std::pair<std::uint64_t, const char*>>{{59, "just now"},
+                                                                           {60, "1m ago"},
+                                                                           {3599, "59m ago"},
+                                                                           {3600, "1h ago"},
+                                                                           {86399, "23h ago"},
+                                                                           {86400, "1d ago"}})
     EXPECT_EQ(project_pick::age_text(now - d, now), text) << d;
   EXPECT_EQ(project_pick::age_text(0, now), "");
   EXPECT_EQ(project_pick::age_text(now + 1, now), "");
@@ -66,18 +71,22 @@ TEST(ProjectPick, PathForms) {
 
 TEST(ProjectPick, OfferedOutsideProjects) {
   Home h;
-  // Scratch folders are offered whatever they hold, so these two live
-  // outside the temporary folder.
-  const std::string marked = QUORLE_SOURCE_DIR;               // has ".git"
-  const std::string bare = std::string(QUORLE_SOURCE_DIR) + "/src";  // no marker
+  // Scratch folders are offered whatever they hold, so these two are named
+  // through /proc/self/root, a path no scratch rule covers: their markers
+  // decide wherever the temporary folder (or the checkout) lives.
+  const std::string marked = "/proc/self/root" + h.mkdir("proj");  // has ".git"
+  write_file(marked + "/.git", "");
+  const std::string bare = "/proc/self/root" + h.mkdir("proj/src");  // no marker
   struct Case {
     std::string cwd;
     bool skip;
     bool offered;
   } cases[] = {
-      {"", false, true},        {h.home, false, true},   {h.home + "/", false, true}, {"/", false, true},
-      {"/tmp/x", false, true},  {"/a/Desktop", false, true}, {marked, false, false},  {bare, false, true},
-      {"/", true, false},       {h.mkdir("work/x"), false, true},
+      {"", false, true},           {h.home, false, true},
+      {h.home + "/", false, true}, {"/", false, true},
+      {"/tmp/x", false, true},     {"/a/Desktop", false, true},
+      {marked, false, false},      {bare, false, true},
+      {"/", true, false},          {h.mkdir("work/x"), false, true},
   };
   for (const Case& c : cases) EXPECT_EQ(project_pick::should_prompt_project_pick(c.cwd, c.skip), c.offered) << c.cwd;
 }
@@ -165,16 +174,17 @@ TEST(ProjectPick, SkipFlag) {
   write_file(h.prefs(), "{\"theme\": \"light\", \"vimMode\": true}");
   EXPECT_FALSE(project_pick::save_skip_project_pick(true));
   const json saved = json::parse(read_file(h.prefs()));
-  EXPECT_EQ(saved, (json{{"theme", "light"}, {"vimMode", true}, {"skipProjectPick", true}, {"skip_project_pick", true}}));
+  EXPECT_EQ(saved,
+            (json{{"theme", "light"}, {"vimMode", true}, {"skipProjectPick", true}, {"skip_project_pick", true}}));
   EXPECT_TRUE(project_pick::load_skip_project_pick());
 }
 
 void press(model::AppModel& m, std::string_view keys, KeyModifiers mods = KeyModifiers::None) {
   for (char c : keys) {
-    const KeyCode code = c == '\x1b'   ? KeyCode(Key::Esc)
-                         : c == '\n'   ? KeyCode(Key::Enter)
-                         : c == '\b'   ? KeyCode(Key::Backspace)
-                                       : KeyCode::Char(static_cast<unsigned char>(c));
+    const KeyCode code = c == '\x1b' ? KeyCode(Key::Esc)
+                         : c == '\n' ? KeyCode(Key::Enter)
+                         : c == '\b' ? KeyCode(Key::Backspace)
+                                     : KeyCode::Char(static_cast<unsigned char>(c));
     project_pick_keys::handle_project_pick_key(m, code, mods);
   }
 }
