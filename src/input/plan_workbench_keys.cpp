@@ -122,6 +122,19 @@ bool typed_before_engaged(const KeyEvent& k) {
 
 }  // namespace
 
+bool handle_chord(model::AppModel& m, const KeyEvent& k) {
+  auto& w = m.plan_workbench;
+  if (!w.open || !ctrl(k) || !char_in(k, U"JjKkSs")) return false;
+  w.engaged = true;
+  if (char_in(k, U"Ss")) {
+    w.comment_anchor.reset();
+    commit(m, PlanDecision::Revise);
+  } else {
+    step(m, char_in(k, U"Kk") ? -1 : 1, plan_workbench_overlay::plan_page(m.height));
+  }
+  return true;
+}
+
 bool handle_key(model::AppModel& m, const KeyEvent& k) {
   auto& w = m.plan_workbench;
   if (!w.open) return false;
@@ -154,15 +167,15 @@ bool handle_key(model::AppModel& m, const KeyEvent& k) {
       w.engaged = true;
       w.focus = PlanFocus::Decision;
       return true;
+    // While notes are typed the arrows and the page keys still move through
+    // the plan: the draft they would reach lies hidden under the workbench.
     case Key::Up:
     case Key::Down:
-      if (typing(w.focus)) return false;
       w.engaged = true;
       step(m, k.code.key == Key::Up ? -1 : 1, page);
       return true;
     case Key::PageUp:
     case Key::PageDown: {
-      if (!lines) return false;
       w.engaged = true;
       const auto by = static_cast<std::int64_t>(page);
       w.scroll_by(k.code.key == Key::PageUp ? -by : by, page);

@@ -10,6 +10,10 @@ struct AppModel;
 
 namespace plan_workbench_keys {
 
+// Ctrl+J and Ctrl+K (down, up) and Ctrl+S (revise notes) over the open
+// workbench, in every focus; offered before the prompt's own Ctrl keys.
+bool handle_chord(model::AppModel& m, const termui::KeyEvent& k);
+
 // Offers a session key to the open workbench; false passes it on.
 bool handle_key(model::AppModel& m, const termui::KeyEvent& k);
 

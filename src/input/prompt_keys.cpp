@@ -104,6 +104,20 @@ bool fast_model(model::AppModel& m, const KeyEvent& k) {
   return true;
 }
 
+// "?" on an empty draft opens the palette, from either focus and over the
+// dashboard; typed into a draft, or into a field that has the keys (a
+// search query, a dashboard filter or name, plan notes), it is text.
+bool question_mark(model::AppModel& m, const KeyEvent& k) {
+  if (!char_in(k, U"?") || !m.input.empty()) return false;
+  const bool field = m.history_search_query || (m.search_active && m.search_typing) ||
+                     (m.dashboard_open && (m.dashboard_search_active || m.dashboard_rename_active)) ||
+                     (m.plan_workbench.open && (m.plan_workbench.focus == plan_workbench::PlanFocus::ReviseNotes ||
+                                                m.plan_workbench.focus == plan_workbench::PlanFocus::Comment));
+  if (field) return false;
+  m.open_command_palette();
+  return true;
+}
+
 // Ctrl+t walks the todo views: board, then board and side pane, then none.
 // Without todos, or where the layout has no board, only the side pane
 // toggles: the status never names a board the screen does not show.
@@ -396,7 +410,9 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
   // First: draft clearing and line editing, the rewind picker and the file
   // quick-open (each takes every key while open), Ctrl+o, the palette keys,
   // the thinking and fast-model toggles, the plan workbench, the todo views,
-  // the dashboard toggle and the dashboard's own keys.
+  // the dashboard toggle and the dashboard's own keys. Over an open plan its
+  // Ctrl keys come first: the draft they would edit lies under it.
+  if (!m.esc_rewind_open && !m.file_quick_open && plan_workbench_keys::handle_chord(m, k)) return;
   if (line_editing(m, k)) return;
   if (m.esc_rewind_open) {
     journal_keys::handle_esc_rewind_key(m, k);
@@ -410,6 +426,7 @@ void handle_session_key(model::AppModel& m, const KeyEvent& k) {
     m.open_file_quick_open();
     return;
   }
+  if (question_mark(m, k)) return;
   if (journal_keys::handle_ctrl_o(m, k)) return;
   if (thinking_toggle(m, k)) return;
   if (fast_model(m, k)) return;

@@ -19,13 +19,45 @@ constexpr std::string_view kPlaceholder =
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A heading ("# ", "## ", ...) or a numbered item with text ("1. x").
-bool is_step_line(std::string_view line) {
+// "## Title" gives 2; anything else 0.
+std::size_t heading_level(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && line[i] == '#') ++i;
-  if (i > 0) return i < line.size() && line[i] == ' ';
+  return i > 0 && i < line.size() && line[i] == ' ' ? i : 0;
+}
+
+// "1. text": digits, then ". " and at least one more character.
+bool is_numbered_item(std::string_view line) {
+  std::size_t i = 0;
   while (i < line.size() && is_digit(line[i])) ++i;
   return i > 0 && line.find(". ") == i && line.size() > i + 2;
+}
+
+// The steps a reader counts: the outermost numbered items; a plan without
+// any counts its headings, less the title heading above them (a first line
+// above every other heading). Sections and sub-steps are not steps.
+std::uint32_t count_steps(std::string_view content) {
+  std::vector<std::size_t> item_indents, levels;
+  bool first = true, titled = false;
+  for (std::string_view raw : strings::split_lines(content)) {
+    const std::string_view line = utf8::trim(raw);
+    if (line.empty()) continue;
+    if (is_numbered_item(line)) {
+      item_indents.push_back(raw.find_first_not_of(" \t"));
+    } else if (const std::size_t level = heading_level(line)) {
+      titled = titled || first;
+      levels.push_back(level);
+    }
+    first = false;
+  }
+  if (!item_indents.empty()) {
+    const std::size_t outer = *std::min_element(item_indents.begin(), item_indents.end());
+    return static_cast<std::uint32_t>(std::count(item_indents.begin(), item_indents.end(), outer));
+  }
+  if (titled && std::count(levels.begin(), levels.end(), levels.front()) == 1 &&
+      *std::min_element(levels.begin(), levels.end()) == levels.front())
+    levels.erase(levels.begin());
+  return static_cast<std::uint32_t>(std::min<std::size_t>(levels.size(), UINT32_MAX));
 }
 
 }  // namespace
@@ -47,8 +79,7 @@ PlanWorkbenchState PlanWorkbenchState::open_from_present(const Json& payload) {
   if (const auto steps = a2p_payload::count(payload, "stepCount")) {
     s.step_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(*steps, UINT32_MAX));
   } else {
-    for (std::string_view line : strings::split_lines(s.content))
-      if (is_step_line(utf8::trim(line)) && s.step_count < UINT32_MAX) ++s.step_count;
+    s.step_count = count_steps(s.content);
   }
 
   s.status_label = a2p_payload::text(payload, "statusLabel");
@@ -164,9 +195,27 @@ std::string PlanWorkbenchState::chrome_title(bool zh) const {
   return title;
 }
 
-std::string_view PlanWorkbenchState::footer_hints(bool zh) const {
-  return zh ? "Enter 选择 · ↑↓ 导航 · 1 批准 · 2 修改 · 3 退出 · Esc 取消"
-            : "Enter to select · ↑↓ navigate · 1 approve · 2 revise · 3 quit · Esc to cancel";
+std::vector<std::string_view> PlanWorkbenchState::footer_hints(bool zh) const {
+  if (!engaged)
+    return zh ? std::vector<std::string_view>{"先按 Tab 或 ↑↓", "再按 a 批准", "s 修改", "q 退出"}
+              : std::vector<std::string_view>{"Tab or ↑↓ first", "then a approve", "s revise", "q quit"};
+  switch (focus) {
+    case PlanFocus::Lines:
+      return zh ? std::vector<std::string_view>{"↑↓ 选行", "a 批准",   "s 修改",        "q 退出",
+                                                "c 批注",  "Tab 决策", "PgUp/PgDn 翻页"}
+                : std::vector<std::string_view>{"↑↓ line",   "a approve",   "s revise",      "q quit",
+                                                "c comment", "Tab choices", "PgUp/PgDn page"};
+    case PlanFocus::Decision:
+      return zh ? std::vector<std::string_view>{"↑↓ 选择", "Enter 确认", "1/2/3", "Tab 写意见", "Esc 返回"}
+                : std::vector<std::string_view>{"↑↓ choose", "Enter confirm", "1/2/3", "Tab notes", "Esc back"};
+    case PlanFocus::ReviseNotes:
+      return zh ? std::vector<std::string_view>{"输入修改意见", "Enter 发送", "Tab/Esc 返回"}
+                : std::vector<std::string_view>{"type notes", "Enter send", "Tab/Esc back"};
+    case PlanFocus::Comment:
+      return zh ? std::vector<std::string_view>{"输入批注", "Enter 添加", "Esc 取消"}
+                : std::vector<std::string_view>{"type comment", "Enter add", "Esc cancel"};
+  }
+  return {};
 }
 
 bool PlanWorkbenchState::shows_notes() const {

@@ -69,7 +69,9 @@ struct PlanWorkbenchState {
   // The "plan.decision" payload for `d`; the state is left as it is.
   Json build_decision(PlanDecision d) const;
   std::string chrome_title(bool zh) const;
-  std::string_view footer_hints(bool zh) const;
+  // The keys of the current focus, most needed first; the painter keeps as
+  // many as fit.
+  std::vector<std::string_view> footer_hints(bool zh) const;
   // The notes line shows while typing or once there is something to show.
   bool shows_notes() const;
 

@@ -58,6 +58,53 @@ Line notes_line(const plan_workbench::PlanWorkbenchState& w, bool zh, std::size_
   return Line(Span(head + w.feedback, style));
 }
 
+// The comments on plan line `index` (0-based), and the mark of the comment
+// being typed there.
+std::string comments_at(const plan_workbench::PlanWorkbenchState& w, std::size_t index) {
+  const std::size_t line = index + 1;
+  std::string out;
+  for (const plan_workbench::PlanLineComment& c : w.comments) {
+    if (line < c.line_start || line > c.line_end) continue;
+    out += (out.empty() ? "✎ " : " · ") + c.text;
+  }
+  if (w.focus == PlanFocus::Comment && w.comment_anchor && line >= w.comment_anchor->first &&
+      line <= w.comment_anchor->second && out.empty())
+    out = "✎";
+  return out;
+}
+
+// One row of the plan window, `width` wide: the line, its comments after it
+// and, at the right edge, how many lines lie beyond the window.
+Line plan_row(std::string_view text, bool selected, const std::string& comments, const std::string& more,
+              std::size_t width, const theme::Theme& t) {
+  const std::size_t more_cols = selection::str_display_width(more);
+  const std::size_t reserved = 2 + (more.empty() ? 0 : more_cols + 1);
+  const std::size_t room = width > reserved ? width - reserved : 0;
+  // A comment keeps up to half the row: the line gives way first.
+  std::string note = comments.empty() ? std::string() : "  " + comments;
+  const std::string shown =
+      selection::truncate_to_display_width(text, room - std::min(selection::str_display_width(note), room / 2));
+  note = selection::truncate_to_display_width(note, room - std::min(room, selection::str_display_width(shown)));
+  Line row = render::style_journal_line((selected ? "▎ " : "  ") + shown, selected, std::nullopt);
+  if (!note.empty()) row.push(Span(note, Style{}.with_fg(t.accent)));
+  if (!more.empty()) {
+    row.push(Span(std::string(std::max<std::size_t>(width - std::min(width, row.width() + more_cols), 1), ' ')));
+    row.push(Span(more, Style{}.with_fg(t.dim)));
+  }
+  return row;
+}
+
+// The key hints that fit, whole, in `width` columns after the leading space.
+std::string fitted_hints(const std::vector<std::string_view>& parts, std::size_t width) {
+  std::string out;
+  for (std::string_view part : parts) {
+    const std::string next = out.empty() ? std::string(part) : out + " · " + std::string(part);
+    if (selection::str_display_width(next) + 1 > width) break;
+    out = next;
+  }
+  return out;
+}
+
 }  // namespace
 
 OverlayRows overlay_rows(std::size_t inner_rows) {
@@ -93,10 +140,20 @@ std::vector<Line> workbench_lines(const plan_workbench::PlanWorkbenchState& w, b
 
   const std::vector<std::string_view> plan = w.visible_lines(rows.plan);
   const std::size_t first = std::min(w.scroll, w.line_count() - 1);
+  const std::size_t above = first;
+  const std::size_t below = w.line_count() - std::min(w.line_count(), first + plan.size());
   for (std::size_t i = 0; i < plan.size() && i < rows.plan; ++i) {
-    const bool selected = first + i == w.selected;
-    lines.push_back(
-        render::style_journal_line((selected ? "▎ " : "  ") + std::string(plan[i]), selected, std::nullopt));
+    // The window's edges say how many lines lie beyond them.
+    std::string more;
+    const bool top = i == 0, bottom = i + 1 == plan.size();
+    if (top && bottom && above > 0 && below > 0) {
+      more = "↑" + std::to_string(above) + " ↓" + std::to_string(below);
+    } else if (top && above > 0) {
+      more = "↑ " + std::to_string(above) + (zh ? " 行" : " more");
+    } else if (bottom && below > 0) {
+      more = "↓ " + std::to_string(below) + (zh ? " 行" : " more");
+    }
+    lines.push_back(plan_row(plan[i], first + i == w.selected, comments_at(w, first + i), more, inner_width, t));
   }
 
   if (rows.notes && w.shows_notes())
@@ -115,7 +172,7 @@ std::vector<Line> workbench_lines(const plan_workbench::PlanWorkbenchState& w, b
     if (rows.descriptions)
       lines.emplace_back(Span("      " + std::string(zh ? c.description_zh : c.description), Style{}.with_fg(t.dim)));
   }
-  lines.emplace_back(Span(" " + std::string(w.footer_hints(zh)), Style{}.with_fg(t.dim)));
+  lines.emplace_back(Span(" " + fitted_hints(w.footer_hints(zh), inner_width), Style{}.with_fg(t.dim)));
   return lines;
 }
 

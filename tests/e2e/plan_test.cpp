@@ -55,3 +55,43 @@ TEST_F(Plan, TextTypedForThePromptAnswersNothing) {
   s.quit();
   s.expect_terminal_restored();
 }
+
+// At 80 x 24 a twelve-step plan shows a window of it: its title counts the
+// steps, the window says that more lines follow, the footer names the keys
+// of the focus, and Ctrl+J, Ctrl+S and a comment act on the plan alone.
+TEST_F(Plan, ChordsHintsAndSignsOfALongPlanAt80x24) {
+  std::string content = "# Parser rewrite";
+  for (int i = 1; i <= 12; ++i) content += "\\n" + std::to_string(i) + ". step " + std::to_string(i);
+  Session s(std::string(HELLO_LINE) +
+                "\n"
+                R"({"v":"ui/v1","dir":"a2p","type":"ui.locale","payload":{"locale":"en"}})"
+                "\n@wait ui.ready\n"
+                R"({"v":"ui/v1","dir":"a2p","type":"plan.present","payload":{"content":")" +
+                content + R"(","toolCallId":"call-7"}})" + "\n",
+            "--session", 80, 24);
+  ASSERT_TRUE(s.wait_screen("Plan · plan · 12 steps")) << s.screen();
+  EXPECT_NE(s.screen().find("↓ 7 more"), std::string::npos) << s.screen();
+  EXPECT_NE(s.screen().find("Tab or ↑↓ first · then a approve"), std::string::npos) << s.screen();
+
+  s.keys("C-j");
+  ASSERT_TRUE(s.wait_screen("▎ 1. step 1")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("↑↓ line · a approve · s revise · q quit · c comment")) << s.screen();
+  s.keys("c");
+  ASSERT_TRUE(s.wait_screen("type comment · Enter add · Esc cancel")) << s.screen();
+  s.keys("-l " + shell_quote("too big"));
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("1. step 1  ✎ too big")) << s.screen();
+
+  // Ctrl+S asks for revise notes; the session's Ctrl+S (resume) stays away.
+  s.keys("C-s");
+  ASSERT_TRUE(s.wait_screen("type notes · Enter send · Tab/Esc back")) << s.screen();
+  s.keys("-l " + shell_quote("split it"));
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait([&] { return of_type(s, "plan.decision").size() == 1; })) << s.screen();
+  const nlohmann::json d = of_type(s, "plan.decision")[0];
+  EXPECT_EQ(d["action"], "revise");
+  EXPECT_EQ(d["text"], "Proposed plan line 2:\ntoo big\n\nsplit it");
+  EXPECT_TRUE(of_type(s, "slash.command").empty());
+  s.quit();
+  s.expect_terminal_restored();
+}

@@ -170,19 +170,20 @@ TEST(PlanKeys, KeyTableByFocus) {
       {PlanFocus::Decision, key(Key::Tab), true, PlanFocus::ReviseNotes, 2, PlanDecision::Revise, "n"},
       {PlanFocus::Decision, key(Key::Esc), true, PlanFocus::Lines, 2, PlanDecision::Revise, "n"},
       {PlanFocus::Decision, key(Key::Right), false, PlanFocus::Decision, 2, PlanDecision::Revise, "n"},
-      {PlanFocus::Decision, key(Key::PageDown), false, PlanFocus::Decision, 2, PlanDecision::Revise, "n"},
+      {PlanFocus::Decision, key(Key::PageDown), true, PlanFocus::Decision, 2, PlanDecision::Revise, "n"},
       {PlanFocus::Decision, key(Key::Backspace), true, PlanFocus::Decision, 2, PlanDecision::Revise, ""},
       {PlanFocus::Decision, plain('x'), true, PlanFocus::Decision, 2, PlanDecision::Revise, "nx"},
       {PlanFocus::Decision, plain('c'), true, PlanFocus::Decision, 2, PlanDecision::Revise, "nc"},
       {PlanFocus::ReviseNotes, plain('q'), true, PlanFocus::ReviseNotes, 2, PlanDecision::Revise, "nq"},
       {PlanFocus::ReviseNotes, plain('k'), true, PlanFocus::ReviseNotes, 2, PlanDecision::Revise, "nk"},
       {PlanFocus::ReviseNotes, plain(U'批'), true, PlanFocus::ReviseNotes, 2, PlanDecision::Revise, "n批"},
-      {PlanFocus::ReviseNotes, key(Key::Up), false, PlanFocus::ReviseNotes, 2, PlanDecision::Revise, "n"},
+      // The arrows keep moving through the plan: the draft lies under it.
+      {PlanFocus::ReviseNotes, key(Key::Up), true, PlanFocus::ReviseNotes, 1, PlanDecision::Revise, "n"},
       {PlanFocus::ReviseNotes, key(Key::Tab), true, PlanFocus::Lines, 2, PlanDecision::Revise, "n"},
       {PlanFocus::ReviseNotes, key(Key::Esc), true, PlanFocus::Lines, 2, PlanDecision::Revise, "n"},
       {PlanFocus::ReviseNotes, KeyEvent{KeyCode::Char('w'), KeyModifiers::Ctrl}, false, PlanFocus::ReviseNotes, 2,
        PlanDecision::Revise, "n"},
-      {PlanFocus::Comment, key(Key::Down), false, PlanFocus::Comment, 2, PlanDecision::Revise, "n"},
+      {PlanFocus::Comment, key(Key::Down), true, PlanFocus::Comment, 3, PlanDecision::Revise, "n"},
       {PlanFocus::Comment, key(Key::Tab), true, PlanFocus::Lines, 2, PlanDecision::Revise, "n"},
       {PlanFocus::Comment, plain('1'), true, PlanFocus::Comment, 2, PlanDecision::Revise, "n1"},
   };
@@ -210,6 +211,95 @@ TEST(PlanKeys, KeyTableByFocus) {
     EXPECT_EQ(w.decision, c.decision) << name;
     EXPECT_EQ(w.feedback, c.feedback) << name;
     EXPECT_TRUE(w.open) << name;
+  }
+}
+
+TEST(PlanKeys, CtrlJKMoveAndCtrlSRevisesInEveryFocusAndNothingLeaves) {
+  const KeyEvent ctrl_j{KeyCode::Char('j'), KeyModifiers::Ctrl};
+  const KeyEvent ctrl_k{KeyCode::Char('k'), KeyModifiers::Ctrl};
+  const KeyEvent ctrl_s{KeyCode::Char('s'), KeyModifiers::Ctrl};
+  struct Case {
+    PlanFocus focus;
+    bool journal;
+  } cases[] = {{PlanFocus::Lines, false},
+               {PlanFocus::Lines, true},
+               {PlanFocus::Decision, false},
+               {PlanFocus::ReviseNotes, false},
+               {PlanFocus::Comment, true}};
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(static_cast<int>(c.focus)) + (c.journal ? " journal" : " prompt");
+    auto m = presented();
+    m.journal_focus = c.journal;
+    auto& w = m.plan_workbench;
+    w.engaged = true;
+    w.focus = c.focus;
+    w.selected = 2;
+    w.feedback = "n";
+    const auto moved = press(m, {ctrl_j, ctrl_j, ctrl_k});
+    EXPECT_TRUE(moved.empty()) << name;
+    if (c.focus == PlanFocus::Decision) {
+      EXPECT_EQ(w.decision, PlanDecision::Revise) << name;  // Approve, down, down, up
+    } else {
+      EXPECT_EQ(w.selected, 3u) << name;
+    }
+    // Ctrl+S asks for notes; it never reaches the session's Ctrl+S.
+    const auto revised = press(m, {ctrl_s});
+    EXPECT_TRUE(revised.empty()) << name;
+    EXPECT_EQ(w.focus, PlanFocus::ReviseNotes) << name;
+    EXPECT_EQ(w.decision, PlanDecision::Revise) << name;
+    EXPECT_FALSE(w.comment_anchor) << name;
+    EXPECT_EQ(w.feedback, "n") << name;
+    EXPECT_EQ(m.status, "type revise notes · Enter send") << name;
+    EXPECT_EQ(m.input, "fix") << name;  // neither a newline nor a cut in the hidden draft
+    EXPECT_FALSE(m.awaiting_slash) << name;
+  }
+  // Closed, the chords are the session's again.
+  auto m = presented();
+  m.plan_workbench.open = false;
+  const auto sent = press(m, {ctrl_s});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["payload"]["command"], "resume");
+}
+
+// Every key a focus's hint names does something there.
+TEST(PlanKeys, EveryKeyTheHintNamesActs) {
+  const auto keys_of = [](std::string_view part) -> std::vector<KeyEvent> {
+    const std::string_view token = part.substr(0, part.find(' '));
+    if (token == "↑↓") return {key(Key::Up), key(Key::Down)};
+    if (token == "PgUp/PgDn") return {key(Key::PageUp), key(Key::PageDown)};
+    if (token == "Tab/Esc") return {key(Key::Tab), key(Key::Esc)};
+    if (token == "Tab") return {key(Key::Tab)};
+    if (token == "Esc") return {key(Key::Esc)};
+    if (token == "Enter") return {key(Key::Enter)};
+    if (token == "1/2/3") return {plain('1'), plain('2'), plain('3')};
+    if (token == "type") return {plain('x')};
+    if (token.size() == 1) return {plain(static_cast<char32_t>(token[0]))};
+    ADD_FAILURE() << "no key for the hint " << part;
+    return {};
+  };
+  for (const PlanFocus focus : {PlanFocus::Lines, PlanFocus::Decision, PlanFocus::ReviseNotes, PlanFocus::Comment}) {
+    auto probe = presented();
+    probe.plan_workbench.engaged = true;
+    probe.plan_workbench.focus = focus;
+    for (const std::string_view part : probe.plan_workbench.footer_hints(false)) {
+      for (const KeyEvent& k : keys_of(part)) {
+        auto m = presented();
+        std::string plan;
+        for (int i = 1; i <= 60; ++i) plan += "line " + std::to_string(i) + "\n";
+        m.apply_a2p("plan.present", {{"content", plan}});
+        auto& w = m.plan_workbench;
+        w.engaged = true;
+        w.focus = focus;
+        w.selected = 20;
+        w.scroll = 10;
+        w.decision = PlanDecision::Revise;
+        w.feedback = "n";
+        if (focus == PlanFocus::Comment) w.comment_anchor = {{21, 21}};
+        const auto before = w;
+        const auto sent = press(m, {k});
+        EXPECT_TRUE(!sent.empty() || !(m.plan_workbench == before)) << static_cast<int>(focus) << " " << part;
+      }
+    }
   }
 }
 

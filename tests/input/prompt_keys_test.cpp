@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/env.hpp"
@@ -328,6 +329,69 @@ TEST(PromptKeys, ShellModeStartsOnlyOnAnEmptyDraft) {
   popup.completions = {"/help "};
   input::handle_key(popup, ch('!'));
   EXPECT_FALSE(popup.shell_mode);
+}
+
+// "?" opens the palette on an empty draft; wherever text is being typed it
+// is one more character of that text.
+TEST(PromptKeys, QuestionMarkOpensThePaletteOnlyWhereNothingIsTyped) {
+  struct Case {
+    const char* name;
+    void (*setup)(AppModel&);
+    bool opens;
+  } cases[] = {
+      {"prompt focus", [](AppModel&) {}, true},
+      {"journal focus", [](AppModel& m) { m.journal_focus = true; }, true},
+      {"shift held", [](AppModel&) {}, true},
+      {"dashboard open", [](AppModel& m) { m.open_task_switcher(); }, true},
+      {"plan lines",
+       [](AppModel& m) {
+         m.apply_a2p("plan.present", {{"content", "1. a"}});
+       },
+       true},
+      {"draft", [](AppModel& m) { type(m, U"why"); }, false},
+      {"draft, journal focus",
+       [](AppModel& m) {
+         type(m, U"why");
+         m.journal_focus = true;
+       },
+       false},
+      {"history search", [](AppModel& m) { m.history_search_query = std::string(); }, false},
+      {"journal search", [](AppModel& m) { input::handle_key(m, ch('f', KeyModifiers::Ctrl)); }, false},
+      {"dashboard filter",
+       [](AppModel& m) {
+         m.open_task_switcher();
+         m.dashboard_search_active = true;
+       },
+       false},
+      {"plan notes",
+       [](AppModel& m) {
+         m.apply_a2p("plan.present", {{"content", "1. a"}});
+         m.plan_workbench.engaged = true;
+         m.plan_workbench.focus = plan_workbench::PlanFocus::ReviseNotes;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    AppModel m = session();
+    c.setup(m);
+    const std::string draft = m.input;
+    input::handle_key(m, ch('?', std::string_view(c.name) == "shift held" ? KeyModifiers::Shift : KeyModifiers::None));
+    EXPECT_EQ(m.panel.id == "command-palette", c.opens) << c.name;
+    EXPECT_EQ(m.screen, c.opens ? Screen::Panel : Screen::Session) << c.name;
+    if (c.opens) {
+      EXPECT_EQ(m.input, draft) << c.name;
+    }
+  }
+  // Where it is typed, it lands in that text.
+  AppModel m = session();
+  type(m, U"why?");
+  EXPECT_EQ(m.input, "why?");
+  AppModel notes = session();
+  notes.apply_a2p("plan.present", {{"content", "1. a"}});
+  notes.plan_workbench.engaged = true;
+  notes.plan_workbench.focus = plan_workbench::PlanFocus::ReviseNotes;
+  type(notes, U"ok?");
+  EXPECT_EQ(notes.plan_workbench.feedback, "ok?");
 }
 
 TEST(PromptKeys, AltArrowsStepTheJournalFromThePrompt) {

@@ -100,13 +100,13 @@ TEST(PlanPresent, OpensTheWorkbenchAndNotesTheJournal) {
   const auto& w = m.plan_workbench;
   EXPECT_TRUE(w.open);
   EXPECT_FALSE(w.has_plan);
-  EXPECT_EQ(w.step_count, 1u);
+  EXPECT_EQ(w.step_count, 0u);
   EXPECT_EQ(w.tool_call_id, "plan-present");
   EXPECT_EQ(w.source, "inline");
   EXPECT_EQ(m.status, "No plan written — approve or request changes");
   EXPECT_EQ(m.blocks.back().title, "◇ Plan empty · approve / revise / quit");
 
-  m.apply_a2p("plan.present", {{"content", "1. add parser\n2.\n## Tests here\n- bullet"}, {"toolCallId", ""}});
+  m.apply_a2p("plan.present", {{"content", "1. add parser\n2. split\n## Tests here\n- bullet"}, {"toolCallId", ""}});
   EXPECT_TRUE(m.plan_workbench.has_plan);
   EXPECT_EQ(m.plan_workbench.step_count, 2u);
   EXPECT_EQ(m.plan_workbench.tool_call_id, "");

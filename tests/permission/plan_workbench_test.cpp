@@ -38,12 +38,12 @@ TEST(PlanWorkbench, PresentationIsReadLeniently) {
     std::uint32_t steps;
     const char* label;
   } cases[] = {
-      {"nothing", json::object(), false, 1, "No plan written — approve or request changes"},
-      {"placeholder sent back", {{"content", kPlaceholder}}, false, 1, "No plan written — approve or request changes"},
+      {"nothing", json::object(), false, 0, "No plan written — approve or request changes"},
+      {"placeholder sent back", {{"content", kPlaceholder}}, false, 0, "No plan written — approve or request changes"},
       {"placeholder trimmed",
        {{"content", kPlaceholder.substr(0, kPlaceholder.size() - 1)}},
        false,
-       1,
+       0,
        "No plan written — approve or request changes"},
       {"hasPlan false keeps the text",
        {{"content", "1. real"}, {"hasPlan", false}},
@@ -53,17 +53,32 @@ TEST(PlanWorkbench, PresentationIsReadLeniently) {
       {"wrong types read as absent",
        {{"content", 5}, {"hasPlan", "yes"}, {"stepCount", -2}, {"statusLabel", 3}},
        false,
-       1,
+       0,
        "No plan written — approve or request changes"},
-      {"steps counted",
-       {{"content", "1. add parser\n2.\n## Tests here\n- bullet"}},
+      {"numbered items are the steps, not the sections",
+       {{"content", "# Plan\n## Parser\n1. add parser\n2.\n## Tests here\n2. add tests\n- bullet"}},
        true,
        2,
        "Waiting on plan approval"},
-      {"step shapes",
-       {{"content", "#no space\n12. twelve\n3. \n1.5. x\n### deep\r\n7.x\n  4. indented"}},
+      {"sub-steps are not counted",
+       {{"content", "#no space\n12. twelve\n3. \n1.5. x\n### deep\r\n7.x\n  4. indented\n\t5. tabbed"}},
+       true,
+       1,
+       "Waiting on plan approval"},
+      {"without numbers the headings under the title count",
+       {{"content", "# Parser rewrite\n\n## Split the lexer\ntext\n## Add tests"}},
+       true,
+       2,
+       "Waiting on plan approval"},
+      {"headings of one level all count",
+       {{"content", "## Lexer\n## Tests\n## Docs"}},
        true,
        3,
+       "Waiting on plan approval"},
+      {"a lone title is no step",
+       {{"content", "# Parser rewrite\n\nJust do it."}},
+       true,
+       0,
        "Waiting on plan approval"},
       {"count and label given", {{"content", "x"}, {"stepCount", 0}, {"statusLabel", "Review"}}, true, 0, "Review"},
       {"empty label falls back", {{"content", "x"}, {"statusLabel", ""}}, true, 0, "Waiting on plan approval"},
@@ -94,8 +109,10 @@ TEST(PlanWorkbench, TitleAndHints) {
   w.path.clear();
   w.step_count = 0;
   EXPECT_EQ(w.chrome_title(false), "Plan · plan");
-  EXPECT_EQ(w.footer_hints(false), "Enter to select · ↑↓ navigate · 1 approve · 2 revise · 3 quit · Esc to cancel");
-  EXPECT_EQ(w.footer_hints(true), "Enter 选择 · ↑↓ 导航 · 1 批准 · 2 修改 · 3 退出 · Esc 取消");
+  // The title counts what a reader counts: "# Parser" is no step.
+  EXPECT_EQ(PlanWorkbenchState::open_from_present({{"content", "# Parser\n1. split the lexer\n2. add tests"}})
+                .chrome_title(false),
+            "Plan · plan · 2 steps");
 }
 
 TEST(PlanWorkbench, ScrollAndSelectionStayInsideThePlan) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -90,7 +91,7 @@ TEST(PlanOverlay, QuestionChoicesAndHintStayInsideTheFrame) {
     EXPECT_TRUE(has_row(s, " Would you like to proceed?")) << h;
     EXPECT_TRUE(has_row(s, "> 1. Yes, start implementing")) << h;
     EXPECT_TRUE(has_row(s, "  3. Quit plan mode")) << h;
-    EXPECT_TRUE(has_row(s, " Enter to select · ↑↓ navigate")) << h;
+    EXPECT_TRUE(has_row(s, " Tab or ↑↓ first · then a approve")) << h;
     EXPECT_EQ(has_row(s, " preview · comments:1 · ) "), h >= 8) << h;
   }
 }
@@ -111,11 +112,44 @@ TEST(PlanOverlay, MarkerOnlyOnTheSelectedLineInTheWindow) {
   EXPECT_TRUE(has_row(s, "  20. step")) << dump(s);
 }
 
+// At 80 x 24 the window shows six of 17 lines: its edges say how many more
+// lie beyond them, and a comment shows on the line it is about.
+TEST(PlanOverlay, WindowEdgesCountHiddenLinesAndCommentsShowAtTheirLine) {
+  auto m = with_plan(17);
+  auto& w = m.plan_workbench;
+  w.comments.push_back({"use gtest", 1, 3, 3});
+  w.comments.push_back({"and a bench", 2, 3, 3});
+  const auto top = paint(m, 80, 24);
+  EXPECT_TRUE(has_row(top, "│▎ # Parser rewrite ")) << dump(top);
+  const auto commented = std::find_if(top.rows.begin(), top.rows.end(), [](const std::string& r) {
+    return r.find("  2. step") != std::string::npos &&
+           r.find("code 2  ✎ use gtest · and a bench") != std::string::npos;
+  });
+  EXPECT_NE(commented, top.rows.end()) << dump(top);
+  EXPECT_TRUE(has_row(top, "↓ 11 more│")) << dump(top);
+  EXPECT_FALSE(has_row(top, "↑ ")) << dump(top);  // nothing above the first line
+
+  w.scroll = 5;
+  w.selected = 6;
+  const auto middle = paint(m, 80, 24);
+  EXPECT_TRUE(has_row(middle, "  5. step")) << dump(middle);
+  EXPECT_TRUE(has_row(middle, "↑ 5 more│")) << dump(middle);
+  EXPECT_TRUE(has_row(middle, "↓ 6 more│")) << dump(middle);
+
+  // A long line gives way to its comment; the count keeps the right edge.
+  w.content = std::string(200, 'x') + "\n" + w.content;
+  w.comments = {{"keep", 1, 1, 1}};
+  w.scroll = 0;
+  const auto long_line = paint(m, 80, 24);
+  EXPECT_TRUE(has_row(long_line, "x…  ✎ keep")) << dump(long_line);
+  EXPECT_TRUE(has_row(long_line, "↓ 12 more│")) << dump(long_line);
+}
+
 TEST(PlanOverlay, DrawnOverTheSessionFrame) {
   auto m = with_plan(5);
   const auto s = paint_frame(100, 40, [&](termui::Frame& f) { screen::draw(f, m); });
   // 96 x 31 at column 2, row 4, title on the top border.
-  EXPECT_TRUE(s.rows[4].starts_with("  ┌ Plan · plans/parser.md · 5 steps ─")) << s.rows[4];
+  EXPECT_TRUE(s.rows[4].starts_with("  ┌ Plan · plans/parser.md · 4 steps ─")) << s.rows[4];
   EXPECT_TRUE(s.rows[5].starts_with("  │ Waiting on plan approval ")) << s.rows[5];
   EXPECT_NE(s.rows[34].find("└──"), std::string::npos) << s.rows[34];
 }
