@@ -364,6 +364,12 @@ void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModif
     m.begin_resume_search();
     return;
   }
+  // Another project: a chord, since a plain p is typed into the search.
+  if (ctrl && (key.is_char('p') || key.is_char('P'))) {
+    disarm_delete(m);
+    m.show_project_pick();
+    return;
+  }
   if (m.resume_search_active) {
     resume_search_key(m, key, chord);
     return;

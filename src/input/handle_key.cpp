@@ -49,11 +49,25 @@ void permission_hand_off(model::AppModel& m, const KeyEvent& k) {
     if (!line.empty()) write_p2a_bytes(line);
 }
 
-// Over the session screen the overlay keeps every key from the chords and
-// the session map; chords other than its close keys do nothing there.
+// A Ctrl or Alt letter in a panel never types it (a filter or an edit would
+// take it as text): Ctrl+J and Ctrl+K move, like the arrows.
+void panel_letter_chord(model::AppModel& m, const KeyEvent& k) {
+  if (ctrl_char(k, U"Jj")) {
+    panel_keys::handle_panel_key(m, termui::KeyCode(Key::Down));
+  } else if (ctrl_char(k, U"Kk")) {
+    panel_keys::handle_panel_key(m, termui::KeyCode(Key::Up));
+  } else {
+    m.status = key_match::no_action_status(k);
+  }
+}
+
+// Over the session screen the overlay keeps every key from the session map;
+// of the chords only its close keys and the letter chords act there.
 void panel_overlay_key(model::AppModel& m, const KeyEvent& k) {
   if (is_f2(k) || ctrl_char(k, U",.")) {
     panel_keys::close_panel(m);
+  } else if (key_match::letter_chord(k)) {
+    panel_letter_chord(m, k);
   } else if (!has(k, KeyModifiers::Ctrl) && !has(k, KeyModifiers::Alt) && !has(k, KeyModifiers::Super)) {
     panel_keys::handle_panel_key(m, k.code);
   }
@@ -62,8 +76,11 @@ void panel_overlay_key(model::AppModel& m, const KeyEvent& k) {
 void panel_screen_key(model::AppModel& m, const KeyEvent& k) {
   if (is_f2(k)) {
     panel_keys::close_panel(m);
-  } else if (ctrl_char(k, U".")) {
+  } else if (ctrl_char(k, U".") || (ctrl_char(k, U"Pp") && m.panel.id == "command-palette")) {
+    // Ctrl+P, which opened the palette, closes it again.
     panel_keys::step_out_of_panel(m);
+  } else if (key_match::letter_chord(k)) {
+    panel_letter_chord(m, k);
   } else {
     panel_keys::handle_panel_key(m, k.code);
   }
@@ -95,18 +112,20 @@ void new_session_chord(model::AppModel& m) {
 
 // Each press undoes one thing (draft, turn, awaited slash answer, journal
 // focus); only a press with nothing left to undo, soon after the last one,
-// quits.
+// quits. The draft and the focus count only where they are shown: a panel
+// or the viewer never clears a draft the user cannot see.
 void ctrl_c_ladder(model::AppModel& m) {
   const auto now = m.clock.now();
   const bool again = within(m.last_ctrl_c, now, 2s);
-  if (m.history_index || m.history_search_query) {
+  const bool draft_shown = m.screen == Screen::Session || m.screen == Screen::Home;
+  if (draft_shown && (m.history_index || m.history_search_query)) {
     // A recalled entry is not the user's draft: bring that back, not clear it.
     m.history_close();
     m.journal_focus = false;
     set_mouse_capture_active();
     m.last_ctrl_c = now;
     m.status = "history closed · draft restored · Ctrl+C again to clear";
-  } else if (!m.input.empty()) {
+  } else if (draft_shown && !m.input.empty()) {
     m.clear_input_draft();
     m.journal_focus = false;
     set_mouse_capture_active();
@@ -127,7 +146,7 @@ void ctrl_c_ladder(model::AppModel& m) {
     m.journal_focus = false;
     m.last_ctrl_c = now;
     m.status = "slash dismissed · Ctrl+C again to quit";
-  } else if (m.journal_focus) {
+  } else if (m.journal_focus && m.screen == Screen::Session) {
     m.journal_focus = false;
     set_mouse_capture_active();
     m.last_ctrl_c = now;
@@ -182,7 +201,8 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
     }
     return;
   }
-  if (m.panel_overlay && m.panel_open()) {
+  // Quitting and Ctrl+C act over the overlay as on every other surface.
+  if (m.panel_overlay && m.panel_open() && !quit_key(key, family) && !ctrl_char(key, U"c")) {
     panel_overlay_key(m, key);
     return;
   }

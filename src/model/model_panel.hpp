@@ -27,6 +27,9 @@ struct PanelState {
   std::string tip;
   std::vector<PanelRow> rows;
   std::string filter;  // typed by the user
+  // Printable keys are filter text, not row keys: after "/", and always in
+  // the command palette, whose rows are found by typing.
+  bool typing_filter = false;
   std::size_t selected = 0;
 
   friend bool operator==(const PanelState&, const PanelState&) = default;
@@ -37,8 +40,10 @@ struct PanelEditState {
   std::string row_id;  // "queue:" + id for a queued follow-up
   std::string label;
   std::string buffer;
-  bool secret = false;         // drawn masked, never seeded
-  bool started_empty = false;  // the first typed key or paste replaces the buffer
+  bool secret = false;  // drawn masked, never seeded
+  // The buffer is shown selected: the first typed character replaces it (an
+  // empty start, or a row's value), while Backspace edits it from its end.
+  bool typing_replaces = false;
 
   friend bool operator==(const PanelEditState&, const PanelEditState&) = default;
 };

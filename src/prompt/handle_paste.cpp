@@ -76,7 +76,7 @@ bool paste_into_panel(model::AppModel& m, std::string_view text, std::string_vie
   m.begin_panel_edit(row.id, row.label, value, secret);
   // A secret row, too, holds what was pasted.
   m.panel_edit->buffer = value;
-  m.panel_edit->started_empty = false;
+  m.panel_edit->typing_replaces = false;
   m.status = "pasted into " + row.label + " · Enter next · Esc cancel";
   return true;
 }

@@ -51,6 +51,13 @@ void draw(termui::Frame& frame, model::AppModel& m) {
   m.tasks_strip_close_rect.reset();
   m.tasks_strip_text_rect.reset();
 
+  // The full-screen panel and the viewer show the status as the session
+  // header does, and it fades the same way.
+  if ((m.screen == Screen::Panel || m.screen == Screen::Viewer) && m.status != m.status_shown) {
+    m.status_shown = m.status;
+    m.status_shown_at = m.clock.now();
+  }
+
   const auto t = theme::theme();
   termui::Block{}.with_style(termui::Style{}.with_bg(t.bg)).render(frame.area(), frame.buffer());
   if (m.screen == Screen::Session) {

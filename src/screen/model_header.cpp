@@ -1,4 +1,5 @@
-// How long the session header and the home status bar keep a status text.
+// How long the session header, the home status bar, the full-screen panel
+// and the viewer keep a status text.
 
 #include <chrono>
 
@@ -11,7 +12,9 @@ namespace model {
 // is set again.
 bool AppModel::fade_header_status() {
   constexpr auto kStatusShown = std::chrono::seconds(6);
-  if ((screen != Screen::Session && screen != Screen::Home) || status.empty() || !status_shown_at || status != status_shown) return false;
+  if ((screen != Screen::Session && screen != Screen::Home && screen != Screen::Panel && screen != Screen::Viewer) ||
+      status.empty() || !status_shown_at || status != status_shown)
+    return false;
   if (clock.now() - *status_shown_at < kStatusShown) return false;
   status.clear();
   return true;

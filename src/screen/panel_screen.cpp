@@ -31,7 +31,8 @@ void draw(termui::Frame& f, const model::AppModel& m) {
 
   const model::PanelState& panel = m.panel;
   std::string second = "  " + panel.subtitle;
-  if (!panel.filter.empty()) second += "  · filter: " + panel.filter;
+  if (panel.typing_filter || !panel.filter.empty())
+    second += "  · filter: " + panel.filter + (panel.typing_filter ? "▌" : "");
   termui::Paragraph({Line(Span("  " + panel.title + " ", Style{}.with_fg(t.slot(5)).bold())),
                      Line(Span(second, Style{}.with_fg(t.slot(7))))})
       .render(parts[0], f.buffer());
@@ -66,7 +67,10 @@ void draw(termui::Frame& f, const model::AppModel& m) {
       }
       const std::string label = selection::pad_to_display_width(
           std::string(marker) + selection::truncate_to_display_width(row.label, 28), 30);
-      if (selected || editing) {
+      if (editing) {
+        out.lines.push_back(panel_overlay::edit_row_line(
+            label + "  " + value, *m.panel_edit, Style{}.with_fg(termui::colors::Black).with_bg(t.slot(12)).bold()));
+      } else if (selected) {
         out.lines.emplace_back(
             Span(label + "  " + value, Style{}.with_fg(termui::colors::Black).with_bg(t.slot(12)).bold()));
       } else {
@@ -94,11 +98,20 @@ void draw(termui::Frame& f, const model::AppModel& m) {
     const model::PanelEditState& e = *m.panel_edit;
     // A secret's length is not shown.
     tip = e.secret ? "  in-row · " + e.label + " · type/paste · Enter · Esc"
-                   : "  in-row · " + e.label + " · " + std::to_string(utf8::char_count(e.buffer)) +
-                         " chars · type/paste · Enter · Esc";
+          : e.typing_replaces && !e.buffer.empty()
+              ? "  in-row · " + e.label + " · typing replaces · Backspace edits · Enter · Esc"
+              : "  in-row · " + e.label + " · " + std::to_string(utf8::char_count(e.buffer)) +
+                    " chars · type/paste · Enter · Esc";
   }
-  termui::Paragraph({Line(Span(tip, Style{}.with_fg(t.slot(7))))}).render(parts[2], f.buffer());
-  const char* keys = m.panel_edit            ? " type/paste on the row · Enter confirm · Esc cancel "
+  // Under the tip, what the last key did: the first Ctrl+C says that the
+  // next one quits, here as on the session screen.
+  termui::Paragraph(
+      {Line(Span(tip, Style{}.with_fg(t.slot(7)))), Line(Span("  " + m.status, Style{}.with_fg(t.slot(8))))})
+      .render(parts[2], f.buffer());
+  const bool filtering = panel.typing_filter || !panel.filter.empty();
+  const char* keys = m.panel_edit ? " type/paste on the row · Enter confirm · Esc cancel "
+                     : filtering  ? (panel.filter.empty() ? " type to filter · ↑↓ nav · Enter select · Esc "
+                                                          : " type to filter · ↑↓ nav · Enter select · Esc clear ")
                      : m.panel_stack.empty() ? " j/k nav · Enter edit in-row · paste · ←→ · g/G · filter · Esc "
                                              : " ↑↓ nav · Enter edit in-row · paste · ←/Esc back · / filter ";
   termui::Paragraph({Line(Span(keys, Style{}.with_fg(t.slot(8))))}).render(parts[3], f.buffer());

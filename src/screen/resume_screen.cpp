@@ -61,10 +61,11 @@ std::vector<Line> header(const model::AppModel& m, const std::string& own, std::
     second = Line(Span(" / " + m.resume_search_text + (m.resume_search_active ? "▌" : ""),
                        m.resume_search_active ? Style{}.with_fg(colors::Yellow) : kGrey));
   } else {
-    second = Line(Span(model::t3(loc, " 当前项目会话 · / 搜索 · Enter 打开 · p 换项目 · 外部 → 继续简报",
-                                 " this project · / search · enter open · p switch project · foreign → resume brief",
-                                 " このプロジェクト · / 検索 · Enter 開く · p で切替 · 外部 → 引継ぎ"),
-                       kGrey));
+    second =
+        Line(Span(model::t3(loc, " 当前项目会话 · / 搜索 · Enter 打开 · Ctrl+P 换项目 · 外部 → 继续简报",
+                            " this project · / search · enter open · Ctrl+P switch project · foreign → resume brief",
+                            " このプロジェクト · / 検索 · Enter 開く · Ctrl+P で切替 · 外部 → 引継ぎ"),
+                  kGrey));
   }
   return {std::move(first), std::move(second)};
 }

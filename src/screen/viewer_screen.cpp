@@ -36,7 +36,10 @@ void draw(termui::Frame& f, const model::AppModel& m) {
   } else if (!m.viewer_search.empty()) {
     title.push(Span("  · /" + m.viewer_search, Style{}.with_fg(t.slot(10))));
   }
-  termui::Paragraph({std::move(title)}).render(parts[0], f.buffer());
+  // Under the title, what the last key did (the first Ctrl+C says that the
+  // next one quits).
+  termui::Paragraph({std::move(title), Line(Span("  " + m.status, Style{}.with_fg(t.slot(8))))})
+      .render(parts[0], f.buffer());
 
   // Every frame styles from the first line, so a fence opened above the
   // top still styles what is shown.

@@ -33,6 +33,7 @@ void AppModel::open_command_palette() {
   p.title = "Command palette";
   p.subtitle = "Shortcuts, commands, and skills";
   p.tip = "Type to filter · Enter run · Esc close";
+  p.typing_filter = true;
   const std::pair<const char*, std::array<const char*, 3>> shortcuts[] = {
       {"files", {"Open file…", "/files", "insert @path"}},
       {"model", {"Model picker", "/model", "switch the model"}},

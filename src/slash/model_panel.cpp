@@ -97,6 +97,7 @@ void AppModel::open_panel_from_payload(const Json& payload) {
   const bool refresh = was_open && panel.id == next.id;
   if (refresh) {
     next.filter = panel.filter;
+    next.typing_filter = panel.typing_filter;
     if (a2p_payload::present(payload, "selectedIndex")) {
       next.selected = asked;
     } else {

@@ -25,6 +25,9 @@ void AppModel::begin_panel_row_edit(const PanelRow& row) {
   const PanelRow r = row;  // `row` may live in the panel this changes
   begin_panel_edit(r.id, r.label, model_prompt::panel_edit_seed(r.value, r.edit_value),
                    model_prompt::panel_row_is_secret(r.id, r.hint));
+  // A value is replaced by what is typed ("30", then 4 5: "45"), as in a
+  // form field that takes the focus.
+  panel_edit->typing_replaces = true;
 }
 
 bool AppModel::apply_panel_edit_paste(std::string_view text) {
@@ -46,7 +49,7 @@ bool AppModel::apply_panel_edit_paste(std::string_view text) {
     return true;
   }
   panel_edit->buffer = std::move(value);
-  panel_edit->started_empty = false;
+  panel_edit->typing_replaces = false;
   // Not even a secret's length is shown.
   status = "pasted · Enter save · Esc cancel";
   return true;

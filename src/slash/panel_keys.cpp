@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -143,9 +145,11 @@ void palette_shortcut(model::AppModel& m, std::string_view what) {
     send_p2a("prompt.queue.open", Json::object());
     return;
   }
-  const std::pair<std::string_view, std::string_view> lines[] = {
-      {"find", "/find"}, {"doctor", "/doctor"}, {"extensions", "/extensions"}, {"edit-prompt", "/edit-prompt"},
-      {"files", "/files"}, {"dashboard", "/dashboard"}};
+  const std::pair<std::string_view, std::string_view> lines[] = {{"find", "/find"},
+                                                                 {"doctor", "/doctor"},
+                                                                 {"extensions", "/extensions"},
+                                                                 {"edit-prompt", "/edit-prompt"},
+                                                                 {"files", "/files"}};
   const std::pair<std::string_view, std::string_view> engine[] = {{"model", "model"}, {"settings", "settings"}};
   for (const auto& [id, line] : lines) {
     if (id != what) continue;
@@ -167,6 +171,11 @@ void palette_shortcut(model::AppModel& m, std::string_view what) {
   if (what == "keys") {
     m.panel_go_back_or_close();
     m.open_shortcuts_panel();
+  }
+  if (what == "dashboard") {
+    m.panel_go_back_or_close();
+    m.open_task_switcher();
+    m.status = "Agent Dashboard";
   }
 }
 
@@ -190,9 +199,11 @@ bool local_row(model::AppModel& m, const std::string& panel, const std::string& 
     return true;
   }
   if (panel == "jump") {
-    std::size_t index = 0;
-    const std::string_view n = std::string_view(row_id).substr(row_id.starts_with("jump:") ? 5 : row_id.size());
-    if (!n.empty() && std::from_chars(n.data(), n.data() + n.size(), index).ptr == n.data() + n.size()) {
+    std::uint64_t index = 0;
+    std::string_view n = std::string_view(row_id).substr(row_id.starts_with("jump:") ? 5 : row_id.size());
+    if (n.starts_with('+')) n.remove_prefix(1);  // "jump:+12" is block 12
+    const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), index);
+    if (!n.empty() && error == std::errc() && end == n.data() + n.size()) {
       m.close_all_panels();
       m.jump_to_block(index);
     }
@@ -313,8 +324,15 @@ void commit_panel_edit(model::AppModel& m, bool advance) {
 namespace {
 
 void type_into_edit(model::PanelEditState& edit, char32_t c) {
-  if (std::exchange(edit.started_empty, false)) edit.buffer.clear();
+  if (std::exchange(edit.typing_replaces, false)) edit.buffer.clear();
   utf8::append(edit.buffer, c);
+}
+
+// A typed character narrows the rows; the first one left is selected.
+void type_into_filter(model::AppModel& m, char32_t c) {
+  utf8::append(m.panel.filter, c);
+  const std::vector<std::size_t> visible = m.panel_visible_indices();
+  if (!visible.empty()) m.panel.selected = visible.front();
 }
 
 // Keys while a row is being edited: they go to its buffer.
@@ -322,11 +340,9 @@ void panel_edit_key(model::AppModel& m, const KeyCode& code) {
   model::PanelEditState& edit = *m.panel_edit;
   switch (code.key) {
     case Key::Backspace:
-      if (std::exchange(edit.started_empty, false)) {
-        edit.buffer.clear();
-      } else if (!edit.buffer.empty()) {
-        edit.buffer.resize(utf8::first_chars(edit.buffer, utf8::char_count(edit.buffer) - 1).size());
-      }
+      // Editing from the end keeps the rest: typing appends from now on.
+      edit.typing_replaces = false;
+      utf8::pop_back(edit.buffer);
       return;
     case Key::Enter:
       commit_panel_edit(m, true);
@@ -364,7 +380,8 @@ void handle_panel_key(model::AppModel& m, const KeyCode& code) {
     panel_edit_key(m, code);
     return;
   }
-  if (m.panel.id == "prompt-queue" && prompt_queue_key(m, code)) return;
+  const bool filtering = m.panel.typing_filter || !m.panel.filter.empty();
+  if (m.panel.id == "prompt-queue" && !filtering && prompt_queue_key(m, code)) return;
   const auto target = target_row(m);
   const auto* row = target ? &m.panel.rows[*target] : nullptr;
   switch (code.key) {
@@ -387,15 +404,19 @@ void handle_panel_key(model::AppModel& m, const KeyCode& code) {
         back_or_close(m);
       }
       return;
-    case Key::Esc:
-      if (!m.panel.filter.empty()) {
+    case Key::Esc: {
+      const bool palette = m.panel.id == "command-palette";
+      if (!m.panel.filter.empty() || (m.panel.typing_filter && !palette)) {
         m.panel.filter.clear();
+        // The palette is always typed into; elsewhere the letters are keys again.
+        m.panel.typing_filter = palette;
         m.status = "filter cleared";
         return;
       }
       restore_previewed_theme(m);
       back_or_close(m);
       return;
+    }
     case Key::Backspace:
       if (!m.panel.filter.empty())
         m.panel.filter.resize(utf8::first_chars(m.panel.filter, utf8::char_count(m.panel.filter) - 1).size());
@@ -406,6 +427,13 @@ void handle_panel_key(model::AppModel& m, const KeyCode& code) {
       return;
   }
   const char32_t c = code.ch;
+  if (is_control(c)) return;
+  // Inside a filter every printable key is text: "keyboard" finds the row
+  // named so, its j, k, e and g included. Arrows and chords still move.
+  if (filtering) {
+    type_into_filter(m, c);
+    return;
+  }
   switch (c) {
     case U'k':
     case U'j':
@@ -423,12 +451,12 @@ void handle_panel_key(model::AppModel& m, const KeyCode& code) {
       handle_panel_key(m, KeyCode(Key::Left));
       return;
     case U'/':
+      m.panel.typing_filter = true;
       m.status = "filter · type chars · Esc clear";
       return;
     default:
       break;
   }
-  if (is_control(c)) return;
   if ((c == U'i' || c == U'e') && row) {
     if (row_is_editable(*row)) {
       m.begin_panel_row_edit(*row);
@@ -447,9 +475,7 @@ void handle_panel_key(model::AppModel& m, const KeyCode& code) {
     m.status = "in-row · " + label + " · type/paste · Enter/Tab · Esc";
     return;
   }
-  utf8::append(m.panel.filter, c);
-  const std::vector<std::size_t> visible = m.panel_visible_indices();
-  if (!visible.empty()) m.panel.selected = visible.front();
+  type_into_filter(m, c);
 }
 
 }  // namespace panel_keys

@@ -70,6 +70,16 @@ std::string edit_text(const model::PanelEditState& edit) {
   return (edit.secret ? std::string(kSecretMask) : edit.buffer) + "▌";
 }
 
+Line edit_row_line(const std::string& text, const model::PanelEditState& edit, Style style) {
+  const std::string tail = edit_text(edit);
+  if (!edit.typing_replaces || edit.buffer.empty() || edit.secret || !text.ends_with(tail))
+    return Line(Span(text, style));
+  const std::size_t value_at = text.size() - tail.size();
+  const std::size_t caret_at = text.size() - std::string_view("▌").size();
+  return Line({Span(text.substr(0, value_at), style),
+               Span(text.substr(value_at, caret_at - value_at), style.reversed()), Span(text.substr(caret_at), style)});
+}
+
 std::string shown_value(const model::PanelRow& row) {
   // Placeholders such as "(unset)" hold nothing secret and stay readable, and
   // so do the key names of the palette's own rows ("shortcut:keys").
@@ -153,9 +163,10 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
 
   // Header: the filter and the subtitle.
   termui::Paragraph(
-      {Line(Span(
-           m.panel.filter.empty() ? model::t3(loc, " / 搜索 ", " / to search ", " / 検索 ") : " / " + m.panel.filter,
-           Style{}.with_fg(t.slot(8)))),
+      {Line(Span(m.panel.typing_filter    ? " / " + m.panel.filter + "▌"
+                 : m.panel.filter.empty() ? model::t3(loc, " / 搜索 ", " / to search ", " / 検索 ")
+                                          : " / " + m.panel.filter,
+                 Style{}.with_fg(t.slot(8)))),
        Line(Span(selection::truncate_to_display_width(m.panel.subtitle, inside.width), Style{}.with_fg(t.slot(7))))})
       .with_style(surface)
       .render(header, f.buffer());
@@ -205,7 +216,8 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
           style = style.with_bg(t.slot(2)).bold();
         }
         const std::string_view marker = editing ? "✎ " : selected ? "▸ " : "  ";
-        out.lines.emplace_back(Span(row_text(marker, row.label, value, cols, r, editing), style));
+        const std::string text = row_text(marker, row.label, value, cols, r, editing);
+        out.lines.push_back(editing ? edit_row_line(text, *m.panel_edit, style) : Line(Span(text, style)));
         out.row_of_line.emplace_back(i);
       }
       if (selected) out.selected_end = out.lines.size();
@@ -232,8 +244,14 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
     const model::PanelEditState& e = *m.panel_edit;
     // A secret's length is not shown either.
     const std::string n = e.secret ? std::string() : std::to_string(utf8::char_count(e.buffer));
+    const bool replacing = e.typing_replaces && !e.buffer.empty() && !e.secret;
     text =
-        e.secret
+        replacing
+            ? model::t3(
+                  loc, " 行内编辑 · " + e.label + "\n 输入即替换  ·  Backspace 修改  ·  Enter 确认  ·  Esc 取消",
+                  " in-row · " + e.label + "\n typing replaces  ·  Backspace edits  ·  Enter confirm  ·  Esc cancel",
+                  " 行内編集 · " + e.label + "\n 入力で置換  ·  Backspace 編集  ·  Enter 確定  ·  Esc 取消")
+        : e.secret
             ? model::t3(loc, " 行内编辑 · " + e.label + "\n 直接输入/粘贴  ·  Enter 确认下一项  ·  Esc 取消",
                         " in-row · " + e.label + "\n type/paste  ·  Enter confirm  ·  Esc cancel",
                         " 行内編集 · " + e.label + "\n 入力/貼付  ·  Enter 確定  ·  Esc 取消")
@@ -241,6 +259,11 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
                         " 行内编辑 · " + e.label + " · " + n + " 字\n 直接输入/粘贴  ·  Enter 确认下一项  ·  Esc 取消",
                         " in-row · " + e.label + " · " + n + " chars\n type/paste  ·  Enter confirm  ·  Esc cancel",
                         " 行内編集 · " + e.label + " · " + n + " 文字\n 入力/貼付  ·  Enter 確定  ·  Esc 取消");
+  } else if (m.panel.typing_filter || !m.panel.filter.empty()) {
+    // Inside a filter the letters are text: only arrows and chords move.
+    text = model::t3(loc, " 输入筛选  ·  ↑↓ 导航  ·  Enter 选择\n Backspace 删除  ·  Esc 清除筛选",
+                     " type to filter  ·  ↑↓ navigate  ·  Enter select\n Backspace delete  ·  Esc clear filter",
+                     " 入力で絞込  ·  ↑↓ 移動  ·  Enter 選択\n Backspace 削除  ·  Esc 絞込解除");
   } else {
     text =
         inside.width >= 64

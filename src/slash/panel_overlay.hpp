@@ -28,6 +28,9 @@ inline constexpr std::string_view kSecretMask = "••••••••";
 
 // The edit buffer (a secret masked) followed by the cursor.
 std::string edit_text(const model::PanelEditState& edit);
+// The editing row of `text` (which ends in `edit_text`) as spans in `style`:
+// a value that typing will replace shows selected, as in a form field.
+termui::Line edit_row_line(const std::string& text, const model::PanelEditState& edit, termui::Style style);
 // The row's value as sent, or the mask for a secret row that holds one.
 std::string shown_value(const model::PanelRow& row);
 

@@ -54,9 +54,9 @@ void handle_file_quick_open_key(model::AppModel& m, const KeyEvent& k) {
       return;
   }
   const char32_t c = k.code.ch;
-  // j and k move with Ctrl, or on an empty filter; once a filter is typed
-  // they are letters, so "package.json" can be looked for.
-  if ((c == U'j' || c == U'k') && (ctrl || m.quick_open_query.empty())) {
+  // j and k are letters, from the first one typed ("jest.config.js"); with
+  // Ctrl they move, like the arrows.
+  if ((c == U'j' || c == U'k') && ctrl) {
     step(m, c == U'j');
     return;
   }

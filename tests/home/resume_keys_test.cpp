@@ -408,6 +408,18 @@ TEST(ResumeKeys, SourceBadges) {
   for (const auto& [source, badge] : cases) EXPECT_EQ(selection::resume_source_badge(source), badge) << source;
 }
 
+// The header names Ctrl+P for another project: a plain p is the start of a
+// search, as every other letter.
+TEST(ResumeKeys, CtrlPSwitchesProjectAndAPlainPSearches) {
+  auto m = picker(three_own());
+  input::handle_key(m, termui::KeyEvent{KeyCode::Char('p')});
+  EXPECT_TRUE(m.resume_search_active);
+  EXPECT_EQ(m.resume_search_text, "p");
+  EXPECT_EQ(m.screen, Screen::ResumePicker);
+  input::handle_key(m, termui::KeyEvent{KeyCode::Char('p'), KeyModifiers::Ctrl});
+  EXPECT_EQ(m.screen, Screen::ProjectPick);
+}
+
 TEST(ResumeKeys, TheScreenDispatchRoutesPickerKeys) {
   auto m = picker(three_own());
   input::handle_key(m, termui::KeyEvent{KeyCode(Key::Down)});

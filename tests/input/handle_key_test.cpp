@@ -102,7 +102,7 @@ TEST(CtrlCLadder, ClearsThenCancelsThenQuits) {
   input::handle_key(late, KeyEvent{KeyCode::Char('C'), KeyModifiers::Ctrl | KeyModifiers::Shift});
   EXPECT_FALSE(late.quit);  // Shift+Ctrl+C is not the chord
 
-  model::AppModel focused = frozen_model();
+  model::AppModel focused = session();
   focused.journal_focus = true;
   input::handle_key(focused, ctrl('c'));
   EXPECT_FALSE(focused.journal_focus);
@@ -236,15 +236,20 @@ TEST(KeyOrder, PanelOverlayClosesOnItsKeysAndKeepsTheRest) {
     const char* name;
     KeyEvent k;
     bool closes;
+    const char* status;
+    std::vector<std::string> sent;
   };
   const Case cases[] = {
-      {"Ctrl+Q", ctrl('Q'), false},
-      {"plain letter", plain('a'), false},
-      {"Alt letter", alt('t'), false},
-      {"Ctrl+C", ctrl('c'), false},
-      {"Ctrl+.", ctrl('.'), true},
-      {"Ctrl+,", ctrl(','), true},
-      {"Alt+F2", KeyEvent{KeyCode::F(2), KeyModifiers::Alt}, true},
+      // Quitting and Ctrl+C act and say so, as on every other surface.
+      {"Ctrl+Q", ctrl('Q'), false, "Ctrl+Q again to quit", {}},
+      {"Ctrl+C", ctrl('c'), false, "cancelled · back to dialogue · Ctrl+C again to quit", {"session.cancel"}},
+      {"plain letter", plain('a'), false, "panel", {}},
+      // Other chords never type their letter into the panel.
+      {"Alt letter", alt('t'), false, "Alt+T · no action", {}},
+      {"Ctrl letter", ctrl('u'), false, "Ctrl+U · no action", {}},
+      {"Ctrl+.", ctrl('.'), true, "ready", {"panel.action"}},
+      {"Ctrl+,", ctrl(','), true, "ready", {"panel.action"}},
+      {"Alt+F2", KeyEvent{KeyCode::F(2), KeyModifiers::Alt}, true, "ready", {"panel.action"}},
   };
   for (const Case& c : cases) {
     model::AppModel m = session();
@@ -255,17 +260,21 @@ TEST(KeyOrder, PanelOverlayClosesOnItsKeysAndKeepsTheRest) {
     const auto sent = press(m, {c.k});
     EXPECT_EQ(!m.panel_open(), c.closes) << c.name;
     EXPECT_EQ(m.input, "") << c.name;
-    EXPECT_TRUE(m.running) << c.name;  // Ctrl+C never reached the ladder
-    if (c.closes) {
-      EXPECT_EQ(m.status, "ready") << c.name;
-      ASSERT_EQ(types_of(sent), std::vector<std::string>{"panel.action"}) << c.name;
-      EXPECT_EQ(sent[0]["payload"],
-                (nlohmann::json{{"panelId", "model"}, {"rowId", "act:close"}, {"action", "close"}}));
-    } else {
-      EXPECT_EQ(m.status, "panel") << c.name;
-      EXPECT_TRUE(sent.empty()) << c.name;
-    }
+    EXPECT_EQ(m.panel.filter, c.k.code.is_char('a') ? "a" : "") << c.name;
+    EXPECT_EQ(m.status, c.status) << c.name;
+    EXPECT_EQ(types_of(sent), c.sent) << c.name;
+    EXPECT_FALSE(m.quit) << c.name;
   }
+  // Ctrl+J and Ctrl+K move like the arrows.
+  model::AppModel m = session();
+  m.panel = panel("model");
+  m.panel.rows.push_back(model::PanelRow{"two", "Two", "", "action", "", "", ""});
+  m.panel_overlay = true;
+  press(m, {ctrl('j')});
+  EXPECT_EQ(m.panel.selected, 1u);
+  press(m, {ctrl('k')});
+  EXPECT_EQ(m.panel.selected, 0u);
+  EXPECT_EQ(m.panel.filter, "");
 }
 
 TEST(KeyOrder, PanelScreenGoesBackOrClosesAndUndoesThemePreview) {
@@ -304,6 +313,51 @@ TEST(KeyOrder, PanelScreenGoesBackOrClosesAndUndoesThemePreview) {
   quit.panel = panel("jump");
   press(quit, {ctrl('q'), ctrl('Q')});
   EXPECT_TRUE(quit.quit);
+}
+
+// On the full-screen panel a chord never types its letter into the filter:
+// Ctrl+J and Ctrl+K move, and Ctrl+P, which opens the palette, closes it.
+TEST(KeyOrder, PanelScreenChordsMoveOrCloseButNeverType) {
+  model::AppModel m = frozen_model();
+  m.open_command_palette();
+  press(m, {plain('k'), plain('e')});
+  ASSERT_EQ(m.panel.filter, "ke");
+  press(m, {ctrl('x'), alt('b'), ctrl('j')});
+  EXPECT_EQ(m.panel.filter, "ke");
+  EXPECT_EQ(m.status, "Alt+B · no action");
+  const auto sent = press(m, {ctrl('p')});
+  EXPECT_FALSE(m.panel_open());
+  EXPECT_EQ(m.screen, Screen::Session);
+  EXPECT_EQ(types_of(sent), std::vector<std::string>{"panel.action"});  // the close notice, as with Esc
+
+  // Elsewhere Ctrl+P is only a chord with no action.
+  model::AppModel other = frozen_model();
+  other.screen = Screen::Panel;
+  other.panel = panel("jump");
+  press(other, {ctrl('p')});
+  EXPECT_TRUE(other.panel_open());
+  EXPECT_EQ(other.panel.filter, "");
+  EXPECT_EQ(other.status, "Ctrl+P · no action");
+}
+
+// Where the draft is not shown (a panel, the viewer) Ctrl+C never clears
+// it: the first press arms quitting and says so.
+TEST(CtrlCLadder, AHiddenDraftIsKeptAndTheFirstPressSaysWhatTheNextDoes) {
+  for (const Screen screen : {Screen::Panel, Screen::Viewer}) {
+    model::AppModel m = frozen_model();
+    m.screen = screen;
+    m.panel = panel("jump");
+    m.input = "half a thought";
+    m.journal_focus = true;
+    input::handle_key(m, ctrl('c'));
+    EXPECT_EQ(m.input, "half a thought");
+    EXPECT_EQ(m.status, "Ctrl+C again to quit");
+    EXPECT_FALSE(m.quit);
+    m.clock.advance(1s);
+    input::handle_key(m, ctrl('c'));
+    EXPECT_TRUE(m.quit);
+    EXPECT_EQ(m.input, "half a thought");
+  }
 }
 
 TEST(NewSessionChord, SecondPressWithinOneSecondStartsASession) {

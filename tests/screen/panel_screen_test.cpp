@@ -56,3 +56,35 @@ TEST(PanelScreen, EditedSecretAndEmptyFilter) {
   EXPECT_EQ(trimmed_row(s, 1), "    · filter: zzz");
   EXPECT_EQ(trimmed_row(s, 4), "│  (no rows — type filter or Esc)                          │");
 }
+
+// Under the tip the status says what the last key did; a value that typing
+// will replace shows selected, and the keys line follows the filter.
+TEST(PanelScreen, StatusReplacedValueAndFilterKeys) {
+  AppModel m = frozen_model();
+  m.screen = Screen::Panel;
+  m.panel.id = "settings";
+  m.panel.title = "Settings";
+  m.panel.tip = "tip";
+  m.panel.rows = {PanelRow{"edit:timeout", "Timeout", "30", "edit", "", "", ""}};
+  m.status = "Ctrl+C again to quit";
+  PaintSnapshot s = paint(m, 60, 12);
+  EXPECT_EQ(trimmed_row(s, 9), "  tip");
+  EXPECT_EQ(trimmed_row(s, 10), "  Ctrl+C again to quit");
+
+  m.begin_panel_row_edit(m.panel.rows[0]);
+  s = paint(m, 60, 12);
+  EXPECT_EQ(trimmed_row(s, 4), "│✎ Timeout                       30▌                       │");
+  EXPECT_EQ(trimmed_row(s, 9), "  in-row · Timeout · typing replaces · Backspace edits · Ent");
+  EXPECT_NE(s.style_at(33, 4).find("reversed"), std::string::npos) << s.style_at(33, 4);
+  EXPECT_EQ(s.style_at(35, 4).find("reversed"), std::string::npos) << s.style_at(35, 4);  // the cursor
+  m.panel_edit->typing_replaces = false;  // after a Backspace the value is edited, not selected
+  s = paint(m, 60, 12);
+  EXPECT_EQ(s.style_at(33, 4).find("reversed"), std::string::npos) << s.style_at(33, 4);
+  EXPECT_EQ(trimmed_row(s, 9), "  in-row · Timeout · 2 chars · type/paste · Enter · Esc");
+
+  m.panel_edit.reset();
+  m.panel.typing_filter = true;
+  s = paint(m, 60, 12);
+  EXPECT_EQ(trimmed_row(s, 1), "    · filter: ▌");
+  EXPECT_EQ(trimmed_row(s, 11), " type to filter · ↑↓ nav · Enter select · Esc");
+}

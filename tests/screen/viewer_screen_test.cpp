@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "model/model.hpp"
+#include "screen/draw.hpp"
 #include "support/journal_fixture.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
@@ -54,4 +56,26 @@ TEST(ViewerScreen, APrunedBlockLeavesAnEmptyFrame) {
   m.blocks.clear();
   const PaintSnapshot s = paint_frame(30, 5, [&](termui::Frame& f) { viewer_screen::draw(f, m); });
   for (std::size_t i = 0; i < s.rows.size(); ++i) EXPECT_EQ(trimmed_row(s, i), "");
+}
+
+// Under the title the status says what the last key did (the first Ctrl+C
+// that the next one quits), and it fades as the session header's does; the
+// full-screen panel shows and fades it the same way.
+TEST(ViewerScreen, TheStatusShowsUnderTheTitleAndFades) {
+  for (const Screen screen : {Screen::Viewer, Screen::Panel}) {
+    AppModel m = viewing();
+    m.screen = screen;
+    m.panel.id = "jump";
+    m.status = "Ctrl+C again to quit";
+    const auto draw = [&] { return paint_frame(50, 12, [&](termui::Frame& f) { screen::draw(f, m); }); };
+    const auto shows = [&](const PaintSnapshot& s) {
+      for (const auto& r : s.rows)
+        if (r.find("Ctrl+C again to quit") != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(shows(draw())) << static_cast<int>(screen);
+    m.clock.advance(std::chrono::seconds(6));
+    EXPECT_TRUE(m.fade_header_status()) << static_cast<int>(screen);
+    EXPECT_FALSE(shows(draw())) << static_cast<int>(screen);
+  }
 }

@@ -49,13 +49,19 @@ TEST(QuickOpen, OpensOnTopLevelFilesAndFiltersAsTyped) {
   ASSERT_EQ(m.quick_open_hits.size(), 2u);
   EXPECT_EQ(m.quick_open_hits[0].label, "jest.config.js");
 
-  // On an empty filter j and k move; once a filter is typed they are letters.
-  press(m, KeyCode::Char('j'));
+  // Ctrl+J and Ctrl+K move; plain j and k are letters from the first one.
+  press(m, KeyCode::Char('j'), KeyModifiers::Ctrl);
   EXPECT_EQ(m.quick_open_index, 1u);
-  press(m, KeyCode::Char('j'));  // no wrap
+  press(m, KeyCode::Char('j'), KeyModifiers::Ctrl);  // no wrap
   EXPECT_EQ(m.quick_open_index, 1u);
-  press(m, KeyCode::Char('k'));
+  press(m, KeyCode::Char('k'), KeyModifiers::Ctrl);
   EXPECT_EQ(m.quick_open_index, 0u);
+  type(m, U"je");
+  EXPECT_EQ(m.quick_open_query, "je");
+  ASSERT_EQ(m.quick_open_hits.size(), 1u);
+  EXPECT_EQ(m.quick_open_hits[0].insert, "@jest.config.js");
+  press(m, Key::Backspace);
+  press(m, Key::Backspace);
   type(m, U"pack");
   EXPECT_EQ(m.quick_open_query, "pack");
   ASSERT_EQ(m.quick_open_hits.size(), 2u);

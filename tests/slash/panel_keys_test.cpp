@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,79 @@ TEST(PanelKeys, MovingFilteringGoingBackAndClosing) {
   EXPECT_EQ(m.screen, Screen::Session);
 }
 
+// Inside a filter every printable key is text; arrows still move.
+TEST(PanelKeys, InsideAFilterEveryLetterIsText) {
+  AppModel palette = frozen_model();
+  palette.open_command_palette();
+  keys(palette, {ch('k'), ch('e'), ch('y'), ch('b'), ch('o'), ch('a'), ch('r'), ch('d')});
+  EXPECT_EQ(palette.panel.filter, "keyboard");
+  EXPECT_EQ(palette.panel.rows[palette.panel.selected].id, "shortcut:keys");
+  keys(palette, {ch(' '), ch('g'), ch('/'), ch('l'), ch('h')});
+  EXPECT_EQ(palette.panel.filter, "keyboard g/lh");
+  keys(palette, {Key::Esc});  // clears the filter; the palette still takes letters
+  EXPECT_TRUE(palette.panel_open());
+  keys(palette, {ch('j')});
+  EXPECT_EQ(palette.panel.filter, "j");
+
+  // Elsewhere "/" starts a filter, and Esc ends it: the letters are keys again.
+  AppModel m = with_panel("model", {row("a", "action", "Alpha"), row("b", "action", "Jam"), row("c", "action", "Kim")});
+  keys(m, {ch('/')});
+  EXPECT_EQ(m.status, "filter · type chars · Esc clear");
+  const auto sent = keys(m, {ch('j'), ch('a'), ch('m'), ch(' ')});
+  EXPECT_TRUE(sent.empty());  // Space typed, not activating
+  EXPECT_EQ(m.panel.filter, "jam ");
+  EXPECT_EQ(m.panel.selected, 1u);
+  keys(m, {Key::Backspace, Key::Up, Key::Down});
+  EXPECT_EQ(m.panel.filter, "jam");
+  EXPECT_EQ(m.panel.selected, 1u);
+  keys(m, {Key::Esc});
+  EXPECT_EQ(m.panel.filter, "");
+  keys(m, {ch('j')});
+  EXPECT_EQ(m.panel.selected, 2u);
+  EXPECT_EQ(m.panel.filter, "");
+  keys(m, {ch('/'), Key::Esc});  // an empty filter ends as well, the panel stays
+  EXPECT_TRUE(m.panel_open());
+  EXPECT_FALSE(m.panel.typing_filter);
+
+  // In the queue panel x filters instead of removing.
+  AppModel q = with_panel("prompt-queue", {row("queue:abc", "action")});
+  EXPECT_TRUE(keys(q, {ch('/'), ch('x')}).empty());
+  EXPECT_EQ(q.panel.filter, "x");
+}
+
+TEST(PanelKeys, JumpRowsAndThePalettesDashboardRow) {
+  struct Case {
+    const char* id;
+    std::optional<std::size_t> selected;
+  } cases[] = {
+      {"jump:12", 12},
+      {"jump:+12", 12},
+      {"jump:0", 0},
+      {"jump:-3", std::nullopt},
+      {"jump:", std::nullopt},
+      {"jump:++1", std::nullopt},
+      {"jump:99999999999999999999", std::nullopt},
+      {"jump:12x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    AppModel m = with_panel("jump", {row(c.id, "action")});
+    for (int i = 0; i < 20; ++i) m.push_system("block " + std::to_string(i));
+    m.selected = 5;
+    EXPECT_TRUE(keys(m, {Key::Enter}).empty()) << c.id;
+    EXPECT_EQ(m.panel_open(), !c.selected) << c.id;
+    EXPECT_EQ(m.selected, c.selected.value_or(5)) << c.id;
+  }
+
+  AppModel m = frozen_model();
+  m.open_command_palette();
+  keys(m, {ch('d'), ch('a'), ch('s'), ch('h')});
+  ASSERT_EQ(m.panel.rows[m.panel.selected].id, "shortcut:dashboard");
+  EXPECT_TRUE(keys(m, {Key::Enter}).empty());
+  EXPECT_FALSE(m.panel_open());
+  EXPECT_TRUE(m.dashboard_open);
+  EXPECT_EQ(m.status, "Agent Dashboard");
+}
+
 TEST(PanelKeys, ThemePreviewIsUndoneUnlessApplied) {
   const std::string before(theme::theme_name());
   AppModel m = with_panel("theme", {row("theme:set:light", "action"), row("theme:set:tokyonight", "action")});
@@ -179,10 +253,16 @@ TEST(PanelKeys, EditingARowAndSavingIt) {
     bool next;
   };
   const Case cases[] = {
-      // Enter begins the edit with the seed; typing replaces nothing, it appends.
+      // Enter begins the edit on the shown value; typing replaces it...
       {"settings",
-       {Key::Enter, ch('!'), Key::Enter},
-       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"http://a!"})",
+       {Key::Enter, ch('h'), ch('!'), Key::Enter},
+       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"h!"})",
+       "saved · stay on row",
+       false},
+      // ...and Backspace edits it from its end, so typing then appends.
+      {"settings",
+       {Key::Enter, Key::Backspace, ch('b'), ch('c'), Key::Enter},
+       R"({"action":"set","panelId":"settings","rowId":"edit:url","value":"http://bc"})",
        "saved · stay on row",
        false},
       // Typing on the row starts an empty edit with that character; spaces stay.
@@ -239,7 +319,7 @@ TEST(PanelKeys, TabSavesAndEditsTheNextEditableRow) {
                                               field("b", "input", "two"), field("edit:c", "action", "three")});
   const auto sent = keys(m, {Key::Enter, ch('1'), Key::Tab, Key::Tab});
   ASSERT_EQ(types_of(sent), (std::vector<std::string>{"panel.action", "panel.action"}));
-  EXPECT_EQ(sent[0]["payload"]["value"], "one1");
+  EXPECT_EQ(sent[0]["payload"]["value"], "1");
   EXPECT_EQ(sent[1]["payload"]["rowId"], "b");
   EXPECT_FALSE(m.panel_edit_next);  // Tab never waits for the engine
   ASSERT_TRUE(m.panel_edit);
@@ -248,11 +328,38 @@ TEST(PanelKeys, TabSavesAndEditsTheNextEditableRow) {
   EXPECT_EQ(m.status, "next field · type/paste · Enter/Tab · Esc");
 }
 
+// A shown value is replaced by what is typed, or edited from its end.
+TEST(PanelKeys, AShownValueIsReplacedByTypingOrEditedByBackspace) {
+  struct Case {
+    std::vector<KeyCode> codes;
+    const char* buffer;
+  } cases[] = {
+      {{Key::Enter, ch('4'), ch('5')}, "45"},
+      {{ch('i'), ch('4'), ch('5')}, "45"},
+      {{Key::Enter, Key::Backspace, ch('5')}, "35"},
+      {{Key::Enter, Key::Backspace, Key::Backspace, Key::Backspace}, ""},
+      {{ch('7')}, "7"},  // typed on the row: a fresh edit
+  };
+  for (const auto& c : cases) {
+    AppModel m = with_panel("settings", {field("edit:timeout", "edit", "30")});
+    keys(m, c.codes);
+    ASSERT_TRUE(m.panel_edit) << c.buffer;
+    EXPECT_EQ(m.panel_edit->buffer, c.buffer);
+  }
+  // A paste replaces the value too; what is typed after it appends.
+  AppModel m = with_panel("settings", {field("edit:timeout", "edit", "30")});
+  keys(m, {Key::Enter});
+  EXPECT_TRUE(m.apply_panel_edit_paste("60\n"));
+  keys(m, {ch('0')});
+  EXPECT_EQ(m.panel_edit->buffer, "600");
+}
+
 TEST(PanelKeys, QueuedFollowUpEdits) {
   AppModel m = with_panel("prompt-queue", {row("queue:q1", "action")});
   m.prompt_queue = {model_prompt::PromptQueueItem{"q1", "old text"}};
   keys(m, {ch('e')});
   ASSERT_TRUE(m.panel_edit);
+  // A queued prompt is text to go on with: typing appends to it.
   EXPECT_EQ(*m.panel_edit, (model::PanelEditState{"queue:q1", "Edit queued follow-up", "old text", false, false}));
   EXPECT_EQ(m.status, "edit queue · Enter save · Esc cancel");
   m.panel_edit->buffer = "  new text  ";
