@@ -60,7 +60,8 @@ TEST_F(Panels, ASettingsRowIsEditedInPlace) {
   EXPECT_EQ(s.screen().find("sk-live"), std::string::npos) << s.screen();  // the secret stays masked
   s.keys("Enter");
   ASSERT_TRUE(s.wait_screen("in-row · Display name")) << s.screen();
-  s.keys("er Enter");
+  // The shown value is replaced by what is typed.
+  s.keys("new Enter");
   ASSERT_TRUE(s.wait([&] {
     for (const auto& j : s.p2a())
       if (j["type"] == "panel.action") return true;
@@ -69,7 +70,7 @@ TEST_F(Panels, ASettingsRowIsEditedInPlace) {
   nlohmann::json action;
   for (const auto& j : s.p2a())
     if (j["type"] == "panel.action") action = j["payload"];
-  EXPECT_EQ(action.dump(), R"({"action":"set","panelId":"settings","rowId":"edit:name","value":"older"})");
+  EXPECT_EQ(action.dump(), R"({"action":"set","panelId":"settings","rowId":"edit:name","value":"new"})");
   s.keys("Escape");
   ASSERT_TRUE(s.wait([&] {
     int closes = 0;
