@@ -261,9 +261,12 @@ void draw_panel_overlay(termui::Frame& f, model::AppModel& m) {
                         " 行内編集 · " + e.label + " · " + n + " 文字\n 入力/貼付  ·  Enter 確定  ·  Esc 取消");
   } else if (m.panel.typing_filter || !m.panel.filter.empty()) {
     // Inside a filter the letters are text: only arrows and chords move.
-    text = model::t3(loc, " 输入筛选  ·  ↑↓ 导航  ·  Enter 选择\n Backspace 删除  ·  Esc 清除筛选",
-                     " type to filter  ·  ↑↓ navigate  ·  Enter select\n Backspace delete  ·  Esc clear filter",
-                     " 入力で絞込  ·  ↑↓ 移動  ·  Enter 選択\n Backspace 削除  ·  Esc 絞込解除");
+    text = inside.width >= 64
+               ? model::t3(loc, " 输入筛选  ·  ↑↓ 导航  ·  Enter 选择\n Backspace 删除  ·  Esc 清除筛选",
+                           " type to filter  ·  ↑↓ navigate  ·  Enter select\n Backspace delete  ·  Esc clear filter",
+                           " 入力で絞込  ·  ↑↓ 移動  ·  Enter 選択\n Backspace 削除  ·  Esc 絞込解除")
+               : model::t3(loc, " 输入筛选  ·  ↑↓  ·  Enter\n Esc 清除筛选", " type to filter  ·  ↑↓  ·  Enter\n Esc clear filter",
+                           " 入力で絞込  ·  ↑↓  ·  Enter\n Esc 絞込解除");
   } else {
     text =
         inside.width >= 64

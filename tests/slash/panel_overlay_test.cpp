@@ -105,3 +105,29 @@ TEST(PanelOverlay, TheSelectedRowStaysInSightBelowHeadings) {
   const PaintSnapshot s = paint(m, 80, 20);
   test_support::expect_snapshot("slash", "panel_overlay_groups_80x20", snapshot_text(s));
 }
+
+// Once a filter is typed its letters are text: header and legend say so, and
+// a value being replaced by typing shows selected.
+TEST(PanelOverlay, FilterTypingAndAReplacedValue) {
+  const auto has_row = [](const PaintSnapshot& s, std::string_view text) {
+    for (const auto& r : s.rows)
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  };
+  for (const std::uint16_t width : {80, 50}) {
+    AppModel m = settings();
+    m.panel.typing_filter = true;
+    m.panel.filter = "ba";
+    const PaintSnapshot s = paint(m, width, 24);
+    EXPECT_TRUE(has_row(s, " / ba▌")) << width;
+    EXPECT_TRUE(has_row(s, " type to filter  ·  ↑↓")) << width;
+    EXPECT_FALSE(has_row(s, "j k")) << width;
+  }
+  AppModel m = settings();
+  m.panel.selected = 1;
+  m.begin_panel_row_edit(m.panel.rows[1]);
+  const PaintSnapshot s = paint(m, 80, 24);
+  EXPECT_TRUE(has_row(s, "https://api.example▌")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "typing replaces  ·  Backspace edits")) << snapshot_text(s);
+  EXPECT_NE(s.styles.find("reversed"), std::string::npos) << snapshot_text(s);
+}
