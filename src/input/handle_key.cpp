@@ -12,6 +12,7 @@
 #include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
 #include "input/terminal_family.hpp"
+#include "input/typing_guard.hpp"
 #include "input/viewer_keys.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -167,21 +168,9 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
   return false;
 }
 
-}  // namespace
-
-void handle_key(model::AppModel& m, const KeyEvent& key) {
-  if (key.kind == termui::KeyKind::Release) return;
-  // Read afresh for every key: a changed TERM_PROGRAM counts at once.
-  const TerminalFamily family = terminal_family::current();
-  if (m.pending_permission) {
-    // Quitting answers nothing, so the quit chord stays a way out of any request.
-    if (quit_key(key, family)) {
-      quit_chord(m, family == TerminalFamily::EditorTerminal);
-    } else {
-      permission_hand_off(m, key);
-    }
-    return;
-  }
+// Every key but those of a waiting request: the overlay, the chords, then
+// the screen's own keys.
+void screen_key(model::AppModel& m, const KeyEvent& key, TerminalFamily family) {
   if (m.panel_overlay && m.panel_open()) {
     panel_overlay_key(m, key);
     return;
@@ -226,6 +215,30 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
     default:
       return;
   }
+}
+
+}  // namespace
+
+void handle_key(model::AppModel& m, const KeyEvent& key) {
+  if (key.kind == termui::KeyKind::Release) return;
+  // Read afresh for every key: a changed TERM_PROGRAM counts at once.
+  const TerminalFamily family = terminal_family::current();
+  if (m.pending_permission) {
+    // Quitting answers nothing, so the quit chord stays a way out of any request.
+    if (quit_key(key, family)) {
+      quit_chord(m, family == TerminalFamily::EditorTerminal);
+    } else {
+      permission_hand_off(m, key);
+    }
+    return;
+  }
+  // A surface that answers tells its typing from its own keys itself; any
+  // other printable key is typing that a request arriving now must not take
+  // for an answer.
+  const bool answering =
+      m.plan_workbench.open && m.screen == Screen::Session && !(m.panel_overlay && m.panel_open());
+  screen_key(m, key, family);
+  if (!answering && typing_guard::printable(key)) typing_guard::note_typed(m);
 }
 
 }  // namespace input
