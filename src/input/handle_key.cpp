@@ -235,8 +235,7 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
   // A surface that answers tells its typing from its own keys itself; any
   // other printable key is typing that a request arriving now must not take
   // for an answer.
-  const bool answering =
-      m.plan_workbench.open && m.screen == Screen::Session && !(m.panel_overlay && m.panel_open());
+  const bool answering = m.plan_workbench.open && m.screen == Screen::Session && !(m.panel_overlay && m.panel_open());
   screen_key(m, key, family);
   if (!answering && typing_guard::printable(key)) typing_guard::note_typed(m);
 }

@@ -90,8 +90,8 @@ bool character(model::AppModel& m, const KeyEvent& k, std::size_t page) {
   auto& w = m.plan_workbench;
   const char32_t c = k.code.ch;
   if (ctrl(k) || alt(k) || is_control(c)) return false;
-  const bool shortcut = !typing_guard::holds(m) && (char_in(k, U"kj1aA2sS3qQ") ||
-                                                    (w.focus == PlanFocus::Lines && char_in(k, U"cC")));
+  const bool shortcut =
+      !typing_guard::holds(m) && (char_in(k, U"kj1aA2sS3qQ") || (w.focus == PlanFocus::Lines && char_in(k, U"cC")));
   if (typing(w.focus)) {
     utf8::append(w.feedback, c);
   } else if (w.focus == PlanFocus::Decision && !shortcut) {

@@ -54,8 +54,8 @@ bool navigation(const termui::KeyEvent& k) {
 }
 
 std::string held_status(const termui::KeyEvent& k) {
-  std::string name = k.code.key == Key::Enter ? "Enter"
-                     : k.code.key == Key::Esc ? "Esc"
+  std::string name = k.code.key == Key::Enter     ? "Enter"
+                     : k.code.key == Key::Esc     ? "Esc"
                      : key_match::letter_chord(k) ? key_match::chord_label(k)
                                                   : "The key";
   return name + " not taken as an answer · pause, then press it again";

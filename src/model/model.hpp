@@ -283,7 +283,7 @@ struct AppModel {
   std::size_t cursor = 0;  // character index into `input`
   selection::TextSelection prompt_selection;
   std::optional<Instant> last_input_edit_at;
-  std::optional<Instant> last_typed_at;  // the last printable key typed as text (typing_guard)
+  std::optional<Instant> last_typed_at;     // the last printable key typed as text (typing_guard)
   std::vector<std::string> prompt_history;  // at most 50, oldest first
   std::optional<std::size_t> history_index;
   std::string history_live_draft;

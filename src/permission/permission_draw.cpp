@@ -220,8 +220,8 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::vec
   const bool first = m.permission_cursor == 0;
   lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
   lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
-  lines.push_back(
-      held_line(m, c).value_or(text_line(" Enter choose   Esc cancel · URL remains visible for manual open ", c.fg(7))));
+  lines.push_back(held_line(m, c).value_or(
+      text_line(" Enter choose   Esc cancel · URL remains visible for manual open ", c.fg(7))));
 }
 
 Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size_t S) {

@@ -57,11 +57,10 @@ struct Session {
   }
 };
 
-const json kQuestions{{"questions",
-                       {{{"question", "Lang?"}, {"options", {{{"label", "C"}}, {{"label", "Go"}}}}},
-                        {{"question", "Tests?"},
-                         {"multiSelect", true},
-                         {"options", {{{"label", "unit"}}, {{"label", "e2e"}}}}}}}};
+const json kQuestions{
+    {"questions",
+     {{{"question", "Lang?"}, {"options", {{{"label", "C"}}, {{"label", "Go"}}}}},
+      {{"question", "Tests?"}, {"multiSelect", true}, {"options", {{{"label", "unit"}}, {{"label", "e2e"}}}}}}}};
 const json kForm{{"requestedSchema",
                   {{"properties",
                     {{"env", {{"type", "string"}, {"enum", {"dev", "prod"}}}},
@@ -97,8 +96,7 @@ TEST(TypingGuard, WordsTypedAsARequestComesUpReachTheDraftWhole) {
     s.m.permission_sticky_choice = c.remembered;
     s.type(c.typed_before);
     s.request(c.tool, c.input);
-    if (c.queued)
-      s.m.apply_a2p("permission.request", {{"requestId", "r2"}, {"tool", "Edit"}, {"summary", "s"}});
+    if (c.queued) s.m.apply_a2p("permission.request", {{"requestId", "r2"}, {"tool", "Edit"}, {"summary", "s"}});
     if (std::string_view(c.typed_before).empty()) s.m.clock.advance(2s);
     s.type(sentence.substr(std::string_view(c.typed_before).size()));
     s.m.clock.advance(kBeat);
@@ -184,9 +182,9 @@ TEST(TypingGuard, PausesAndTheInstantOfArrival) {
   EXPECT_FALSE(typing_guard::holds(m));
 
   // Chords and control characters are not typing.
-  for (const KeyEvent& k : {KeyEvent{KeyCode::Char('y'), KeyModifiers::Ctrl},
-                            KeyEvent{KeyCode::Char('y'), KeyModifiers::Alt},
-                            KeyEvent{KeyCode::Char('y'), KeyModifiers::Super}, KeyEvent{KeyCode::Char(U'\x1b')}})
+  for (const KeyEvent& k :
+       {KeyEvent{KeyCode::Char('y'), KeyModifiers::Ctrl}, KeyEvent{KeyCode::Char('y'), KeyModifiers::Alt},
+        KeyEvent{KeyCode::Char('y'), KeyModifiers::Super}, KeyEvent{KeyCode::Char(U'\x1b')}})
     EXPECT_FALSE(typing_guard::printable(k));
   EXPECT_TRUE(typing_guard::printable(typed('Y')));
   EXPECT_TRUE(typing_guard::printable(KeyEvent{KeyCode::Char(U'语')}));

@@ -262,8 +262,11 @@ TEST(PermissionDraw, AChoiceShowsOnlyItsValue) {
   json input{{"requestedSchema",
               {{"required", {"env"}},
                {"properties",
-                {{"env", {{"type", "string"}, {"title", "Env"}, {"enum", {"dev", "prod"}},
-                          {"enumNames", {"Development", "Production"}}}},
+                {{"env",
+                  {{"type", "string"},
+                   {"title", "Env"},
+                   {"enum", {"dev", "prod"}},
+                   {"enumNames", {"Development", "Production"}}}},
                  {"zone", {{"type", "string"}, {"enum", {"eu", "us"}}}}}}}}};
   auto m = with_request("McpElicitation", input);
   EXPECT_TRUE(has_row(paint(m, 120, 40), "▸ Env *: <required> · ←→ choose")) << snapshot_text(paint(m, 120, 40));
