@@ -168,9 +168,26 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
   return false;
 }
 
-// Every key but those of a waiting request: the overlay, the chords, then
-// the screen's own keys.
-void screen_key(model::AppModel& m, const KeyEvent& key, TerminalFamily family) {
+}  // namespace
+
+void handle_key(model::AppModel& m, const KeyEvent& key) {
+  if (key.kind == termui::KeyKind::Release) return;
+  // A printable key is typing, which a request coming up now must not take
+  // for an answer. The surfaces that answer (a waiting request, the open
+  // workbench) tell their typing from their own keys themselves.
+  const bool workbench = m.plan_workbench.open && m.screen == Screen::Session && !(m.panel_overlay && m.panel_open());
+  if (typing_guard::printable(key) && !m.pending_permission && !workbench) typing_guard::note_typed(m);
+  // Read afresh for every key: a changed TERM_PROGRAM counts at once.
+  const TerminalFamily family = terminal_family::current();
+  if (m.pending_permission) {
+    // Quitting answers nothing, so the quit chord stays a way out of any request.
+    if (quit_key(key, family)) {
+      quit_chord(m, family == TerminalFamily::EditorTerminal);
+    } else {
+      permission_hand_off(m, key);
+    }
+    return;
+  }
   if (m.panel_overlay && m.panel_open()) {
     panel_overlay_key(m, key);
     return;
@@ -215,29 +232,6 @@ void screen_key(model::AppModel& m, const KeyEvent& key, TerminalFamily family) 
     default:
       return;
   }
-}
-
-}  // namespace
-
-void handle_key(model::AppModel& m, const KeyEvent& key) {
-  if (key.kind == termui::KeyKind::Release) return;
-  // Read afresh for every key: a changed TERM_PROGRAM counts at once.
-  const TerminalFamily family = terminal_family::current();
-  if (m.pending_permission) {
-    // Quitting answers nothing, so the quit chord stays a way out of any request.
-    if (quit_key(key, family)) {
-      quit_chord(m, family == TerminalFamily::EditorTerminal);
-    } else {
-      permission_hand_off(m, key);
-    }
-    return;
-  }
-  // A surface that answers tells its typing from its own keys itself; any
-  // other printable key is typing that a request arriving now must not take
-  // for an answer.
-  const bool answering = m.plan_workbench.open && m.screen == Screen::Session && !(m.panel_overlay && m.panel_open());
-  screen_key(m, key, family);
-  if (!answering && typing_guard::printable(key)) typing_guard::note_typed(m);
 }
 
 }  // namespace input

@@ -91,7 +91,7 @@ bool character(model::AppModel& m, const KeyEvent& k, std::size_t page) {
   const char32_t c = k.code.ch;
   if (ctrl(k) || alt(k) || is_control(c)) return false;
   const bool shortcut =
-      !typing_guard::holds(m) && (char_in(k, U"kj1aA2sS3qQ") || (w.focus == PlanFocus::Lines && char_in(k, U"cC")));
+      !answers_held(m) && (char_in(k, U"kj1aA2sS3qQ") || (w.focus == PlanFocus::Lines && char_in(k, U"cC")));
   if (typing(w.focus)) {
     utf8::append(w.feedback, c);
   } else if (w.focus == PlanFocus::Decision && !shortcut) {
@@ -130,6 +130,11 @@ bool typed_before_engaged(const KeyEvent& k) {
 }
 
 }  // namespace
+
+bool answers_held(const model::AppModel& m) {
+  const auto& w = m.plan_workbench;
+  return w.open && !typing(w.focus) && typing_guard::holds(m);
+}
 
 bool handle_key(model::AppModel& m, const KeyEvent& k) {
   auto& w = m.plan_workbench;
@@ -183,7 +188,7 @@ bool handle_key(model::AppModel& m, const KeyEvent& k) {
         case PlanFocus::Lines:
           return false;
         case PlanFocus::Decision:
-          if (typing_guard::holds(m)) {
+          if (answers_held(m)) {
             m.status = typing_guard::held_status(k);
           } else {
             commit(m, w.decision);

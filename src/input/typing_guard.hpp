@@ -20,6 +20,7 @@ namespace typing_guard {
 
 // What a surface says while its answer keys wait.
 inline constexpr std::string_view kHeldText = "typing goes to the prompt · pause, then answer";
+inline constexpr std::string_view kHeldTextZh = "输入进入提示框 · 停顿后再作答";
 
 // A character typed as text: no Ctrl, Alt or Super, not a control character.
 bool printable(const termui::KeyEvent& k);
