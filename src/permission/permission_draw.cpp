@@ -292,7 +292,9 @@ void answering_rows(const model::AppModel& m, const Colors& c, std::vector<Line>
     if (!o.description.empty()) lines.push_back(text_line("      " + cut(o.description, 56), c.fg(8)));
   }
   const std::string& custom = m.permission_custom_answer;
-  const std::string other = custom.empty() ? std::string("Type something.")
+  // The row names the key that opens it: letters typed on it are not taken
+  // as its text (digits there pick rows).
+  const std::string other = custom.empty() ? std::string("Other · Enter to type")
                                            : cut(one_line(custom), 48) + (m.permission_custom_active ? "▌" : "");
   lines.push_back(text_line(std::string(" ") + (cursor == n ? ">" : " ") + " " + std::to_string(n + 1) + ". " + other,
                             cursor == n ? c.bright() : c.fg(7)));

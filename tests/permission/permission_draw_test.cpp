@@ -193,7 +193,7 @@ TEST(PermissionDraw, SmallFramesUseTheFallbackAndClipEveryWrite) {
   for (int i = 0; i < 500; ++i) opts.push_back({{"label", std::string(300, 'o')}});
   auto big = with_request("AskUserQuestion", {{"questions", {{{"question", "Q?"}, {"options", opts}}}}});
   const auto b = paint(big, 60, 20);
-  EXPECT_TRUE(has_row(b, "501. Type something.") || !has_row(b, "9. ")) << snapshot_text(b);
+  EXPECT_TRUE(has_row(b, "501. Other · Enter to type") || !has_row(b, "9. ")) << snapshot_text(b);
   for (const auto& r : box_rows(b)) EXPECT_LE(selection::str_display_width(r), 38u) << r;
 }
 
@@ -203,7 +203,7 @@ TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {
   EXPECT_TRUE(has_row(s, "│ > 1. opt1")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, "│   8. opt8")) << snapshot_text(s);
   EXPECT_FALSE(has_row(s, "9. opt9"));
-  EXPECT_TRUE(has_row(s, "│   13. Type something.")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "│   13. Other · Enter to type")) << snapshot_text(s);
 
   json input{{"questions",
               {{{"question", "Pick"},
