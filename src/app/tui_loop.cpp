@@ -13,6 +13,7 @@
 #include "input/handle_key.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_routing.hpp"
+#include "input/plan_workbench_keys.hpp"
 #include "model/model.hpp"
 #include "permission/permission.hpp"
 #include "prompt/handle_paste.hpp"
@@ -195,6 +196,12 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
   bool marked = true;  // the first frame is always drawn
   // The engine's presence changes with time alone (waiting turns into missing).
   EnginePresence drawn_presence = m.engine_presence();
+  // The request box and the plan workbench say while their answer keys
+  // wait; that ends with time alone.
+  const auto answers_held = [](const model::AppModel& of) {
+    return permission::answers_held(of) || plan_workbench_keys::answers_held(of);
+  };
+  bool drawn_held = answers_held(m);
   while (true) {
     // 1. Everything the engine sent so far, as one frame.
     const DrainResult drained = drain_bus(rx, m);
@@ -213,6 +220,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     if (selection_flash_marks(m)) marked = true;
     if (m.engine_presence() != drawn_presence) marked = true;
+    if (answers_held(m) != drawn_held) marked = true;
     if (m.engine_presence() == EnginePresence::Missing && m.running) {
       m.stop_turn_locally();  // no engine to answer: nothing may spin on
       marked = true;
@@ -233,6 +241,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
       }
       write_title_and_progress(term, m);
       drawn_presence = m.engine_presence();
+      drawn_held = answers_held(m);
     }
     // 7. Quit.
     if (m.quit) return finish(term, m);

@@ -12,6 +12,7 @@
 #include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
 #include "input/terminal_family.hpp"
+#include "input/typing_guard.hpp"
 #include "input/viewer_keys.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -190,6 +191,11 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
 
 void handle_key(model::AppModel& m, const KeyEvent& key) {
   if (key.kind == termui::KeyKind::Release) return;
+  // A printable key is typing, which a request coming up now must not take
+  // for an answer. The surfaces that answer (a waiting request, the open
+  // workbench) tell their typing from their own keys themselves.
+  const bool workbench = m.plan_workbench.open && m.screen == Screen::Session && !(m.panel_overlay && m.panel_open());
+  if (typing_guard::printable(key) && !m.pending_permission && !workbench) typing_guard::note_typed(m);
   // Read afresh for every key: a changed TERM_PROGRAM counts at once.
   const TerminalFamily family = terminal_family::current();
   if (m.pending_permission) {

@@ -7,6 +7,7 @@
 
 #include "base/utf8.hpp"
 #include "input/key_match.hpp"
+#include "input/typing_guard.hpp"
 #include "link/protocol.hpp"
 #include "model/locale.hpp"
 #include "model/model.hpp"
@@ -83,14 +84,22 @@ void commit_comment(model::AppModel& m) {
 }
 
 // A plain character: typed while notes are written, a shortcut otherwise.
-// In Lines focus the rest stays out of the draft as well.
+// While words are being typed no letter is a shortcut: in Decision focus it
+// is part of the notes, in Lines focus it goes on into the draft.
 bool character(model::AppModel& m, const KeyEvent& k, std::size_t page) {
   auto& w = m.plan_workbench;
   const char32_t c = k.code.ch;
   if (ctrl(k) || alt(k) || is_control(c)) return false;
-  const bool shortcut = char_in(k, U"kj1aA2sS3qQ") || (w.focus == PlanFocus::Lines && char_in(k, U"cC"));
-  if (typing(w.focus) || (w.focus == PlanFocus::Decision && !shortcut)) {
+  const bool shortcut =
+      !answers_held(m) && (char_in(k, U"kj1aA2sS3qQ") || (w.focus == PlanFocus::Lines && char_in(k, U"cC")));
+  if (typing(w.focus)) {
     utf8::append(w.feedback, c);
+  } else if (w.focus == PlanFocus::Decision && !shortcut) {
+    // Text beside the shortcut letters: the next letters are words too.
+    utf8::append(w.feedback, c);
+    typing_guard::note_typed(m);
+  } else if (!shortcut) {
+    typing_guard::type_into_draft(m, k);
   } else if (char_in(k, U"kj")) {
     step(m, c == U'k' ? -1 : 1, page);
   } else if (char_in(k, U"1aA")) {
@@ -105,8 +114,8 @@ bool character(model::AppModel& m, const KeyEvent& k, std::size_t page) {
   return true;
 }
 
-// Before a navigation key or a click the workbench takes the keys of typing
-// and only says how to start: text meant for the prompt never answers it.
+// Before a navigation key or a click the workbench answers no key of typing
+// and only says how to start: text meant for the prompt goes on into it.
 bool typed_before_engaged(const KeyEvent& k) {
   switch (k.code.key) {
     case Key::Char:
@@ -135,10 +144,16 @@ bool handle_chord(model::AppModel& m, const KeyEvent& k) {
   return true;
 }
 
+bool answers_held(const model::AppModel& m) {
+  const auto& w = m.plan_workbench;
+  return w.open && !typing(w.focus) && typing_guard::holds(m);
+}
+
 bool handle_key(model::AppModel& m, const KeyEvent& k) {
   auto& w = m.plan_workbench;
   if (!w.open) return false;
   if (!w.engaged && typed_before_engaged(k)) {
+    typing_guard::type_into_draft(m, k);  // text meant for the prompt reaches it
     m.status = zh_or_en(m, "计划审阅 · 先按 Tab 或 ↑↓，再按 a 批准 · s 修改 · q 退出",
                         "plan review · Tab or ↑↓ first, then a approve · s revise · q quit");
     return true;
@@ -186,7 +201,11 @@ bool handle_key(model::AppModel& m, const KeyEvent& k) {
         case PlanFocus::Lines:
           return false;
         case PlanFocus::Decision:
-          commit(m, w.decision);
+          if (answers_held(m)) {
+            m.status = typing_guard::held_status(k);
+          } else {
+            commit(m, w.decision);
+          }
           return true;
         case PlanFocus::ReviseNotes:
           send_decision(m, PlanDecision::Revise);

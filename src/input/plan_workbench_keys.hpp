@@ -14,6 +14,10 @@ namespace plan_workbench_keys {
 // workbench, in every focus; offered before the prompt's own Ctrl keys.
 bool handle_chord(model::AppModel& m, const termui::KeyEvent& k);
 
+// While words are being typed (typing_guard) no key of the open workbench
+// answers: its letters are text, in the draft or in Decision focus the notes.
+bool answers_held(const model::AppModel& m);
+
 // Offers a session key to the open workbench; false passes it on.
 bool handle_key(model::AppModel& m, const termui::KeyEvent& k);
 

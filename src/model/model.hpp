@@ -283,6 +283,7 @@ struct AppModel {
   std::size_t cursor = 0;  // character index into `input`
   selection::TextSelection prompt_selection;
   std::optional<Instant> last_input_edit_at;
+  std::optional<Instant> last_typed_at;     // the last printable key typed as text (typing_guard)
   std::vector<std::string> prompt_history;  // at most 50, oldest first
   std::optional<std::size_t> history_index;
   std::string history_live_draft;
@@ -321,6 +322,7 @@ struct AppModel {
   std::size_t permission_cursor = 0;
   std::size_t permission_question_index = 0;
   std::map<std::string, json_value::JsonValue> permission_answers;
+  std::map<std::size_t, permission::QuestionPick> permission_picks;  // by question index: what each answer was made of
   std::unordered_set<std::size_t> permission_multi_selected;
   std::string permission_custom_answer;  // at most 16,384 characters
   bool permission_custom_active = false;

@@ -271,6 +271,15 @@ bool commit_form_draft(model::AppModel& m, const FormField& field) {
   return true;
 }
 
+std::optional<std::size_t> chosen_form_option(const model::AppModel& m, const FormField& field) {
+  const auto it = m.permission_form_values.find(field.name);
+  if (it == m.permission_form_values.end() || !it->second->is_string()) return std::nullopt;
+  const std::string& value = it->second->get_ref<const std::string&>();
+  for (std::size_t i = 0; i < field.options.size(); ++i)
+    if (field.options[i].value == value) return i;
+  return std::nullopt;
+}
+
 void select_form_enum(model::AppModel& m, const FormField& field) {
   if (field.options.empty()) return;
   const FormOption& o = field.options[std::min(m.permission_question_index, field.options.size() - 1)];

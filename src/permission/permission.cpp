@@ -156,6 +156,7 @@ void AppModel::reset_permission_question_state() {
   permission_cursor = 0;
   permission_question_index = 0;
   permission_answers.clear();
+  permission_picks.clear();
   permission_form_values.clear();
   permission_form_drafts.clear();
   permission_multi_selected.clear();
@@ -184,7 +185,12 @@ void AppModel::ensure_permission_surface() {
   if (!pending_permission) return;
   const permission::PendingPermission& p = *pending_permission;
   const std::size_t questions = p.question_count();
-  permission_question_index = std::min(permission_question_index, questions == 0 ? 0 : questions - 1);
+  const std::size_t question = std::min(permission_question_index, questions == 0 ? 0 : questions - 1);
+  if (question != permission_question_index) {
+    // Out of the review step: the last question shows its answer again.
+    permission_question_index = question;
+    permission::show_picks(*this);
+  }
   const std::size_t choices = p.choice_count(permission_question_index);
   permission_cursor = std::min(permission_cursor, choices == 0 ? 0 : choices - 1);
   if (theme_before_preview) {

@@ -33,6 +33,15 @@ struct Question {
   bool multi_select = false;
 };
 
+// What an answer was made of: coming back to its question shows these
+// ticks and this text again, so the screen holds what will be sent.
+struct QuestionPick {
+  std::vector<std::size_t> rows;  // ascending; row n is "Other"
+  std::string other;              // the "Other" text
+
+  friend bool operator==(const QuestionPick&, const QuestionPick&) = default;
+};
+
 enum class FormFieldKind : std::uint8_t { Text = 0, Number = 1, Integer = 2, Boolean = 3, Choice = 4, MultiChoice = 5 };
 
 struct FormOption {
@@ -121,6 +130,13 @@ std::optional<std::string> tool_intent_line(const PendingPermission& p);
 std::optional<std::string> answer_question(model::AppModel& m);
 std::optional<std::string> submit_question_answers(model::AppModel& m);
 void begin_custom_answer(model::AppModel& m, std::size_t row, bool multi);
+// Moves to question `index` (the review step past the last): a multi-select
+// question left behind keeps what is ticked as its answer, and the question
+// arrived at shows its answer's ticks, cursor and "Other" text.
+void go_to_question(model::AppModel& m, std::size_t index);
+// Shows the current question as its recorded answer left it (nothing ticked
+// when it has none).
+void show_picks(model::AppModel& m);
 // Typed or pasted text for the "Other" answer, within its cap.
 void append_custom_answer(model::AppModel& m, std::string_view text);
 
@@ -131,6 +147,8 @@ std::string form_field_value_text(const model::AppModel& m, const FormField& fie
 // True when the draft became the value (or removed it); false when it was
 // refused (the reason is on the status line) or the field has no draft.
 bool commit_form_draft(model::AppModel& m, const FormField& field);
+// The option a Choice field's value names; none while nothing is chosen.
+std::optional<std::size_t> chosen_form_option(const model::AppModel& m, const FormField& field);
 void select_form_enum(model::AppModel& m, const FormField& field);
 void toggle_form_multi(model::AppModel& m, const FormField& field);
 // Validates the values and, when all pass, replies "accept" with them.
@@ -145,6 +163,9 @@ std::optional<std::string> cancel_elicitation(model::AppModel& m);
 // every key while a request is active and returns the reply a key produced;
 // it takes every paste and returns false only with no request active.
 std::optional<std::string> handle_key(model::AppModel& m, const termui::KeyEvent& key);
+// Its answer keys wait while the user types or as the request comes up
+// (typing_guard); its own text fields are never held.
+bool answers_held(const model::AppModel& m);
 bool handle_paste(model::AppModel& m, std::string_view text);
 
 }  // namespace permission

@@ -16,6 +16,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "config/theme_quantize.hpp"
+#include "input/typing_guard.hpp"
 #include "model/model.hpp"
 #include "permission/command_rows.hpp"
 #include "permission/permission.hpp"
@@ -62,6 +63,13 @@ struct Colors {
 // One row: a line feed in outside text reads as a space, not as nothing.
 Line text_line(std::string text, Style s) { return Line(Span(one_line(text), s)); }
 
+// In place of the key hints while the answer keys wait: what is typed now
+// goes to the prompt, not to this box.
+std::optional<Line> held_line(const model::AppModel& m, const Colors& c) {
+  if (!answers_held(m)) return std::nullopt;
+  return text_line(" " + std::string(typing_guard::kHeldText) + " ", c.fg(13));
+}
+
 // What the box holds: its lines, frame colour, title and desired height.
 struct Surface {
   std::vector<Line> lines;
@@ -78,10 +86,14 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
   const std::optional<std::string> intent = tool_intent_line(p);
   const std::string command = tool_command_text(p);
   const std::vector<std::string> rows = command.empty() ? std::vector<std::string>{} : command_rows(command, tw);
-  const std::vector<std::string_view> labels =
-      p.always_allow_hint ? std::vector<std::string_view>{"Yes, and don't ask again for anything (always-approve mode)",
-                                                          "Yes, proceed", "No, reject (type to add feedback)"}
-                          : std::vector<std::string_view>{"Yes, proceed", "No, reject (type to add feedback)"};
+  // "Always" allows this tool for the rest of the session, as the journal
+  // block says; no row invites typing, since the replies carry no text.
+  const std::string_view tool = utf8::trim(p.tool);
+  const std::string always =
+      "Yes, and don't ask again for " + (tool.empty() ? std::string("this tool") : std::string(tool)) + " this session";
+  const std::vector<std::string_view> labels = p.always_allow_hint
+                                                   ? std::vector<std::string_view>{always, "Yes, proceed", "No, reject"}
+                                                   : std::vector<std::string_view>{"Yes, proceed", "No, reject"};
   const std::size_t K = labels.size();
 
   Surface s;
@@ -90,7 +102,6 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
   s.height =
       std::min<std::size_t>(K + 5 + std::max<std::size_t>(rows.size(), 1) + (intent ? 1 : 0) + (waiting > 0), 24);
 
-  const std::string_view tool = utf8::trim(p.tool);
   s.lines.push_back(text_line(" " + (intent         ? *intent
                                      : tool.empty() ? std::string("Permission")
                                                     : std::string(tool)),
@@ -124,9 +135,10 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
     s.lines.emplace_back(std::move(spans));
   }
   const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K);
-  s.lines.push_back(text_line(p.always_allow_hint ? " " + count + ":select | Ctrl+o:always-approve | Ctrl+c:cancel "
-                                                  : " " + count + ":select | Enter · y:yes · n:no | Ctrl+c:cancel ",
-                              c.fg(8)));
+  s.lines.push_back(held_line(m, c).value_or(
+      text_line(p.always_allow_hint ? " " + count + ":select | Ctrl+o:always this session | Ctrl+c:cancel "
+                                    : " " + count + ":select | Enter · y:yes · n:no | Ctrl+c:cancel ",
+                c.fg(8))));
   if (waiting > 0)
     s.lines.push_back(
         text_line(" +" + std::to_string(waiting) + " more waiting · ! allow-all once · A always-all ", c.fg(7)));
@@ -144,6 +156,12 @@ Line choice_row(std::string text, bool on, const Colors& c) {
   return text_line(std::move(text), on ? c.fg(5).with_bg(c.t.slot(2)).bold() : c.fg(5));
 }
 
+// Blank is not a value: the row says whether one is needed.
+std::string blank_or(const FormField& f, std::string value, bool editing) {
+  if (utf8::trim(value).empty() && !editing) return f.required ? "<required>" : "<not set>";
+  return value;
+}
+
 std::string field_value(const model::AppModel& m, const FormField& f, bool cursor_row) {
   std::string value;
   if (cursor_row && !f.options.empty()) {
@@ -157,16 +175,16 @@ std::string field_value(const model::AppModel& m, const FormField& f, bool curso
       }
       value = std::string(ticked ? "[x]" : "[ ]") + " " + o.label;
     } else {
-      value = o.label + " · ←→ choose";
+      // The value itself, never an option that is not chosen.
+      const std::optional<std::size_t> chosen = chosen_form_option(m, f);
+      value = chosen ? f.options[*chosen].label : form_field_value_text(m, f);
+      return blank_or(f, cut(one_line(value), 42), false) + " · ←→ choose";
     }
   } else {
     value = form_field_value_text(m, f);
   }
-  value = cut(one_line(value), 42);
-  // Blank is not a value; the caret shows what is being typed.
-  if (utf8::trim(value).empty() && !(cursor_row && m.permission_form_editing))
-    return f.required ? "<required>" : "<not set>";
-  return value;
+  // The caret shows what is being typed.
+  return blank_or(f, cut(one_line(value), 42), cursor_row && m.permission_form_editing);
 }
 
 void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
@@ -184,9 +202,10 @@ void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lin
   }
   lines.push_back(choice_row(std::string(" ") + (cursor == F ? "▸" : " ") + " Accept form", cursor == F, c));
   lines.push_back(choice_row(std::string(" ") + (cursor > F ? "▸" : " ") + " Decline", cursor > F, c));
-  lines.push_back(text_line(m.permission_form_editing ? " Type value   Enter save   Esc stop editing "
-                                                      : " ↑↓ navigate   Enter edit/toggle/accept   Esc cancel ",
-                            c.fg(7)));
+  lines.push_back(held_line(m, c).value_or(text_line(m.permission_form_editing
+                                                         ? " Type value   Enter save   Esc stop editing "
+                                                         : " ↑↓ navigate   Enter edit/toggle/accept   Esc cancel ",
+                                                     c.fg(7))));
 }
 
 // The URL in full, broken over rows of the box: the user opens it by hand,
@@ -201,7 +220,8 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::vec
   const bool first = m.permission_cursor == 0;
   lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
   lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
-  lines.push_back(text_line(" Enter choose   Esc cancel · URL remains visible for manual open ", c.fg(7)));
+  lines.push_back(held_line(m, c).value_or(
+      text_line(" Enter choose   Esc cancel · URL remains visible for manual open ", c.fg(7))));
 }
 
 Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size_t S) {
@@ -272,7 +292,9 @@ void answering_rows(const model::AppModel& m, const Colors& c, std::vector<Line>
     if (!o.description.empty()) lines.push_back(text_line("      " + cut(o.description, 56), c.fg(8)));
   }
   const std::string& custom = m.permission_custom_answer;
-  const std::string other = custom.empty() ? std::string("Type something.")
+  // The row names the key that opens it: letters typed on it are not taken
+  // as its text (digits there pick rows).
+  const std::string other = custom.empty() ? std::string("Other · Enter to type")
                                            : cut(one_line(custom), 48) + (m.permission_custom_active ? "▌" : "");
   lines.push_back(text_line(std::string(" ") + (cursor == n ? ">" : " ") + " " + std::to_string(n + 1) + ". " + other,
                             cursor == n ? c.bright() : c.fg(7)));
@@ -356,10 +378,11 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
 
   s.lines.emplace_back();
   const std::optional<Question> q = review ? std::nullopt : p.question_at(index);
-  s.lines.push_back(text_line(m.permission_custom_active ? " Type answer · Enter submit · Esc back"
-                              : q && q->multi_select ? " Enter to select · Space toggle · Tab/Arrow · Esc to cancel"
-                                                     : " Enter to select · Tab/Arrow keys to navigate · Esc to cancel",
-                              c.fg(8)));
+  s.lines.push_back(held_line(m, c).value_or(
+      text_line(m.permission_custom_active ? " Type answer · Enter submit · Esc back"
+                : q && q->multi_select     ? " Enter to select · Space toggle · Tab/Arrow · Esc to cancel"
+                                           : " Enter to select · Tab/Arrow keys to navigate · Esc to cancel",
+                c.fg(8))));
   // No allow-all here: "!" answers only tool requests.
   if (waiting > 0) s.lines.push_back(text_line(" ┃ +" + std::to_string(waiting) + " more waiting ", c.fg(7)));
   return s;

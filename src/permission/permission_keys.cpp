@@ -3,7 +3,6 @@
 // requests, and form navigation and field editing. Every key is taken.
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
+#include "input/typing_guard.hpp"
 #include "model/model.hpp"
 #include "permission/entry_text.hpp"
 #include "permission/permission.hpp"
@@ -22,12 +22,6 @@ namespace {
 using termui::Key;
 using termui::KeyEvent;
 using termui::KeyModifiers;
-
-using namespace std::chrono_literals;
-
-// Keys typed while a request comes up were meant for something else: a user
-// typing "say hello" must not send "always allow" with the "a".
-constexpr auto kTypeAheadGuard = 500ms;
 
 bool none(const KeyEvent& k) { return k.modifiers == KeyModifiers::None; }
 bool shift_only(const KeyEvent& k) { return k.modifiers == KeyModifiers::Shift; }
@@ -54,6 +48,11 @@ std::string as_text(char32_t c) {
   utf8::append(s, c);
   return s;
 }
+// A character no row takes is text: it goes on into the draft, where it
+// counts as typing, so the letters after it cannot answer.
+void type_past(model::AppModel& m, const KeyEvent& k) {
+  if (typing_guard::printable(k)) typing_guard::type_into_draft(m, k);
+}
 
 // Decisions of the rows, top to bottom.
 std::vector<std::string_view> tool_rows(const PendingPermission& p) {
@@ -67,7 +66,7 @@ void key_hint(model::AppModel& m, std::size_t rows) {
   if (!m.permission_queue.empty()) {
     ending = ":select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel";
   } else if (p.always_allow_hint) {
-    ending = ":select · Ctrl+o:always-approve · Ctrl+c:cancel";
+    ending = ":select · Ctrl+o:always this session · Ctrl+c:cancel";
   }
   m.status = "resolve permission · 1/" + std::to_string(rows) + std::string(ending);
 }
@@ -128,6 +127,7 @@ std::optional<std::string> tool_key(model::AppModel& m, const KeyEvent& k) {
   if ((none(k) || shift_only(k)) && (c == U'n' || c == U'N')) return deny_active(m);
   if (ctrl_held(k) && (c == U'o' || c == U'O')) return always();
   if (ctrl_held(k) && (c == U'c' || c == U'C')) return deny_active(m);
+  type_past(m, k);
   return hint();
 }
 
@@ -152,18 +152,6 @@ std::optional<std::string> custom_answer_key(model::AppModel& m, const KeyEvent&
   return std::nullopt;
 }
 
-// Moving to another question starts it afresh: ticks and typed text belong
-// to the question they were made on.
-void go_to_question(model::AppModel& m, std::size_t index) {
-  if (index != m.permission_question_index) {
-    m.permission_multi_selected.clear();
-    m.permission_custom_answer.clear();
-    m.permission_custom_active = false;
-  }
-  m.permission_question_index = index;
-  m.permission_cursor = 0;
-}
-
 void toggle_tick(model::AppModel& m, std::size_t row) {
   if (!m.permission_multi_selected.erase(row)) m.permission_multi_selected.insert(row);
 }
@@ -182,6 +170,7 @@ std::optional<std::string> review_key(model::AppModel& m, const KeyEvent& k, std
   } else if (plain(k, Key::Down, U'j')) {
     m.permission_cursor = 1;
   } else {
+    type_past(m, k);
     m.status = "Review · Enter submit · 2/Esc cancel";
   }
   return std::nullopt;
@@ -228,6 +217,7 @@ std::optional<std::string> question_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Esc)) {
     return deny_active(m);
   } else {
+    type_past(m, k);
     m.status = "Enter to select · Tab/Arrow to navigate · Esc to cancel";
   }
   return std::nullopt;
@@ -244,6 +234,7 @@ std::optional<std::string> url_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Esc)) {
     return cancel_elicitation(m);
   } else {
+    type_past(m, k);
     m.status = "MCP URL · Enter accept/decline · Esc cancel";
   }
   return std::nullopt;
@@ -269,6 +260,8 @@ void field_action(model::AppModel& m, const FormField& f) {
       return;
     }
     case FormFieldKind::Choice:
+      // The option shown is the value: nothing chosen yet takes the first.
+      m.permission_question_index = chosen_form_option(m, f).value_or(0);
       select_form_enum(m, f);
       return;
     case FormFieldKind::MultiChoice:
@@ -277,13 +270,25 @@ void field_action(model::AppModel& m, const FormField& f) {
   }
 }
 
-void form_edit_key(model::AppModel& m, const KeyEvent& k, const FormField& f, std::size_t row) {
+// Left and Right on a Choice field choose the next option at once, so the
+// option shown is always the value sent; with nothing chosen either key
+// takes the first.
+void step_choice(model::AppModel& m, const FormField& f, bool right) {
+  const std::size_t last = f.options.size() - 1;
+  const std::optional<std::size_t> at = chosen_form_option(m, f);
+  m.permission_question_index = !at ? 0 : right ? std::min(*at + 1, last) : (*at > 0 ? *at - 1 : 0);
+  select_form_enum(m, f);
+}
+
+void form_edit_key(model::AppModel& m, const KeyEvent& k, const FormField& f, std::size_t row, std::size_t fields) {
   std::string& draft = m.permission_form_drafts[f.name];
   if (plain(k, Key::Backspace)) {
     utf8::pop_back(draft);
   } else if (plain(k, Key::Enter)) {
     if (commit_form_draft(m, f)) {
-      m.permission_cursor = row + 1;
+      // On to the next field, never onto "Accept form": accepting is a
+      // press of its own, not the Enter after saving a value.
+      if (row + 1 < fields) m.permission_cursor = row + 1;
       m.status = "MCP form · value saved";
     }
   } else if (ctrl_only(k) && k.code.is_char(U'u')) {
@@ -304,7 +309,7 @@ std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
   const bool on_field = c < n;
   if (m.permission_form_editing) {
     if (on_field) {
-      form_edit_key(m, k, fields[c], c);
+      form_edit_key(m, k, fields[c], c, n);
     } else {
       m.permission_form_editing = false;
     }
@@ -324,6 +329,8 @@ std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Down, U'j')) {
     m.permission_cursor = std::min(c + 1, n + 1);
     m.permission_question_index = 0;
+  } else if (on_field && fields[c].kind == FormFieldKind::Choice && (plain(k, Key::Left) || plain(k, Key::Right))) {
+    if (!fields[c].options.empty()) step_choice(m, fields[c], k.code.key == Key::Right);
   } else if (on_field && plain(k, Key::Left)) {
     if (m.permission_question_index > 0) --m.permission_question_index;
   } else if (on_field && plain(k, Key::Right)) {
@@ -334,6 +341,7 @@ std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Esc)) {
     return cancel_elicitation(m);
   } else {
+    type_past(m, k);
     m.status = "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel";
   }
   return std::nullopt;
@@ -341,10 +349,22 @@ std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
 
 }  // namespace
 
+bool answers_held(const model::AppModel& m) {
+  // The request's own text fields take their keys as text, never as answers.
+  if (!m.pending_permission || m.permission_custom_active) return false;
+  if (m.pending_permission->is_form() && m.permission_form_editing) return false;
+  return typing_guard::holds(m, m.permission_active_since);
+}
+
 std::optional<std::string> handle_key(model::AppModel& m, const KeyEvent& key) {
-  if (m.permission_active_since && m.clock.now() - *m.permission_active_since < kTypeAheadGuard) return std::nullopt;
   if (m.permission_custom_active) return custom_answer_key(m, key);
   if (!m.pending_permission) return std::nullopt;
+  // Words being typed, and keys pressed as the box comes up, were meant for
+  // the prompt: they reach the draft whole and nothing answers until a pause.
+  if (answers_held(m) && !typing_guard::navigation(key)) {
+    if (!typing_guard::type_into_draft(m, key)) m.status = typing_guard::held_status(key);
+    return std::nullopt;
+  }
   const PendingPermission& p = *m.pending_permission;
   if (p.is_question()) return question_key(m, key);
   if (p.is_url_elicitation()) return url_key(m, key);

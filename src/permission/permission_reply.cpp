@@ -19,8 +19,10 @@ std::string allow_line(const PendingPermission& p, bool always) {
                                         Json{{"requestId", p.request_id}, {"allow", true}, {"always", always}});
 }
 
+// "Always" covers the tool for this session (the box and the journal block
+// say the same); the session's permission mode does not change.
 void report_always(model::AppModel& m, const std::string& label) {
-  const std::string text = "Always allow · " + label;
+  const std::string text = "Always allow · " + label + " · this session";
   m.flash_route("mode", text);
   m.status = text;
 }

@@ -6,6 +6,8 @@
 #include "base/display_width.hpp"
 #include "config/theme.hpp"
 #include "config/theme_quantize.hpp"
+#include "input/plan_workbench_keys.hpp"
+#include "input/typing_guard.hpp"
 #include "model/locale.hpp"
 #include "model/model.hpp"
 #include "render/render.hpp"
@@ -187,10 +189,18 @@ void paint_plan_workbench(termui::Frame& f, const model::AppModel& m, termui::Re
           .with_style(Style{}.with_bg(t.surface))
           .title(Line(Span(" " + w.chrome_title(zh) + " ", Style{}.with_fg(t.fg).with_bg(t.surface).bold())));
   const termui::Rect inner = block.inner(area);
-  termui::Paragraph(workbench_lines(w, zh, inner.height, inner.width))
-      .with_block(block)
-      .with_style(Style{}.with_bg(t.surface))
-      .render(area, f.buffer());
+  std::vector<Line> lines = workbench_lines(w, zh, inner.height, inner.width);
+  // While words are being typed no key answers: the key hint says where
+  // the letters go instead (Decision focus keeps them as notes).
+  if (plan_workbench_keys::answers_held(m) && !lines.empty()) {
+    const bool notes = w.focus == PlanFocus::Decision;
+    const std::string_view text =
+        notes ? (zh ? "输入进入备注 · 停顿后再作答" : "typing goes to the notes · pause, then answer")
+        : zh  ? typing_guard::kHeldTextZh
+              : typing_guard::kHeldText;
+    lines.back() = Line(Span(" " + std::string(text), Style{}.with_fg(t.warn)));
+  }
+  termui::Paragraph(std::move(lines)).with_block(block).with_style(Style{}.with_bg(t.surface)).render(area, f.buffer());
 }
 
 }  // namespace plan_workbench_overlay

@@ -247,6 +247,26 @@ std::optional<Line> top_hint(const model::AppModel& m, const theme::Theme& t) {
   return std::nullopt;
 }
 
+// With the dashboard open the draft goes to the selected row's target, not
+// to the session the dock sends to otherwise: the top border says where, at
+// every width (the target before the key when both do not fit).
+std::optional<Line> destination_hint(const model::AppModel& m, const theme::Theme& t, std::uint16_t width) {
+  if (!m.dashboard_open || m.screen != Screen::Session) return std::nullopt;
+  const Lang l = dock_lang(m.locale);
+  const std::string_view key = m.input.empty() ? pick(l, "输入后 Enter", "type, then Enter")
+                               : m.multiline   ? std::string_view("Shift+Enter")
+                                               : std::string_view("Enter");
+  const std::string target = m.dashboard_compose_target_label();
+  const auto row = m.selected_dashboard_entry();
+  const bool elsewhere = row && row->kind != model_tasks::DashboardEntryKind::Primary;
+  const Style style = Style{}.with_bg(t.slot(0)).with_fg(t.slot(elsewhere ? 13 : 8)).bold();
+  const std::size_t room = sub0(width, 4);  // the corners and a cell of border each side
+  std::string text = " " + std::string(key) + " → " + target + " ";
+  if (selection::str_display_width(text) > room)
+    text = " → " + selection::truncate_to_display_width(target, sub0(room, 4)) + " ";
+  return Line(Span(std::move(text), style));
+}
+
 // The route title's columns on the bottom border and one rectangle per chip.
 void record_route_geometry(model::AppModel& m, termui::Rect area, const Line& title,
                            const std::vector<session_chrome::ComposerRouteChip>& chips) {
@@ -350,7 +370,9 @@ void paint_prompt_dock(termui::Frame& f, model::AppModel& m, termui::Rect area, 
                             .with_border_style(border)
                             .with_style(on_bg)
                             .title_bottom(title, termui::Alignment::Right);
-  if (std::optional<Line> hint = top_hint(m, t)) block = block.title(std::move(*hint), termui::Alignment::Left);
+  std::optional<Line> hint = destination_hint(m, t, area.width);
+  if (!hint) hint = top_hint(m, t);
+  if (hint) block = block.title(std::move(*hint), termui::Alignment::Left);
   f.render_widget(termui::Paragraph(std::move(content)).with_style(on_bg).with_block(block), area);
 
   if (m.screen != Screen::Session || m.journal_focus) return;

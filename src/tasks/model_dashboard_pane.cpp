@@ -266,8 +266,11 @@ std::vector<std::string> AppModel::tasks_pane_lines() const {
                                  ? std::string(zh ? "（输入回复或调度提示词 · Tab 切换）"
                                                   : "(type reply or dispatch prompt · Tab focus)")
                                  : truncate_to_display_width(strings::replace_all(input, "\n", " "), 56);
-    out.push_back("  ❯ " + text + " → " + dashboard_compose_target_label() + "  ·" +
+    // The target on a line of its own: behind a long draft the pane's edge
+    // would cut it off.
+    out.push_back("  → " + dashboard_compose_target_label() + "  ·" +
                   (dashboard_compose_active ? (zh ? "输入" : "compose") : (zh ? "列表" : "list")));
+    out.push_back("  ❯ " + text);
   }
 
   if (!parallel_goal.empty())

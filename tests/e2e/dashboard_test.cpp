@@ -49,7 +49,8 @@ TEST_F(Dashboard, OpenMoveComposeAndSendToAWorker) {
   s.keys("j");
   ASSERT_TRUE(s.wait_screen("›├ ● alpha")) << s.screen();
   s.keys("-l " + shell_quote("check the tests"));
-  ASSERT_TRUE(s.wait_screen("❯ check the tests → worker")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("  ❯ check the tests")) << s.screen();
+  EXPECT_NE(s.screen().find("→ worker · alpha  ·list"), std::string::npos) << s.screen();
   s.keys("C-s");
   ASSERT_TRUE(s.wait([&] { return !sent(s, "session.prompt").empty(); })) << s.screen();
   const auto prompt = sent(s, "session.prompt")[0];
@@ -68,7 +69,7 @@ TEST_F(Dashboard, XOnThePrimaryAsksBeforeStopping) {
   ASSERT_TRUE(s.wait_screen("session · side job")) << s.screen();
   // With the prompt focused, x is the first letter of a message.
   s.keys("x");
-  ASSERT_TRUE(s.wait_screen("❯ x → reply · primary")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("╭ Enter → reply · primary ─")) << s.screen();
   s.keys("BSpace");
   ASSERT_TRUE(s.wait_screen("❯ (type reply")) << s.screen();
   // With the journal focused it asks first.
@@ -86,6 +87,29 @@ TEST_F(Dashboard, XOnThePrimaryAsksBeforeStopping) {
     return a.size() == 2 && a[1]["action"] == "host_stop";
   })) << s.screen();
   EXPECT_EQ(sent(s, "ui.action")[1]["hostId"], "hs_primary");
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+// With the dashboard open Enter sends the draft to the selected row, not to
+// the session: the dock's border says where at every width, and the pane
+// keeps its target in sight behind a long draft.
+TEST_F(Dashboard, TheDockSaysWhereEnterSends) {
+  Session s(kScript, "--session", 100, 30);
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.keys("C-b");
+  ASSERT_TRUE(s.wait_screen("session · side job")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("╭ type, then Enter → reply · primary ─")) << s.screen();
+  s.keys("j");
+  ASSERT_TRUE(s.wait_screen("›├ ● alpha")) << s.screen();
+  s.keys("-l " + shell_quote("please check the failing tests"));
+  ASSERT_TRUE(s.wait_screen("╭ Enter → worker · alpha ─")) << s.screen();
+  EXPECT_NE(s.screen().find("→ worker · alpha  ·list"), std::string::npos) << s.screen();
+  s.tmux("resize-window -x 40");
+  ASSERT_TRUE(s.wait_screen("╭ Enter → worker · alpha ─")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait([&] { return !sent(s, "session.prompt").empty(); })) << s.screen();
+  EXPECT_EQ(sent(s, "session.prompt")[0]["text"], "[dashboard → worker:alpha] please check the failing tests");
   s.quit();
   s.expect_terminal_restored();
 }

@@ -70,8 +70,8 @@ TEST_F(Keys, APermissionRequestTakesTheKeysUntilAnswered) {
                              "\n";
   Session s(script, "--session");
   ASSERT_TRUE(s.wait_screen("permission · Bash")) << s.screen();
-  // Keys go to the surface (once the type-ahead guard has passed).
-  ASSERT_TRUE(s.keys_until("x", "resolve permission · 1/3")) << s.screen();
+  // Keys go to the surface once it is past the instant it came up.
+  ASSERT_TRUE(s.wait_screen_without("2/3:select", "typing goes to the prompt")) << s.screen();
   s.keys("y");
   ASSERT_TRUE(s.wait_screen("allowed · Bash")) << s.screen();
   s.quit();

@@ -46,8 +46,12 @@ TEST_F(Plan, TextTypedForThePromptAnswersNothing) {
   s.keys("-l " + shell_quote("approve it"));
   s.keys("Enter");
   // Keys are handled in order: once the quit below arrives, everything typed
-  // before it has been handled too.
+  // before it has been handled too. A shortcut counts once the typing has
+  // paused, which the key hint shows (the locale is Chinese here).
+  const std::string held = "输入进入提示框 · 停顿后再作答";
   s.keys("Down");
+  ASSERT_TRUE(s.wait_screen(held)) << s.screen();
+  ASSERT_TRUE(s.wait_screen_without("split the lexer", held)) << s.screen();
   s.keys("3");
   ASSERT_TRUE(s.wait([&] { return of_type(s, "plan.decision").size() == 1; })) << s.screen();
   EXPECT_EQ(of_type(s, "plan.decision")[0]["action"], "quit");

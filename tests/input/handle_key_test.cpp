@@ -122,14 +122,15 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
                         tool_request("r3", "Read")};
   m.input = "draft";
   m.cursor = 5;
-  auto sent = press(m, {plain('x'), ctrl('n'), ctrl('n')});
-  EXPECT_EQ(m.input, "draft");
+  auto sent = press(m, {ctrl('n'), ctrl('n'), plain('x')});
+  EXPECT_EQ(m.input, "draftx");  // a letter no row takes is text, kept in the draft
   EXPECT_EQ(m.screen, Screen::Session);
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(m.status, "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel");
 
   // Allow-all answers the active request, then the queued tools in order;
   // the question stays and comes up next.
+  m.clock.advance(1s);
   sent = press(m, {plain('!')});
   ASSERT_EQ(types_of(sent),
             (std::vector<std::string>{"permission.respond", "permission.respond", "permission.respond"}));
@@ -141,15 +142,15 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   EXPECT_EQ(m.pending_permission->request_id, "q1");
   EXPECT_TRUE(m.permission_queue.empty());
 
-  // A question set is declined with Esc, once keys typed as it came up have
-  // been dropped; then the keys reach the prompt again.
+  // A question set is declined with Esc once it has been up long enough to
+  // be read; then the keys reach the prompt again.
   sent = press(m, {key(termui::Key::Esc)});
   EXPECT_TRUE(sent.empty());
   m.clock.advance(500ms);
-  sent = press(m, {plain('z'), key(termui::Key::Esc), plain('x')});
+  sent = press(m, {key(termui::Key::Esc), plain('z')});
   ASSERT_EQ(types_of(sent), std::vector<std::string>{"permission.respond"});
   EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "q1"}, {"allow", false}}));
-  EXPECT_EQ(m.input, "draftx");
+  EXPECT_EQ(m.input, "draftxz");
 }
 
 TEST(KeyOrder, QuitChordStaysAWayOutOfAnyRequest) {
@@ -178,13 +179,13 @@ TEST(PermissionKeys, ToolPermissionTable) {
   const nlohmann::json once{{"allow", true}, {"always", false}};
   const nlohmann::json always{{"allow", true}, {"always", true}};
   const nlohmann::json deny{{"allow", false}};
-  const std::string hint3 = "resolve permission · 1/3:select · Ctrl+o:always-approve · Ctrl+c:cancel";
+  const std::string hint3 = "resolve permission · 1/3:select · Ctrl+o:always this session · Ctrl+c:cancel";
   const std::string hint2 = "resolve permission · 1/2:select · Enter · Ctrl+c:cancel";
   const KeyModifiers shift = KeyModifiers::Shift;
   const Case cases[] = {
       {"y", true, false, plain('y'), once, "allowed · Bash"},
-      {"a", true, false, plain('a'), always, "Always allow · Bash"},
-      {"Ctrl+O", true, false, ctrl('O'), always, "Always allow · Bash"},
+      {"a", true, false, plain('a'), always, "Always allow · Bash · this session"},
+      {"Ctrl+O", true, false, ctrl('O'), always, "Always allow · Bash · this session"},
       {"a without the always hint", false, false, plain('a'), std::nullopt, hint2},
       {"Ctrl+o without the hint", false, false, ctrl('o'), std::nullopt, hint2},
       {"n", true, false, plain('n'), deny, "denied · Bash"},
@@ -192,7 +193,7 @@ TEST(PermissionKeys, ToolPermissionTable) {
       {"Ctrl+c", true, false, ctrl('c'), deny, "denied · Bash"},
       {"Esc", true, false, key(termui::Key::Esc), deny, "denied · Bash"},
       {"Alt+Esc", true, false, key(termui::Key::Esc, KeyModifiers::Alt), std::nullopt, hint3},
-      {"1 (always row)", true, false, plain('1'), always, "Always allow · Bash"},
+      {"1 (always row)", true, false, plain('1'), always, "Always allow · Bash · this session"},
       {"3 (deny row)", true, false, plain('3'), deny, "denied · Bash"},
       {"3 beyond two rows", false, false, plain('3'), std::nullopt, "before"},
       {"Enter on the first row", false, false, key(termui::Key::Enter), once, "allowed · Bash"},

@@ -71,7 +71,7 @@ TEST(PlanKeys, TypingBeforeTheWorkbenchIsEngagedAnswersNothing) {
   EXPECT_TRUE(more.empty());
   EXPECT_TRUE(m.plan_workbench.open);
   EXPECT_FALSE(m.plan_workbench.engaged);
-  EXPECT_EQ(m.input, "fix");  // neither typed into nor sent nor cut
+  EXPECT_EQ(m.input, "fixapprove it 1 2 3 s");  // typed text is kept where it was going
   EXPECT_EQ(m.plan_workbench.feedback, "");
   EXPECT_EQ(m.plan_workbench.focus, PlanFocus::Lines);
   EXPECT_EQ(m.status, kEngageHint);
@@ -79,15 +79,45 @@ TEST(PlanKeys, TypingBeforeTheWorkbenchIsEngagedAnswersNothing) {
   // Chords still reach the session, and their letters stay out of the draft.
   press(m, {KeyEvent{KeyCode::Char('t'), KeyModifiers::Ctrl}, KeyEvent{KeyCode::Char('x'), KeyModifiers::Alt}});
   EXPECT_TRUE(m.todos_pane_open);
-  EXPECT_EQ(m.input, "fix");
+  EXPECT_EQ(m.input, "fixapprove it 1 2 3 s");
   EXPECT_FALSE(m.plan_workbench.engaged);
 
-  // Down engages: the next a approves.
+  // Down engages: after a pause in the typing the next a approves.
+  m.clock.advance(std::chrono::seconds(1));
   const auto approved = press(m, {key(Key::Down), plain('a')});
   ASSERT_EQ(types_of(approved), std::vector<std::string>{"plan.decision"});
   EXPECT_EQ(approved[0]["payload"]["action"], "approve");
   EXPECT_EQ(approved[0]["payload"]["toolCallId"], "call-1");
-  EXPECT_EQ(m.input, "fix");
+}
+
+// Letters typed as words are never shortcuts: in Lines focus they reach the
+// draft whole, in Decision focus the notes; Enter right after them waits.
+TEST(PlanKeys, TypingNeverCommitsADecision) {
+  auto m = presented();
+  m.input.clear();
+  m.cursor = 0;
+  press(m, {key(Key::Down)});  // engaged, Lines focus
+  for (const char32_t c : std::u32string(U"please quit asking, 2 steps are fine")) {
+    m.clock.advance(std::chrono::milliseconds(125));
+    EXPECT_TRUE(press(m, {plain(c)}).empty());
+  }
+  EXPECT_EQ(m.input, "please quit asking, 2 steps are fine");
+  EXPECT_TRUE(m.plan_workbench.open);
+  EXPECT_EQ(m.plan_workbench.focus, PlanFocus::Lines);
+
+  m.clock.advance(std::chrono::seconds(1));
+  press(m, {key(Key::Tab)});  // Decision focus
+  for (const char32_t c : std::u32string(U"fix step a")) {
+    m.clock.advance(std::chrono::milliseconds(125));
+    EXPECT_TRUE(press(m, {plain(c)}).empty());
+  }
+  EXPECT_EQ(m.plan_workbench.feedback, "fix step a");
+  EXPECT_TRUE(press(m, {key(Key::Enter)}).empty());
+  EXPECT_EQ(m.status, "Enter not taken as an answer · pause, then press it again");
+  m.clock.advance(std::chrono::seconds(1));
+  const auto sent = press(m, {key(Key::Enter)});  // a deliberate Enter commits the highlighted decision
+  ASSERT_EQ(types_of(sent), std::vector<std::string>{"plan.decision"});
+  EXPECT_EQ(sent[0]["payload"]["text"], "fix step a");
 }
 
 TEST(PlanKeys, ApproveSendsNotesTheJournalAndLeavesPlanMode) {
@@ -375,6 +405,7 @@ TEST(PlanKeys, TextsFollowTheLocale) {
     auto m = presented(c.locale);
     press(m, {plain('a')});
     EXPECT_EQ(m.status, c.engage) << c.locale;
+    m.clock.advance(std::chrono::seconds(1));
     press(m, {key(Key::Tab), plain('s')});
     EXPECT_EQ(m.status, c.revise) << c.locale;
   }

@@ -28,6 +28,7 @@ model::AppModel with_request(const std::string& tool, json input, std::string su
     if (!hint) payload["alwaysAllowHint"] = false;
     m.apply_a2p("permission.request", payload);
   }
+  m.clock.advance(std::chrono::seconds(1));  // the box as read, past the instant it came up
   return m;
 }
 
@@ -145,6 +146,15 @@ TEST(PermissionDraw, ToolGeometry) {
   const auto s = paint(plain, 100, 30);
   EXPECT_TRUE(has_row(s, " 2 (●) No, reject")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, " 2/2:select | Enter · y:yes · n:no | Ctrl+c:cancel ")) << snapshot_text(s);
+  // "Always" names what it covers, as the journal block does; no row asks
+  // for typing the reply cannot carry.
+  auto hinted = with_request("Bash", {{"command", "ls"}}, "ls");
+  const auto h = paint(hinted, 100, 30);
+  EXPECT_TRUE(has_row(h, " 1 (○) Yes, and don't ask again for Bash this session ")) << snapshot_text(h);
+  EXPECT_TRUE(has_row(h, " 3 (○) No, reject ")) << snapshot_text(h);
+  EXPECT_FALSE(has_row(h, "type to")) << snapshot_text(h);
+  EXPECT_TRUE(has_row(h, " 2/3:select | Ctrl+o:always this session | Ctrl+c:cancel ")) << snapshot_text(h);
+  EXPECT_NE(hinted.blocks.back().body.find("[a] always this session"), std::string::npos);
   // Two requests waiting: the title counts them.
   auto queued = with_request("Bash", {{"command", "ls"}}, "ls", true, 2);
   const auto q = paint(queued, 100, 30);
@@ -183,7 +193,7 @@ TEST(PermissionDraw, SmallFramesUseTheFallbackAndClipEveryWrite) {
   for (int i = 0; i < 500; ++i) opts.push_back({{"label", std::string(300, 'o')}});
   auto big = with_request("AskUserQuestion", {{"questions", {{{"question", "Q?"}, {"options", opts}}}}});
   const auto b = paint(big, 60, 20);
-  EXPECT_TRUE(has_row(b, "501. Type something.") || !has_row(b, "9. ")) << snapshot_text(b);
+  EXPECT_TRUE(has_row(b, "501. Other · Enter to type") || !has_row(b, "9. ")) << snapshot_text(b);
   for (const auto& r : box_rows(b)) EXPECT_LE(selection::str_display_width(r), 38u) << r;
 }
 
@@ -193,7 +203,7 @@ TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {
   EXPECT_TRUE(has_row(s, "│ > 1. opt1")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, "│   8. opt8")) << snapshot_text(s);
   EXPECT_FALSE(has_row(s, "9. opt9"));
-  EXPECT_TRUE(has_row(s, "│   13. Type something.")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "│   13. Other · Enter to type")) << snapshot_text(s);
 
   json input{{"questions",
               {{{"question", "Pick"},
@@ -210,6 +220,64 @@ TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {
   while (t.rows[y].find("fast (Recommended)") == std::string::npos) ++y;
   const auto x = static_cast<std::uint16_t>(t.rows[y].find("☑") - 2);
   EXPECT_NE(t.style_at(x, y).find("bold"), std::string::npos) << t.style_at(x, y);
+}
+
+// While the answer keys wait (typing, or the box just came up) the box says
+// where typing goes, in place of the key hints; its own text fields never wait.
+TEST(PermissionDraw, WhileAnswerKeysWaitTheBoxSaysWhereTypingGoes) {
+  const std::string held = " typing goes to the prompt · pause, then answer ";
+  struct Case {
+    const char* name;
+    const char* tool;
+    json input;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"tool", "Bash", {{"command", "ls"}}, " 2/3:select | Ctrl+o:always this session"},
+      {"question", "AskUserQuestion", questions(2, 2), " Enter to select · Tab/Arrow keys to navigate"},
+      {"URL", "McpElicitation", {{"mode", "url"}, {"url", "https://x.test"}}, " Enter choose   Esc cancel"},
+      {"form", "McpElicitation", form_schema(2), " ↑↓ navigate   Enter edit/toggle/accept"},
+  };
+  for (const Case& c : cases) {
+    model::AppModel m = frozen_model();
+    m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", c.tool}, {"summary", "s"}, {"input", c.input}});
+    const auto up = paint(m, 100, 30);
+    EXPECT_TRUE(has_row(up, held)) << c.name << "\n" << snapshot_text(up);
+    EXPECT_FALSE(has_row(up, c.hint)) << c.name;
+    m.clock.advance(std::chrono::milliseconds(500));
+    const auto read = paint(m, 100, 30);
+    EXPECT_FALSE(has_row(read, held)) << c.name;
+    EXPECT_TRUE(has_row(read, c.hint)) << c.name << "\n" << snapshot_text(read);
+    m.last_typed_at = m.clock.now();
+    EXPECT_TRUE(has_row(paint(m, 100, 30), held)) << c.name;
+  }
+  auto editing = with_request("McpElicitation", form_schema(2));
+  editing.permission_form_editing = true;
+  editing.last_typed_at = editing.clock.now();
+  EXPECT_TRUE(has_row(paint(editing, 100, 30), " Type value   Enter save   Esc stop editing "));
+}
+
+// A choice shows the value that will be sent, never an option not chosen.
+TEST(PermissionDraw, AChoiceShowsOnlyItsValue) {
+  json input{{"requestedSchema",
+              {{"required", {"env"}},
+               {"properties",
+                {{"env",
+                  {{"type", "string"},
+                   {"title", "Env"},
+                   {"enum", {"dev", "prod"}},
+                   {"enumNames", {"Development", "Production"}}}},
+                 {"zone", {{"type", "string"}, {"enum", {"eu", "us"}}}}}}}}};
+  auto m = with_request("McpElicitation", input);
+  EXPECT_TRUE(has_row(paint(m, 120, 40), "▸ Env *: <required> · ←→ choose")) << snapshot_text(paint(m, 120, 40));
+  m.permission_cursor = 1;
+  EXPECT_TRUE(has_row(paint(m, 120, 40), "▸ zone: <not set> · ←→ choose"));
+  m.permission_form_values["zone"] = json("us");
+  m.permission_question_index = 0;  // an option cursor that disagrees is not shown
+  EXPECT_TRUE(has_row(paint(m, 120, 40), "▸ zone: us · ←→ choose"));
+  m.permission_form_values["env"] = json("prod");
+  m.permission_cursor = 0;
+  EXPECT_TRUE(has_row(paint(m, 120, 40), "▸ Env *: Production · ←→ choose"));
 }
 
 TEST(PermissionDraw, FormWindowFollowsTheCursor) {

@@ -60,28 +60,29 @@ json one_question(json options = {{{"label", "A"}}, {{"label", "B"}}}) {
 
 }  // namespace
 
-TEST(SurfaceKeys, TypeAheadNeverAnswersARequest) {
+TEST(SurfaceKeys, KeysAsARequestComesUpAreNotAnswers) {
   Surface s("Bash");
-  // Arrival: keys within half a second are dropped, whatever they are.
+  // Arrival: for half a second no key answers; typed ones reach the draft.
   s.m.clock.advance(-500ms);
-  const std::string status = s.m.status;
-  s.press({ch('a'), kEnter, kEsc});
+  s.press({kEnter, kEsc, ch('c', KeyModifiers::Ctrl)});
+  EXPECT_EQ(s.m.status, "Ctrl+C not taken as an answer · pause, then press it again");
   s.m.clock.advance(499ms);
-  s.press({ch('y')});
+  s.press({kEnter});
   EXPECT_TRUE(s.sent.empty());
-  EXPECT_EQ(s.m.status, status);
   s.m.clock.advance(1ms);
   s.press({ch('y')});
   ASSERT_EQ(s.sent.size(), 1u);
 
-  // Promotion restarts the guard: a repeated "y" does not answer the next one.
+  // Promotion restarts the guard: a repeated "y" does not answer the next
+  // one, and is kept as text.
   s.m.apply_a2p("permission.request", {{"requestId", "r2"}, {"tool", "Bash"}});
   s.m.apply_a2p("permission.request", {{"requestId", "r3"}, {"tool", "Edit"}});
   s.m.clock.advance(500ms);
   s.press({ch('y'), ch('y')});
   ASSERT_EQ(s.sent.size(), 2u);
   EXPECT_EQ(s.m.pending_permission->request_id, "r3");
-  s.m.clock.advance(500ms);
+  EXPECT_EQ(s.m.input, "y");
+  s.m.clock.advance(1s);
   s.press({ch('n')});
   EXPECT_EQ(s.sent.back(), (json{{"allow", false}, {"requestId", "r3"}}));
 }
@@ -170,6 +171,8 @@ TEST(SurfaceKeys, QuestionDigitsSpaceAndEsc) {
   Surface single("AskUserQuestion", one_question());
   single.press({ch(' ')});
   EXPECT_EQ(single.m.status, "Enter to select · Tab/Arrow to navigate · Esc to cancel");
+  EXPECT_EQ(single.m.input, " ");  // text no row takes; the next digit waits for a pause
+  single.m.clock.advance(1s);
   single.press({ch('2')});
   ASSERT_EQ(single.sent.size(), 1u);
   EXPECT_EQ(single.sent[0]["updatedInput"]["answers"], (json{{"Q?", "B"}}));
@@ -208,17 +211,20 @@ TEST(SurfaceKeys, QuestionTabsAndTheReviewStep) {
   EXPECT_TRUE(s.m.permission_multi_selected.empty());  // ticks stay with their question
   s.press({key(Key::BackTab, KeyModifiers::Shift)});
   EXPECT_EQ(s.m.permission_question_index, 0u);
+  EXPECT_EQ(s.m.permission_multi_selected, (std::unordered_set<std::size_t>{0}));  // and come back with it
   s.press({key(Key::Left), key(Key::Right), key(Key::Right)});
   EXPECT_EQ(s.m.permission_question_index, 2u);  // the review step
   s.press({ch('x')});
   EXPECT_EQ(s.m.status, "Review · Enter submit · 2/Esc cancel");
+  s.m.clock.advance(1s);
   s.press({key(Key::Tab)});
   EXPECT_EQ(s.m.permission_question_index, 1u);
   s.press({kEnter});  // "yes" for the last question
   EXPECT_EQ(s.m.status, "Review your answers · Enter submit · Esc cancel");
   s.press({kDown, kUp, kEnter});
   ASSERT_EQ(s.sent.size(), 1u);
-  EXPECT_EQ(s.sent[0]["updatedInput"]["answers"], (json{{"Test?", "yes"}}));
+  // What was ticked is sent, though the question was left with Tab.
+  EXPECT_EQ(s.sent[0]["updatedInput"]["answers"], (json{{"Lang?", "C"}, {"Test?", "yes"}}));
   EXPECT_EQ(s.sent[0]["updatedInput"]["questions"], two_questions(true)["questions"]);
 
   Surface d("AskUserQuestion", two_questions());
@@ -234,10 +240,91 @@ TEST(SurfaceKeys, QuestionTabsAndTheReviewStep) {
   EXPECT_EQ(single.m.permission_question_index, 0u);
 }
 
+// What is ticked on screen is what is sent: leaving a question keeps its
+// ticks as its answer, and coming back to it shows them again.
+TEST(SurfaceKeys, AQuestionShowsAndSendsWhatIsTicked) {
+  const json input{{"questions",
+                    {{{"question", "Lang?"}, {"options", {{{"label", "C"}}, {{"label", "Go"}}}}},
+                     {{"question", "Tests?"},
+                      {"multiSelect", true},
+                      {"options", {{{"label", "unit"}}, {{"label", "e2e"}}, {{"label", "lint"}}}}}}}};
+  using Ticks = std::unordered_set<std::size_t>;
+  Surface s("AskUserQuestion", input);
+  s.press({ch('2'), ch('1'), ch('2'), kEnter});  // Go; unit and e2e, then the review
+  ASSERT_EQ(s.m.permission_question_index, 2u);
+  s.press({key(Key::Left)});
+  EXPECT_EQ(s.m.permission_multi_selected, (Ticks{0, 1}));
+  s.press({ch('2'), ch('3'), key(Key::Tab)});  // back to the review without Enter
+  EXPECT_EQ(*s.m.permission_answers.at("Tests?"), "unit, lint");
+  s.press({key(Key::BackTab), key(Key::BackTab)});
+  EXPECT_EQ(s.m.permission_question_index, 0u);
+  EXPECT_EQ(s.m.permission_cursor, 1u);  // on the answer given
+  s.press({key(Key::Tab)});
+  EXPECT_EQ(s.m.permission_multi_selected, (Ticks{0, 2}));
+  s.press({ch('1'), ch('3'), key(Key::Tab)});  // nothing ticked: no answer
+  EXPECT_FALSE(s.m.permission_answers.contains("Tests?"));
+  s.press({key(Key::Left)});
+  EXPECT_TRUE(s.m.permission_multi_selected.empty());
+  s.press({ch('3'), kEnter});
+  ASSERT_EQ(s.m.permission_question_index, 2u);
+  // Brought up again from the review, the last question shows its ticks.
+  s.m.apply_a2p("permission.request", {{"requestId", "r2"}, {"tool", "Bash"}});
+  EXPECT_EQ(s.m.permission_question_index, 1u);
+  EXPECT_EQ(s.m.permission_multi_selected, (Ticks{2}));
+  s.press({kEnter, kEnter});
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0]["updatedInput"]["answers"], (json{{"Lang?", "Go"}, {"Tests?", "lint"}}));
+
+  // A single-select question typed "Other" comes back with its text.
+  Surface o("AskUserQuestion", two_questions());
+  o.press({ch('3')});
+  o.type("Zig");
+  o.press({kEnter, key(Key::Left)});
+  EXPECT_EQ(o.m.permission_cursor, 2u);
+  EXPECT_EQ(o.m.permission_custom_answer, "Zig");
+}
+
+// A form submits only on its own row: saving the last field stays on it,
+// and a choice shows the very value it sets.
+TEST(SurfaceKeys, FormSubmitsOnlyWhenAcceptIsChosen) {
+  const json input{{"requestedSchema",
+                    {{"required", {"env", "name"}},
+                     {"properties",
+                      {{"env", {{"type", "string"}, {"title", "Env"}, {"enum", {"dev", "prod", "qa"}}}},
+                       {"name", {{"type", "string"}, {"title", "Name"}}}}}}}};
+  Surface s("McpElicitation", input);
+  const auto env = [&] { return *s.m.permission_form_values.at("env"); };
+  s.press({key(Key::Left)});  // nothing chosen: either arrow takes the first
+  EXPECT_EQ(env(), "dev");
+  s.press({key(Key::Right), key(Key::Right), key(Key::Right)});
+  EXPECT_EQ(env(), "qa");
+  s.press({key(Key::Left), kEnter});  // Enter keeps the value shown
+  EXPECT_EQ(env(), "prod");
+  s.press({kDown, kEnter});
+  s.type("web");
+  s.press({kEnter});
+  EXPECT_EQ(s.m.status, "MCP form · value saved");
+  EXPECT_EQ(s.m.permission_cursor, 1u);
+  s.press({kEnter});  // the second Enter edits again; it does not accept
+  EXPECT_TRUE(s.m.permission_form_editing);
+  EXPECT_TRUE(s.sent.empty());
+  s.press({kEsc, kDown, kEnter});
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0]["updatedInput"]["content"], (json{{"env", "prod"}, {"name", "web"}}));
+
+  Surface t("McpElicitation", input);
+  t.press({kEnter});
+  EXPECT_EQ(*t.m.permission_form_values.at("env"), "dev");
+}
+
 TEST(SurfaceKeys, UrlRequests) {
   const json url{{"mode", "url"}, {"url", "https://example.com/auth"}};
   Surface s("McpElicitation", url);
-  s.press({ch('q'), ch('c', KeyModifiers::Ctrl)});
+  s.press({ch('q')});
+  EXPECT_EQ(s.m.status, "MCP URL · Enter accept/decline · Esc cancel");
+  EXPECT_EQ(s.m.input, "q");
+  s.m.clock.advance(1s);
+  s.press({ch('c', KeyModifiers::Ctrl)});
   EXPECT_EQ(s.m.status, "MCP URL · Enter accept/decline · Esc cancel");
   EXPECT_TRUE(s.sent.empty());
   s.press({key(Key::Right), kEnter});
@@ -264,6 +351,7 @@ TEST(SurfaceKeys, FormFilledAndSubmitted) {
   Surface s("McpElicitation", input);
   s.press({ch('x')});
   EXPECT_EQ(s.m.status, "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel");
+  s.m.clock.advance(1s);
   s.press({key(Key::Right), kEnter});  // no options on a number field; Enter edits
   EXPECT_EQ(s.m.status, "MCP form · editing Age · Enter save");
   s.type("4x");
@@ -317,7 +405,7 @@ TEST(SurfaceKeys, FormDraftsAreCappedAndDefaultsComeWithTheFirstKey) {
   q.m.apply_a2p("permission.request", {{"requestId", "f"}, {"tool", "McpElicitation"}, {"input", input}});
   q.press({ch('y')});
   EXPECT_TRUE(q.m.permission_form_values.empty());
-  q.m.clock.advance(500ms);
+  q.m.clock.advance(1s);
   q.press({ch('?')});
   EXPECT_EQ(*q.m.permission_form_values.at("t"), "d");
 }

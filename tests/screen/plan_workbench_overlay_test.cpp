@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 
 #include "model/model.hpp"
 #include "screen/draw.hpp"
@@ -93,6 +94,29 @@ TEST(PlanOverlay, QuestionChoicesAndHintStayInsideTheFrame) {
     EXPECT_TRUE(has_row(s, "  3. Quit plan mode")) << h;
     EXPECT_TRUE(has_row(s, " Tab or ↑↓ first · then a approve")) << h;
     EXPECT_EQ(has_row(s, " preview · comments:1 · ) "), h >= 8) << h;
+  }
+}
+
+// While words are being typed no shortcut answers, and the key hint says
+// where the letters go instead; a pause brings the hint back.
+TEST(PlanOverlay, WhileTypingTheHintSaysWhereLettersGo) {
+  for (const auto& [locale, prompt, notes] :
+       {std::tuple{"en", "typing goes to the prompt · pause, then answer",
+                   "typing goes to the notes · pause, then answer"},
+        std::tuple{"zh-CN", "输入进入提示框 · 停顿后再作答", "输入进入备注 · 停顿后再作答"}}) {
+    auto m = with_plan(4, locale);
+    const PaintSnapshot before = paint(m, 120, 40);
+    EXPECT_FALSE(has_row(before, prompt) || has_row(before, notes)) << locale;
+    m.last_typed_at = m.clock.now();
+    EXPECT_TRUE(has_row(paint(m, 120, 40), prompt)) << locale;
+    m.plan_workbench.focus = PlanFocus::Decision;
+    EXPECT_TRUE(has_row(paint(m, 120, 40), notes)) << locale;
+    m.plan_workbench.focus = PlanFocus::ReviseNotes;  // the notes take every letter: nothing waits
+    const PaintSnapshot writing = paint(m, 120, 40);
+    EXPECT_FALSE(has_row(writing, prompt) || has_row(writing, notes)) << locale;
+    m.plan_workbench.focus = PlanFocus::Lines;
+    m.clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(paint(m, 120, 40).rows, before.rows) << locale;
   }
 }
 

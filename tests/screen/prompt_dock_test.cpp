@@ -222,6 +222,40 @@ TEST(PromptDock, TopHintOrder) {
   EXPECT_NE(s.rows[2].find("answer the request above first"), std::string::npos) << s.rows[2];
 }
 
+// With the dashboard open Enter sends the draft to the selected row's
+// target: the top border says where, at every width.
+TEST(PromptDock, WithTheDashboardOpenTheBorderSaysWhereEnterSends) {
+  model::AppModel m = dock_model();
+  model_tasks::WorkerPaneRow w;
+  w.name = "alpha";
+  w.phase = "running";
+  m.worker_rows.push_back(w);
+  m.dashboard_open = true;
+  m.dashboard_selected = 2;  // dispatch, primary, then the worker
+  m.input = "check the tests";
+  m.cursor = 15;
+  const auto top = [&](std::uint16_t width) { return paint_dock(m, {0, 0, width, 5}, width, 5).rows[0]; };
+  EXPECT_TRUE(top(80).starts_with("╭ Enter → worker · alpha ─")) << top(80);
+  const PaintSnapshot s = paint_dock(m, {0, 0, 80, 5}, 80, 5);
+  EXPECT_EQ(s.style_at(4, 0), "fg=#e0af68 bg=#121214 bold");  // not the primary session: in the warning colour
+  for (std::uint16_t width = 12; width <= 120; ++width) {
+    const std::string row = top(width);
+    EXPECT_NE(row.find("→ wor"), std::string::npos) << width << ": " << row;
+    EXPECT_TRUE(row.ends_with("╮")) << width << ": " << row;
+  }
+  m.multiline = true;
+  EXPECT_TRUE(top(80).starts_with("╭ Shift+Enter → worker · alpha ─")) << top(80);
+  m.multiline = false;
+  m.input.clear();
+  m.cursor = 0;
+  EXPECT_TRUE(top(80).starts_with("╭ type, then Enter → worker · alpha ─")) << top(80);
+  m.dashboard_selected = 1;
+  EXPECT_TRUE(top(80).starts_with("╭ type, then Enter → reply · primary ─")) << top(80);
+  EXPECT_EQ(paint_dock(m, {0, 0, 80, 5}, 80, 5).style_at(4, 0), "fg=#525252 bg=#121214 bold");
+  m.dashboard_open = false;
+  EXPECT_TRUE(top(80).starts_with("╭──────")) << top(80);
+}
+
 TEST(PromptDock, RouteTitleAndChipRectangles) {
   model::AppModel m = dock_model();
   m.width = 100;

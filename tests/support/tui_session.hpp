@@ -95,6 +95,17 @@ class Session {
   // The screen with its colours and attributes as escape sequences.
   std::string styled_screen() const { return tmux("capture-pane -p -e"); }
   void keys(const std::string& k) const { tmux("send-keys " + k); }
+  // Types `text` one key at a time, `per_key` apart, as a person types (8
+  // keys a second by default). The schedule runs from the first key, so one
+  // slow send does not stretch the keys after it.
+  void type_at_pace(const std::string& text, std::chrono::milliseconds per_key = 125ms) const {
+    auto next = std::chrono::steady_clock::now();
+    for (const char c : text) {
+      std::this_thread::sleep_until(next);
+      keys("-l " + shell_quote(std::string(1, c)));
+      next += per_key;
+    }
+  }
   // Ctrl+Q twice in one write, so it stays a double press however slow the machine.
   void quit() const { keys("C-q C-q"); }
   // Raw bytes typed into the pane, as the terminal would send them.
@@ -112,15 +123,15 @@ class Session {
   bool wait_screen(const std::string& text, std::chrono::milliseconds limit = 60s) const {
     return wait([&] { return screen().find(text) != std::string::npos; }, limit);
   }
-  // Presses `k` until `text` shows: for keys that are dropped for a moment
-  // (the permission surface ignores type-ahead) and harmless to repeat.
-  bool keys_until(const std::string& k, const std::string& text, std::chrono::milliseconds limit = 10s) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      keys(k);
-      if (wait_screen(text, 400ms)) return true;
-    }
-    return false;
+  // Waits until `text` shows and `absent` does not, both in one capture.
+  bool wait_screen_without(const std::string& text, const std::string& absent,
+                           std::chrono::milliseconds limit = 60s) const {
+    return wait(
+        [&] {
+          const std::string now = screen();
+          return now.find(text) != std::string::npos && now.find(absent) == std::string::npos;
+        },
+        limit);
   }
   bool wait_done() const {
     return wait([&] { return std::filesystem::exists(dir_.root / "done"); }, 60s);

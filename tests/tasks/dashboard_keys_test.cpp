@@ -417,6 +417,25 @@ TEST(DashboardCompose, EachKindPutsItsLinesOnTheWire) {
   }
 }
 
+// The key the dock names as sending to the row ("Enter", "Shift+Enter" in
+// multi-line mode) is the one that sends there.
+TEST(DashboardCompose, TheKeyTheDockNamesSendsToTheRow) {
+  for (const bool multiline : {false, true}) {
+    auto m = open_dashboard();
+    m.multiline = multiline;
+    add_worker(m, "w4", "running");
+    select(m, "worker:w4");
+    press(m, typed(U"hi"));
+    const KeyEvent send = multiline ? key(Key::Enter, KeyModifiers::Shift) : key(Key::Enter);
+    if (multiline) {
+      EXPECT_TRUE(press(m, key(Key::Enter)).empty());  // a new line, nothing sent
+    }
+    const auto sent = press(m, send);
+    ASSERT_EQ(sent.size(), 1u) << multiline;
+    EXPECT_NE(sent[0].find(R"("text":"[dashboard → worker:w4] hi)"), std::string::npos) << sent[0];
+  }
+}
+
 TEST(DashboardCompose, PrimaryEmptyTextsAndRefusals) {
   // The primary row: the ordinary prompt, with its journal block.
   auto p = open_dashboard();

@@ -108,7 +108,8 @@ TEST(DashboardPaneLines, AFreshModel) {
               "  ○ primary · —  Idle\n"
               "    ctx — · — · Idle\n"
               "  ▸ type a prompt · Enter dispatch · Ctrl+S dispatch+attach\n"
-              "  ❯ (type reply or dispatch prompt · Tab focus) → dispatch · new session  ·list\n"
+              "  → dispatch · new session  ·list\n"
+              "  ❯ (type reply or dispatch prompt · Tab focus)\n"
               "\n"
               "── permission ──  " +
                   std::string(theme::Theme::short_mode_label("")) +
@@ -193,22 +194,24 @@ TEST(DashboardPaneLines, AttachedHostPeekSearchComposeAndRename) {
   m.input = "first line\nsecond";
   lines = m.tasks_pane_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  filter:    "), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "  ❯ first line second → restore+reply · side job  ·list"),
-            lines.end());
+  const auto target = std::find(lines.begin(), lines.end(), "  → restore+reply · side job  ·list");
+  ASSERT_NE(target, lines.end());
+  EXPECT_EQ(*(target + 1), "  ❯ first line second");
   m.dashboard_search_active = true;
   m.dashboard_search_text = "si";
   m.input = "   ";
   m.dashboard_compose_active = true;
   lines = m.tasks_pane_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  Search: si▌"), lines.end());
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& l) {
-    return l.starts_with("  ❯ (type reply or dispatch prompt · Tab focus) → ") && l.ends_with("  ·compose");
-  }));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const auto& l) { return l.starts_with("  → ") && l.ends_with("  ·compose"); }));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  ❯ (type reply or dispatch prompt · Tab focus)"), lines.end());
   m.dashboard_rename_active = true;
   m.dashboard_rename_text = "new";
   lines = m.tasks_pane_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  rename: new▌  (Enter save · Esc cancel)"), lines.end());
-  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("  ❯"); }));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                           [](const auto& l) { return l.starts_with("  ❯") || l.starts_with("  → "); }));
 }
 
 TEST(DashboardPaneLines, CardsAndBackgroundTaskRows) {
