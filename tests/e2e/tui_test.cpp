@@ -16,17 +16,6 @@ class Tui : public TuiTest {};
 
 namespace {
 
-std::vector<std::string> rows_of(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::size_t at = 0;
-  while (at < screen.size()) {
-    const auto nl = screen.find('\n', at);
-    rows.push_back(screen.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-    at = nl == std::string::npos ? screen.size() : nl + 1;
-  }
-  return rows;
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The engine greets, then starts a turn that runs until the test ends.
