@@ -68,10 +68,10 @@ TEST_F(Tui, ResizeRunsTheAutoCompactRule) {
   EXPECT_NE(s.screen().find("写点什么"), std::string::npos);  // the dock stays
   s.tmux("resize-window -x 30 -y 10");
   ASSERT_TRUE(s.wait_screen("╭")) << s.screen();  // a frame even at 30 x 10
-  // Growing again switches nothing back: the minimal chrome keeps no footer.
+  // Growing again switches back what the rule switched on: the footer returns.
   s.tmux("resize-window -x 100 -y 30");
   EXPECT_TRUE(s.wait([&] { return rows_of(s.screen()).size() == 30; })) << s.screen();
-  EXPECT_TRUE(s.wait([&] { return contains(rows_of(s.screen()).back(), "╰"); })) << s.screen();
+  EXPECT_TRUE(s.wait([&] { return contains(rows_of(s.screen()).back(), "Shift+Tab"); })) << s.screen();
   s.quit();
   s.expect_terminal_restored();
 }

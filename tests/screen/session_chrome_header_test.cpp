@@ -185,6 +185,7 @@ TEST(SessionHeader, NarrowRowsDropLeftSpansFromTheEndAndKeepTheChips) {
   m.route.goal_status = "failed";
   m.route.loop_status = "error";
   m.route.route_health = "error";
+  for (const char* id : {"t1", "t2", "t3", "t4"}) tasks_fixture::add_task(m, id, "running", id);
   struct Case {
     std::uint16_t width;
     const char* left;

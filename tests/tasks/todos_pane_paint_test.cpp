@@ -22,7 +22,7 @@ TEST(TodosPanePaint, TitleAndStyledLinesWithinTheSlot) {
   const PaintSnapshot s =
       paint_frame(30, 8, [&](termui::Frame& f) { todos_pane_paint::paint(f, m, termui::Rect{0, 0, 30, 8}); });
   test_support::expect_snapshot("tasks", "todos_pane_30", snapshot_text(s));
-  EXPECT_EQ(trimmed_row(s, 2), "│     in progress");
+  EXPECT_EQ(trimmed_row(s, 2), "│   in progress");
   EXPECT_EQ(trimmed_row(s, 3), "│ ── open ──");
   EXPECT_EQ(trimmed_row(s, 4), "│ ▶ implement");
 }
