@@ -130,6 +130,8 @@ std::span<const Route> routes() { return kRoutes; }
 namespace model {
 
 void AppModel::apply_a2p(std::string_view type, const nlohmann::json& payload) {
+  // Whatever it says, an engine that writes is there, greeted or not.
+  engine_wait_since.reset();
   const a2p_dispatch::Route* route = a2p_dispatch::find(type);
   if (route && route->apply) route->apply(*this, type, payload);
 }

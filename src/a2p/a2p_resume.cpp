@@ -9,6 +9,7 @@
 #include "a2p/a2p_payload.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "home/resume_rows.hpp"
 #include "model/model.hpp"
 
 namespace a2p_resume {
@@ -118,11 +119,13 @@ void apply_resume_list(model::AppModel& m, const Json& payload) {
     if (!any) m.resume_source_filter.clear();
   }
 
-  // A fresh list under an open picker (after a deletion, say) keeps the
-  // user's search and place.
-  if (m.screen == Screen::ResumePicker && !requested) {
+  // A fresh list under an open picker (after a deletion, or the one it was
+  // opened for while the old list showed) keeps the user's search and place.
+  if (m.screen == Screen::ResumePicker) {
     const std::size_t n = m.filtered_resume_item_indices().size();
     m.resume_selected = n == 0 ? 0 : std::min(m.resume_selected, n - 1);
+    if (requested && !m.resume_search_active && m.resume_search_text.empty())
+      m.status = selection::kResumePickerStatus;  // no longer "loading"
     return;
   }
   m.resume_selected = 0;

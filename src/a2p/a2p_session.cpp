@@ -20,7 +20,6 @@ bool is_provisional_session_id(std::string_view id) {
 
 void apply_hello(model::AppModel& m, const Json& payload) {
   m.status = "connected · " + a2p_payload::string_member(payload, "name").value_or("agent");
-  m.engine_wait_since.reset();
 }
 
 void apply_session_started(model::AppModel& m, const Json& payload) {

@@ -1,6 +1,6 @@
 #pragma once
 // The auto-compact rule: denser chrome switched on by itself when the
-// terminal is small or nested, never switched off again.
+// terminal is small or nested, and off again once it has room.
 
 namespace model {
 struct AppModel;

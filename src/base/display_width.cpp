@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "termui/width.hpp"
 
@@ -164,6 +165,23 @@ std::size_t display_col_to_char_index(std::string_view line, std::size_t col) {
     if (col == w) return count;
   }
   return count;
+}
+
+std::vector<std::string> wrap_segments(std::string_view text, std::size_t width, std::string_view indent) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (const std::string_view piece : strings::split_segments(text)) {
+    if (rows.empty() && row.empty()) {
+      row = piece;
+    } else if (str_display_width(row) + 3 + str_display_width(piece) <= width) {
+      strings::append_segment(row, piece);
+    } else {
+      rows.push_back(std::move(row));
+      row = std::string(indent) + std::string(piece);
+    }
+  }
+  rows.push_back(std::move(row));
+  return rows;
 }
 
 }  // namespace selection

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace selection {
 
@@ -26,6 +27,10 @@ std::string pad_to_display_width(std::string_view s, std::size_t target);
 // The prefix that fits `max` columns, broken after white space where it can,
 // and its number of characters (at least 1 for non-empty text and max > 0).
 std::pair<std::string, std::size_t> take_by_display_width(std::string_view s, std::size_t max);
+// A " · "-joined text in rows of at most `width` columns, broken at its
+// separators; later rows begin with `indent`. A part wider than a row keeps
+// a row of its own.
+std::vector<std::string> wrap_segments(std::string_view text, std::size_t width, std::string_view indent);
 // Character index of display column `col` within one line.
 std::size_t display_col_to_char_index(std::string_view line, std::size_t col);
 

@@ -181,7 +181,7 @@ void activate_home_item(model::AppModel& m, std::size_t index) {
   if (id == "new_session") {
     start_new_session(m);
   } else if (id == "resume") {
-    m.resume_items.clear();
+    // The list Home already has stays on show until the fresh one comes.
     m.show_resume_picker();
     m.resume_list_requested = true;
     say("加载会话列表…", "loading sessions…", "セッション読込中…");

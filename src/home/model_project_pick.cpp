@@ -5,7 +5,7 @@ namespace model {
 void AppModel::show_project_pick() {
   project_pick.reset_from(project_pick::effective_cwd(cwd), resume_items);
   screen = Screen::ProjectPick;
-  status = "↑↓ navigate · y/Enter submit · z type path · Esc back";
+  status = project_pick::kListKeys;
 }
 
 }  // namespace model

@@ -1,6 +1,7 @@
 // The resume picker's list state: source filter, search and opening the picker.
 
 #include <algorithm>
+#include <limits>
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
@@ -64,6 +65,23 @@ std::vector<std::size_t> AppModel::filtered_resume_item_indices() const {
     }
     out.push_back(i);
   }
+  // Each project's sessions together: the working project first, then the
+  // others as they first appear, sessions of no known project last.
+  const std::string own = selection::resume_own_project(cwd);
+  std::vector<std::string> order;
+  const auto rank = [&](std::size_t i) -> std::size_t {
+    const std::string group = selection::resume_group_label(resume_items[i].project, own);
+    if (group == own) return 0;
+    if (group == "Other" || group == "—") return std::numeric_limits<std::size_t>::max();
+    const auto at = std::find(order.begin(), order.end(), group);
+    if (at != order.end()) return 1 + static_cast<std::size_t>(at - order.begin());
+    order.push_back(group);
+    return order.size();
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> keyed;
+  for (const std::size_t i : out) keyed.emplace_back(rank(i), i);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
   return out;
 }
 

@@ -32,6 +32,9 @@ inline constexpr std::uint8_t kSkipRow = 2;
 inline constexpr std::uint8_t kTypePathRow = 3;
 inline constexpr std::size_t kMaxTypedPathChars = 512;
 inline constexpr std::size_t kMaxRecentProjects = 12;
+// The keys of the list and of path typing, as the picker's footer names them.
+inline constexpr std::string_view kListKeys = "↑/↓ navigate · y/Enter submit · z type path · Esc back";
+inline constexpr std::string_view kTypingKeys = "type absolute path · Enter open · Esc cancel";
 
 struct ProjectPickState {
   std::vector<ProjectPickItem> rows;

@@ -17,11 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using termui::Key;
 
-constexpr std::string_view kTypingStatus = "type absolute path · Enter open · Esc cancel";
-
 void start_typing(model::AppModel& m) {
   m.project_pick.typing = true;
-  m.status = kTypingStatus;
+  m.status = project_pick::kTypingKeys;
 }
 
 void list_key(model::AppModel& m, termui::KeyCode key, termui::KeyModifiers mods) {

@@ -19,6 +19,18 @@ std::string join_two(std::string a, std::string_view b) {
 
 }  // namespace
 
+std::string resume_own_project(std::string_view cwd) {
+  while (!cwd.empty() && (cwd.back() == '/' || cwd.back() == '\\')) cwd.remove_suffix(1);
+  const auto cut = cwd.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? cwd : cwd.substr(cut + 1));
+}
+
+std::string resume_group_label(std::string_view project, std::string_view own) {
+  const std::string_view p = utf8::trim(project);
+  if (p.empty() || utf8::ascii_lower(p) == "unknown") return own.empty() ? std::string("—") : std::string(own);
+  return std::string(p);
+}
+
 ResumeRowText format_resume_list_row_with_ctx(std::string_view lead, std::string_view title, std::string_view source,
                                               std::string_view ctx, std::string_view when, std::size_t width) {
   const std::size_t n = std::max<std::size_t>(width, 16);

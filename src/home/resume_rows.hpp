@@ -14,6 +14,13 @@ namespace selection {
 inline constexpr std::string_view kResumePickerStatus =
     "↑↓ nav · type to filter · / or Ctrl+/ search · f filter · enter · esc";
 
+// The working project's name: the last non-empty component of `cwd`, "/"
+// or "\" apart; empty when there is none.
+std::string resume_own_project(std::string_view cwd);
+// The project a row is listed under: its own, else (empty or "unknown") the
+// working project `own`, else "—".
+std::string resume_group_label(std::string_view project, std::string_view own);
+
 struct ResumeRowText {
   std::string left;   // lead and cut title
   std::string right;  // badge, context, time

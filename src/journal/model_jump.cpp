@@ -23,7 +23,8 @@ std::string turn_preview(const Block& b) {
   } else {
     text = utf8::trim(drop_leading(drop_leading(utf8::trim(b.title), "❯"), ">"));
   }
-  return std::string(utf8::first_chars(text, 64));
+  // Whole up to a wide screen's row: the picker cuts it to its width with "…".
+  return std::string(utf8::first_chars(text, 240));
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ struct Block {
   friend bool operator==(const Block&, const Block&) = default;
 };
 
+// A prompt sent while a turn ran, shown until the engine takes it.
+inline bool is_queued_prompt(const Block& b) {
+  return b.kind == BlockKind::User && std::string_view(b.title).starts_with("◇ queued ·");
+}
+
 // What a block's rows are cached under: the slot it was put in (`uid`, kept
 // by copies) and the version of its content (`version`). Two stamps are equal
 // only when their blocks hold the same content.

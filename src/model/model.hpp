@@ -258,6 +258,12 @@ struct AppModel {
   bool compact_user_set = false;
   bool minimal = false;
   layout_metrics::ShellLayout shell_layout = layout_metrics::ShellLayout::Minimal;
+  // What the size rule switched on by itself, switched back when the
+  // terminal grows again: the layout minimal chrome replaced, and whether
+  // compact and the tier filter were its doing.
+  std::optional<layout_metrics::ShellLayout> auto_minimal_from;
+  bool auto_compact = false;
+  bool auto_tier_filter = false;
   bool show_thinking = true;
   bool show_timestamps = true;
   bool page_flip_on_send = true;
@@ -532,8 +538,11 @@ struct AppModel {
   // Sticky user header and intent (model_intent.cpp).
   static std::string intent_scan_text(std::string_view body, std::string_view title);
   static bool user_block_is_polluted_goal(const Block& block);
-  std::optional<std::size_t> sticky_user_block_index() const;
-  std::optional<std::vector<std::string>> sticky_user_header_lines(std::size_t max_rows, std::uint16_t width) const;
+  // `top_block`: the block of the view's top row, when the journal viewport
+  // asks; a running turn's header then names the prompt that row answers to.
+  std::optional<std::size_t> sticky_user_block_index(std::optional<std::size_t> top_block = std::nullopt) const;
+  std::optional<std::vector<std::string>> sticky_user_header_lines(
+      std::size_t max_rows, std::uint16_t width, std::optional<std::size_t> top_block = std::nullopt) const;
   bool user_block_is_active_intent(std::size_t index) const;
 
   // Expand chips and assistant blocks (model_expand.cpp).

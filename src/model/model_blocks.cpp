@@ -24,7 +24,12 @@ std::uint64_t next_block_stamp() {
 
 void AppModel::push_block(Block block) {
   block_first_seen.try_emplace(block.id, clock.wall_now());
-  blocks.push_back(std::move(block));
+  // Prompts queued behind the running turn stay below its output until the
+  // engine takes them.
+  std::size_t behind = 0;
+  while (running && behind < blocks.size() && is_queued_prompt(std::as_const(blocks)[blocks.size() - 1 - behind]))
+    ++behind;
+  blocks.insert(blocks.cend() - static_cast<std::ptrdiff_t>(behind), std::move(block));
 
   if (blocks.size() > kMaxBlocks) {
     // Remove the oldest blocks, stepping over the progress card, with the
@@ -51,7 +56,7 @@ void AppModel::push_block(Block block) {
   }
 
   if (follow_tail) {
-    selected = blocks.empty() ? 0 : blocks.size() - 1;
+    selected = blocks.size() - 1 - behind;
     journal_scroll = 0;
   }
 }

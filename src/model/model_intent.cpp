@@ -50,7 +50,7 @@ bool AppModel::user_block_is_polluted_goal(const Block& b) {
   return strings::contains(b.title, ".js?") && strings::contains(b.title, "[");
 }
 
-std::optional<std::size_t> AppModel::sticky_user_block_index() const {
+std::optional<std::size_t> AppModel::sticky_user_block_index(std::optional<std::size_t> top_block) const {
   if (!sticky_user_headers || blocks.empty()) return std::nullopt;
   if (page_flip_pin) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -59,19 +59,22 @@ std::optional<std::size_t> AppModel::sticky_user_block_index() const {
       break;
     }
   }
-  // While a turn runs the newest prompt; with the journal focused the one the
+  // While a turn runs the prompt the top of the view answers to (the newest
+  // when nobody asks for a view); with the journal focused the one the
   // selection lies under.
   if (!running && !journal_focus) return std::nullopt;
-  const std::size_t from = running ? blocks.size() : std::min(selected, blocks.size() - 1) + 1;
+  const std::size_t last = blocks.size() - 1;
+  const std::size_t from =
+      running ? (top_block ? std::min(*top_block, last) + 1 : blocks.size()) : std::min(selected, last) + 1;
   for (std::size_t i = from; i-- > 0;) {
     if (eligible_user_block(blocks[i])) return i;
   }
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> AppModel::sticky_user_header_lines(std::size_t max_rows,
-                                                                           std::uint16_t width) const {
-  const Block* b = block_at(sticky_user_block_index());
+std::optional<std::vector<std::string>> AppModel::sticky_user_header_lines(std::size_t max_rows, std::uint16_t width,
+                                                                           std::optional<std::size_t> top_block) const {
+  const Block* b = block_at(sticky_user_block_index(top_block));
   if (!b) return std::nullopt;
   const std::string intent = intent_scan_text(b->body, b->title);
   if (intent.empty()) return std::nullopt;

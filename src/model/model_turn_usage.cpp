@@ -12,8 +12,6 @@
 namespace model {
 namespace {
 
-constexpr std::string_view kQueuedMarker = "◇ queued ·";
-
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
@@ -36,7 +34,7 @@ std::size_t AppModel::current_turn_begin() const {
     const Block& b = blocks[i];
     if (b.kind == BlockKind::Outcome) return i;
     // A queued prompt echoed into the journal does not start a turn.
-    if (b.kind == BlockKind::User && !b.title.starts_with(kQueuedMarker)) return i + 1;
+    if (b.kind == BlockKind::User && !is_queued_prompt(b)) return i + 1;
   }
   return 0;
 }

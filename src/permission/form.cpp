@@ -323,6 +323,7 @@ std::string elicitation_response(model::AppModel& m, const PendingPermission& p,
   if (content) payload["updatedInput"] = Json{{"content", std::move(**content)}};
   std::string line = protocol::Envelope::encode_p2a("permission.respond", payload);
   m.reset_permission_question_state();
+  settle_request_block(m, p.request_id, past_tense(action));
   m.status = "MCP elicitation " + std::string(past_tense(action));
   m.promote_next_permission();
   return line;

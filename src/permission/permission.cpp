@@ -27,6 +27,13 @@ namespace {
 
 constexpr std::string_view kQuestionHint = "choose an answer · [Esc] decline";
 constexpr std::string_view kElicitationHint = "provide MCP input · [Esc] cancel";
+constexpr std::string_view kSettledTitle = "◆ Permission · ";
+
+// A request's own block, still asking or already settled here.
+bool is_request_block(const model::Block& b, std::string_view id) {
+  return b.id == id && (b.kind == model::BlockKind::Permission ||
+                        (b.kind == model::BlockKind::System && b.title.starts_with(kSettledTitle)));
+}
 
 std::string action_hint(const PendingPermission& p) {
   if (p.is_question()) return std::string(kQuestionHint);
@@ -110,6 +117,7 @@ void apply_request(model::AppModel& m, const Json& payload) {
     if (!active.is_question() && !active.is_elicitation()) m.apply_permission_sticky_for_tool(active.always_allow_hint);
   }
   m.ensure_permission_surface();
+  m.rebuild_battlefield_chrome();
 }
 
 void apply_resolved(model::AppModel& m, const Json& payload) {
@@ -126,26 +134,37 @@ void apply_resolved(model::AppModel& m, const Json& payload) {
     touched = true;
   }
   touched |= std::erase_if(m.permission_queue, [&](const PendingPermission& q) { return q.request_id == id; }) > 0;
-  const auto block = std::find_if(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) { return b.id == id; });
-  const bool has_permission_block = std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) {
-    return b.id == id && b.kind == model::BlockKind::Permission;
-  });
-  if (!touched && !has_permission_block) return;
+  const bool has_block =
+      std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) { return is_request_block(b, id); });
+  if (!touched && !has_block) return;
 
-  if (block != m.blocks.end()) {
-    constexpr std::string_view kSep = " · ";
-    const auto sep = block->title.rfind(kSep);
-    const std::string tool = sep == std::string::npos ? block->title : block->title.substr(sep + kSep.size());
-    block->title = "◆ Permission · " + tool + " · " + outcome;
-    block->body = "resolution " + outcome + (reason.empty() ? std::string() : "\nreason     " + reason);
-    block->collapsed = false;
-    block->state = 2;
-    block->kind = model::BlockKind::System;
-    block->tier = 1;
-  }
+  settle_request_block(m, id, outcome, reason);
   m.promote_next_permission();
   if (outcome == "cancelled" && !m.pending_permission)
     m.status = reason.empty() ? std::string("permission cancelled") : "permission cancelled · " + reason;
+}
+
+void settle_request_block(model::AppModel& m, std::string_view request_id, std::string_view outcome,
+                          std::string_view reason) {
+  const auto block = std::find_if(m.blocks.begin(), m.blocks.end(),
+                                  [&](const model::Block& b) { return is_request_block(b, request_id); });
+  if (block == m.blocks.end()) return;
+  constexpr std::string_view kSep = " · ";
+  std::string tool = block->title;
+  if (block->kind == model::BlockKind::System) {
+    // Settled here first: the tool sits between the prefix and the outcome.
+    tool = tool.substr(kSettledTitle.size());
+    tool = tool.substr(0, tool.rfind(kSep));
+  } else if (const auto sep = tool.rfind(kSep); sep != std::string::npos) {
+    tool = tool.substr(sep + kSep.size());
+  }
+  block->title = std::string(kSettledTitle) + tool + " · " + std::string(outcome);
+  block->body =
+      "resolution " + std::string(outcome) + (reason.empty() ? std::string() : "\nreason     " + std::string(reason));
+  block->collapsed = false;
+  block->state = 2;
+  block->kind = model::BlockKind::System;
+  block->tier = 1;
 }
 
 }  // namespace permission
@@ -216,19 +235,22 @@ void AppModel::ensure_permission_surface() {
 }
 
 void AppModel::promote_next_permission() {
-  if (pending_permission) return;
-  if (permission_queue.empty()) {
-    open_deferred_panels();
-    return;
+  if (!pending_permission) {
+    if (permission_queue.empty()) {
+      open_deferred_panels();
+    } else {
+      pending_permission = std::move(permission_queue.front());
+      permission_queue.pop_front();
+      permission_active_since = clock.now();
+      reset_permission_question_state();
+      const permission::PendingPermission& p = *pending_permission;
+      if (!p.is_question() && !p.is_elicitation()) apply_permission_sticky_for_tool(p.always_allow_hint);
+      status = permission::surface_status(p, permission_queue.size());
+      journal_focus = false;
+    }
   }
-  pending_permission = std::move(permission_queue.front());
-  permission_queue.pop_front();
-  permission_active_since = clock.now();
-  reset_permission_question_state();
-  const permission::PendingPermission& p = *pending_permission;
-  if (!p.is_question() && !p.is_elicitation()) apply_permission_sticky_for_tool(p.always_allow_hint);
-  status = permission::surface_status(p, permission_queue.size());
-  journal_focus = false;
+  // The chrome's "permission pending" line follows the request, answered or not.
+  rebuild_battlefield_chrome();
 }
 
 }  // namespace model

@@ -264,7 +264,27 @@ std::string tab_text(const std::optional<std::string>& text) {
       out.append(*text, start, i - start);
     }
   }
-  return out.empty() ? std::string("?") : cut(out, 12);
+  return out.empty() ? std::string("?") : out;
+}
+
+// The tab texts cut to share the row, so that the submit tab stays in sight:
+// short texts keep their width and give the rest to the long ones; none is
+// cut below 8 columns. A tab is its text and four columns; the row has the
+// border, a lead and the submit tab.
+std::vector<std::string> fitted_tab_texts(std::vector<std::string> texts, std::size_t surface_width) {
+  std::size_t room = sub0(surface_width, 2 + 1 + 10 + 4 * texts.size());
+  std::vector<std::size_t> order(texts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return selection::str_display_width(texts[a]) < selection::str_display_width(texts[b]);
+  });
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    std::string& t = texts[order[k]];
+    const std::size_t cols = std::max<std::size_t>(room / (order.size() - k), 8);
+    t = cut(t, cols);
+    room = sub0(room, selection::str_display_width(t));
+  }
+  return texts;
 }
 
 bool answered(const model::AppModel& m, const std::optional<std::string>& text) {
@@ -349,9 +369,12 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
 
   if (count >= 2) {
     std::vector<Span> tabs{Span(" ")};
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < count; ++i) texts.push_back(tab_text(p.question_at(i)->text));
+    texts = fitted_tab_texts(std::move(texts), S);
     for (std::size_t i = 0; i < count; ++i) {
       const std::optional<std::string> text = p.question_at(i)->text;
-      const std::string label = " " + tab_text(text) + " ";
+      const std::string label = " " + texts[i] + " ";
       if (!review && i == index) {
         tabs.emplace_back(" ■" + label, c.bright());
       } else if (answered(m, text)) {

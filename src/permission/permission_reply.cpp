@@ -42,6 +42,7 @@ std::optional<std::string> deny_active(model::AppModel& m) {
   std::string line =
       protocol::Envelope::encode_p2a("permission.respond", Json{{"requestId", p.request_id}, {"allow", false}});
   m.reset_permission_question_state();
+  settle_request_block(m, p.request_id, "denied");
   m.status = "denied · " + p.tool;
   m.promote_next_permission();
   return line;
@@ -52,6 +53,7 @@ std::optional<std::string> allow_tool_permission(model::AppModel& m, bool always
   if (!taken) return std::nullopt;
   const PendingPermission& p = *taken;
   std::string line = allow_line(p, always);
+  settle_request_block(m, p.request_id, always ? "allowed always" : "allowed once");
   if (always) {
     report_always(m, p.tool);
   } else {
@@ -77,8 +79,10 @@ std::optional<std::string> commit_tool_decision(model::AppModel& m, std::string_
 std::string allow_all_pending(model::AppModel& m, bool always) {
   std::vector<std::string> lines;
   std::vector<std::string> tools;
+  const std::string_view outcome = always ? "allowed always" : "allowed once";
   if (m.pending_permission) {
     lines.push_back(allow_line(*m.pending_permission, always));
+    settle_request_block(m, m.pending_permission->request_id, outcome);
     tools.push_back(m.pending_permission->tool);
     m.pending_permission.reset();
   }
@@ -89,6 +93,7 @@ std::string allow_all_pending(model::AppModel& m, bool always) {
       kept.push_back(std::move(q));
     } else {
       lines.push_back(allow_line(q, always));
+      settle_request_block(m, q.request_id, outcome);
       tools.push_back(q.tool);
     }
   }

@@ -139,6 +139,7 @@ std::optional<std::string> submit_question_answers(model::AppModel& m) {
       "permission.respond",
       Json{{"requestId", p.request_id}, {"allow", true}, {"always", false}, {"updatedInput", std::move(updated)}});
   m.reset_permission_question_state();
+  settle_request_block(m, p.request_id, "answered");
   m.status = "answer submitted";
   m.promote_next_permission();
   return line;

@@ -244,15 +244,20 @@ void submit_prompt(model::AppModel& m) {
   const std::string toast = (m.running ? "queued · " : "sent · ") + line;
   send_p2a("session.prompt", Json{{"text", text}, {"mode", "prompt"}, {"promptId", id}, {"images", std::move(images)}});
 
-  const std::string scanned = model::AppModel::intent_scan_text(m.blocks.back().body, line);
-  std::string headline(utf8::trim(first_line_of(scanned.empty() ? trimmed : scanned)));
-  headline = std::string(utf8::trim(strings::strip_prefix_run(headline, ")")));
-  m.turn_prompt_label = headline.empty() ? std::string(utf8::trim(line)) : headline;
-
   m.clear_input_draft();
   if (m.running) {
+    // The running turn keeps its name and the view its place: the queued
+    // prompt waits below that turn's output.
     m.status = "queued · click [Send now]/[cancel] · Ctrl+Enter · Ctrl+Backspace";
+    if (!m.page_flip_pin) {
+      m.follow_tail = true;
+      m.journal_scroll = 0;
+    }
   } else {
+    const std::string scanned = model::AppModel::intent_scan_text(m.blocks.back().body, line);
+    std::string headline(utf8::trim(first_line_of(scanned.empty() ? trimmed : scanned)));
+    headline = std::string(utf8::trim(strings::strip_prefix_run(headline, ")")));
+    m.turn_prompt_label = headline.empty() ? std::string(utf8::trim(line)) : headline;
     m.last_outcome.reset();
     m.turn_input_tokens = 0;
     m.turn_output_tokens = 0;
@@ -266,8 +271,8 @@ void submit_prompt(model::AppModel& m) {
     const std::size_t sent_block = m.selected;
     m.ensure_progress_skeleton();
     m.selected = sent_block;
+    show_sent_turn(m);
   }
-  show_sent_turn(m);
   m.toast = toast;
   m.flash_until = m.clock.now() + 3s;
   m.rebuild_battlefield_chrome();

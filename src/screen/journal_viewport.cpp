@@ -180,18 +180,35 @@ void paint_journal_scrollbar(termui::Buffer& buf, Rect area, const Window& w, co
   }
 }
 
+namespace {
+
+// A note at the right end of one row of `area`, left of the scrollbar;
+// dropped where it does not fit.
+void paint_row_note(termui::Buffer& buf, Rect area, std::uint16_t y, const std::string& text, const theme::Theme& t) {
+  const std::size_t w = selection::str_display_width(text);
+  if (w + 1 > area.width) return;
+  const auto x = static_cast<std::uint16_t>(area.x + area.width - 1 - w);
+  buf.set_string(x, y, text, Style{}.with_fg(t.fg_bright).with_bg(t.border));
+}
+
+}  // namespace
+
 void paint_more_below(termui::Buffer& buf, Rect area, std::size_t rows_below, std::string_view locale,
                       const theme::Theme& t) {
   if (area.width == 0 || area.height == 0 || rows_below == 0) return;
   const std::string n = std::to_string(rows_below);
-  const std::string text =
-      " " + model::t3(locale, "↓ 下方还有 " + n + " 行", "↓ " + n + " more below", "↓ 下にあと " + n + " 行") + " ";
-  const std::size_t w = selection::str_display_width(text);
-  // Left of the scrollbar's column; dropped where it does not fit.
-  if (w + 1 > area.width) return;
-  const auto x = static_cast<std::uint16_t>(area.x + area.width - 1 - w);
-  const auto y = static_cast<std::uint16_t>(area.y + area.height - 1);
-  buf.set_string(x, y, text, Style{}.with_fg(t.fg_bright).with_bg(t.border));
+  paint_row_note(
+      buf, area, static_cast<std::uint16_t>(area.y + area.height - 1),
+      " " + model::t3(locale, "↓ 下方还有 " + n + " 行", "↓ " + n + " more below", "↓ 下にあと " + n + " 行") + " ", t);
+}
+
+void paint_more_above(termui::Buffer& buf, Rect area, std::size_t rows_above, std::string_view locale,
+                      const theme::Theme& t) {
+  if (area.width == 0 || area.height == 0 || rows_above == 0) return;
+  const std::string n = std::to_string(rows_above);
+  paint_row_note(
+      buf, area, area.y,
+      " " + model::t3(locale, "↑ 上方还有 " + n + " 行", "↑ " + n + " more above", "↑ 上にあと " + n + " 行") + " ", t);
 }
 
 void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
@@ -227,7 +244,6 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
 
   // Sticky header: the prompt the visible work answers to, unless its own
   // rows already open the view.
-  const std::optional<std::size_t> s = m.sticky_user_block_index();
   const std::size_t hj1 = std::max<std::size_t>(hj, 1);
   std::size_t top = 0;
   if (!m.context_panel_open) {
@@ -239,13 +255,31 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
                                                        : sub0(total, hj1 + std::min<std::size_t>(mx, m.journal_scroll));
     }
   }
+  const auto block_at_row = [&](std::size_t row) {
+    return !m.context_panel_open && row < total ? block_of(row) : std::optional<std::size_t>();
+  };
+  const std::optional<std::size_t> top_block = block_at_row(top);
+  std::optional<std::size_t> s = m.sticky_user_block_index(top_block);
   const bool top_is_sticky = s && top < total && !m.context_panel_open && block_of(top) == s;
   const bool forced = m.page_flip_pin.has_value() || (m.sticky_user_headers && m.running) ||
                       (m.sticky_user_headers && m.page_flip_on_send && s.has_value());
   std::vector<std::string> sticky;
   if (hj >= 2 && !m.esc_rewind_open && !(top_is_sticky && !forced)) {
     const std::size_t width = std::max<std::size_t>(sub0(sub0(area.width, metrics.sticky_hpad), 2), 12);
-    if (auto lines = m.sticky_user_header_lines(max_sticky_rows(hj), width)) sticky = std::move(*lines);
+    const std::size_t max_rows = max_sticky_rows(hj);
+    if (auto lines = m.sticky_user_header_lines(max_rows, width, top_block)) sticky = std::move(*lines);
+    // The header takes rows from the body: the row that then opens the view
+    // decides which prompt a running turn's header names.
+    if (!sticky.empty() && !m.pinned_top && !m.context_panel_open) {
+      const std::size_t body = std::max<std::size_t>(sub0(hj, std::min(sticky.size(), sub0(hj, 1))), 1);
+      const std::optional<std::size_t> shown_top =
+          block_at_row(window_for(total, body, m.journal_scroll, m.follow_tail).first);
+      if (const auto named = m.sticky_user_block_index(shown_top); named != s) {
+        s = named;
+        sticky.clear();
+        if (auto lines = m.sticky_user_header_lines(max_rows, width, shown_top)) sticky = std::move(*lines);
+      }
+    }
   }
   const std::size_t sticky_rows = std::min<std::size_t>(sticky.size(), sub0(hj, 1));
 
@@ -269,6 +303,8 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
     m.journal_scroll = w.offset;
     m.follow_tail = w.follow;
   }
+  // Rows above the view; the sticky prompt's own rows skipped below are not hidden.
+  const std::size_t hidden_above = w.first;
   if (sticky_rows > 0 && s && forced && !m.context_panel_open) {
     while (w.first < total) {
       const auto b = block_of(w.first);
@@ -334,6 +370,10 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
     paint_journal_scrollbar(buf, body, w, t);
   }
   if (!m.context_panel_open && w.end < total) paint_more_below(buf, body, total - w.end, m.locale, t);
+  // A pinned turn can leave the body half empty with earlier turns out of
+  // sight: say they are there.
+  if (!m.context_panel_open && m.pinned_top && hidden_above > 0)
+    paint_more_above(buf, sticky_rows > 0 ? Rect{area.x, area.y, area.width, 1} : body, hidden_above, m.locale, t);
 }
 
 }  // namespace journal_viewport

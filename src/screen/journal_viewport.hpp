@@ -44,5 +44,9 @@ void paint_journal_scrollbar(termui::Buffer& buf, termui::Rect area, const Windo
 // journal's tail lies under the view.
 void paint_more_below(termui::Buffer& buf, termui::Rect area, std::size_t rows_below, std::string_view locale,
                       const theme::Theme& t);
+// "↑ N more above" at the top right of `area`: earlier rows lie over a
+// pinned view.
+void paint_more_above(termui::Buffer& buf, termui::Rect area, std::size_t rows_above, std::string_view locale,
+                      const theme::Theme& t);
 
 }  // namespace journal_viewport

@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "model/model.hpp"
+#include "prompt/model_prompt.hpp"
 #include "slash/panel_overlay.hpp"
 #include "termui/block.hpp"
 #include "termui/clear.hpp"
@@ -43,6 +44,17 @@ void draw(termui::Frame& f, const model::AppModel& m) {
   const auto sel_at = std::find(visible.begin(), visible.end(), panel.selected);
   const std::size_t p = sel_at == visible.end() ? 0 : static_cast<std::size_t>(sel_at - visible.begin());
   const std::size_t height = parts[1].height > 2 ? parts[1].height - 2u : 0u;
+  // Labels take the room the values leave, at least 28 columns, so that a
+  // wide terminal shows them whole.
+  std::size_t label_cols = 28;
+  std::size_t value_cols = 0;
+  for (const std::size_t i : visible) {
+    label_cols = std::max(label_cols, selection::str_display_width(panel.rows[i].label));
+    value_cols = std::max(
+        value_cols, std::min<std::size_t>(selection::str_display_width(panel_overlay::shown_value(panel.rows[i])), 40));
+  }
+  const std::size_t inner = parts[1].width > 2 ? parts[1].width - 2u : 0u;
+  label_cols = std::min(label_cols, std::max<std::size_t>(inner > value_cols + 6 ? inner - value_cols - 6 : 0, 28));
   const auto build = [&](std::size_t start) {
     panel_overlay::BodyLines out;
     const std::string* last = nullptr;
@@ -66,7 +78,7 @@ void draw(termui::Frame& f, const model::AppModel& m) {
         value = selection::truncate_to_display_width(panel_overlay::shown_value(row), 40);
       }
       const std::string label = selection::pad_to_display_width(
-          std::string(marker) + selection::truncate_to_display_width(row.label, 28), 30);
+          std::string(marker) + selection::truncate_to_display_width(row.label, label_cols), label_cols + 2);
       if (editing) {
         out.lines.push_back(panel_overlay::edit_row_line(
             label + "  " + value, *m.panel_edit, Style{}.with_fg(termui::colors::Black).with_bg(t.slot(12)).bold()));
@@ -108,6 +120,13 @@ void draw(termui::Frame& f, const model::AppModel& m) {
   termui::Paragraph(
       {Line(Span(tip, Style{}.with_fg(t.slot(7)))), Line(Span("  " + m.status, Style{}.with_fg(t.slot(8))))})
       .render(parts[2], f.buffer());
+  // The in-row keys only where a row can be edited; a panel without such a
+  // row has its own tip above, and a second key line would only repeat it
+  // (unless a typed filter is there to clear).
+  const bool editable = std::any_of(panel.rows.begin(), panel.rows.end(), [](const model::PanelRow& r) {
+    return model_prompt::panel_row_is_editable(r.kind, r.id);
+  });
+  if (!m.panel_edit && !editable && !panel.tip.empty() && panel.filter.empty()) return;
   const bool filtering = panel.typing_filter || !panel.filter.empty();
   const char* keys = m.panel_edit ? " type/paste on the row · Enter confirm · Esc cancel "
                      : filtering  ? (panel.filter.empty() ? " type to filter · ↑↓ nav · Enter select · Esc "

@@ -23,19 +23,6 @@ namespace colors = termui::colors;
 const Style kWhite = Style{}.with_fg(colors::White);
 const Style kGrey = Style{}.with_fg(colors::DarkGray);
 
-// The last non-empty component of the working directory, "/" or "\" apart.
-std::string project_name(std::string_view cwd) {
-  while (!cwd.empty() && (cwd.back() == '/' || cwd.back() == '\\')) cwd.remove_suffix(1);
-  const auto cut = cwd.find_last_of("/\\");
-  return std::string(cut == std::string_view::npos ? cwd : cwd.substr(cut + 1));
-}
-
-std::string display_project(const model::ResumeItem& it, const std::string& own) {
-  const std::string_view p = utf8::trim(it.project);
-  if (p.empty() || utf8::ascii_lower(p) == "unknown") return own.empty() ? std::string("—") : own;
-  return std::string(p);
-}
-
 // Previews that are only another tool's session file say nothing.
 bool preview_hidden(std::string_view p) {
   return p.find("/.cursor/") != std::string_view::npos || p.find("/.codeium/") != std::string_view::npos ||
@@ -49,25 +36,27 @@ std::vector<Line> header(const model::AppModel& m, const std::string& own, std::
   const auto& loc = m.locale;
   std::string title = model::t3(loc, " 恢复会话", " Resume session", " セッション再開");
   if (!own.empty()) title += " · " + own;
+  // f cycles the sources; the list holds every project's sessions either way.
   const std::string label = m.resume_source_filter.empty()
-                                ? model::t3(loc, "本项目  f", "This project  f", "このPJ  f")
+                                ? model::t3(loc, "全部来源  f", "All sources  f", "全ソース  f")
                                 : selection::resume_source_badge(m.resume_source_filter) + "  f";
   const std::size_t used = selection::str_display_width(title) + selection::str_display_width(label) + 2;
   const std::size_t blanks = std::max<std::size_t>(width > used ? width - used : 0, 2);
   Line first({Span(title, kWhite.bold()), Span(std::string(blanks, ' ')), Span(label, kGrey)});
 
-  Line second;
+  std::vector<Line> out{std::move(first)};
   if (m.resume_search_active || !m.resume_search_text.empty()) {
-    second = Line(Span(" / " + m.resume_search_text + (m.resume_search_active ? "▌" : ""),
-                       m.resume_search_active ? Style{}.with_fg(colors::Yellow) : kGrey));
+    out.emplace_back(Span(" / " + m.resume_search_text + (m.resume_search_active ? "▌" : ""),
+                          m.resume_search_active ? Style{}.with_fg(colors::Yellow) : kGrey));
   } else {
-    second =
-        Line(Span(model::t3(loc, " 当前项目会话 · / 搜索 · Enter 打开 · Ctrl+P 换项目 · 外部 → 继续简报",
-                            " this project · / search · enter open · Ctrl+P switch project · foreign → resume brief",
-                            " このプロジェクト · / 検索 · Enter 開く · Ctrl+P で切替 · 外部 → 引継ぎ"),
-                  kGrey));
+    // The hint takes the header's two free rows before anything is cut.
+    const std::string hint =
+        model::t3(loc, " 当前项目会话 · / 搜索 · Enter 打开 · Ctrl+P 换项目 · 外部 → 继续简报",
+                  " this project · / search · enter open · Ctrl+P switch project · foreign → resume brief",
+                  " このプロジェクト · / 検索 · Enter 開く · Ctrl+P で切替 · 外部 → 引継ぎ");
+    for (std::string& row : selection::wrap_segments(hint, width, " ")) out.emplace_back(Span(std::move(row), kGrey));
   }
-  return {std::move(first), std::move(second)};
+  return out;
 }
 
 std::string frame_title(const model::AppModel& m, const std::string& own) {
@@ -119,7 +108,7 @@ void draw(termui::Frame& f, model::AppModel& m) {
   m.home_item_rects.clear();
   const auto bands = termui::split_rows(
       area, {termui::Constraint::Length(3), termui::Constraint::Min(6), termui::Constraint::Length(2)});
-  const std::string own = project_name(m.cwd);
+  const std::string own = selection::resume_own_project(m.cwd);
   termui::Paragraph(header(m, own, area.width)).render(bands[0], f.buffer());
 
   const auto shown = m.filtered_resume_item_indices();
@@ -141,7 +130,7 @@ void draw(termui::Frame& f, model::AppModel& m) {
     std::vector<std::uint16_t> heights;
     for (std::size_t p = 0; p < shown.size(); ++p) {
       const model::ResumeItem& it = m.resume_items[shown[p]];
-      groups.push_back(display_project(it, own));
+      groups.push_back(selection::resume_group_label(it.project, own));
       std::uint16_t h = selection::format_resume_preview_line(it.preview, 48) ? 2 : 1;
       if (p == 0 || groups[p] != groups[p - 1]) ++h;
       heights.push_back(h);

@@ -43,6 +43,9 @@ std::size_t spans_width(const std::vector<Span>& spans) {
   return w;
 }
 
+// Status words that only an engine can make true.
+bool claims_ready(std::string_view status) { return strings::starts_with_any(status, {"ready", "就绪", "已就绪"}); }
+
 bool settled_word(std::string_view s, bool paused_counts) {
   return strings::equals_any(s, {"done", "idle", "none", "stopped", "completed"}) || (paused_counts && s == "paused");
 }
@@ -105,7 +108,7 @@ std::vector<Segment> right_segments(const model::AppModel& m, const theme::Theme
   } else if (!presence.empty()) {
     // Without an engine nothing the status says is being worked on.
     std::string text = presence;
-    if (!m.status.empty() && m.status != "agent closed") text += " · " + m.status;
+    if (!m.status.empty() && m.status != "agent closed" && !claims_ready(m.status)) text += " · " + m.status;
     segs.push_back({Chip::Status, {Span(std::move(text), Style{}.with_fg(t.warn))}});
   } else if (!m.status.empty()) {
     // Key and mouse handlers answer through the status line ("Ctrl+Q again
@@ -226,17 +229,9 @@ HeaderLayout layout_header(const model::AppModel& m) {
 
 }  // namespace
 
+// The chip counts what the tasks strip lists, so "■ N" and "Tasks N" agree.
 std::string header_dashboard_chip_label(const model::AppModel& m) {
-  const model_route::RouteStatus& r = m.route;
-  std::uint64_t count = m.worker_rows.size();
-  if (count == 0)
-    count =
-        std::uint64_t{r.workers_working.value_or(0)} + r.workers_needs_input.value_or(0) + r.workers_done.value_or(0);
-  for (const model_tasks::BgTaskChrome& task : m.bg_tasks) {
-    if (!task.dismissed && task.state != "dismissed") ++count;
-  }
-  if (!r.goal_status.empty() && !settled_word(r.goal_status, false)) ++count;
-  if (!r.loop_status.empty() && !settled_word(r.loop_status, false)) ++count;
+  const std::size_t count = m.task_strip_items().size();
   const std::string suffix = m.dashboard_open ? " ▾" : " ›";
   return count > 0 ? "■ " + std::to_string(count) + suffix : "■" + suffix;
 }

@@ -7,8 +7,9 @@
 #include "app/auto_compact.hpp"
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
-#include "input/interaction.hpp"
 #include "config/theme.hpp"
+#include "input/interaction.hpp"
+#include "journal/journal_format.hpp"
 #include "model/model.hpp"
 #include "permission/permission_draw.hpp"
 #include "screen/in_dock_picker.hpp"
@@ -17,12 +18,13 @@
 #include "screen/prompt_dock.hpp"
 #include "screen/prompt_history_popup.hpp"
 #include "screen/session_chrome.hpp"
+#include "slash/panel_overlay.hpp"
 #include "tasks/dashboard_pane_paint.hpp"
 #include "tasks/prompt_queue_strip_paint.hpp"
+#include "tasks/side_pane_paint.hpp"
 #include "tasks/tasks_strip_paint.hpp"
 #include "tasks/todo_board_paint.hpp"
 #include "tasks/todos_pane_paint.hpp"
-#include "slash/panel_overlay.hpp"
 #include "termui/block.hpp"
 #include "termui/layout.hpp"
 #include "termui/paragraph.hpp"
@@ -39,10 +41,23 @@ using termui::Style;
 
 std::uint16_t u16(std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, 0xffff)); }
 
-void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area) {
+// The chrome's lines less a todo item that the board below lists anyway.
+std::vector<std::string_view> shown_chrome_lines(const model::AppModel& m, std::uint16_t h) {
+  const std::vector<std::string> board =
+      todo_board_paint::board_has_place(m) ? todo_board_paint::board_lines(m, h) : std::vector<std::string>{};
+  std::vector<std::string_view> out;
+  for (const std::string& l : m.chrome_lines) {
+    const std::string marked = journal_format::format_todo_board_line(l);
+    if (std::find(board.begin(), board.end(), marked) == board.end()) out.push_back(l);
+  }
+  return out;
+}
+
+void paint_chrome_lines(termui::Frame& f, const model::AppModel& m, Rect area, std::uint16_t h) {
   const auto t = theme::theme();
   std::vector<Line> lines;
-  for (const std::string& l : m.chrome_lines) lines.emplace_back(Span(" " + l, Style{}.with_fg(t.fg_secondary)));
+  for (std::string_view l : shown_chrome_lines(m, h))
+    lines.emplace_back(Span(" " + std::string(l), Style{}.with_fg(t.fg_secondary)));
   termui::Paragraph(std::move(lines)).with_style(Style{}.with_bg(t.bg)).render(area, f.buffer());
 }
 
@@ -129,7 +144,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
   s.journal = h < 9 ? 1 : h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : 8;
   if (todo_board_paint::board_has_place(m)) s.todo = u16(todo_board_paint::board_lines(m, h).size());
   s.footer = (m.minimal && !permission) ? 0 : 1;
-  s.chrome = u16(std::min<std::size_t>(m.chrome_lines.size(), 3));
+  s.chrome = u16(std::min<std::size_t>(shown_chrome_lines(m, h).size(), 3));
 
   // Gap: the metrics' own when rows are spare, else one automatic row.
   if (metrics.gap > 0) s.gap = metrics.gap_rows_for_height(h, s.total());
@@ -224,7 +239,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   }
   session_chrome::paint_session_header(frame, m, *rect[Header]);
   m.header_combo_hit = interaction::header_combo_hitbox(m, *rect[Header]);
-  if (rect[Chrome]) paint_chrome_lines(frame, m, *rect[Chrome]);
+  if (rect[Chrome]) paint_chrome_lines(frame, m, *rect[Chrome], area.height);
   if (rect[Tasks]) {
     tasks_strip_paint::paint(frame, m, *rect[Tasks]);
   } else {
@@ -237,8 +252,8 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
 
   Rect journal = *rect[Journal];
   if (journal.width >= 48 && !m.minimal && (m.todos_pane_open || m.dashboard_open)) {
-    const auto pane = std::clamp<std::uint16_t>(journal.width / 3, 22, 36);
-    const auto cols = termui::split_columns(journal, {Constraint::Min(20), Constraint::Length(pane)});
+    const auto cols = termui::split_columns(
+        journal, {Constraint::Min(20), Constraint::Length(side_pane_paint::pane_width(journal.width))});
     journal = cols[0];
     paint_side_pane(frame, m, cols[1]);
   }

@@ -25,15 +25,26 @@ std::string first_word_lower(const SlashLine& s) {
   return words.empty() ? std::string() : utf8::ascii_lower(words.front());
 }
 
-void set_layout(model::AppModel& m, ShellLayout layout, const char* source) {
+// A layout picked while the size rule holds minimal chrome is the one the
+// terminal returns to when it grows.
+void choose_layout(model::AppModel& m, ShellLayout layout) {
   m.shell_layout = layout;
+  if (m.auto_minimal_from) m.auto_minimal_from = layout;
+}
+
+void set_layout(model::AppModel& m, ShellLayout layout, const char* source) {
+  choose_layout(m, layout);
   (void)pager_config::persist_shell_layout(layout);
   const std::string word(layout_metrics::layout_word(layout));
   announce(Json{{"shellLayout", word}, {"source", source}});
   m.status = "shell layout → " + word;
 }
 
-void fullscreen(model::AppModel& m, const SlashLine&) { set_layout(m, ShellLayout::Standard, "/fullscreen"); }
+// Full chrome: the key-hint footer and the strips come back with the layout.
+void fullscreen(model::AppModel& m, const SlashLine&) {
+  m.minimal = false;
+  set_layout(m, ShellLayout::Standard, "/fullscreen");
+}
 
 void minimal(model::AppModel& m, const SlashLine&) { set_layout(m, ShellLayout::Minimal, "/minimal"); }
 
@@ -50,7 +61,7 @@ void shell_layout(model::AppModel& m, const SlashLine& s) {
     m.status = "shell layout · standard | minimal | console";
     return;
   }
-  m.shell_layout = layout;
+  choose_layout(m, layout);
   const std::string word(layout_metrics::layout_word(layout));
   m.status = "界面密度 · " + std::string(layout_metrics::product_label(layout, m.locale)) + " (" + word + ") · 设置可改";
   if (const auto r = pager_config::persist_shell_layout(layout); !r.ok)

@@ -5,8 +5,8 @@
 
 namespace dashboard_pane_paint {
 
-std::vector<termui::Line> pane_lines(const model::AppModel& m, std::uint16_t height) {
-  return side_pane_paint::pane_lines(m.tasks_pane_lines(), height);
+std::vector<termui::Line> pane_lines(const model::AppModel& m, std::uint16_t width, std::uint16_t height) {
+  return side_pane_paint::pane_lines(m.tasks_pane_lines(), width, height);
 }
 
 void paint(termui::Frame& f, const model::AppModel& m, termui::Rect area) {

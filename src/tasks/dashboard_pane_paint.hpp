@@ -14,8 +14,9 @@ struct AppModel;
 
 namespace dashboard_pane_paint {
 
-// The styled lines that fit a pane `height` rows tall (none below 2).
-std::vector<termui::Line> pane_lines(const model::AppModel& m, std::uint16_t height);
+// The styled lines that fit a pane `width` columns wide and `height` rows
+// tall (none below 2 rows).
+std::vector<termui::Line> pane_lines(const model::AppModel& m, std::uint16_t width, std::uint16_t height);
 
 void paint(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 

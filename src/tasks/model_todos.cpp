@@ -2,6 +2,7 @@
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "journal/journal_format.hpp"
 #include "model/model.hpp"
 
 namespace model {
@@ -17,9 +18,14 @@ std::vector<std::string> AppModel::todos_pane_lines() const {
     if (line.empty()) continue;
     if (strings::starts_with_any(line, {"■ Todos", "Todos ", "■ 待办"}) && strings::contains(line, "/")) {
       header = std::string(line);
-    } else if (strings::starts_with_any(line, {"◼", "☑", "[x]", "[X]"})) {
+      continue;
+    }
+    // Filed by the board's own reading of the marker: the item in progress
+    // is still open, and the two views never disagree.
+    const std::string marked = journal_format::format_todo_board_line(line);
+    if (marked.starts_with("✓")) {
       done.emplace_back(line);
-    } else if (strings::starts_with_any(line, {"◻", "☐", "[ ]", "- [ ]"})) {
+    } else if (strings::starts_with_any(marked, {"▶", "□"})) {
       open.emplace_back(line);
     } else {
       other.emplace_back(line);

@@ -43,6 +43,11 @@ void close_tasks_strip_head(model::AppModel& m, std::string_view item_id) {
   } else if (item->kind == "checkpoint") {
     m.status = zh ? "检查点已隐藏 · 耐久文件仍在 · /checkpoint clear 清除"
                   : "checkpoint hidden · durable file kept · /checkpoint clear";
+  } else if (item->kind == "worker") {
+    // Only the strip lets go of it: the worker goes on, and the dashboard lists it.
+    const std::string name = item->title.substr(0, item->title.find(" — "));
+    m.status = zh ? "工人 " + name + " · 已从任务条隐藏 · 仍在工作（仪表盘可见）"
+                  : "worker " + name + " · hidden from the strip · keeps working (dashboard)";
   } else {
     m.status = zh ? "任务 " + id + " · 已关闭" : "task " + id + " · dismissed";
   }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "home/resume_rows.hpp"
 #include "support/model_fixture.hpp"
 
 using model::BlockKind;
@@ -89,6 +90,33 @@ TEST(ResumeEvents, ScreensAndFilters) {
   EXPECT_EQ(m.status, "no sessions · start a new task");
   EXPECT_EQ(m.screen, Screen::Session);
   EXPECT_EQ(m.resume_source_filter, "zcode");
+}
+
+// The list asked for from an open picker (r on Home, showing the list Home
+// had) takes its place without moving the user: the selection is clamped,
+// the search kept, and the status no longer says it loads.
+TEST(ResumeEvents, AFreshListUnderTheOpenPickerKeepsThePlace) {
+  auto m = frozen_model();
+  m.resume_items.resize(3);
+  m.show_resume_picker();
+  m.resume_list_requested = true;
+  m.status = "loading sessions…";
+  m.resume_selected = 2;
+  json sessions = json::array();
+  for (const char* id : {"a", "b", "c", "d"}) sessions.push_back({{"id", id}, {"title", id}});
+  m.apply_a2p("resume.list", {{"sessions", sessions}});
+  EXPECT_EQ(m.screen, Screen::ResumePicker);
+  EXPECT_EQ(m.resume_items.size(), 4u);
+  EXPECT_EQ(m.resume_selected, 2u);
+  EXPECT_EQ(m.status, selection::kResumePickerStatus);
+
+  m.resume_list_requested = true;
+  m.resume_search_text = "b";
+  m.status = "search · b";
+  m.apply_a2p("resume.list", {{"sessions", {{{"id", "b"}}}}});
+  EXPECT_EQ(m.resume_selected, 0u);
+  EXPECT_EQ(m.resume_search_text, "b");
+  EXPECT_EQ(m.status, "search · b");
 }
 
 TEST(ResumeEvents, SourceFilterTest) {

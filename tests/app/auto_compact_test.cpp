@@ -68,9 +68,56 @@ TEST(AutoCompact, FlagsAlreadyOnOrSetByTheUserKeepTheStatus) {
   EXPECT_EQ(m.shell_layout, ShellLayout::Console);
   EXPECT_EQ(m.status, "before");
 
-  // Growing again never switches anything off.
+  // Growing again switches off only what the rule switched on.
   m.width = 200;
   m.height = 60;
   app::apply_auto_compact_for_width(m);
-  EXPECT_TRUE(m.minimal);
+  EXPECT_FALSE(m.minimal);
+  EXPECT_FALSE(m.compact);
+  EXPECT_EQ(m.shell_layout, ShellLayout::Console);
+}
+
+// A terminal shrunk and grown again gets back the chrome it had, and the
+// rule's own message goes with its state; what the user chose stays.
+TEST(AutoCompact, GrowingBackUndoesOnlyWhatTheRuleDid) {
+  struct Case {
+    const char* name;
+    bool minimal_before;         // the user's minimal chrome
+    bool choose_layout_between;  // a layout chosen while small
+    std::uint16_t w, h;          // the size grown to
+    bool minimal, compact;
+    ShellLayout layout;
+    const char* status;
+  } cases[] = {
+      {"grown to full size", false, false, 200, 60, false, false, ShellLayout::Standard, ""},
+      {"grown to narrow", false, false, 50, 60, false, true, ShellLayout::Standard, ""},
+      {"still tiny", false, false, 39, 60, true, true, ShellLayout::Minimal, "auto-minimal · narrow+short terminal"},
+      {"minimal by choice", true, false, 200, 60, true, false, ShellLayout::Standard, "before"},
+      {"layout chosen meanwhile", false, true, 200, 60, false, false, ShellLayout::Console, "layout"},
+  };
+  for (const auto& c : cases) {
+    env::ScopedFake fake;
+    model::AppModel m;
+    m.compact = false;
+    m.tier_filter = false;
+    m.minimal = c.minimal_before;
+    m.shell_layout = ShellLayout::Standard;
+    m.status = "before";
+    m.width = 30;
+    m.height = 10;
+    app::apply_auto_compact_for_width(m);
+    EXPECT_TRUE(m.minimal && m.compact) << c.name;
+    if (c.choose_layout_between) {
+      m.shell_layout = ShellLayout::Console;
+      m.status = "layout";
+    }
+    m.width = c.w;
+    m.height = c.h;
+    app::apply_auto_compact_for_width(m);
+    EXPECT_EQ(m.minimal, c.minimal) << c.name;
+    EXPECT_EQ(m.compact, c.compact) << c.name;
+    EXPECT_EQ(m.tier_filter, c.compact) << c.name;
+    EXPECT_EQ(m.shell_layout, c.layout) << c.name;
+    EXPECT_EQ(m.status, c.status) << c.name;
+  }
 }

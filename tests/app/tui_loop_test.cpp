@@ -179,6 +179,8 @@ TEST_F(Loop, AWheelNotchScrollsBeforeTheKeyAfterIt) {
 TEST_F(Loop, ResizeStoresTheSizeAndRerunsTheAutoCompactRule) {
   m.compact = false;
   m.compact_user_set = false;
+  // The frames that follow are drawn at the size the event announced.
+  term.size = {50, 30};
   term.batches = {{termui::ResizeEvent{50, 30}}, {ctrl_q(), ctrl_q()}};
   EXPECT_FALSE(run().has_value());
   EXPECT_TRUE(m.compact);

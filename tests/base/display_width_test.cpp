@@ -74,6 +74,23 @@ TEST(DisplayWidth, TakesALinesWorth) {
   }
 }
 
+TEST(DisplayWidth, WrapsAtSegmentSeparators) {
+  using Rows = std::vector<std::string>;
+  struct Case {
+    const char* text;
+    std::size_t width;
+    Rows rows;
+  } cases[] = {
+      {"a · b · c", 9, {"a · b · c"}},
+      {"a · b · c", 8, {"a · b", "  c"}},
+      {"alpha · beta · 汉字", 12, {"alpha · beta", "  汉字"}},
+      {"a very long part · b", 4, {"a very long part", "  b"}},  // a part wider than a row keeps its own
+      {"no separator here", 5, {"no separator here"}},
+      {"", 5, {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrap_segments(c.text, c.width, "  "), c.rows) << c.text << " @" << c.width;
+}
+
 TEST(DisplayWidth, MapsColumnsToCharacterIndexes) {
   EXPECT_EQ(display_col_to_char_index("中a", 0), 0u);
   EXPECT_EQ(display_col_to_char_index("中a", 1), 0u);

@@ -16,30 +16,6 @@ namespace {
 
 class ScreenTruth : public TuiTest {};
 
-// One a2p line of a script.
-std::string ev(const std::string& type, const nlohmann::json& payload) {
-  return nlohmann::json{{"v", "ui/v1"}, {"dir", "a2p"}, {"type", type}, {"payload", payload}}.dump() + "\n";
-}
-
-// Greeted, in English, with the pager ready.
-std::string greeted() {
-  return std::string(HELLO_LINE) + "\n" + ev("ui.locale", {{"locale", "en-US"}}) + "@wait ui.ready\n";
-}
-
-std::vector<std::string> rows_of(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);) rows.push_back(line);
-  return rows;
-}
-
-std::optional<std::size_t> row_of(const std::string& screen, const std::string& text) {
-  const auto rows = rows_of(screen);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].find(text) != std::string::npos) return i;
-  return std::nullopt;
-}
-
 // The double press goes in one write: two writes can be a second apart on a
 // loaded machine.
 void quit(Session& s) {

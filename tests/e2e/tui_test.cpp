@@ -16,17 +16,6 @@ class Tui : public TuiTest {};
 
 namespace {
 
-std::vector<std::string> rows_of(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::size_t at = 0;
-  while (at < screen.size()) {
-    const auto nl = screen.find('\n', at);
-    rows.push_back(screen.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-    at = nl == std::string::npos ? screen.size() : nl + 1;
-  }
-  return rows;
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The engine greets, then starts a turn that runs until the test ends.
@@ -79,10 +68,10 @@ TEST_F(Tui, ResizeRunsTheAutoCompactRule) {
   EXPECT_NE(s.screen().find("写点什么"), std::string::npos);  // the dock stays
   s.tmux("resize-window -x 30 -y 10");
   ASSERT_TRUE(s.wait_screen("╭")) << s.screen();  // a frame even at 30 x 10
-  // Growing again switches nothing back: the minimal chrome keeps no footer.
+  // Growing again switches back what the rule switched on: the footer returns.
   s.tmux("resize-window -x 100 -y 30");
   EXPECT_TRUE(s.wait([&] { return rows_of(s.screen()).size() == 30; })) << s.screen();
-  EXPECT_TRUE(s.wait([&] { return contains(rows_of(s.screen()).back(), "╰"); })) << s.screen();
+  EXPECT_TRUE(s.wait([&] { return contains(rows_of(s.screen()).back(), "Shift+Tab"); })) << s.screen();
   s.quit();
   s.expect_terminal_restored();
 }

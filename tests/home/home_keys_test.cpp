@@ -82,7 +82,8 @@ TEST(HomeKeys, HotkeysActivateTheirRows) {
     const auto items = m.dynamic_home_items();
     EXPECT_EQ(items[m.home_selected].hotkey, std::tolower(c.key));
     if (c.key == 'R') {
-      EXPECT_TRUE(m.resume_items.empty());
+      // The list Home had stays on show while the engine is asked again.
+      EXPECT_EQ(m.resume_items.size(), 1u);
       EXPECT_EQ(m.resume_selected, 0u);
     }
     if (c.key == 'd') {

@@ -197,7 +197,7 @@ TEST(ProjectPickKeys, ListKeysAndActions) {
   m.show_project_pick();
   ASSERT_EQ(m.project_pick.rows.size(), 5u);
   EXPECT_EQ(m.screen, Screen::ProjectPick);
-  EXPECT_EQ(m.status, "↑↓ navigate · y/Enter submit · z type path · Esc back");
+  EXPECT_EQ(m.status, "↑/↓ navigate · y/Enter submit · z type path · Esc back");
 
   press(m, "jjjjjj");
   EXPECT_EQ(m.project_pick.selected, 4u);

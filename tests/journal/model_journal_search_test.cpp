@@ -140,7 +140,7 @@ TEST(JumpPicker, RowsPanelAndJump) {
   EXPECT_EQ(m.panel.rows[0].label, "#1  titled only");
   EXPECT_EQ(m.panel.rows[1].label, "#2  ");
   EXPECT_EQ(m.panel.rows[1].value, "3");
-  EXPECT_EQ(m.panel.rows[2].label, "#3  " + std::string(64, 'z'));
+  EXPECT_EQ(m.panel.rows[2].label, "#3  " + std::string(100, 'z'));
   EXPECT_EQ(m.panel.rows[2].hint, "Enter jump · pin to top");
 
   // Enter on a row closes the picker and jumps to that prompt.
@@ -156,6 +156,11 @@ TEST(JumpPicker, RowsPanelAndJump) {
   EXPECT_TRUE(m.journal_focus);
   EXPECT_FALSE(m.follow_tail);
   EXPECT_EQ(m.status, "jumped · block 4");
+
+  // A row holds a wide screen's worth; the picker cuts it to its width.
+  m.blocks = {block(model::BlockKind::User, "u0", "t", std::string(300, 'w'))};
+  m.open_jump_picker();
+  EXPECT_EQ(m.panel.rows[0].label, "#1  " + std::string(240, 'w'));
 }
 
 TEST(TurnSteps, NearestUserBlockEachWay) {

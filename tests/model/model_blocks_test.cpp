@@ -101,6 +101,32 @@ TEST(BlockList, FollowingTheTailSelectsEveryNewBlock) {
   EXPECT_EQ(m.selected, 999u);
 }
 
+// Prompts queued behind a running turn stay below its output, selected
+// block included; once no turn runs, new blocks go after them.
+TEST(BlockList, QueuedPromptsStayBelowTheRunningTurn) {
+  AppModel m = frozen_model();
+  Block queued;
+  queued.id = "user:q";
+  queued.kind = BlockKind::User;
+  queued.title = "◇ queued · later";
+  m.running = true;
+  m.push_block(tool("t1"));
+  m.blocks.push_back(queued);
+  m.push_block(tool("t2"));
+  m.push_block(tool("t3"));
+  const auto ids = [&] {
+    std::string out;
+    for (const Block& b : m.blocks) out += b.id + " ";
+    return out;
+  };
+  EXPECT_EQ(ids(), "t1 t2 t3 user:q ");
+  EXPECT_EQ(m.selected, 2u);
+  m.running = false;
+  m.push_block(tool("t4"));
+  EXPECT_EQ(ids(), "t1 t2 t3 user:q t4 ");
+  EXPECT_EQ(m.selected, 4u);
+}
+
 TEST(BlockList, FirstSeenTimeIsKeptForARepeatedId) {
   AppModel m = frozen_model();
   const auto first = m.clock.wall_now();

@@ -55,6 +55,29 @@ TEST(Intent, StickyBlockAndActiveIntent) {
   EXPECT_FALSE(m.user_block_is_active_intent(42));
 }
 
+// Asked for a view, a running turn's header names the prompt that the view's
+// top block answers to; without one, the newest.
+TEST(Intent, StickyBlockFollowsTheTopOfTheView) {
+  AppModel m = frozen_model();
+  m.blocks = {assistant("a0", "x"), user("u1", "first"), assistant("a2", "x"), user("u3", "second"),
+              assistant("a4", "x")};
+  m.running = true;
+  struct Case {
+    std::optional<std::size_t> top;
+    std::optional<std::size_t> sticky;
+  } cases[] = {{std::nullopt, 3}, {4, 3}, {3, 3}, {2, 1}, {1, 1}, {0, std::nullopt}, {99, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(m.sticky_user_block_index(c.top), c.sticky) << (c.top ? *c.top : 1000);
+    EXPECT_EQ(m.sticky_user_header_lines(4, 40, c.top).has_value(), c.sticky.has_value());
+  }
+  EXPECT_EQ(m.sticky_user_header_lines(4, 40, 2), (std::vector<std::string>{"❯ first"}));
+  // The selection still decides for a focused journal.
+  m.running = false;
+  m.journal_focus = true;
+  m.selected = 4;
+  EXPECT_EQ(m.sticky_user_block_index(1), 3u);
+}
+
 TEST(Intent, HeaderRows) {
   AppModel m = frozen_model();
   m.running = true;

@@ -162,6 +162,18 @@ TEST(EnginePresence, WaitingThenMissingUntilHelloAndGoneAfterTheStreamEnds) {
   EXPECT_EQ(m.engine_presence_text(), "engine exited");
 }
 
+// Any envelope shows an engine is there, greeted or not, known type or not.
+TEST(EnginePresence, AnyEnvelopeEndsTheWait) {
+  for (const char* type : {"hello", "ui.locale", "assistant.delta", "no.such.type"}) {
+    AppModel m = frozen_model();
+    m.engine_wait_since = m.clock.now();
+    m.clock.advance(6s);
+    ASSERT_EQ(m.engine_presence(), EnginePresence::Missing);
+    m.apply_a2p(type, nlohmann::json{{"text", "x"}});
+    EXPECT_EQ(m.engine_presence(), EnginePresence::Connected) << type;
+  }
+}
+
 TEST(EnginePresence, AnEngineLeavingMidTurnStopsEverythingAndSaysSo) {
   AppModel m = frozen_model();
   m.locale = "en-US";

@@ -370,3 +370,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PermissionSnapshot,
                          [](const auto& info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
+
+// The tabs share the row: whole questions where the terminal is wide, cut
+// ones where it is not, and the submit tab in sight at every width.
+TEST(PermissionDraw, QuestionTabsUseTheWidth) {
+  json input{{"questions", json::array()}};
+  for (const char* q :
+       {"Which language should the service use?", "Should we add end-to-end tests?", "Where does the service run?"})
+    input["questions"].push_back({{"question", q}, {"options", {{{"label", "a"}}, {{"label", "b"}}}}});
+  const auto m = with_request("AskUserQuestion", input);
+  for (const std::uint16_t w : {80, 100, 200}) {
+    const PaintSnapshot s = paint(m, w, 40);
+    std::optional<std::string> tabs;
+    for (const auto& r : box_rows(s))
+      if (r.find("Submit") != std::string::npos) tabs = r;
+    ASSERT_TRUE(tabs) << w;
+    EXPECT_NE(tabs->find("□ Submit "), std::string::npos) << w << ": " << *tabs;
+    EXPECT_TRUE(tabs->ends_with("│")) << w << ": " << *tabs;
+    const bool whole = tabs->find("■ Which language should the service use? ") != std::string::npos;
+    EXPECT_EQ(whole, w == 200) << w << ": " << *tabs;
+    EXPECT_NE(tabs->find("■ Which"), std::string::npos) << *tabs;
+  }
+}

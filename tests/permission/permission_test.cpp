@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
+#include "permission/permission.hpp"
 #include "support/model_fixture.hpp"
 
 using model::BlockKind;
@@ -117,4 +119,52 @@ TEST(PlanPresent, OpensTheWorkbenchAndNotesTheJournal) {
   EXPECT_FALSE(m.plan_workbench.has_plan);
   EXPECT_EQ(m.plan_workbench.content, "real plan");
   EXPECT_EQ(m.blocks.back().title, "◇ Plan empty · approve / revise / quit");
+}
+
+// A reply made here settles the request's block and the chrome at once: no
+// keys or id left on an answered request, whether or not the engine ever
+// says it is resolved; when it does, its word is the last.
+TEST(PermissionRequests, AnAnswerSettlesTheBlockAndTheChrome) {
+  const json question{{"questions", {{{"question", "Pick?"}, {"options", {{{"label", "A"}}}}}}}};
+  struct Case {
+    const char* name;
+    json request;
+    std::function<std::optional<std::string>(model::AppModel&)> reply;
+    const char* title;
+  } cases[] = {
+      {"once", request("r"), [](auto& m) { return permission::allow_tool_permission(m, false); },
+       "◆ Permission · Bash · allowed once"},
+      {"always", request("r"), [](auto& m) { return permission::allow_tool_permission(m, true); },
+       "◆ Permission · Bash · allowed always"},
+      {"deny", request("r"), [](auto& m) { return permission::deny_active(m); }, "◆ Permission · Bash · denied"},
+      {"all", request("r"), [](auto& m) { return std::optional(permission::allow_all_pending(m, false)); },
+       "◆ Permission · Bash · allowed once"},
+      {"question",
+       {{"requestId", "r"}, {"tool", "AskUserQuestion"}, {"input", question}},
+       [](auto& m) { return permission::submit_question_answers(m); },
+       "◆ Permission · AskUserQuestion · answered"},
+      {"form",
+       {{"requestId", "r"}, {"tool", "McpElicitation"}, {"input", {{"message", "Go?"}}}},
+       [](auto& m) { return permission::cancel_elicitation(m); },
+       "◆ Permission · McpElicitation · canceled"},
+  };
+  for (const Case& c : cases) {
+    auto m = frozen_model();
+    m.locale = "en-US";
+    m.width = 100;
+    m.apply_a2p("permission.request", c.request);
+    ASSERT_FALSE(m.chrome_lines.empty()) << c.name;
+    ASSERT_TRUE(c.reply(m)) << c.name;
+    EXPECT_EQ(m.blocks[0].title, c.title) << c.name;
+    EXPECT_EQ(m.blocks[0].kind, BlockKind::System) << c.name;
+    EXPECT_EQ(m.blocks[0].body.find("requestId="), std::string::npos) << c.name;
+    EXPECT_EQ(m.blocks[0].body.find("[y]"), std::string::npos) << c.name;
+    for (const std::string& line : m.chrome_lines) {
+      EXPECT_EQ(line.find("permission pending"), std::string::npos) << c.name;
+      EXPECT_EQ(line.find("Your move"), std::string::npos) << c.name;
+    }
+    m.apply_a2p("permission.resolved", {{"requestId", "r"}, {"outcome", "timed out"}});
+    EXPECT_TRUE(m.blocks[0].title.ends_with(" · timed out")) << c.name << ": " << m.blocks[0].title;
+    EXPECT_EQ(m.blocks.size(), 1u) << c.name;
+  }
 }

@@ -223,3 +223,80 @@ TEST(JournalViewport, StickyPromptWhileATurnRunsAndItsRowsAreNotShownTwice) {
   paint(m, 40, 12);
   EXPECT_FALSE(m.sticky_header_rect.has_value());
 }
+
+TEST(JournalScrollbar, MoreAboveMarkerSitsOnTheTopRow) {
+  const auto rows = termui::test_backend::rows(
+      termui::test_backend::render(30, 3, [&](termui::Frame& f) {
+        journal_viewport::paint_more_above(f.buffer(), {0, 0, 30, 3}, 7, "en-US", theme::theme());
+      }).buffer);
+  EXPECT_EQ(rows[0], std::string(14, ' ') + "↑ 7 more above  ");
+  EXPECT_EQ(rows[2], std::string(30, ' '));
+}
+
+namespace {
+
+model::Block user_block(std::string id, std::string text) {
+  model::Block b;
+  b.id = std::move(id);
+  b.kind = model::BlockKind::User;
+  b.title = "❯ " + text;
+  b.body = std::move(text);
+  return b;
+}
+
+model::Block answer_block(std::string id) {
+  model::Block b;
+  b.id = id;
+  b.kind = model::BlockKind::Assistant;
+  b.title = "answer " + id;
+  b.state = 1;
+  return b;
+}
+
+}  // namespace
+
+// A pinned turn that leaves the body half empty says that earlier rows lie
+// above; the prompt's own rows, shown in the sticky header, are not counted.
+TEST(JournalViewport, APinnedTurnSaysWhatLiesAbove) {
+  model::AppModel m = journal_model(0);
+  m.locale = "en-US";
+  m.blocks.push_back(user_block("user:1", "first question"));
+  m.blocks.push_back(answer_block("a1"));
+  m.blocks.push_back(user_block("user:2", "second question"));
+  paint(m, 60, 12);  // the pin needs the viewport's size
+  m.selected = 2;
+  m.pin_selected_user_turn_to_top();
+  const std::size_t above = [&] {
+    const auto all = journal_rows::journal_rows(m, 60);
+    std::size_t i = 0;
+    while (i < all.size() && all[i].text.find("second question") == std::string::npos) ++i;
+    return i;
+  }();
+  ASSERT_GT(above, 0u);
+  const auto rows = paint(m, 60, 12);
+  EXPECT_NE(rows[0].find("second question"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("↑ " + std::to_string(above) + " more above"), std::string::npos) << rows[0];
+  for (const auto& r : rows) EXPECT_EQ(r.find("first question"), std::string::npos) << r;
+
+  m.clear_page_flip_pin();  // nothing pinned: the short journal sits at the bottom, whole
+  for (const auto& r : paint(m, 60, 12)) EXPECT_EQ(r.find("more above"), std::string::npos) << r;
+}
+
+// While a turn runs and the view is scrolled into an earlier turn, the
+// sticky header names that turn's prompt.
+TEST(JournalViewport, RunningStickyHeaderNamesTheTurnAtTheTop) {
+  model::AppModel m = journal_model(0);
+  for (int t = 1; t <= 2; ++t) {
+    m.blocks.push_back(user_block("user:" + std::to_string(t), "question " + std::to_string(t)));
+    for (int i = 0; i < 15; ++i) m.blocks.push_back(answer_block("a" + std::to_string(t) + "-" + std::to_string(i)));
+  }
+  m.running = true;
+  m.follow_tail = true;
+  auto rows = paint(m, 40, 12);
+  EXPECT_NE(rows[0].find("question 2"), std::string::npos) << rows[0];
+  m.follow_tail = false;
+  m.journal_scroll = 25;  // into the first turn's answers
+  rows = paint(m, 40, 12);
+  EXPECT_NE(rows[0].find("question 1"), std::string::npos) << rows[0];
+  EXPECT_EQ(m.sticky_header_block, std::optional<std::size_t>(0));
+}

@@ -88,3 +88,38 @@ TEST(PanelScreen, StatusReplacedValueAndFilterKeys) {
   EXPECT_EQ(trimmed_row(s, 1), "    · filter: ▌");
   EXPECT_EQ(trimmed_row(s, 11), " type to filter · ↑↓ nav · Enter select · Esc");
 }
+
+// The pager's own pickers (the jump picker here) read whole where the
+// terminal has room, and say their keys once: the in-row keys line shows
+// only where a row can be edited.
+TEST(PanelScreen, LabelsUseTheWidthAndTheKeysShowOnce) {
+  AppModel m = frozen_model();
+  m.locale = "en-US";
+  m.blocks = {};
+  const std::string prompt = "please look at the module number 1 and explain in detail what its public interface does";
+  for (int i = 0; i < 2; ++i) {
+    model::Block b;
+    b.id = "u" + std::to_string(i);
+    b.kind = model::BlockKind::User;
+    b.title = "❯ " + prompt;
+    b.body = prompt;
+    m.blocks.push_back(b);
+  }
+  m.open_jump_picker();
+  ASSERT_EQ(m.screen, Screen::Panel);
+  for (const std::uint16_t w : {80, 100, 200}) {
+    const PaintSnapshot s = paint(m, w, 14);
+    const std::string row = trimmed_row(s, 6);
+    if (w >= 100) {
+      EXPECT_TRUE(row.starts_with("│▸ #1  " + prompt + "  1 ")) << w << ": " << row;
+      EXPECT_EQ(s.style_at(2, 6), s.style_at(90, 6)) << "the selection bar runs on";
+    } else {
+      EXPECT_TRUE(row.starts_with("│▸ #1  please look at the module")) << row;
+      EXPECT_NE(row.find("…  1 "), std::string::npos) << w << ": " << row;
+    }
+    EXPECT_EQ(trimmed_row(s, 11), "  " + m.panel.tip) << w;
+    EXPECT_EQ(trimmed_row(s, 13), "") << w << ": one key line, the picker's own";
+  }
+  m.panel.rows.push_back(PanelRow{"edit:name", "Name", "x", "edit", "", "", ""});
+  EXPECT_EQ(trimmed_row(paint(m, 80, 14), 13), " j/k nav · Enter edit in-row · paste · ←→ · g/G · filter · Esc");
+}

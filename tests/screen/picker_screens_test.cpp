@@ -116,4 +116,57 @@ TEST_F(PickerScreens, ProjectPickerRowsHitsAndStatus) {
   EXPECT_NE(s.rows[m.home_item_rects.back().first.y].find("(●) 16. Type path: /srv/x▌"), std::string::npos);
 }
 
+// The working project's sessions come first, each project's together, the
+// ones of no known project last; the header names what f cycles and its
+// hint wraps rather than being cut, at every width.
+TEST_F(PickerScreens, ResumePickerGroupsByProjectAtEveryWidth) {
+  m.resume_items = {item("s1", "tune the site", "site"), item("o1", "old chat", "Other"),
+                    item("a1", "fix login", "app"), item("s2", "site again", "site"), item("a2", "add tests", "")};
+  m.show_resume_picker();
+  for (const std::uint16_t w : {80, 100, 200}) {
+    const auto s = paint(w, 20);
+    if (w == 80) test_support::expect_snapshot("screen", "resume_groups_80x20_en", text(s) + "--\n" + s.styles);
+    // Group lines: one word inside the frame, no "> " of a row.
+    std::vector<std::string> seen;
+    for (std::size_t y = 4; y < 16; ++y) {
+      const std::string row = trimmed_row(s, y);
+      if (!row.starts_with("│ ") || row.find("> ") != std::string::npos) continue;
+      const std::string inner = row.substr(std::string("│ ").size());
+      if (const std::string word = inner.substr(0, inner.find(' ')); !word.empty()) seen.push_back(word);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"app", "site", "Other"})) << w;
+    EXPECT_TRUE(trimmed_row(s, 0).ends_with("All sources  f")) << w;
+    const std::string hint = trimmed_row(s, 1) + " " + trimmed_row(s, 2);
+    for (const char* piece : {"/ search", "enter open", "Ctrl+P switch project", "foreign → resume brief"})
+      EXPECT_NE(hint.find(piece), std::string::npos) << w << ": " << piece << " in " << hint;
+    EXPECT_EQ(trimmed_row(s, 2).empty(), w >= 100) << w;
+  }
+  // Keys act on the rows in the order shown.
+  ASSERT_EQ(m.filtered_resume_item_indices(), (std::vector<std::size_t>{2, 4, 0, 3, 1}));
+}
+
+// One key line for the mode the picker is in, and hints as long as the row
+// allows: a status that only repeats the keys is not shown twice.
+TEST_F(PickerScreens, ProjectPickerKeysOnceAndHintsAtEveryWidth) {
+  m.show_project_pick();
+  m.project_pick.rows = {
+      {"~/app  (current)", "/home/u/app", "", 0},
+      {"Don't ask me again", "", "Always start in the current directory (reset in pager-ui.json)", 2},
+      {"Type a path…", "", "", 3}};
+  for (const std::uint16_t w : {80, 100, 200}) {
+    const auto s = paint(w, 14);
+    const std::string row = trimmed_row(s, 5);
+    EXPECT_TRUE(row.starts_with(" ( ) 2. Don't ask me again  Always start")) << row;
+    EXPECT_EQ(row.ends_with("(reset in pager-ui.json)"), w >= 100) << w << ": " << row;
+    EXPECT_EQ(trimmed_row(s, 12), "  ↑/↓ navigate · y/Enter submit · z type path · Esc back") << w;
+    EXPECT_EQ(trimmed_row(s, 13), "") << w;
+  }
+  m.project_pick.selected = 2;
+  m.project_pick.typing = true;
+  m.status = "type absolute path · Enter open · Esc cancel";
+  const auto s = paint(80, 14);
+  EXPECT_EQ(trimmed_row(s, 12), "  type absolute path · Enter open · Esc cancel");
+  EXPECT_EQ(trimmed_row(s, 13), "");
+}
+
 }  // namespace

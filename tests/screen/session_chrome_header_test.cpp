@@ -9,10 +9,12 @@
 #include "screen/session_layout.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
+#include "support/tasks_fixture.hpp"
 
 namespace {
 
 using layout_metrics::ShellLayout;
+using namespace std::chrono_literals;
 
 // Display column where `needle` starts in a painted row.
 std::size_t col_of(const std::string& row, std::string_view needle) {
@@ -25,31 +27,29 @@ PaintSnapshot paint_header(const model::AppModel& m) {
   return paint_lines(session_chrome::session_header_lines(m), m.width);
 }
 
-TEST(HeaderDashboardChip, CountsWorkersTasksGoalAndLoop) {
+// The chip's count is the tasks strip's: "■ N" beside "Tasks N" never disagree.
+TEST(HeaderDashboardChip, CountsWhatTheTasksStripLists) {
   model::AppModel m = frozen_model();
   EXPECT_EQ(session_chrome::header_dashboard_chip_label(m), "■ ›");
   m.dashboard_open = true;
   EXPECT_EQ(session_chrome::header_dashboard_chip_label(m), "■ ▾");
   m.dashboard_open = false;
 
-  m.route.workers_working = 2;
-  m.route.workers_needs_input = 1;
-  m.route.workers_done = 1;
-  EXPECT_EQ(session_chrome::header_dashboard_chip_label(m), "■ 4 ›");
-  // Worker rows, when there are any, replace the route's counts.
-  m.worker_rows.resize(1);
-  EXPECT_EQ(session_chrome::header_dashboard_chip_label(m), "■ 1 ›");
-
-  m.bg_tasks.resize(3);
-  m.bg_tasks[1].dismissed = true;
-  m.bg_tasks[2].state = "dismissed";
+  tasks_fixture::add_worker(m, "alpha", "running");
+  tasks_fixture::add_worker(m, "beta", "queued");
+  tasks_fixture::add_worker(m, "gamma", "done");  // finished workers leave the strip
+  tasks_fixture::add_task(m, "bg-1", "running", "npm run watch");
+  tasks_fixture::add_task(m, "bg-2", "running", "cargo build").dismissed = true;
   m.route.goal_status = "running";
   m.route.loop_status = "idle";
+  m.prompt_queue.push_back({});
+  const std::size_t strip = m.task_strip_items().size();
+  EXPECT_EQ(strip, 5u);  // alpha, beta, bg-1, the goal, the queue
+  EXPECT_EQ(session_chrome::header_dashboard_chip_label(m), "■ " + std::to_string(strip) + " ›");
+  // Route counts without worker rows list nothing on the strip.
+  m.worker_rows.clear();
+  m.route.workers_working = 4;
   EXPECT_EQ(session_chrome::header_dashboard_chip_label(m), "■ 3 ›");
-  // "paused" is a live goal for the count (the header's goal chip hides it).
-  m.route.goal_status = "paused";
-  m.route.loop_status = "armed";
-  EXPECT_EQ(session_chrome::header_dashboard_chip_label(m), "■ 4 ›");
 }
 
 TEST(SessionHeader, EmptySessionShowsTheProductAndTheDashboardChip) {
@@ -92,11 +92,12 @@ TEST(SessionHeader, RichRowWithEveryChipAndTheirRectangles) {
       row.starts_with(" ⎇ main  ~/src/app · @xhigh · cplx · planner high, coder medium…  ⚠ Needs Input  G:running "
                       "3/10  L:waiting  !"))
       << row;
-  EXPECT_TRUE(row.ends_with(" ■ 5 › | :: 2 | 50K / 200K | 3/5 › | saved")) << row;
+  // The goal and the loop are what the tasks strip lists.
+  EXPECT_TRUE(row.ends_with(" ■ 2 › | :: 2 | 50K / 200K | 3/5 › | saved")) << row;
 
   const auto rects = session_chrome::header_chip_rects(m, {0, 0, 170, 1});
   ASSERT_TRUE(rects.dashboard && rects.workers && rects.context && rects.todos);
-  EXPECT_EQ(rects.dashboard->x, col_of(row, "■ 5 ›"));
+  EXPECT_EQ(rects.dashboard->x, col_of(row, "■ 2 ›"));
   EXPECT_EQ(rects.dashboard->width, 5);
   EXPECT_EQ(rects.workers->x, col_of(row, ":: 2"));
   EXPECT_EQ(rects.context->x, col_of(row, "50K / 200K"));
@@ -184,6 +185,7 @@ TEST(SessionHeader, NarrowRowsDropLeftSpansFromTheEndAndKeepTheChips) {
   m.route.goal_status = "failed";
   m.route.loop_status = "error";
   m.route.route_health = "error";
+  for (const char* id : {"t1", "t2", "t3", "t4"}) tasks_fixture::add_task(m, id, "running", id);
   struct Case {
     std::uint16_t width;
     const char* left;
@@ -258,6 +260,33 @@ TEST(SessionHeader, StatusShowsRightOfTheChipsAndGivesWayFirst) {
   // A live toast takes the place of the status.
   m.flash_route("mode", "Mode → plan");
   EXPECT_TRUE(trimmed_row(paint_header(m), 0).ends_with(" ■ › | Mode → plan"));
+}
+
+// Without an engine the header says so and never that anything is ready.
+TEST(SessionHeader, NoReadyStatusBesideAMissingEngine) {
+  struct Case {
+    const char* status;
+    std::chrono::seconds waited;
+    bool gone;
+    const char* tail;
+  } cases[] = {
+      {"ready · type a task", 0s, false, " ■ › | waiting for the engine…"},
+      {"ready", 6s, false, " ■ › | no engine connected"},
+      {"就绪", 0s, true, " ■ › | engine exited"},
+      {"history closed", 0s, false, " ■ › | waiting for the engine… · history closed"},
+  };
+  for (const Case& c : cases) {
+    model::AppModel m = frozen_model();
+    m.locale = "en-US";
+    m.width = 80;
+    m.engine_wait_since = m.clock.now();
+    m.clock.advance(c.waited);
+    m.agent_gone = c.gone;
+    m.status = c.status;
+    const PaintSnapshot s = paint_header(m);
+    EXPECT_TRUE(trimmed_row(s, 0).ends_with(c.tail)) << c.status << ": " << s.rows[0];
+    EXPECT_EQ(s.style_at(static_cast<std::uint16_t>(col_of(s.rows[0], "■") + 6), 0), "fg=#e0af68") << c.status;
+  }
 }
 
 TEST(SessionHeader, StatusClearsAfterSixSecondsOnScreen) {

@@ -270,3 +270,29 @@ TEST(SessionStack, OpenTodosKeepTheStripWhenRowsAreShort) {
 }
 
 }  // namespace
+
+// The chrome's first open todo is left out while the board lists it: an item
+// shows once, whichever views are on; the summary above the board stays.
+TEST(SessionFrame, ATodoShowsOnceWithTheBoardOpen) {
+  for (const std::uint16_t w : {80, 100, 200}) {
+    model::AppModel m = session_model(ShellLayout::Standard);
+    m.locale = "en-US";
+    m.width = w;
+    m.height = 30;
+    m.todo_lines = {"◼ write docs", "▶ implement", "◻ test"};
+    m.todo_done = 1;
+    m.todo_total = 3;
+    m.rebuild_battlefield_chrome();
+    const auto count = [&](const std::string& text) {
+      const auto r = termui::test_backend::render(w, 30, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+      std::size_t n = 0;
+      for (const auto& row : termui::test_backend::rows(r.buffer)) n += row.find(text) != std::string::npos;
+      return n;
+    };
+    EXPECT_EQ(count(" test"), 1u) << w << " board closed: the chrome's line";
+    m.todo_board_visible = true;
+    EXPECT_EQ(count(" test"), 1u) << w << " board open: the board's line";
+    EXPECT_EQ(count("□ test"), 1u) << w;
+    EXPECT_EQ(count("■ Todos  1/3 done · 2 open"), 1u) << w;
+  }
+}

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,36 @@ inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") 
 inline const char* const kShellTitle = "the shell's own title";
 
 inline const char* const HELLO_LINE = R"({"v":"ui/v1","dir":"a2p","type":"hello","payload":{"name":"scripted"}})";
+
+// One a2p line of a script.
+inline std::string ev(const std::string& type, const nlohmann::json& payload) {
+  return nlohmann::json{{"v", "ui/v1"}, {"dir", "a2p"}, {"type", type}, {"payload", payload}}.dump() + "\n";
+}
+
+// Greeted, in English, with the pager ready.
+inline std::string greeted() {
+  return std::string(HELLO_LINE) + "\n" + ev("ui.locale", {{"locale", "en-US"}}) + "@wait ui.ready\n";
+}
+
+// A captured screen's rows.
+inline std::vector<std::string> rows_of(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while (at < screen.size()) {
+    const auto nl = screen.find('\n', at);
+    rows.push_back(screen.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+    at = nl == std::string::npos ? screen.size() : nl + 1;
+  }
+  return rows;
+}
+
+// The first row at or below `from` that shows `text`.
+inline std::optional<std::size_t> row_of(const std::string& screen, const std::string& text, std::size_t from = 0) {
+  const auto rows = rows_of(screen);
+  for (std::size_t i = from; i < rows.size(); ++i)
+    if (rows[i].find(text) != std::string::npos) return i;
+  return std::nullopt;
+}
 
 // One tmux server on a private socket with one 80 x 24 window running the
 // engine and the pager, started once the raw-byte pipe is attached. `env`

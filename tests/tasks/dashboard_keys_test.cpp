@@ -206,9 +206,20 @@ TEST(DashboardKeys, ListKeys) {
             (std::vector<std::string>{R"(ui.action {"action":"host_cycle","dir":-1,"source":"dashboard"})",
                                       R"(ui.action {"action":"host_cycle","dir":1,"source":"dashboard"})"}));
   EXPECT_EQ(m.status, "host cycle · next");
-  press(m, ch('?'));
-  EXPECT_EQ(m.status, "dashboard help · see journal");
-  EXPECT_TRUE(m.blocks.back().body.find("Esc           step-back (search → arm → select → close)") != std::string::npos);
+  // "?" on an empty draft is the palette's, over the dashboard too; the
+  // dashboard's help answers it from the journal with something drafted.
+  auto q = open_dashboard();
+  press(q, ch('?'));
+  EXPECT_EQ(q.panel.id, "command-palette");
+  EXPECT_TRUE(q.dashboard_open);
+  q = open_dashboard();
+  q.input = "draft";
+  q.journal_focus = true;
+  press(q, ch('?'));
+  EXPECT_EQ(q.status, "dashboard help · see journal");
+  ASSERT_FALSE(q.blocks.empty());
+  EXPECT_NE(q.blocks.back().body.find("Esc           step-back (search → arm → select → close)"), std::string::npos);
+  EXPECT_EQ(q.input, "draft");
 
   // With the journal focused p, g, n and r act.
   m.journal_focus = true;

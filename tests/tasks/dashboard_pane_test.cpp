@@ -88,7 +88,7 @@ std::string pane_snapshot(const model::AppModel& m, std::uint16_t width, std::ui
       paint_frame(width, height, [&](termui::Frame& f) { dashboard_pane_paint::paint(f, m, f.area()); });
   std::ostringstream out;
   out << snapshot_text(p) << "--\n";
-  for (const auto& line : dashboard_pane_paint::pane_lines(m, height)) {
+  for (const auto& line : dashboard_pane_paint::pane_lines(m, width, height)) {
     for (const auto& w : test_support::span_words(line)) out << " [" << w << "]";
     out << "\n";
   }
@@ -320,15 +320,15 @@ TEST(DashboardPanePaint, NarrowAndNormalWidths) {
   }
   // A short pane keeps its first lines; below 2 rows it shows none.
   const auto m = rich_model("en");
-  EXPECT_EQ(dashboard_pane_paint::pane_lines(m, 5).size(), 3u);
-  EXPECT_TRUE(dashboard_pane_paint::pane_lines(m, 1).empty());
+  EXPECT_EQ(dashboard_pane_paint::pane_lines(m, 36, 5).size(), 3u);
+  EXPECT_TRUE(dashboard_pane_paint::pane_lines(m, 36, 1).empty());
 }
 
 TEST(DashboardPanePaint, PlacedBesideTheJournalFromFortyEightColumns) {
   struct Case {
     std::uint16_t width;
     int pane;  // columns, 0 for none
-  } cases[] = {{47, 0}, {48, 22}, {120, 36}};
+  } cases[] = {{47, 0}, {48, 22}, {120, 40}, {200, 60}};
   for (const auto& c : cases) {
     auto m = rich_model("en");
     const PaintSnapshot p = paint_frame(c.width, 30, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
@@ -348,5 +348,38 @@ TEST(DashboardPanePaint, PlacedBesideTheJournalFromFortyEightColumns) {
         break;
       }
     EXPECT_EQ(c.width - col, static_cast<std::size_t>(c.pane)) << c.width;
+  }
+}
+
+// Wider terminals give the pane more room, and its help and header never
+// lose words at the edge: what does not fit goes on to an indented row.
+TEST(DashboardPanePaint, HelpAndHeaderReadWholeAtEveryWidth) {
+  for (const std::uint16_t w : {80, 100, 200}) {
+    auto m = rich_model("en");
+    m.worker_rows.clear();  // fewer cards: the footers fit the pane's height
+    m.host_rows.clear();
+    const PaintSnapshot p = paint_frame(w, 60, [&](termui::Frame& f) { session_layout::draw_session(f, m); });
+    std::optional<std::uint16_t> title_row;
+    for (std::uint16_t y = 0; y < p.rows.size(); ++y)
+      if (p.rows[y].find(" Dashboard · Ctrl+\\ ") != std::string::npos) title_row = y;
+    ASSERT_TRUE(title_row) << w;
+    std::size_t col = 0;
+    for (std::uint16_t x = w; x-- > 0;)
+      if (p.buffer.at(x, *title_row + 1).symbol() == "│" && x < w - 20) {
+        col = x;
+        break;
+      }
+    const std::size_t pane = w - col;
+    EXPECT_EQ(pane, std::clamp<std::size_t>(w / 3, 22, 60)) << w;
+    // The pane's own text, row by row, without the journal to its left.
+    std::string text;
+    for (std::uint16_t y = *title_row + 1; y < p.rows.size(); ++y) {
+      std::string cells;
+      for (std::uint16_t x = static_cast<std::uint16_t>(col + 1); x < w; ++x) cells += p.buffer.at(x, y).symbol();
+      text += cells + "\n";
+    }
+    for (const char* words : {"Ctrl+B fold", "× dismiss/kill bg", "Tab·Enter·Ctrl+S", "j/k", "Esc", "Shift+Tab cycle",
+                              "Ctrl+O always-approve", "/mode", "1 awaiting", "1 failed", "working", "1 done"})
+      EXPECT_NE(text.find(words), std::string::npos) << w << ": " << words << "\n" << text;
   }
 }

@@ -15,6 +15,7 @@
 #include "support/p2a_capture.hpp"
 #include "support/paint_snapshot.hpp"
 #include "support/snapshot.hpp"
+#include "support/tasks_fixture.hpp"
 #include "tasks/tasks_strip.hpp"
 
 using model_tasks::BgTaskChrome;
@@ -248,6 +249,9 @@ TEST(TasksStripClose, EachKindOfItem) {
        "t1", {}, "task t1 · dismissed", false},
       {"monitor is hidden, not killed", [](auto& m) { add_task(m, "m1", "running", "tail", "", "monitor"); }, "m1",
        {}, "task m1 · dismissed", false},
+      {"worker is hidden from the strip", [](auto& m) { tasks_fixture::add_worker(m, "alpha", "running"); },
+       "worker:alpha", {},
+       "worker alpha · hidden from the strip · keeps working (dashboard)", false},
       {"checkpoint", [](auto& m) { m.route.checkpoint_kind = "budget"; }, "checkpoint", {},
        "checkpoint hidden · durable file kept · /checkpoint clear", false},
       {"queue opens its panel",
