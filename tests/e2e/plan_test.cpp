@@ -50,7 +50,9 @@ TEST_F(Plan, TextTypedForThePromptAnswersNothing) {
   // paused, which the key hint shows (the locale is Chinese here).
   const std::string held = "输入进入提示框 · 停顿后再作答";
   s.keys("Down");
-  ASSERT_TRUE(s.wait_screen(held)) << s.screen();
+  // The line marker shows once Down, and so all typed before it, was handled;
+  // the hint is gone once the pause has run out.
+  ASSERT_TRUE(s.wait_screen("▎ 1. split the lexer")) << s.screen();
   ASSERT_TRUE(s.wait_screen_without("split the lexer", held)) << s.screen();
   s.keys("3");
   ASSERT_TRUE(s.wait([&] { return of_type(s, "plan.decision").size() == 1; })) << s.screen();

@@ -201,21 +201,25 @@ model::AppModel session(std::uint16_t width, std::uint16_t height) {
 
 }  // namespace
 
-TEST(RowCache, RandomEventsDrawTheSameFrameAsAFreshModel) {
+// One seed per test, so the runs share the machine's cores.
+class RowCacheRandom : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RowCacheRandom, EventsDrawTheSameFrameAsAFreshModel) {
   const ThemeReset reset;
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
-    std::mt19937 rng(seed);
-    model::AppModel m = session(100, 30);
-    m.compact = false;
-    int serial = 0;
-    std::string trail = "seed " + std::to_string(seed) + ":";
-    for (int i = 0; i < 200; ++i) {
-      trail += " " + step(m, rng, serial);
-      expect_fresh(m, trail);
-      if (HasFatalFailure()) return;
-    }
+  const unsigned seed = GetParam();
+  std::mt19937 rng(seed);
+  model::AppModel m = session(100, 30);
+  m.compact = false;
+  int serial = 0;
+  std::string trail = "seed " + std::to_string(seed) + ":";
+  for (int i = 0; i < 200; ++i) {
+    trail += " " + step(m, rng, serial);
+    expect_fresh(m, trail);
+    if (HasFatalFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RowCacheRandom, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
 TEST(RowCache, PruningKeepsRowsInStepWithTheirBlocks) {
   const ThemeReset reset;
