@@ -19,6 +19,7 @@
 #include "prompt/prompt_editor.hpp"
 #include "prompt/prompt_send.hpp"
 #include "slash/panel_keys.hpp"
+#include "tasks/dashboard_keys.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -171,6 +172,9 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
 
 void handle_key(model::AppModel& m, const KeyEvent& key) {
   if (key.kind == termui::KeyKind::Release) return;
+  // A deletion or a stop waits for its one confirming key: whatever else
+  // comes first withdraws it, so it never fires after its question is gone.
+  if (home_keys::withdraw_unconfirmed_delete(m, key) || dashboard_keys::withdraw_unconfirmed_arm(m, key)) return;
   // Read afresh for every key: a changed TERM_PROGRAM counts at once.
   const TerminalFamily family = terminal_family::current();
   if (m.pending_permission) {
