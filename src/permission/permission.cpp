@@ -137,7 +137,8 @@ void apply_resolved(model::AppModel& m, const Json& payload) {
     const auto sep = block->title.rfind(kSep);
     const std::string tool = sep == std::string::npos ? block->title : block->title.substr(sep + kSep.size());
     block->title = "◆ Permission · " + tool + " · " + outcome;
-    block->body = "resolution " + outcome + (reason.empty() ? std::string() : "\nreason     " + reason);
+    model::assign_bounded(block->body,
+                          "resolution " + outcome + (reason.empty() ? std::string() : "\nreason     " + reason));
     block->collapsed = false;
     block->state = 2;
     block->kind = model::BlockKind::System;
