@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 using child_process::run;
@@ -195,4 +197,44 @@ TEST(ChildProcess, WorkingDirectoryErrorsAndNoTimeOut) {
   r = run({"/no/such/program"});
   EXPECT_FALSE(r.started);
   EXPECT_EQ(r.spawn_error, ENOENT);
+}
+
+// Children end with the pager: destroying a job, and the signal path's
+// end_all_groups, send SIGTERM and, to a group that shrugs it off, SIGKILL
+// after the grace. A child marked to outlive the pager is left alone.
+TEST(ChildProcess, JobsEndWithThePagerEvenWhenTheyIgnoreSigterm) {
+  struct Started {
+    std::unique_ptr<child_process::Job> job;
+    pid_t shell = 0;
+    pid_t background = 0;
+  };
+  const auto start = [](bool outlives) {
+    child_process::Options o;
+    o.outlives_pager = outlives;
+    Started s;
+    s.job = std::make_unique<child_process::Job>(
+        std::vector<std::string>{"sh", "-c", "trap '' TERM; echo $$; sleep 30 & echo $!; wait"}, o);
+    for (int i = 0; i < 3000 && std::count(s.job->out().begin(), s.job->out().end(), '\n') < 2; ++i) {
+      s.job->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::sscanf(s.job->out().c_str(), "%d\n%d", &s.shell, &s.background);
+    return s;
+  };
+  const auto gone = [](const Started& s) { return process_gone(s.shell) && process_gone(s.background); };
+
+  Started destroyed = start(false);
+  ASSERT_GT(destroyed.background, 0) << destroyed.job->out();
+  destroyed.job.reset();
+  EXPECT_TRUE(gone(destroyed));
+
+  Started ended = start(false);
+  Started kept = start(true);
+  ASSERT_GT(ended.background, 0) << ended.job->out();
+  ASSERT_GT(kept.background, 0) << kept.job->out();
+  child_process::end_all_groups();
+  EXPECT_TRUE(gone(ended));
+  EXPECT_FALSE(process_gone(kept.shell));
+  EXPECT_FALSE(process_gone(kept.background));
+  ::kill(-kept.shell, SIGKILL);
 }
