@@ -120,6 +120,8 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
 
   termui::Terminal terminal(out_fd, termui::terminal_size(out_fd).value_or(termui::Size{80, 24}));
   termui::EventReader reader(in_fd);
+  // Ctrl+Q quits even inside a paste whose end marker never came.
+  reader.keep_out_of_pastes("\x11");
 
   write_p2a_bytes(protocol::Envelope::encode_p2a("hello", hello_payload()));
   write_p2a_bytes(protocol::Envelope::encode_p2a("ui.ready", Json::object()));

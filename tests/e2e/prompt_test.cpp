@@ -140,3 +140,13 @@ TEST_F(Prompt, AShellCommandEndsWithThePagerWhateverSignalEndsIt) {
     ::kill(-group, SIGKILL);  // whatever a failure left behind
   }
 }
+
+TEST_F(Prompt, QuitActsEvenInsideAPasteWhoseEndNeverCame) {
+  Session s(std::string(HELLO_LINE) + "\n", "--session");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  // A paste starts and its end marker is lost; Ctrl+Q twice, all in one write.
+  s.bytes("1b 5b 32 30 30 7e 68 61 6c 66 11 11");
+  s.expect_terminal_restored();
+  EXPECT_EQ(s.file("status"), "0\n");
+  EXPECT_EQ(s.p2a_types().back(), "ui.quit");
+}
