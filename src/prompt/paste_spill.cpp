@@ -154,8 +154,10 @@ std::string path_to_at_token(model::AppModel& m, std::string_view path) {
     if (auto rest = path_tokens::strip_home_prefix(abs, *home)) token = "@~" + *rest;
   }
   if (token.empty()) token = "@" + abs;
-  if (selection::str_display_width(token) > 40) return register_path_alias(m, abs, base);
-  return token;
+  // Written as the engine reads a token; a path no draft can carry gets an alias.
+  const auto quoted = path_tokens::quote_token_path(token);
+  if (!quoted || selection::str_display_width(*quoted) > 40) return register_path_alias(m, abs, base);
+  return *quoted;
 }
 
 std::string register_path_alias(model::AppModel& m, std::string_view abs, std::string_view base_name) {
@@ -186,7 +188,7 @@ std::string expand_path_aliases_for_send(const model::AppModel& m, std::string_v
   for (const auto& [alias, path] : sorted) {
     const std::string token = "@" + alias;
     if (out.find(token) == std::string::npos) continue;
-    out = strings::replace_all(out, token, "@" + strings::replace_all(path, " ", "\\ "));
+    out = strings::replace_all(out, token, "@" + path_tokens::escape_white_space(path));
   }
   return out;
 }

@@ -49,7 +49,8 @@ std::string hex_millis(std::uint64_t unix_ms);
 std::uint64_t unix_millis_now();
 
 // The @token of a path for the draft: "@./rel", "@.rel", "@~/rest" or
-// "@/abs", replaced by an alias token when wider than 40 columns.
+// "@/abs" with its white space escaped, replaced by an alias token when
+// wider than 40 columns or holding what a draft cannot carry.
 std::string path_to_at_token(model::AppModel& m, std::string_view path);
 
 // "@" + a short alias for the absolute path `abs`, made from `base_name`;

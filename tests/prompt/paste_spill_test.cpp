@@ -181,7 +181,12 @@ TEST(PathToken, RelativeHomeAbsoluteAndAliases) {
   EXPECT_EQ(paste_spill::path_to_at_token(m, root + "/proj/.quorle/pastes/p1-2.txt"), "@.quorle/pastes/p1-2.txt");
   EXPECT_EQ(paste_spill::path_to_at_token(m, root + "/home/docs"), "@~/docs");
   EXPECT_EQ(paste_spill::path_to_at_token(m, "/usr"), "@/usr");
+  // A blank is written as the engine reads a token, as the aliases expand.
+  EXPECT_EQ(paste_spill::path_to_at_token(m, root + "/proj/my notes.txt"), "@./my\\ notes.txt");
   EXPECT_TRUE(m.path_aliases.empty());
+  // A name no draft can carry stands behind an alias.
+  EXPECT_EQ(paste_spill::path_to_at_token(m, "/tmp/a\x1b]0;x\x07.txt"), "@a-0-x-.txt");
+  m.path_aliases.clear();
 
   // 40 columns stay, 41 become an alias of the file name.
   const std::string forty = "/" + std::string(38, 'a');  // "@" + 39
