@@ -28,22 +28,30 @@ constexpr int kNameAttempts = 100;
 
 using private_file::Fd;
 
-// The private `folder` inside `parent`, an existing folder whose entries no
-// other user can change (`shared` names it otherwise).
+// What a .quorle folder the pager makes in a project holds, so that pastes
+// and images never show up as changes of the project.
+constexpr std::string_view kIgnoreEverything =
+    "# Pastes and images saved by quorle-pager: kept out of version control.\n*\n";
+
+// The private `folder` inside `parent`, an existing folder that no other
+// user can change, nor any folder on the way to it (`shared` names it
+// otherwise).
 int folder_in(const fs::path& parent, const char* folder, const char* shared, bool below_quorle, std::string& error) {
   Fd dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) {
     error = private_file::errno_text(errno);
     return -1;
   }
-  if (!private_file::entries_are_ours(dir.fd)) {
+  if (!private_file::entries_are_ours(dir.fd) || !private_file::path_is_ours(parent)) {
     error = shared;
     return -1;
   }
   if (below_quorle) {
+    bool created = false;
     Fd quorle{private_file::open_dir(dir.fd, ".quorle", {.mode = 0755, .must_own = true, .no_shared_writes = true},
-                                     error)};
+                                     error, &created)};
     if (quorle.fd < 0) return -1;
+    if (created) (void)private_file::create_with_text(quorle.fd, ".gitignore", kIgnoreEverything);
     std::swap(dir.fd, quorle.fd);
   }
   return private_file::open_dir(dir.fd, folder, {.mode = 0700, .make_private = true, .must_own = true}, error);
