@@ -235,6 +235,18 @@ TEST_F(StreamEvents, EveryWriteOfABlockKeepsItWithinTheBound) {
         {"user.message", {{"promptId", "p1"}, {"text", big('g')}}}},
        "user:p1"},
       {"a notice", {{"system.notice", {{"text", "Build failed\n" + big('n')}}}}, nullptr},
+      {"a turn's outcome placed again under its id",
+       {{"outcome.turn",
+         {{"blockId", "o"},
+          {"verifyStatus", "failed"},
+          {"verify", "incomplete · no verify evidence"},
+          {"changes", "one file"}}},
+        {"outcome.turn",
+         {{"blockId", "o"},
+          {"verifyStatus", "failed"},
+          {"verify", "incomplete · no verify evidence"},
+          {"changes", big('o')}}}},
+       "o"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
