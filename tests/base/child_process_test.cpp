@@ -102,6 +102,15 @@ bool process_gone(pid_t pid) {
   return all.empty() || (paren != std::string::npos && all.compare(paren, 3, ") Z") == 0);
 }
 
+// A killed process takes a moment to end on a loaded machine.
+bool process_ends(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (process_gone(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(ChildProcess, InheritsOnlyTheStandardDescriptors) {
@@ -125,11 +134,7 @@ TEST(ChildProcess, TimeOutKillsTheWholeProcessGroup) {
   EXPECT_TRUE(r.timed_out);
   const pid_t background = static_cast<pid_t>(std::atoi(r.out.c_str()));
   ASSERT_GT(background, 0) << r.out;
-  bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
-    gone = process_gone(background);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool gone = process_ends(background);
   EXPECT_TRUE(gone);
   if (!gone) ::kill(background, SIGKILL);
 }
@@ -221,7 +226,7 @@ TEST(ChildProcess, JobsEndWithThePagerEvenWhenTheyIgnoreSigterm) {
     std::sscanf(s.job->out().c_str(), "%d\n%d", &s.shell, &s.background);
     return s;
   };
-  const auto gone = [](const Started& s) { return process_gone(s.shell) && process_gone(s.background); };
+  const auto gone = [](const Started& s) { return process_ends(s.shell) && process_ends(s.background); };
 
   Started destroyed = start(false);
   ASSERT_GT(destroyed.background, 0) << destroyed.job->out();
