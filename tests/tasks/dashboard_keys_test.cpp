@@ -208,7 +208,8 @@ TEST(DashboardKeys, ListKeys) {
   EXPECT_EQ(m.status, "host cycle · next");
   press(m, ch('?'));
   EXPECT_EQ(m.status, "dashboard help · see journal");
-  EXPECT_TRUE(m.blocks.back().body.find("Esc           step-back (arm → search → select → close)") != std::string::npos);
+  EXPECT_TRUE(m.blocks.back().body.find("Esc           step-back (arm → search → select → close)") !=
+              std::string::npos);
 
   // With the journal focused p, g, n and r act.
   m.journal_focus = true;

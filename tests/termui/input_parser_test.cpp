@@ -183,9 +183,9 @@ TEST(InputParser, BytesKeptOutOfPastesStayKeysWhileThePasteGoesOn) {
       // A paste that lost its end marker, then Ctrl+Q twice typed at once.
       {{"\x1b[200~half a paste", "\x11\x11"}, {"Ctrl+Char(q)", "Ctrl+Char(q)"}, ""},
       // Inside a whole paste the byte is lifted out, the text around it kept.
-      {{"\x1b[200~ab\x11" "cd\x1b[201~"}, {"Ctrl+Char(q)", "paste 4 bytes"}, "abcd"},
+      {{"\x1b[200~ab\021cd\x1b[201~"}, {"Ctrl+Char(q)", "paste 4 bytes"}, "abcd"},
       // Split across reads.
-      {{"\x1b[200~ab", "\x11" "c", "d\x1b[201~x"}, {"Ctrl+Char(q)", "paste 4 bytes", "Char(x)"}, "abcd"},
+      {{"\x1b[200~ab", "\021c", "d\x1b[201~x"}, {"Ctrl+Char(q)", "paste 4 bytes", "Char(x)"}, "abcd"},
       // Other control bytes are still text of the paste.
       {{"\x1b[200~a\x03\x04\x1b[201~"}, {"paste 3 bytes"}, "a\x03\x04"},
   };
