@@ -149,10 +149,14 @@ std::uint16_t Buffer::write(std::uint16_t x, std::uint16_t y, std::string_view t
     // in 2 columns, not 6), so the row would no longer match the cells.
     // Apart, every terminal draws each part at the width counted here.
     if (is_filtered(c) || c == 0x200d || c == 0xfe0f) continue;
-    unsigned w = char_width(c);
+    // One that terminals draw at widths of their own shows as U+FFFD (ASCII
+    // never does, and it is most of every frame).
+    const bool replaced = c >= 0x80 && is_replaced_char(c);
+    unsigned w = replaced ? 1 : char_width(c);
     // A decoded character's own bytes are its UTF-8 form; only an invalid
-    // sequence needs the replacement character in its place.
-    const std::string_view sym = c == 0xfffd ? std::string_view("\xef\xbf\xbd") : text.substr(start, i - start);
+    // sequence or a replaced character needs the replacement in its place.
+    const std::string_view sym =
+        c == 0xfffd || replaced ? std::string_view("\xef\xbf\xbd") : text.substr(start, i - start);
     if (w == 0) {
       if (last_head == SIZE_MAX) continue;
       Cell& head = cells_[last_head];

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -36,6 +37,8 @@ class EventReader {
   // A paste with no byte for this long is taken as ended: its end marker
   // was lost, and every key after it would be swallowed as text.
   void set_paste_timeout(std::chrono::milliseconds d) { paste_timeout_ = d; }
+  // See InputParser::keep_out_of_pastes.
+  void keep_out_of_pastes(std::string bytes) { parser_.keep_out_of_pastes(std::move(bytes)); }
 
  private:
   void take(std::vector<Event>& events);

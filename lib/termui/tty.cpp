@@ -102,9 +102,12 @@ void set_default_and_raise(int sig) {
   raise(sig);
 }
 
+std::atomic<void (*)()> g_signal_hook{nullptr};
+
 void on_terminating_signal(int sig) {
   const int saved_errno = errno;
   restore_in_signal();
+  if (const auto hook = g_signal_hook.load()) hook();
   set_default_and_raise(sig);
   errno = saved_errno;
 }
@@ -297,6 +300,8 @@ int signal_pipe() {
   }();
   return fd;
 }
+
+void set_terminating_signal_hook(void (*hook)()) { g_signal_hook.store(hook); }
 
 TerminalGuard::TerminalGuard(int tty_fd, int out_fd) {
   static const bool at_exit_registered = [] { return std::atexit(restore_at_exit) == 0; }();

@@ -26,6 +26,12 @@ unsigned resume_count();
 // SIGCONT ('c'); SIGWINCH is watched from the first call on.
 int signal_pipe();
 
+// Runs in the handler of every terminating signal that finds a guard live,
+// after the terminal is restored and before the signal takes its default
+// action (the program's last words, such as ending its children). It must
+// be safe in a signal handler. Null: none.
+void set_terminating_signal_hook(void (*hook)());
+
 // Keyboard enhancement flags (progressive enhancement of the keyboard protocol).
 namespace keyboard_flags {
 inline constexpr std::uint8_t DisambiguateEscapeCodes = 1;

@@ -16,13 +16,24 @@ unsigned builtin_width(char32_t c) {
   return 1;
 }
 
+bool builtin_replaced(char32_t c) {
+  return c == 0x2028 || c == 0x2029 || (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe;
+}
+
 std::atomic<CharWidthFn> g_width{&builtin_width};
+std::atomic<ReplacedCharFn> g_replaced{&builtin_replaced};
 
 }  // namespace
 
 void set_char_width_fn(CharWidthFn fn) { g_width.store(fn ? fn : &builtin_width, std::memory_order_relaxed); }
 
 unsigned char_width(char32_t c) { return g_width.load(std::memory_order_relaxed)(c); }
+
+void set_replaced_char_fn(ReplacedCharFn fn) {
+  g_replaced.store(fn ? fn : &builtin_replaced, std::memory_order_relaxed);
+}
+
+bool is_replaced_char(char32_t c) { return g_replaced.load(std::memory_order_relaxed)(c); }
 
 char32_t decode_utf8(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);

@@ -14,6 +14,14 @@ using CharWidthFn = unsigned (*)(char32_t);
 void set_char_width_fn(CharWidthFn fn);
 unsigned char_width(char32_t c);
 
+// Characters that a cell shows as U+FFFD, one column wide, because
+// terminals disagree on how to draw them. The built-in test knows the line
+// and paragraph separators and the noncharacters; the application installs
+// one that knows every unassigned code point.
+using ReplacedCharFn = bool (*)(char32_t);
+void set_replaced_char_fn(ReplacedCharFn fn);
+bool is_replaced_char(char32_t c);
+
 // Sum of the character widths of UTF-8 text (invalid bytes count as U+FFFD).
 std::size_t str_width(std::string_view s);
 

@@ -24,14 +24,4 @@ void remove_blocks_if(model::AppModel& m, Pred pred) {
 // Removes the turn-progress card ("__turn_progress__").
 void remove_turn_progress(model::AppModel& m);
 
-// The most text one block keeps from the engine: a runaway stream would
-// otherwise take the memory and every frame's time.
-inline constexpr std::size_t kMaxBlockBytes = std::size_t{256} << 10;
-inline constexpr std::string_view kTrimmedMarker = "… earlier output trimmed\n";
-// Keeps `body` within kMaxBlockBytes: past it, the oldest text goes (whole
-// lines where one ends near the cut) behind kTrimmedMarker.
-void bound_block_text(std::string& body);
-// Appends `more` to `body`, then bounds it.
-void append_bounded(std::string& body, std::string_view more);
-
 }  // namespace a2p_blocks

@@ -103,7 +103,7 @@ bool acp_rate_limited(const Json& p) {
 
 void paint_block(Block& b, const journal_format::NoticePaint& paint, std::uint8_t state_and_tier) {
   b.title = paint.title;
-  b.body = paint.body;
+  model::assign_bounded(b.body, paint.body);
   b.collapsed = paint.collapsed;
   b.state = state_and_tier;
   b.tier = state_and_tier;
@@ -134,7 +134,7 @@ void apply_user_message(model::AppModel& m, const Json& p) {
   if (!id.empty()) {
     if (Block* b = a2p_blocks::find_block(m, id)) {
       // A shorter echo keeps the longer text typed here.
-      if (stripped.size() >= b->body.size()) b->body = stripped;
+      if (stripped.size() >= b->body.size()) model::assign_bounded(b->body, stripped);
       b->title = title;
       return;
     }
@@ -144,7 +144,7 @@ void apply_user_message(model::AppModel& m, const Json& p) {
       const bool same =
           nb == n || b->body == stripped || (!nb.empty() && (stripped.starts_with(nb) || b->body.starts_with(n)));
       if (same) {
-        if (b->body == stripped || stripped.size() >= b->body.size()) b->body = stripped;
+        if (b->body == stripped || stripped.size() >= b->body.size()) model::assign_bounded(b->body, stripped);
         b->title = title;
         return;
       }

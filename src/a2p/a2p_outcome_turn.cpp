@@ -93,10 +93,12 @@ std::optional<std::string> place_outcome_block(AppModel& m, const OutcomePayload
   b.collapsed = f.ok || f.interrupted || f.incomplete;
 
   std::string id = b.id;
-  if (Block* existing = a2p_blocks::find_block(m, b.id))
+  if (Block* existing = a2p_blocks::find_block(m, b.id)) {
+    model::bound_block_text(b.body);  // replaced in place, not pushed
     *existing = std::move(b);
-  else
+  } else {
     m.push_block(std::move(b));
+  }
   return id;
 }
 

@@ -237,7 +237,7 @@ void apply_needs_input(AppModel& m, const Json& payload) {
   if (it != m.blocks.end()) {
     it->id = id;
     it->title = title;
-    it->body = std::move(body);
+    model::assign_bounded(it->body, body);
     it->collapsed = false;
     it->state = 0;
     it->tier = 0;

@@ -146,7 +146,7 @@ void apply_tool_start(AppModel& m, const Json& p) {
 
   if (block) {
     block->title = std::move(title);
-    if (!detail.empty() || pending) block->body = detail;
+    if (!detail.empty() || pending) model::assign_bounded(block->body, detail);
     block->tier = tier;
     block->state = 2;
     block->collapsed = !expanded;
@@ -181,7 +181,7 @@ void apply_tool_progress(AppModel& m, const Json& p) {
 
   if (Block* block = a2p_blocks::find_block(m, id)) {
     if (block->state != 2) return;  // a late report for a settled run
-    if (!detail.empty()) block->body = detail;
+    if (!detail.empty()) model::assign_bounded(block->body, detail);
     if (!summary.empty()) {
       const bool live_title = block->title.starts_with("│") || starts_with_spinner(block->title);
       const bool keep = live_title ? summary.starts_with("│") : strings::starts_with_any(summary, {"│", "◆", "◇", "●"});

@@ -141,7 +141,7 @@ void settle_block(AppModel& m, Block& b, const std::string& s, bool editish, boo
   }
   if (!ok && !run && !names_failure(r)) r += " · failed";  // not by the glyph's colour alone
 
-  if (!detail.empty()) b.body = detail;
+  if (!detail.empty()) model::assign_bounded(b.body, detail);
   if (ok && run && !(preset_keeps_run_output(m.density_preset) && body_is_small(b.body))) b.body.clear();
 
   const bool todo =

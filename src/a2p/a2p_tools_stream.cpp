@@ -49,7 +49,7 @@ void apply_thinking_delta(AppModel& m, const Json& p) {
   m.route.thinking = true;
 
   if (Block* block = a2p_blocks::find_block(m, id)) {
-    a2p_blocks::append_bounded(block->body, delta);
+    model::append_bounded(block->body, delta);
     block->title = kThinkingLive;
     block->collapsed = true;
     block->state = 2;
@@ -59,7 +59,6 @@ void apply_thinking_delta(AppModel& m, const Json& p) {
     b.id = id;
     b.title = kThinkingLive;
     b.body = delta;
-    a2p_blocks::bound_block_text(b.body);
     b.collapsed = true;
     b.state = 2;
     b.kind = BlockKind::Thinking;
@@ -78,7 +77,7 @@ void apply_thinking_end(AppModel& m, const Json& p) {
   Block* block = a2p_blocks::find_block(m, id);
   if (block) {
     block->title = std::move(title);
-    if (!whole.empty() && block->body.empty()) block->body = whole;  // streamed text wins
+    if (!whole.empty() && block->body.empty()) model::assign_bounded(block->body, whole);  // streamed text wins
     block->collapsed = true;
     block->state = 1;
     block->tier = 2;
@@ -114,10 +113,9 @@ void apply_assistant(AppModel& m, const Json& p, std::string_view type) {
 
   if (Block* block = a2p_blocks::find_block(m, id)) {
     if (type.ends_with("delta")) {
-      a2p_blocks::append_bounded(block->body, body);
+      model::append_bounded(block->body, body);
     } else {
-      block->body = body;
-      a2p_blocks::bound_block_text(block->body);
+      model::assign_bounded(block->body, body);
     }
     block->title = journal_format::first_line(block->body);
     return;
@@ -127,19 +125,21 @@ void apply_assistant(AppModel& m, const Json& p, std::string_view type) {
   if (type.ends_with("final") && !t.empty()) {
     // A final under a new id often repeats or completes the streamed answer.
     if (Block* answer = newest_answer_of_turn(m)) {
-      const std::string_view shown = utf8::trim(answer->body);
+      // A trimmed answer is compared by the text it kept.
+      std::string_view shown = utf8::trim(answer->body);
+      if (shown.starts_with(model::kTrimmedMarker)) shown.remove_prefix(model::kTrimmedMarker.size());
       if (shown == t || shown.ends_with(t) || t.ends_with(shown)) {
         if (shown.size() < t.size()) {
-          answer->body = body;
-          answer->title = journal_format::first_line(body);
+          model::assign_bounded(answer->body, body);
+          answer->title = journal_format::first_line(answer->body);
         }
         return;
       }
     }
     if (append_to_turn && !m.blocks.empty() && m.blocks.back().kind == BlockKind::Assistant) {
       Block& last = m.blocks.back();
-      if (!utf8::trim(last.body).empty()) last.body += "\n\n";
-      last.body += t;
+      if (!utf8::trim(last.body).empty()) model::append_bounded(last.body, "\n\n");
+      model::append_bounded(last.body, t);
       last.title = journal_format::first_line(last.body);
       return;
     }
@@ -147,9 +147,8 @@ void apply_assistant(AppModel& m, const Json& p, std::string_view type) {
 
   Block b;
   b.id = id;
-  b.title = journal_format::first_line(body);
-  b.body = body;
-  a2p_blocks::bound_block_text(b.body);
+  model::assign_bounded(b.body, body);
+  b.title = journal_format::first_line(b.body);
   b.collapsed = false;
   b.state = 2;
   b.kind = BlockKind::Assistant;

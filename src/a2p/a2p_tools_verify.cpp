@@ -34,7 +34,7 @@ void note_on_tool(Block& b, const std::string& label, const std::string& command
     }
   }
   settle(b, ok);
-  if (!command.empty() && b.body.empty()) b.body = command;
+  if (!command.empty() && b.body.empty()) model::assign_bounded(b.body, command);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void apply_verify_result(model::AppModel& m, const Json& p) {
     if (block && block->kind == BlockKind::Verify) {
       block->title = std::move(label);
       settle(*block, ok);
-      if (!command.empty()) block->body = command;
+      if (!command.empty()) model::assign_bounded(block->body, command);
       return;
     }
     if (block && block->kind == BlockKind::Tool) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tui_loop.hpp"
+#include "base/child_process.hpp"
 #include "base/env.hpp"
 #include "config/pager_config.hpp"
 #include "entry.hpp"
@@ -104,6 +105,8 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   // The guard undoes every mode it entered, on every way out: a failed
   // set-up, the normal end, a signal or a crash.
   termui::TerminalGuard guard(in_fd, out_fd);
+  // A signal that ends the pager ends the commands it started too.
+  termui::set_terminating_signal_hook(&child_process::end_all_groups);
   if (auto ec = guard.enable_raw_mode()) return os_error(ec, "enable raw mode (need a real TTY for keyboard)");
   const bool mouse = input::mouse_capture_enabled();
   if (auto ec = guard.save_title()) return os_error(ec, "save the window title");
@@ -117,6 +120,8 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
 
   termui::Terminal terminal(out_fd, termui::terminal_size(out_fd).value_or(termui::Size{80, 24}));
   termui::EventReader reader(in_fd);
+  // Ctrl+Q quits even inside a paste whose end marker never came.
+  reader.keep_out_of_pastes("\x11");
 
   write_p2a_bytes(protocol::Envelope::encode_p2a("hello", hello_payload()));
   write_p2a_bytes(protocol::Envelope::encode_p2a("ui.ready", Json::object()));
@@ -154,6 +159,7 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   // Every step of the teardown runs whatever the loop's result; the engine
   // hears "ui.quit" last, after the terminal is back in its own state.
   guard.restore();
+  m.shell_job.reset();  // a command still running ends with the pager
   send_p2a("ui.quit", Json::object());
   return result;
 }

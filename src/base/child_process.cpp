@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -86,6 +88,67 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+// The process groups of the children started here whose leaders are not
+// reaped yet: what the pager ends when it is ended. Plain atomics, so a
+// signal handler may read them.
+constexpr std::size_t kMaxGroups = 32;
+std::atomic<pid_t> g_groups[kMaxGroups];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void note_group(pid_t group) {
+  for (auto& slot : g_groups) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, group)) return;
+  }
+}
+
+void forget_group(pid_t group) {
+  for (auto& slot : g_groups) {
+    pid_t mine = group;
+    if (slot.compare_exchange_strong(mine, 0)) return;
+  }
+}
+
+// Signals the group and its leader (which may have left it for a group of
+// its own); the leader is our unreaped child, so its pid is still its own.
+void signal_group(pid_t group, int sig) {
+  ::kill(-group, sig);
+  ::kill(group, sig);
+}
+
+// True once no process is left in the group, the leader reaped on the way.
+bool group_gone(pid_t group) {
+  int status = 0;
+  (void)::waitpid(group, &status, WNOHANG);
+  const auto none = [](pid_t target) { return ::kill(target, 0) != 0 && errno == ESRCH; };
+  return none(-group) && none(group);
+}
+
+// SIGTERM (and SIGCONT, so a stopped group hears it) to every group, SIGKILL
+// to those left after `grace`, the leaders reaped. Safe in a signal handler:
+// kill, waitpid and nanosleep only.
+void end_groups(const pid_t* groups, std::size_t n, std::chrono::milliseconds grace) {
+  for (std::size_t i = 0; i < n; ++i) {
+    signal_group(groups[i], SIGTERM);
+    signal_group(groups[i], SIGCONT);
+  }
+  constexpr long kStepMs = 10;
+  for (long waited = 0;; waited += kStepMs) {
+    bool all_gone = true;
+    for (std::size_t i = 0; i < n; ++i) all_gone = group_gone(groups[i]) && all_gone;
+    if (all_gone) return;
+    if (waited >= grace.count()) break;
+    const timespec step{0, kStepMs * 1'000'000};
+    ::nanosleep(&step, nullptr);
+  }
+  for (std::size_t i = 0; i < n; ++i) signal_group(groups[i], SIGKILL);
+  for (std::size_t i = 0; i < n; ++i) {
+    int status = 0;
+    while (::waitpid(groups[i], &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 // A started child and the pager's ends of its pipes (-1 where none).
 struct Spawned {
   int rc = 0;  // posix_spawn's error; 0 when it started
@@ -145,6 +208,7 @@ Spawned spawn_piped(const std::vector<std::string>& argv, const Options& options
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   sp.rc = ::posix_spawnp(&sp.pid, args[0], &actions, &attr, args.data(), envp.data());
+  if (sp.rc == 0 && !options.outlives_pager) note_group(sp.pid);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close_fd(out_pipe[1]);
@@ -199,6 +263,7 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    forget_group(pid);
   };
 
   // "Exited" is decided by the child's status, never by the end of its
@@ -211,8 +276,14 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   for (;;) {
     if (!exited_at) {
       const pid_t w = ::waitpid(pid, &status, WNOHANG);
-      if (w == pid) exited_at = Clock::now();
-      if (w < 0 && errno != EINTR) break;  // not our child any more: nothing to report
+      if (w == pid) {
+        exited_at = Clock::now();
+        forget_group(pid);
+      }
+      if (w < 0 && errno != EINTR) {
+        forget_group(pid);
+        break;  // not our child any more: nothing to report
+      }
     }
     if (exited_at && (open.empty() || Clock::now() >= *exited_at + kExitGrace)) break;
     if (!exited_at && deadline && Clock::now() >= *deadline) {
@@ -293,10 +364,8 @@ Job::~Job() {
   close_fd(out_fd_);
   close_fd(err_fd_);
   if (!result_.started || reaped_) return;
-  ::kill(-pid_, SIGKILL);
-  ::kill(pid_, SIGKILL);
-  while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-  }
+  forget_group(pid_);
+  end_groups(&pid_, 1, kEndGrace);
 }
 
 bool Job::poll() {
@@ -307,6 +376,7 @@ bool Job::poll() {
     if (w == pid_ || (w < 0 && errno != EINTR)) {
       reaped_ = true;
       exited_at_ = now;
+      forget_group(pid_);
     }
   }
   char buf[4096];
@@ -345,6 +415,14 @@ void Job::interrupt() {
   ::kill(-pid_, kLadder[rung_]);
   ++rung_;
   rung_at_ = Clock::now();
+}
+
+void end_all_groups() {
+  pid_t groups[kMaxGroups];
+  std::size_t n = 0;
+  for (auto& slot : g_groups)
+    if (const pid_t g = slot.exchange(0); g > 0) groups[n++] = g;
+  end_groups(groups, n, kEndGrace);
 }
 
 AttachedResult run_attached(const std::vector<std::string>& argv) {

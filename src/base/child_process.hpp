@@ -25,7 +25,13 @@ struct Options {
   // When set, standard input is a pipe that receives this text and is then
   // closed, so the child sees its end.
   std::optional<std::string> input;
+  // Left running when the pager ends (a file opener and the viewer it
+  // starts); every other child's process group ends with the pager.
+  bool outlives_pager = false;
 };
+
+// How long a process group has between SIGTERM and SIGKILL when it is ended.
+inline constexpr std::chrono::milliseconds kEndGrace{500};
 
 struct Result {
   bool started = false;
@@ -45,7 +51,8 @@ Result run(const std::vector<std::string>& argv, const Options& options = {});
 // A child run beside the caller's own loop (options.timeout and input do not
 // apply): `poll` reads what it wrote so far without waiting, keeping at most
 // `max_output` bytes per stream while counting every character. Destroying
-// a job that still runs kills its process group.
+// a job that still runs ends its process group (SIGTERM, then SIGKILL after
+// kEndGrace).
 class Job {
  public:
   Job(const std::vector<std::string>& argv, const Options& options);
@@ -84,6 +91,11 @@ class Job {
   std::size_t out_chars_ = 0;
   std::size_t err_chars_ = 0;
 };
+
+// Ends the process group of every child still running (SIGTERM, then SIGKILL
+// after kEndGrace): for the pager's own end by a signal, so only calls that
+// are safe in a signal handler are made.
+void end_all_groups();
 
 // A program that takes over the terminal for a while (an external editor).
 struct AttachedResult {

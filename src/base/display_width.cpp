@@ -36,7 +36,20 @@ const bool kWidthTableInstalled = (install_width_table(), true);
 
 }  // namespace
 
-void install_width_table() { termui::set_char_width_fn(&char_display_width); }
+void install_width_table() {
+  termui::set_char_width_fn(&char_display_width);
+  termui::set_replaced_char_fn(&drawn_as_replacement);
+}
+
+bool drawn_as_replacement(char32_t c) {
+  if (c < 0x300) return false;  // all assigned
+  for (const Range& r : kZeroWidth) {
+    if (c >= r.lo && c <= r.hi) return false;  // joined to the character before, as measured
+  }
+  const auto* after = std::upper_bound(std::begin(kDrawnAsReplacement), std::end(kDrawnAsReplacement), c,
+                                       [](char32_t v, const Range& r) { return v < r.lo; });
+  return after != std::begin(kDrawnAsReplacement) && c <= (after - 1)->hi;
+}
 
 unsigned char_display_width(char32_t c) {
   if (c == 0) return 0;

@@ -12,7 +12,12 @@ namespace selection {
 
 // Columns of one character: 0, 1, 2, or 4 for a tab.
 unsigned char_display_width(char32_t c);
-// Makes char_display_width the toolkit's cell width. Also done during static
+// Characters terminals draw at widths of their own (unassigned code points,
+// the line and paragraph separators): cells show U+FFFD in their place, the
+// one column they are measured at.
+bool drawn_as_replacement(char32_t c);
+// Makes char_display_width the toolkit's cell width, and
+// drawn_as_replacement its replaced characters. Also done during static
 // initialisation; calling it from main keeps it independent of link order.
 void install_width_table();
 

@@ -102,6 +102,9 @@ ResolvedPath resolve_links(const fs::path& path) {
 std::optional<std::string> replace_file(const fs::path& path, std::string_view bytes, std::optional<fs::perms> mode) {
   const ResolvedPath target = resolve_links(path);
   if (!target.error.empty()) return target.error;
+  // Root could otherwise replace, through a link, a file another user owns.
+  struct stat st {};
+  if (::lstat(target.path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) return std::string("owned by another user");
   std::error_code ec;
   if (!mode) {
     const fs::file_status old = fs::status(target.path, ec);

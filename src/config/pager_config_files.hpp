@@ -41,7 +41,8 @@ ResolvedPath resolve_links(const std::filesystem::path& path);
 // Replaces the file `path` finally names with `bytes` without ever leaving it
 // half written: a temporary file beside it is written, flushed and renamed
 // over it, so a symbolic link stays a link. The new file gets `mode`, else
-// the old file's permissions, else owner read and write only. Returns the
+// the old file's permissions, else owner read and write only. A file that
+// another user owns is left alone ("owned by another user"). Returns the
 // error text, if any.
 std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                         std::optional<std::filesystem::perms> mode = std::nullopt);

@@ -88,6 +88,12 @@ bool deletable(const model::ResumeItem& it) {
   return s.empty() || s == "quorle" || s == "dizuzoz";
 }
 
+// How the question names an entry: its title's first 40 characters, else
+// its id's first 8.
+std::string delete_name(const model::ResumeItem& it) {
+  return std::string(it.title.empty() ? utf8::first_chars(it.id, 8) : utf8::first_chars(it.title, 40));
+}
+
 void arm_delete(model::AppModel& m, const std::vector<std::size_t>& shown) {
   if (m.resume_selected >= shown.size()) return;
   const std::size_t i = shown[m.resume_selected];
@@ -99,8 +105,7 @@ void arm_delete(model::AppModel& m, const std::vector<std::size_t>& shown) {
   }
   m.resume_pending_delete = i;
   m.resume_pending_delete_id = it.id;
-  const std::string_view name = it.title.empty() ? utf8::first_chars(it.id, 8) : utf8::first_chars(it.title, 40);
-  m.status = "delete «" + std::string(name) + "» permanently? press y to confirm · esc cancel";
+  m.status = delete_prompt(delete_name(it));
 }
 
 // Sends the deletion of the armed session; the row goes when the engine's
@@ -115,12 +120,10 @@ void confirm_delete(model::AppModel& m) {
   m.status = "delete requested · " + std::string(utf8::first_chars(it.id, 8)) + "…";
 }
 
-// q or Esc: an armed deletion, then search and filter, then the picker itself.
+// q or Esc (an armed deletion has taken the press before): search and
+// filter, then the picker itself.
 void leave_resume_step(model::AppModel& m) {
-  if (m.resume_pending_delete) {
-    disarm_delete(m);
-    m.status = "delete cancelled · ↑↓ · Del delete · enter · esc";
-  } else if (!m.resume_search_text.empty() || !m.resume_source_filter.empty()) {
+  if (!m.resume_search_text.empty() || !m.resume_source_filter.empty()) {
     m.resume_search_text.clear();
     m.resume_source_filter.clear();
     m.resume_search_active = false;
@@ -130,7 +133,6 @@ void leave_resume_step(model::AppModel& m) {
     m.screen = Screen::Home;
     m.resume_search_text.clear();
     m.resume_search_active = false;
-    disarm_delete(m);
     m.status = "↑↓ select · enter · n/r/w/c/q";
   }
 }
@@ -332,12 +334,36 @@ void handle_changelog_key(model::AppModel& m, termui::KeyCode key) {
   }
 }
 
+std::string delete_prompt(std::string_view name) {
+  return "delete «" + std::string(name) + "» permanently? press y to confirm · esc cancel";
+}
+
+std::optional<std::string> armed_delete_name(const model::AppModel& m) {
+  const auto armed = m.resume_pending_delete;
+  if (!armed || *armed >= m.resume_items.size() || m.resume_items[*armed].id != m.resume_pending_delete_id)
+    return std::nullopt;
+  return delete_name(m.resume_items[*armed]);
+}
+
+bool withdraw_unconfirmed_delete(model::AppModel& m, const termui::KeyEvent& k) {
+  if (!m.resume_pending_delete) return false;
+  const bool plain = !key_match::ctrl(k) && !key_match::alt(k);
+  const bool listing = m.screen == Screen::ResumePicker && !m.resume_search_active;
+  if (listing && plain && key_match::char_in(k, U"yY")) return false;
+  disarm_delete(m);
+  if (!listing) return false;
+  m.status = "delete cancelled · ↑↓ · Del delete · enter · esc";
+  // Esc and q answer the question; any other key goes on to do its own work.
+  return k.code.key == Key::Esc || (plain && k.code.is_char('q'));
+}
+
 void activate_resume_item(model::AppModel& m, std::size_t index) {
   if (index >= m.resume_items.size()) {
     m.status = "no session selected";
     return;
   }
   const model::ResumeItem it = m.resume_items[index];
+  disarm_delete(m);
   m.enter_session();
   if (it.resumable && (it.source.empty() || it.source == "quorle")) {
     m.begin_session_starting();
@@ -383,24 +409,19 @@ void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModif
       }
       return;
     case Key::Enter:
-      disarm_delete(m);
       if (m.resume_selected < shown.size()) activate_resume_item(m, shown[m.resume_selected]);
       return;
     case Key::Up:
-      disarm_delete(m);
       if (m.resume_selected > 0) --m.resume_selected;
       return;
     case Key::Down:
-      disarm_delete(m);
       if (m.resume_selected + 1 < shown.size()) ++m.resume_selected;
       return;
     case Key::Home:
-      disarm_delete(m);
       m.resume_selected = 0;
       return;
     case Key::End:
       if (!shown.empty()) {
-        disarm_delete(m);
         m.resume_selected = shown.size() - 1;
       }
       return;
@@ -419,20 +440,16 @@ void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModif
   const char32_t c = key.ch;
   switch (c) {
     case 'k':
-      disarm_delete(m);
       if (m.resume_selected > 0) --m.resume_selected;
       return;
     case 'j':
-      disarm_delete(m);
       if (m.resume_selected + 1 < shown.size()) ++m.resume_selected;
       return;
     case '/':
-      disarm_delete(m);
       m.begin_resume_search();
       return;
     case 'f':
     case 'F':
-      disarm_delete(m);
       m.cycle_resume_source_filter();
       return;
     case 'y':

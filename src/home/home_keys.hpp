@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "termui/events.hpp"
 
@@ -31,6 +33,15 @@ void handle_changelog_key(model::AppModel& m, termui::KeyCode key);
 
 // The resume picker needs Ctrl: it tells typed letters from Ctrl+/ search.
 void handle_resume_key(model::AppModel& m, termui::KeyCode key, termui::KeyModifiers mods);
+// The question an armed deletion asks, naming the entry by `name`.
+std::string delete_prompt(std::string_view name);
+// How the question names the entry armed for deletion; none when nothing
+// (or an entry no longer listed) is armed.
+std::optional<std::string> armed_delete_name(const model::AppModel& m);
+// A deletion is armed only while its question shows: every key but a plain
+// y on the picker's list withdraws it. True when the key was the answer
+// (Esc, q) and has no other work.
+bool withdraw_unconfirmed_delete(model::AppModel& m, const termui::KeyEvent& k);
 // Resumes an own session or asks the engine to import a foreign one;
 // `index` is into `resume_items`.
 void activate_resume_item(model::AppModel& m, std::size_t index);

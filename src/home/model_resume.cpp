@@ -48,6 +48,8 @@ void AppModel::show_resume_picker() {
   resume_selected = 0;
   resume_search_text.clear();
   resume_search_active = false;
+  resume_pending_delete.reset();
+  resume_pending_delete_id.clear();
   status = kResumePickerStatus;
 }
 

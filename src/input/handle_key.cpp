@@ -20,6 +20,7 @@
 #include "prompt/prompt_editor.hpp"
 #include "prompt/prompt_send.hpp"
 #include "slash/panel_keys.hpp"
+#include "tasks/dashboard_keys.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -196,6 +197,9 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
   // workbench) tell their typing from their own keys themselves.
   const bool workbench = m.plan_workbench.open && m.screen == Screen::Session && !(m.panel_overlay && m.panel_open());
   if (typing_guard::printable(key) && !m.pending_permission && !workbench) typing_guard::note_typed(m);
+  // A deletion or a stop waits for its one confirming key: whatever else
+  // comes first withdraws it, so it never fires after its question is gone.
+  if (home_keys::withdraw_unconfirmed_delete(m, key) || dashboard_keys::withdraw_unconfirmed_arm(m, key)) return;
   // Read afresh for every key: a changed TERM_PROGRAM counts at once.
   const TerminalFamily family = terminal_family::current();
   if (m.pending_permission) {

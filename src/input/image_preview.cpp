@@ -80,6 +80,7 @@ std::optional<fs::path> previewable(const model::AppModel& m, std::string_view p
 std::optional<std::string> start_opener(const fs::path& path) {
   child_process::Options options;
   options.max_output = 4096;
+  options.outlives_pager = true;  // the viewer it opens is the user's
   auto job = std::make_shared<child_process::Job>(image_chip::open_path_command(path.string()), options);
   if (!job->started()) return std::error_code(job->spawn_error(), std::generic_category()).message();
   try {

@@ -27,6 +27,19 @@ enum class BlockKind : std::uint8_t {
   Permission = 7,
 };
 
+// The most text one block keeps: a runaway engine text would otherwise take
+// the memory and every frame's time. Past it the oldest text goes (whole
+// lines where one ends near the cut) behind kTrimmedMarker.
+inline constexpr std::size_t kMaxBlockBytes = std::size_t{256} << 10;
+inline constexpr std::string_view kTrimmedMarker = "… earlier output trimmed\n";
+// Keeps `body` within kMaxBlockBytes.
+void bound_block_text(std::string& body);
+// Appends `more` to `body`, then bounds it; of a huge `more` only the part
+// that can stay is copied.
+void append_bounded(std::string& body, std::string_view more);
+// `body` becomes `text`, bounded the same way.
+void assign_bounded(std::string& body, std::string_view text);
+
 // One journal block.
 struct Block {
   std::string id;
@@ -106,13 +119,16 @@ class BlockList {
   reverse_iterator rbegin() { return touch_all(), items_.rbegin(); }
   reverse_iterator rend() { return touch_all(), items_.rend(); }
 
+  // Every block comes in bounded; one changed in place is bounded by its writer.
   void push_back(Block b) {
+    bound_block_text(b.body);
     items_.push_back(std::move(b));
     stamps_.push_back(fresh());
   }
   template <typename... Args>
   Block& emplace_back(Args&&... args) {
     Block& b = items_.emplace_back(std::forward<Args>(args)...);
+    bound_block_text(b.body);
     stamps_.push_back(fresh());
     return b;
   }
@@ -129,6 +145,7 @@ class BlockList {
     while (size() < n) push_back(Block{});
   }
   iterator insert(const_iterator at, Block b) {
+    bound_block_text(b.body);
     const auto k = at - items_.cbegin();
     stamps_.insert(stamps_.cbegin() + k, fresh());
     return items_.insert(at, std::move(b));

@@ -1,5 +1,5 @@
-// The journal block list: pushing with first-seen times and pruning, system
-// notices and route markers.
+// The journal block list: the bound on a block's text, pushing with
+// first-seen times and pruning, system notices and route markers.
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +16,30 @@ constexpr std::size_t kMaxBlocks = 1000;
 constexpr std::string_view kRouteMarkerHead = "◆ Route ·";
 
 }  // namespace
+
+void bound_block_text(std::string& body) {
+  if (body.size() <= kMaxBlockBytes) return;
+  // Keep three quarters, so a growing block is cut once per quarter, not per delta.
+  std::size_t cut = body.size() - kMaxBlockBytes / 4 * 3;
+  if (const std::size_t nl = body.find('\n', cut); nl != std::string::npos && nl - cut < 4096) cut = nl + 1;
+  while (cut < body.size() && (static_cast<unsigned char>(body[cut]) & 0xc0) == 0x80) ++cut;
+  body.replace(0, cut, kTrimmedMarker);
+}
+
+void append_bounded(std::string& body, std::string_view more) {
+  if (more.size() > kMaxBlockBytes) {
+    // Only the newest part of a huge piece could stay: never copy the rest,
+    // but keep one byte past the bound, so the cut shows its marker.
+    more.remove_prefix(more.size() - kMaxBlockBytes - 1);
+  }
+  body.append(more);
+  bound_block_text(body);
+}
+
+void assign_bounded(std::string& body, std::string_view text) {
+  body.clear();
+  append_bounded(body, text);
+}
 
 std::uint64_t next_block_stamp() {
   static std::atomic<std::uint64_t> last{0};

@@ -159,8 +159,8 @@ void settle_request_block(model::AppModel& m, std::string_view request_id, std::
     tool = tool.substr(sep + kSep.size());
   }
   block->title = std::string(kSettledTitle) + tool + " · " + std::string(outcome);
-  block->body =
-      "resolution " + std::string(outcome) + (reason.empty() ? std::string() : "\nreason     " + std::string(reason));
+  model::assign_bounded(block->body, "resolution " + std::string(outcome) +
+                                         (reason.empty() ? std::string() : "\nreason     " + std::string(reason)));
   block->collapsed = false;
   block->state = 2;
   block->kind = model::BlockKind::System;

@@ -28,22 +28,30 @@ constexpr int kNameAttempts = 100;
 
 using private_file::Fd;
 
-// The private `folder` inside `parent`, an existing folder whose entries no
-// other user can change (`shared` names it otherwise).
+// What a .quorle folder the pager makes in a project holds, so that pastes
+// and images never show up as changes of the project.
+constexpr std::string_view kIgnoreEverything =
+    "# Pastes and images saved by quorle-pager: kept out of version control.\n*\n";
+
+// The private `folder` inside `parent`, an existing folder that no other
+// user can change, nor any folder on the way to it (`shared` names it
+// otherwise).
 int folder_in(const fs::path& parent, const char* folder, const char* shared, bool below_quorle, std::string& error) {
   Fd dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) {
     error = private_file::errno_text(errno);
     return -1;
   }
-  if (!private_file::entries_are_ours(dir.fd)) {
+  if (!private_file::entries_are_ours(dir.fd) || !private_file::path_is_ours(parent)) {
     error = shared;
     return -1;
   }
   if (below_quorle) {
+    bool created = false;
     Fd quorle{private_file::open_dir(dir.fd, ".quorle", {.mode = 0755, .must_own = true, .no_shared_writes = true},
-                                     error)};
+                                     error, &created)};
     if (quorle.fd < 0) return -1;
+    if (created) (void)private_file::create_with_text(quorle.fd, ".gitignore", kIgnoreEverything);
     std::swap(dir.fd, quorle.fd);
   }
   return private_file::open_dir(dir.fd, folder, {.mode = 0700, .make_private = true, .must_own = true}, error);
@@ -154,8 +162,10 @@ std::string path_to_at_token(model::AppModel& m, std::string_view path) {
     if (auto rest = path_tokens::strip_home_prefix(abs, *home)) token = "@~" + *rest;
   }
   if (token.empty()) token = "@" + abs;
-  if (selection::str_display_width(token) > 40) return register_path_alias(m, abs, base);
-  return token;
+  // Written as the engine reads a token; a path no draft can carry gets an alias.
+  const auto quoted = path_tokens::quote_token_path(token);
+  if (!quoted || selection::str_display_width(*quoted) > 40) return register_path_alias(m, abs, base);
+  return *quoted;
 }
 
 std::string register_path_alias(model::AppModel& m, std::string_view abs, std::string_view base_name) {
@@ -186,7 +196,7 @@ std::string expand_path_aliases_for_send(const model::AppModel& m, std::string_v
   for (const auto& [alias, path] : sorted) {
     const std::string token = "@" + alias;
     if (out.find(token) == std::string::npos) continue;
-    out = strings::replace_all(out, token, "@" + strings::replace_all(path, " ", "\\ "));
+    out = strings::replace_all(out, token, "@" + path_tokens::escape_white_space(path));
   }
   return out;
 }

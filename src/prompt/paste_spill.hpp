@@ -29,8 +29,10 @@ struct SavedFile {
 // an existing file: a taken name gets "-1", "-2", ... before the extension.
 // An empty `cwd` means the process's current directory. The working folder
 // is never created, and its folders are used only when no other user can
-// change them; otherwise (or when saving there fails) the file goes to
-// "pastes" in the configuration folder and `fallback_reason` says why.
+// change them nor any folder above them; otherwise (or when saving there
+// fails) the file goes to "pastes" in the configuration folder and
+// `fallback_reason` says why. A .quorle folder made here gets an ignore file
+// that keeps all of it out of version control.
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text);
 // The same at a given wall-clock time (Unix milliseconds).
 SavedFile spill_paste_to_file(std::string_view cwd, std::string_view text, std::uint64_t unix_ms);
@@ -49,7 +51,8 @@ std::string hex_millis(std::uint64_t unix_ms);
 std::uint64_t unix_millis_now();
 
 // The @token of a path for the draft: "@./rel", "@.rel", "@~/rest" or
-// "@/abs", replaced by an alias token when wider than 40 columns.
+// "@/abs" with its white space escaped, replaced by an alias token when
+// wider than 40 columns or holding what a draft cannot carry.
 std::string path_to_at_token(model::AppModel& m, std::string_view path);
 
 // "@" + a short alias for the absolute path `abs`, made from `base_name`;

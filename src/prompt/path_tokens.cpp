@@ -10,6 +10,7 @@
 #include "base/env.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "termui/width.hpp"
 
 namespace path_tokens {
 namespace {
@@ -253,6 +254,50 @@ std::string compact_path_display(std::string_view path, std::size_t budget) {
   if (selection::str_display_width(one) <= budget) return one;
   // Still within the budget: the last segment is cut after "…/".
   return selection::truncate_to_display_width(one, budget);
+}
+
+std::string escape_white_space(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t start = i;
+    if (utf8::is_white_space(utf8::decode(path, i))) out += '\\';
+    out.append(path.substr(start, i - start));
+  }
+  return out;
+}
+
+std::optional<std::string> quote_token_path(std::string_view path) {
+  for (std::size_t i = 0; i < path.size();) {
+    const char32_t c = utf8::decode(path, i);
+    if (termui::is_control(c) || c == 0x2028 || c == 0x2029) return std::nullopt;
+  }
+  return escape_white_space(path);
+}
+
+std::string unquote_token_path(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t next = i;
+    if (text[i] == '\\' && i + 1 < text.size() && utf8::is_white_space(utf8::decode(text, ++next))) {
+      out.append(text.substr(i + 1, next - i - 1));
+      i = next;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+bool has_bare_white_space(std::string_view text) {
+  bool escaped = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = utf8::decode(text, i);
+    if (utf8::is_white_space(c) && !escaped) return true;
+    escaped = c == '\\' && !escaped;
+  }
+  return false;
 }
 
 std::string sanitize_alias_base(std::string_view text) {

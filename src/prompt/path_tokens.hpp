@@ -41,6 +41,17 @@ std::optional<std::string> strip_home_prefix(std::string_view path, std::string_
 // The path shortened to `budget` columns, keeping its last segments.
 std::string compact_path_display(std::string_view path, std::size_t budget);
 
+// An @token's path as the draft writes it: each white space after a
+// backslash ("my\ notes.txt"), since the engine ends a token at white space.
+std::string escape_white_space(std::string_view path);
+// The same, or none for a path a draft cannot carry: one holding a control
+// character or a line or paragraph separator.
+std::optional<std::string> quote_token_path(std::string_view path);
+// The path an @token's text names: "\" before white space removed.
+std::string unquote_token_path(std::string_view text);
+// White space in `text` not escaped by a backslash: where a token ends.
+bool has_bare_white_space(std::string_view text);
+
 // A short name of safe characters ([A-Za-z0-9_.-]) for an alias.
 std::string sanitize_alias_base(std::string_view text);
 

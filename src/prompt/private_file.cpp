@@ -15,11 +15,13 @@ Fd::~Fd() {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
-int open_dir(int parent, const char* name, const DirOptions& options, std::string& error) {
-  if (::mkdirat(parent, name, options.mode) != 0 && errno != EEXIST) {
+int open_dir(int parent, const char* name, const DirOptions& options, std::string& error, bool* created) {
+  const bool made = ::mkdirat(parent, name, options.mode) == 0;
+  if (!made && errno != EEXIST) {
     error = errno_text(errno);
     return -1;
   }
+  if (created) *created = made;
   const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = errno_text(errno);
@@ -48,6 +50,23 @@ int open_dir(int parent, const char* name, const DirOptions& options, std::strin
     return -1;
   }
   return fd;
+}
+
+bool path_is_ours(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path written = std::filesystem::absolute(dir, ec);
+  if (ec) return false;
+  const std::filesystem::path real = std::filesystem::canonical(dir, ec);
+  if (ec) return false;
+  for (const std::filesystem::path& p : {written, real}) {
+    std::filesystem::path at;
+    for (const std::filesystem::path& part : p) {
+      at /= part;
+      const Fd d(::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (d.fd < 0 || !entries_are_ours(d.fd)) return false;
+    }
+  }
+  return true;
 }
 
 bool entries_are_ours(int fd) {

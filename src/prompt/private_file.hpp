@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,16 @@ struct DirOptions {
 // unless sticky.
 bool entries_are_ours(int fd);
 
+// True when no other user can change any folder on the way to `dir`, as
+// written and with its links resolved: each passes entries_are_ours. A file
+// below it is then read back by its path as it was written.
+bool path_is_ours(const std::filesystem::path& dir);
+
 // Opens `name` inside the directory `parent` (a descriptor, or AT_FDCWD),
 // creating it when missing; never through a symbolic link. -1 with the
 // operating system's text in `error` on failure.
-int open_dir(int parent, const char* name, const DirOptions& options, std::string& error);
+// `created` (when given) says whether this call made it.
+int open_dir(int parent, const char* name, const DirOptions& options, std::string& error, bool* created = nullptr);
 
 // Creates `name` in `dir` as a new file (mode 0600, no symbolic link, never
 // over an existing file) holding `text`. Returns errno (EEXIST when the

@@ -4,6 +4,7 @@
 
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
+#include "home/home_keys.hpp"
 #include "home/resume_rows.hpp"
 #include "home/resume_source_badge.hpp"
 #include "model/model.hpp"
@@ -198,10 +199,17 @@ void draw(termui::Frame& f, model::AppModel& m) {
   termui::Paragraph(std::move(lines)).render(inner, f.buffer());
 
   std::vector<Line> footer{Line(Span(footer_hint(m), kGrey))};
-  // The picker's own answers (a refused deletion, its confirmation) show here.
-  if (m.status != selection::kResumePickerStatus)
-    footer.emplace_back(Span("  " + m.status, m.resume_pending_delete ? Style{}.with_fg(colors::Yellow).bold()
-                                                                      : Style{}.with_fg(colors::Gray)));
+  // An armed deletion asks its question here for as long as it is armed,
+  // whatever else set the status, the name cut so the keys stay in view.
+  if (const auto name = home_keys::armed_delete_name(m)) {
+    const std::size_t fixed = 2 + selection::str_display_width(home_keys::delete_prompt(""));
+    const std::size_t room = bands[2].width > fixed ? bands[2].width - fixed : 1;
+    footer.emplace_back(Span("  " + home_keys::delete_prompt(selection::truncate_to_display_width(*name, room)),
+                             Style{}.with_fg(colors::Yellow).bold()));
+  } else if (m.status != selection::kResumePickerStatus) {
+    // The picker's own answers (a refused or cancelled deletion) show here.
+    footer.emplace_back(Span("  " + m.status, Style{}.with_fg(colors::Gray)));
+  }
   termui::Paragraph(std::move(footer)).render(bands[2], f.buffer());
 }
 

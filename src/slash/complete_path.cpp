@@ -7,6 +7,7 @@
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "prompt/path_tokens.hpp"
 #include "slash/complete.hpp"
 
 namespace complete {
@@ -66,7 +67,10 @@ void walk_complete_at(const fs::path& dir, std::string_view prefix, const std::s
     if (rows.size() >= kMaxRows || budget.out_of_time()) return;
     const std::string name = entry_name(*it);
     if (name.starts_with('.')) continue;
-    const std::string path = rel.empty() ? name : rel + "/" + name;
+    // A name a draft cannot carry is never offered, nor anything below it.
+    const auto quoted = path_tokens::quote_token_path(name);
+    if (!quoted) continue;
+    const std::string path = rel.empty() ? *quoted : rel + "/" + *quoted;
     if (real_directory(*it)) {
       if (!skipped_folder(name)) walk_complete_at(it->path(), prefix, path, depth + 1, max_depth, rows, budget);
       continue;
@@ -83,19 +87,19 @@ std::vector<CompletionItem> complete_at(std::string_view token, std::string_view
   const std::size_t at = token.rfind('@');
   if (at == std::string_view::npos || (at > 0 && !is_ascii_space(token[at - 1]))) return {};
   const std::string_view fragment = token.substr(at + 1);
-  if (strings::has_white_space(fragment)) return {};
+  // White space written "\ " is part of a name.
+  if (path_tokens::has_bare_white_space(fragment)) return {};
   const std::size_t slash = fragment.rfind('/');
   const std::string_view dir_part =
       slash == std::string_view::npos ? std::string_view{} : fragment.substr(0, slash + 1);
-  const std::string_view raw_prefix = fragment.substr(dir_part.size());
-  const std::string prefix = utf8::ascii_lower(raw_prefix);
+  const std::string prefix = utf8::ascii_lower(path_tokens::unquote_token_path(fragment.substr(dir_part.size())));
 
   const fs::path base = root.empty() ? fs::path(".") : fs::path(std::string(root));
   fs::path listed = base;
   if (!dir_part.empty()) {
     // An absolute folder part replaces the root. A folder that does not
     // exist offers nothing: every row names a path that is there.
-    listed = base / std::string(dir_part);
+    listed = base / path_tokens::unquote_token_path(dir_part);
     std::error_code ec;
     if (!fs::is_directory(listed, ec)) return {};
   }
@@ -111,9 +115,11 @@ std::vector<CompletionItem> complete_at(std::string_view token, std::string_view
       if (budget.out_of_time()) break;
       const std::string name = entry_name(*it);
       if (name.starts_with('.') && !show_hidden) continue;
+      const auto quoted = path_tokens::quote_token_path(name);
+      if (!quoted) continue;
       const std::optional<int> rank = match_rank(utf8::ascii_lower(name), prefix, 1);
       if (!rank) continue;
-      const std::string insert = "@" + std::string(dir_part) + name;
+      const std::string insert = "@" + std::string(dir_part) + *quoted;
       if (real_directory(*it)) {
         rows.push_back({*rank, {insert + "/", insert + "/  dir", "dir"}});
       } else {
@@ -128,7 +134,7 @@ std::vector<CompletionItem> complete_at(std::string_view token, std::string_view
 
 std::string accept_at_completion(std::string_view draft, std::string_view insert) {
   const std::size_t at = draft.rfind('@');
-  if (at == std::string_view::npos || strings::has_white_space(draft.substr(at + 1)))
+  if (at == std::string_view::npos || path_tokens::has_bare_white_space(draft.substr(at + 1)))
     return std::string(draft) + std::string(insert);
   std::string out = std::string(draft.substr(0, at)) + std::string(insert);
   if (!insert.ends_with('/') && !insert.ends_with(' ')) out += ' ';
@@ -152,7 +158,8 @@ std::vector<CompletionItem> search_project_files(std::string_view root, std::str
       const std::string name = entry_name(*it);
       // A link to a folder counts as a file here.
       if (name.starts_with('.') || real_directory(*it)) continue;
-      rows.push_back({0, {"@" + name, name, "path"}});
+      const auto quoted = path_tokens::quote_token_path(name);
+      if (quoted) rows.push_back({0, {"@" + *quoted, name, "path"}});
     }
   }
   return best_rows(std::move(rows), limit);

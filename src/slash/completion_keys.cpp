@@ -42,9 +42,14 @@ bool handle_completion_popup_key(model::AppModel& m, const KeyEvent& k) {
     case Key::Down:
       m.cycle_completion(1);
       return true;
-    case Key::Tab:
+    case Key::Tab: {
+      // Tab on a folder opens it: its path goes in and the list shows what it holds.
+      const std::string& row = m.completions[std::min(m.completion_index, m.completions.size() - 1)];
+      const bool folder = row.starts_with('@') && row.ends_with('/');
       m.apply_completion();
+      if (folder) m.refresh_slash_or_at_completions();
       return true;
+    }
     case Key::Enter:
       accept(m);
       return true;

@@ -9,6 +9,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "model/model.hpp"
+#include "prompt/path_tokens.hpp"
 #include "slash/complete.hpp"
 
 namespace model {
@@ -69,7 +70,7 @@ void AppModel::refresh_slash_or_at_completions() {
     return;
   }
   const std::string token = input.substr(at);
-  if (strings::has_white_space(token)) {
+  if (path_tokens::has_bare_white_space(token)) {
     clear_completions();
     return;
   }

@@ -306,9 +306,6 @@ void esc_ladder(model::AppModel& m) {
     m.dashboard_search_text.clear();
     m.clamp_task_switcher_selected();
     m.status = "filter cleared";
-  } else if (m.dashboard_arm) {
-    m.dashboard_arm.reset();
-    m.status = "delete arm cancelled";
   } else if (m.dashboard_selected > 0 && row_count(m) > 0) {
     m.dashboard_selected = 0;
     m.status = zh(m) ? "已回到列表顶部 · Esc 再关 Dashboard" : "selection reset · Esc again closes Dashboard";
@@ -330,7 +327,7 @@ void help(model::AppModel& m) {
       "Ctrl+/        search filter\n"
       "g             group by state ↔ name (journal focused)\n"
       "n / r         new session · /resume disk\n"
-      "Esc           step-back (search → arm → select → close)\n"
+      "Esc           step-back (arm → search → select → close)\n"
       "Ctrl+\\ / B   toggle\n"
       "Not multi-pager attach (architecture: one duplex agent).");
   m.status = "dashboard help · see journal";
@@ -481,6 +478,21 @@ bool handle_toggle_key(model::AppModel& m, const KeyEvent& k) {
   if (!ctrl(k) || !(is(k, U'b') || is(k, U'\\'))) return false;
   toggle_dashboard_pane(m);
   return true;
+}
+
+bool withdraw_unconfirmed_arm(model::AppModel& m, const KeyEvent& k) {
+  if (!m.dashboard_arm) return false;
+  const std::string id = m.dashboard_arm->first;
+  const bool stop = id.starts_with("x:");
+  const bool confirms = stop ? plain(k) && (k.code.key == Key::Delete || (m.journal_focus && char_in(k, U"xX")))
+                             : ctrl(k) && char_in(k, U"xX");
+  if (confirms) return false;
+  const bool live = armed(m, id);
+  m.dashboard_arm.reset();
+  if (!live) return false;  // run out: its question no longer holds
+  m.status = stop ? "stop cancelled" : id == "primary" ? "delete cancelled" : "dismiss cancelled";
+  // Esc answers the question; any other key goes on to do its own work.
+  return k.code.key == Key::Esc;
 }
 
 bool handle_key(model::AppModel& m, const KeyEvent& k) {

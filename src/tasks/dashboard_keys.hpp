@@ -18,6 +18,11 @@ void toggle_dashboard_pane(model::AppModel& m);
 // Ctrl+b or Ctrl+\ toggle the pane; false passes the key on.
 bool handle_toggle_key(model::AppModel& m, const termui::KeyEvent& k);
 
+// A stop, delete or dismissal is armed only while its question shows: every
+// key but its confirming one withdraws it. True when the key was the answer
+// (Esc) and has no other work.
+bool withdraw_unconfirmed_arm(model::AppModel& m, const termui::KeyEvent& k);
+
 // The dashboard's stage: runs while the dashboard is open and the draft is
 // empty, the journal has the focus, or the search or rename box is typed
 // into (Tab and Ctrl+S it takes whatever the draft holds). False passes the

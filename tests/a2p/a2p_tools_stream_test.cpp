@@ -191,6 +191,84 @@ TEST_F(StreamEvents, ARunawayBlockKeepsItsNewestTextBehindAMarker) {
   }
 }
 
+// Every event that writes a block's text, with 7 MiB in it: no block ever
+// holds more than the bound, and the cut one says so at its start.
+TEST_F(StreamEvents, EveryWriteOfABlockKeepsItWithinTheBound) {
+  constexpr std::size_t kMax = std::size_t{256} << 10;
+  const std::string marker = "… earlier output trimmed\n";
+  const auto big = [](char c) { return std::string(7u << 20, c); };
+  struct Step {
+    const char* type;
+    json payload;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    const char* block;  // the block that must come out cut
+  } cases[] = {
+      {"finals joined to the turn's answer",
+       {{"assistant.delta", {{"blockId", "a"}, {"text", "Y"}}},
+        {"assistant.final", {{"blockId", "f1"}, {"text", big('b')}, {"appendToTurn", true}}},
+        {"assistant.final", {{"blockId", "f2"}, {"text", big('c')}, {"appendToTurn", true}}},
+        {"assistant.final", {{"blockId", "f3"}, {"text", big('d')}, {"appendToTurn", true}}}},
+       "a"},
+      {"a final completing the newest answer",
+       {{"assistant.delta", {{"blockId", "a"}, {"text", "the end"}}},
+        {"assistant.final", {{"blockId", "f"}, {"text", big('x') + " the end"}}}},
+       "a"},
+      {"thinking text at its end, new and streamed empty",
+       {{"thinking.end", {{"blockId", "t1"}, {"text", big('t')}}},
+        {"thinking.delta", {{"blockId", "t2"}, {"text", ""}}},
+        {"thinking.end", {{"blockId", "t2"}, {"text", big('u')}}}},
+       "t2"},
+      {"tool output from start, progress and end",
+       {{"tool.start", {{"blockId", "r"}, {"tool", "Bash"}, {"summary", "Run ls"}, {"detail", big('s')}}},
+        {"tool.progress", {{"blockId", "r"}, {"detail", big('p')}}},
+        {"tool.end", {{"blockId", "r"}, {"ok", false}, {"summary", "exit 1"}, {"detail", big('e')}}}},
+       "r"},
+      {"a verification command",
+       {{"verify.result", {{"blockId", "v"}, {"ok", true}, {"command", big('v')}}},
+        {"verify.result", {{"blockId", "v"}, {"ok", false}, {"command", big('w')}}}},
+       "v"},
+      {"a user message and its echo",
+       {{"user.message", {{"promptId", "p1"}, {"text", "go"}}},
+        {"user.message", {{"promptId", "p1"}, {"text", big('g')}}}},
+       "user:p1"},
+      {"a notice", {{"system.notice", {{"text", "Build failed\n" + big('n')}}}}, nullptr},
+      {"a turn's outcome placed again under its id",
+       {{"outcome.turn",
+         {{"blockId", "o"},
+          {"verifyStatus", "failed"},
+          {"verify", "incomplete · no verify evidence"},
+          {"changes", "one file"}}},
+        {"outcome.turn",
+         {{"blockId", "o"},
+          {"verifyStatus", "failed"},
+          {"verify", "incomplete · no verify evidence"},
+          {"changes", big('o')}}}},
+       "o"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.blocks.clear();
+    for (const Step& st : c.steps) {
+      m.apply_a2p(st.type, st.payload);
+      for (const Block& b : m.blocks) {
+        ASSERT_LE(b.body.size(), kMax + marker.size()) << b.id << " after " << st.type;
+        ASSERT_LE(b.title.size(), kMax + marker.size()) << b.id << " after " << st.type;
+      }
+    }
+    const Block* cut = c.block ? find(c.block) : &m.blocks.back();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->body.starts_with(marker)) << cut->body.substr(0, 40);
+  }
+  // A final that repeats an answer already cut, whole, is that answer.
+  m.blocks.clear();
+  m.apply_a2p("assistant.delta", {{"blockId", "a"}, {"text", big('x')}});
+  m.apply_a2p("assistant.final", {{"blockId", "f"}, {"text", "Intro\n" + big('x')}});
+  EXPECT_EQ(m.blocks.size(), 1u);
+}
+
 TEST_F(StreamEvents, FinalsUnderNewIdsMergeWithTheTurnsAnswer) {
   const struct {
     const char* shown;  // body of the turn's answer

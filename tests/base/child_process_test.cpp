@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 using child_process::run;
@@ -100,6 +102,15 @@ bool process_gone(pid_t pid) {
   return all.empty() || (paren != std::string::npos && all.compare(paren, 3, ") Z") == 0);
 }
 
+// A killed process takes a moment to end on a loaded machine.
+bool process_ends(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (process_gone(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(ChildProcess, InheritsOnlyTheStandardDescriptors) {
@@ -123,11 +134,7 @@ TEST(ChildProcess, TimeOutKillsTheWholeProcessGroup) {
   EXPECT_TRUE(r.timed_out);
   const pid_t background = static_cast<pid_t>(std::atoi(r.out.c_str()));
   ASSERT_GT(background, 0) << r.out;
-  bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
-    gone = process_gone(background);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool gone = process_ends(background);
   EXPECT_TRUE(gone);
   if (!gone) ::kill(background, SIGKILL);
 }
@@ -195,4 +202,44 @@ TEST(ChildProcess, WorkingDirectoryErrorsAndNoTimeOut) {
   r = run({"/no/such/program"});
   EXPECT_FALSE(r.started);
   EXPECT_EQ(r.spawn_error, ENOENT);
+}
+
+// Children end with the pager: destroying a job, and the signal path's
+// end_all_groups, send SIGTERM and, to a group that shrugs it off, SIGKILL
+// after the grace. A child marked to outlive the pager is left alone.
+TEST(ChildProcess, JobsEndWithThePagerEvenWhenTheyIgnoreSigterm) {
+  struct Started {
+    std::unique_ptr<child_process::Job> job;
+    pid_t shell = 0;
+    pid_t background = 0;
+  };
+  const auto start = [](bool outlives) {
+    child_process::Options o;
+    o.outlives_pager = outlives;
+    Started s;
+    s.job = std::make_unique<child_process::Job>(
+        std::vector<std::string>{"sh", "-c", "trap '' TERM; echo $$; sleep 30 & echo $!; wait"}, o);
+    for (int i = 0; i < 3000 && std::count(s.job->out().begin(), s.job->out().end(), '\n') < 2; ++i) {
+      s.job->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::sscanf(s.job->out().c_str(), "%d\n%d", &s.shell, &s.background);
+    return s;
+  };
+  const auto gone = [](const Started& s) { return process_ends(s.shell) && process_ends(s.background); };
+
+  Started destroyed = start(false);
+  ASSERT_GT(destroyed.background, 0) << destroyed.job->out();
+  destroyed.job.reset();
+  EXPECT_TRUE(gone(destroyed));
+
+  Started ended = start(false);
+  Started kept = start(true);
+  ASSERT_GT(ended.background, 0) << ended.job->out();
+  ASSERT_GT(kept.background, 0) << kept.job->out();
+  child_process::end_all_groups();
+  EXPECT_TRUE(gone(ended));
+  EXPECT_FALSE(process_gone(kept.shell));
+  EXPECT_FALSE(process_gone(kept.background));
+  ::kill(-kept.shell, SIGKILL);
 }

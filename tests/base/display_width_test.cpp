@@ -124,9 +124,11 @@ TEST(DisplayWidth, CharacterTableBoundaries) {
       // squares and Yijing hexagrams that terminals draw wide inside CJK blocks.
       {0x2328, 1}, {0x2329, 2}, {0x232a, 2}, {0x232b, 1}, {0x2e7f, 1}, {0x2e80, 2}, {0x303f, 1}, {0x3247, 2},
       {0x3248, 2}, {0x324f, 2}, {0x3250, 2}, {0x4dbf, 2}, {0x4dc0, 2}, {0x4dff, 2}, {0x4e00, 2}, {0xa4c6, 2}, {0xa4c7, 1}, {0xa960, 2}, {0xac00, 2}, {0xf8ff, 1}, {0xf900, 2},
-      {0xfaff, 2}, {0xfe10, 2}, {0xfe19, 2}, {0xfe1a, 1}, {0xfe30, 2}, {0xfe6b, 2}, {0xfe6f, 1}, {0xff00, 1},
-      {0xff01, 2}, {0xff60, 2}, {0xff61, 1}, {0xffe0, 2}, {0xffe6, 2}, {0xffe7, 1}, {0x20000, 2}, {0x2fffd, 2},
-      {0x2fffe, 1}, {0x3fffd, 2}, {0x3fffe, 1}, {0x2026, 1},
+      {0xfad9, 2}, {0xfe10, 2}, {0xfe19, 2}, {0xfe1a, 1}, {0xfe30, 2}, {0xfe6b, 2}, {0xfe6f, 1}, {0xff00, 1},
+      {0xff01, 2}, {0xff60, 2}, {0xff61, 1}, {0xffe0, 2}, {0xffe6, 2}, {0xffe7, 1}, {0x20000, 2}, {0x2fa1d, 2},
+      {0x2fffe, 1}, {0x3134a, 2}, {0x3fffe, 1}, {0x2026, 1},
+      // Unassigned code points, wide blocks or not, are drawn as U+FFFD.
+      {0xfaff, 1}, {0x2fffd, 1}, {0x3fffd, 1}, {0x0378, 1},
       // Emoji by presentation: wide by default wherever they are, narrow
       // pictographs unless a selector asks otherwise.
       {0x231a, 2}, {0x26a1, 2}, {0x2705, 2}, {0x2b50, 2}, {0x1f300, 2}, {0x1f600, 2}, {0x1f3fb, 2}, {0x1f321, 1},
@@ -228,6 +230,7 @@ TEST(DisplayWidth, MatchesLibvtermWhereItFollowsCurrentUnicode) {
   std::vector<std::string> differ;
   for (const auto& [lo, hi] : kBlocks) {
     for (char32_t c = lo; c <= hi; ++c) {
+      if (drawn_as_replacement(c)) continue;  // never written as itself
       const unsigned theirs = drawn(c);
       if (theirs == char_display_width(c) || differ.size() >= 20) continue;
       char buf[64];
@@ -237,6 +240,27 @@ TEST(DisplayWidth, MatchesLibvtermWhereItFollowsCurrentUnicode) {
   }
   vterm_free(vt);
   EXPECT_TRUE(differ.empty()) << ::testing::PrintToString(differ);
+}
+
+// Terminals disagree on unassigned code points and the line and paragraph
+// separators (libvterm draws a column, tmux and glibc none): they are
+// measured one column and drawn as U+FFFD; their assigned neighbours and the
+// unassigned marks of the joining blocks are not.
+TEST(DisplayWidth, CharactersTerminalsDisagreeOnAreDrawnAsReplacement) {
+  const struct {
+    char32_t c;
+    bool replaced;
+    unsigned width;
+  } cases[] = {
+      {0x2028, true, 1},  {0x2029, true, 1},  {0x0378, true, 1},   {0xFFFF, true, 1},   {0xFDD0, true, 1},
+      {0x1F6D8, true, 1}, {0x2A6E0, true, 1}, {0xE0002, true, 1},  {0x10FFFF, true, 1}, {'a', false, 1},
+      {0x0377, false, 1}, {0x20AC, false, 1}, {0x1F6DC, false, 2}, {0xE000, false, 1},  {0x20F1, false, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(drawn_as_replacement(c.c), c.replaced) << std::hex << unsigned(c.c);
+    EXPECT_EQ(char_display_width(c.c), c.width) << std::hex << unsigned(c.c);
+    EXPECT_EQ(termui::is_replaced_char(c.c), c.replaced) << std::hex << unsigned(c.c);
+  }
 }
 
 TEST(DisplayWidth, MeasuresSequencesAndInvalidBytes) {

@@ -521,6 +521,30 @@ TEST(PagerUiJsonWrite, LinksStayLinksAndTheirTargetIsWritten) {
   }
 }
 
+TEST(PagerUiJsonWrite, AFileAnotherUserOwnsIsNeverReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  // Root saving through a link into another user's folder, and a file that
+  // is itself someone else's: both are refused and left as they were.
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "through a link" : "in place");
+    Home home;
+    const fs::path theirs = linked ? home.dir.root / "other" / "notes.json" : home.file;
+    write_file(theirs, R"({"theirs": 1})");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    if (linked) {
+      fs::create_directories(home.file.parent_path());
+      fs::create_symlink(theirs, home.file);
+    }
+    const SaveResult r = persist_vim_toggle(true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "owned by another user");
+    EXPECT_EQ(read_file(theirs), R"({"theirs": 1})");
+    struct stat st {};
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+}
+
 TEST(PagerUiJsonWrite, NewFilesArePrivateAndOldModesAreKept) {
   struct Case {
     const char* name;

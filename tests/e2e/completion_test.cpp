@@ -46,3 +46,35 @@ TEST_F(Completion, SlashAndPathRowsAreOfferedAndAccepted) {
   s.keys("C-q");
   s.expect_terminal_restored();
 }
+
+TEST_F(Completion, PathRowsOpenFoldersAndSendTheNamesShown) {
+  Session s(std::string(HELLO_LINE) + "\n", "--session", 100, 30);
+  write_file(s.dir() / "docs" / "guide.md", "# guide\n");
+  write_file(s.dir() / "my notes.txt", "notes\n");
+  // Names no draft can carry: a line feed, and an escape sequence that
+  // would set the window title.
+  write_file(s.dir() / "my\nfeed.txt", "x");
+  write_file(s.dir() / "my\x1b]0;owned\x07.txt", "x");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+
+  // Tab on a folder goes into it: the list stays open on what it holds.
+  s.keys("-l " + shell_quote("read @doc"));
+  ASSERT_TRUE(s.wait_screen("▎ @docs/  dir")) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen("▎ @docs/guide.md")) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait([&] { return s.screen().find("▎ @docs/guide.md") == std::string::npos; })) << s.screen();
+
+  // A name with a blank goes in as the engine reads it; the others are not offered.
+  s.keys("-l " + shell_quote("and @my"));
+  ASSERT_TRUE(s.wait_screen("▎ @my\\ notes.txt")) << s.screen();
+  EXPECT_EQ(s.screen().find("feed.txt"), std::string::npos) << s.screen();
+  EXPECT_EQ(s.screen().find("owned"), std::string::npos) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait([&] { return s.screen().find("▎ @my\\ notes.txt") == std::string::npos; })) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait([&] { return !payloads(s, "session.prompt").empty(); })) << s.screen();
+  EXPECT_EQ(payloads(s, "session.prompt")[0]["text"], "read @docs/guide.md and @my\\ notes.txt");
+  s.quit();
+  s.expect_terminal_restored();
+}

@@ -79,7 +79,7 @@ TEST_F(Dashboard, XOnThePrimaryAsksBeforeStopping) {
   ASSERT_TRUE(s.wait_screen("x again within 2s → stop primary")) << s.screen();
   EXPECT_TRUE(sent(s, "ui.action").size() == 1) << "only the roster request so far";
   s.keys("Escape");
-  ASSERT_TRUE(s.wait_screen("delete arm cancelled")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("stop cancelled")) << s.screen();
   // Both presses in one write: the second confirms.
   s.keys("x x");
   ASSERT_TRUE(s.wait([&] {

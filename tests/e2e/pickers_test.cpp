@@ -71,4 +71,26 @@ TEST_F(PickersTest, ResumePickerSearchesAndDeletesOnlyWithTheDeleteKey) {
   s.expect_terminal_restored();
 }
 
+TEST_F(PickersTest, ADeletionIsWithdrawnOnceItsQuestionIsGone) {
+  const json list{{"sessions", {{{"id", "aaaa1111-keep"}, {"title", "fix the login"}, {"source", "quorle"}}}}};
+  Session s(std::string(HELLO_LINE) + "\n@wait ui.action\n@wait ui.action\n" + envelope("resume.list", list), "");
+  ASSERT_TRUE(s.wait_screen("[r]")) << s.screen();
+  s.keys("r");
+  ASSERT_TRUE(s.wait_screen("> fix the login")) << s.screen();
+  s.keys("DC");
+  ASSERT_TRUE(s.wait_screen("permanently? press y to confirm")) << s.screen();
+  // A search starts and ends: the ordinary hints are back, so the y after
+  // it is a letter, never the answer to a question no longer shown.
+  s.keys("a");
+  ASSERT_TRUE(s.wait_screen("/ a▌")) << s.screen();
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait([&] { return s.screen().find("/ a▌") == std::string::npos; })) << s.screen();
+  EXPECT_EQ(s.screen().find("press y to confirm"), std::string::npos) << s.screen();
+  s.keys("y");
+  ASSERT_TRUE(s.wait_screen("/ y▌")) << s.screen();
+  s.quit();
+  s.expect_terminal_restored();
+  EXPECT_TRUE(sent(s, "session.permanent_delete").empty());
+}
+
 }  // namespace

@@ -31,6 +31,26 @@ std::vector<nlohmann::json> prompts(const Session& s) {
   return out;
 }
 
+// The processes of `group` still alive (a zombie left for its reaper is not).
+std::vector<int> live_members(int group) {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    int pgrp = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
+    if (pgrp == group && state != 'Z') out.push_back(std::atoi(name.c_str()));
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST_F(Prompt, AMultiLinePromptReachesTheEngineAndTheJournal) {
@@ -98,4 +118,35 @@ TEST_F(Prompt, AShellCommandThatNeverEndsLeavesTheKeysWorking) {
   s.expect_terminal_restored();
   EXPECT_EQ(s.file("status"), "0\n");
   EXPECT_EQ(s.p2a_types(), (std::vector<std::string>{"hello", "ui.ready", "ui.quit"}));
+}
+
+TEST_F(Prompt, AShellCommandEndsWithThePagerWhateverSignalEndsIt) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    Session s(std::string(HELLO_LINE) + "\n", "--session");
+    ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+    // The command shrugs SIGTERM off: only SIGKILL after the grace ends it.
+    s.keys("-l " + shell_quote("!trap '' TERM; echo $$ > group; sleep 600"));
+    s.keys("Enter");
+    ASSERT_TRUE(s.wait_screen("shell running · Ctrl+C stops it")) << s.screen();
+    ASSERT_TRUE(s.wait([&] { return std::atoi(s.file("group").c_str()) > 0; }));
+    const int group = std::atoi(s.file("group").c_str());
+    ASSERT_FALSE(live_members(group).empty());
+    ASSERT_GT(s.pager_pid(), 0);
+    ::kill(s.pager_pid(), sig);
+    s.expect_terminal_restored();
+    EXPECT_TRUE(s.wait([&] { return live_members(group).empty(); }, 10s))
+        << ::testing::PrintToString(live_members(group));
+    ::kill(-group, SIGKILL);  // whatever a failure left behind
+  }
+}
+
+TEST_F(Prompt, QuitActsEvenInsideAPasteWhoseEndNeverCame) {
+  Session s(std::string(HELLO_LINE) + "\n", "--session");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  // A paste starts and its end marker is lost; Ctrl+Q twice, all in one write.
+  s.bytes("1b 5b 32 30 30 7e 68 61 6c 66 11 11");
+  s.expect_terminal_restored();
+  EXPECT_EQ(s.file("status"), "0\n");
+  EXPECT_EQ(s.p2a_types().back(), "ui.quit");
 }

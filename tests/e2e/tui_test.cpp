@@ -225,6 +225,10 @@ TEST_F(Tui, WideAndJoinedCharactersTakeTheColumnsThePagerCounts) {
       {"heart \u2764\ufe0f end|", "heart x end|"},
       {"hexagram \u4dc0\u4dff end|", "hexagram xxxx end|"},
       {"number \u3248 end|", "number xx end|"},
+      // Drawn by no agreed width (tmux none, libvterm one): written as U+FFFD.
+      {"separator \u2028 end|", "separator x end|"},
+      {"unassigned \u0378 end|", "unassigned x end|"},
+      {"nonchar \uffff end|", "nonchar x end|"},
   };
   std::string text;
   for (const auto& [wide, plain] : rows) text += wide + "\\n" + plain + "\\n";
@@ -233,7 +237,7 @@ TEST_F(Tui, WideAndJoinedCharactersTakeTheColumnsThePagerCounts) {
                              R"({"v":"ui/v1","dir":"a2p","type":"assistant.final","payload":{"blockId":"a1","text":")" +
                              text + "\"}}\n";
   Session s(script, "--session");
-  ASSERT_TRUE(s.wait_screen("number xx end|")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("nonchar x end|")) << s.screen();
   const auto lines = rows_of(s.screen());
   // Columns as tmux lays them out: each character of the captured row at
   // the width glibc gives it, which is tmux's own rule for characters apart.

@@ -42,8 +42,8 @@ model::AppModel picker(std::vector<model::ResumeItem> items) {
   return m;
 }
 
-// Keys given as text: one character key each, "\e" Esc, "\n" Enter, "\b"
-// Backspace, "\x7f" the Delete key.
+// Keys given as text, through the real key dispatch: one character key
+// each, "\e" Esc, "\n" Enter, "\b" Backspace, "\x7f" the Delete key.
 void press(model::AppModel& m, std::string_view keys, KeyModifiers mods = KeyModifiers::None) {
   for (char c : keys) {
     const KeyCode code = c == '\x1b'   ? KeyCode(Key::Esc)
@@ -51,7 +51,7 @@ void press(model::AppModel& m, std::string_view keys, KeyModifiers mods = KeyMod
                          : c == '\b'   ? KeyCode(Key::Backspace)
                          : c == '\x7f' ? KeyCode(Key::Delete)
                                        : KeyCode::Char(static_cast<unsigned char>(c));
-    home_keys::handle_resume_key(m, code, mods);
+    input::handle_key(m, termui::KeyEvent{code, mods});
   }
 }
 
@@ -230,9 +230,12 @@ TEST(ResumeKeys, DeletionArmsOnOwnSessionsOnly) {
 }
 
 TEST(ResumeKeys, TypedLettersNeverDelete) {
-  // d and y are search letters; only the Delete key arms, and movement,
-  // search or a new list disarm.
-  for (const char* keys : {"y", "dy", "Dy", "\x7fjy", "\x7fky", "\x7f/y"}) {
+  // d and y are search letters; only the Delete key arms, and any key but y
+  // withdraws it: movement, search, digits past the list, Backspace, chords.
+  for (const char* keys : {"y", "dy", "Dy", "\x7fjy", "\x7fky", "\x7f/y",
+                           "\x7f"
+                           "9y",
+                           "\x7f\by"}) {
     SCOPED_TRACE(keys);
     auto m = picker(three_own());
     const auto lines = sent(m, keys);
@@ -245,12 +248,12 @@ TEST(ResumeKeys, TypedLettersNeverDelete) {
   EXPECT_TRUE(typed.resume_search_active);
   EXPECT_EQ(typed.resume_search_text, "dy");
 
-  // Digits past the list keep the arm.
-  auto m = picker(three_own());
-  press(m, "\x7f" "9");
-  EXPECT_TRUE(m.resume_pending_delete);
-  EXPECT_EQ(sent(m, "y").size(), 1u);
-  EXPECT_EQ(m.status, "delete requested · aaaa1111…");
+  auto chord = picker(three_own());
+  press(chord, "\x7f");
+  press(chord, "x", KeyModifiers::Ctrl);
+  EXPECT_FALSE(chord.resume_pending_delete);
+  EXPECT_EQ(chord.status, "delete cancelled · ↑↓ · Del delete · enter · esc");
+  EXPECT_TRUE(sent(chord, "y").empty());
 }
 
 TEST(ResumeKeys, TheNextListRemovesTheDeletedRowAndKeepsThePlace) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -101,6 +103,22 @@ TEST(SpillPaste, UnusableWorkingFoldersFallBackToThePrivateFolder) {
        false},
       {"a missing working folder is never created",
        [](const fs::path& d) { return d / "missing" / "deeper"; }, false},
+      {"a folder above the working folder that anyone may change",
+       [](const fs::path& d) {
+         fs::create_directories(d / "shared" / "work");
+         fs::permissions(d / "shared", fs::perms::all);
+         return d / "shared" / "work";
+       },
+       false},
+      {"a working folder reached through a link in a folder anyone may change",
+       [](const fs::path& d) {
+         fs::create_directories(d / "real" / "work");
+         fs::create_directories(d / "shared");
+         fs::permissions(d / "shared", fs::perms::all);
+         fs::create_directory_symlink(d / "real" / "work", d / "shared" / "work");
+         return d / "shared" / "work";
+       },
+       false},
       {"a working folder anyone may change",
        [](const fs::path& d) {
          fs::create_directories(d / "work");
@@ -158,6 +176,37 @@ TEST(SpillPaste, OurOwnFoldersAreClosedToOthersAndAStickyFolderIsUsed) {
   EXPECT_EQ(mode_of(dir.root / ".quorle"), 0755u);
 }
 
+TEST(SpillPaste, AQuorleFolderItMakesKeepsItsFilesOutOfVersionControl) {
+  if (std::system("command -v git >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
+  TempDir dir;
+  const fs::path project = dir.root / "project";
+  fs::create_directories(project);
+  const auto git_status = [&] {
+    std::string out;
+    const std::string cmd = "git -C '" + project.string() + "' status --porcelain --untracked-files=all 2>&1";
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char buf[512];
+      while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  };
+  ASSERT_EQ(std::system(("git init -q '" + project.string() + "'").c_str()), 0);
+  ASSERT_EQ(git_status(), "");
+  // A paste and an image, each in its own folder below the new .quorle.
+  ASSERT_TRUE(paste_spill::spill_paste_to_file(project.string(), "a long paste", 1).ok());
+  ASSERT_TRUE(paste_spill::save_private_file(project.string(), "attachments", "image-1", "png", "\x89PNG").ok());
+  EXPECT_EQ(git_status(), "");
+  EXPECT_EQ(read_file(project / ".quorle" / ".gitignore"),
+            "# Pastes and images saved by quorle-pager: kept out of version control.\n*\n");
+
+  // A .quorle the pager did not make is the project's: nothing is added to it.
+  TempDir other;
+  fs::create_directories(other.root / ".quorle");
+  ASSERT_TRUE(paste_spill::spill_paste_to_file(other.str(), "text", 1).ok());
+  EXPECT_FALSE(fs::exists(other.root / ".quorle" / ".gitignore"));
+}
+
 TEST(SpillPaste, FailsOnlyWhenNeitherFolderCanBeUsed) {
   TempDir dir;
   write_file(dir.root / "config", "a file");
@@ -181,7 +230,12 @@ TEST(PathToken, RelativeHomeAbsoluteAndAliases) {
   EXPECT_EQ(paste_spill::path_to_at_token(m, root + "/proj/.quorle/pastes/p1-2.txt"), "@.quorle/pastes/p1-2.txt");
   EXPECT_EQ(paste_spill::path_to_at_token(m, root + "/home/docs"), "@~/docs");
   EXPECT_EQ(paste_spill::path_to_at_token(m, "/usr"), "@/usr");
+  // A blank is written as the engine reads a token, as the aliases expand.
+  EXPECT_EQ(paste_spill::path_to_at_token(m, root + "/proj/my notes.txt"), "@./my\\ notes.txt");
   EXPECT_TRUE(m.path_aliases.empty());
+  // A name no draft can carry stands behind an alias.
+  EXPECT_EQ(paste_spill::path_to_at_token(m, "/tmp/a\x1b]0;x\x07.txt"), "@a-0-x-.txt");
+  m.path_aliases.clear();
 
   // 40 columns stay, 41 become an alias of the file name.
   const std::string forty = "/" + std::string(38, 'a');  // "@" + 39

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/env.hpp"
+#include "input/handle_key.hpp"
 #include "model/model.hpp"
 #include "screen/draw.hpp"
 #include "support/model_fixture.hpp"
@@ -90,6 +91,23 @@ TEST_F(PickerScreens, ResumePickerEmptyStates) {
   m.resume_search_text = "zzz";
   s = paint(60, 12);
   EXPECT_NE(text(s).find("No match for search · edit / or esc clear"), std::string::npos);
+}
+
+TEST_F(PickerScreens, TheDeleteQuestionShowsWholeForAsLongAsItIsArmed) {
+  m.resume_items = {item("a1", "rework the session store so that every write is journalled", "app")};
+  m.show_resume_picker();
+  input::handle_key(m, termui::KeyEvent{termui::KeyCode(termui::Key::Delete)});
+  ASSERT_TRUE(m.resume_pending_delete);
+  // Something else takes the status line meanwhile: the question stays, its
+  // keys in view at 80 columns however long the title.
+  m.status = "agent closed";
+  const auto armed = paint(80, 24);
+  EXPECT_EQ(trimmed_row(armed, 23), "  delete «rework the session stor…» permanently? press y to confirm · esc cancel");
+  // The next key that is not y withdraws it, and the footer says so.
+  input::handle_key(m, termui::KeyEvent{termui::KeyCode(termui::Key::Down)});
+  EXPECT_FALSE(m.resume_pending_delete);
+  const auto after = paint(80, 24);
+  EXPECT_EQ(trimmed_row(after, 23), "  delete cancelled · ↑↓ · Del delete · enter · esc");
 }
 
 TEST_F(PickerScreens, ProjectPickerRowsHitsAndStatus) {

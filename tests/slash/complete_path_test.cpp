@@ -166,6 +166,26 @@ TEST(AcceptAtCompletion, ReplacesTheLastTokenAndEndsFilesWithASpace) {
       {"no token ", "@c.txt", "no token @c.txt"},
       {"@x", "@done ", "@done "},
       {"@x", "", " "},
+      {"see @my\\ no", "@my\\ notes.txt", "see @my\\ notes.txt "},  // an escaped blank stays in the token
   };
   for (const auto& c : cases) EXPECT_EQ(complete::accept_at_completion(c.draft, c.insert), c.result) << c.draft;
+}
+
+// Names come out as the engine reads an @token, blanks escaped; a name no
+// draft can carry is never offered. A typed token with escaped blanks lists
+// the folder it names.
+TEST(CompleteAt, NamesAreWrittenAsTheEngineReadsThem) {
+  TempDir d;
+  for (const char* f : {"my notes.txt", "my dir/inner notes.md", "my\nfeed.txt", "my\rreturn.txt",
+                        "my\x1b]0;title\x07.txt", "my\u2028line.txt", "sub/my report.md"})
+    write_file(d.root / f, "x");
+  EXPECT_EQ(inserts(complete::complete_at("@my", d.str(), kPatient)),
+            (std::vector<std::string>{"@my\\ dir/", "@my\\ notes.txt", "@sub/my\\ report.md"}));
+  EXPECT_EQ(inserts(complete::complete_at("@my\\ dir/in", d.str(), kPatient)),
+            (std::vector<std::string>{"@my\\ dir/inner\\ notes.md"}));
+  EXPECT_EQ(inserts(complete::complete_at("@my\\ n", d.str(), kPatient)),
+            (std::vector<std::string>{"@my\\ notes.txt"}));
+  EXPECT_TRUE(complete::complete_at("@my notes", d.str(), kPatient).empty());  // a bare blank ends the token
+  EXPECT_EQ(inserts(complete::search_project_files(d.str(), "", 24, kPatient)),
+            (std::vector<std::string>{"@my\\ notes.txt"}));
 }

@@ -186,7 +186,7 @@ TEST(DashboardKeys, SearchAndEscLadder) {
   EXPECT_EQ(m.status, "search closed · filter kept (Esc clears)");
   EXPECT_EQ(m.dashboard_search_text.size(), 48u);
 
-  // Filter, arm, selection, then closed: four presses.
+  // Arm, filter, selection, then closed: four presses.
   m.dashboard_search_text = "a";
   m.dashboard_selected = 2;
   m.dashboard_arm = std::pair{std::string("t3"), m.clock.now()};
@@ -195,7 +195,7 @@ TEST(DashboardKeys, SearchAndEscLadder) {
     press(m, key(Key::Esc));
     statuses.push_back(m.status);
   }
-  EXPECT_EQ(statuses, (std::vector<std::string>{"filter cleared", "delete arm cancelled",
+  EXPECT_EQ(statuses, (std::vector<std::string>{"dismiss cancelled", "filter cleared",
                                                 "selection reset · Esc again closes Dashboard", "dashboard closed"}));
   EXPECT_FALSE(m.dashboard_open);
 }
@@ -218,7 +218,7 @@ TEST(DashboardKeys, ListKeys) {
   press(q, ch('?'));
   EXPECT_EQ(q.status, "dashboard help · see journal");
   ASSERT_FALSE(q.blocks.empty());
-  EXPECT_NE(q.blocks.back().body.find("Esc           step-back (search → arm → select → close)"), std::string::npos);
+  EXPECT_NE(q.blocks.back().body.find("Esc           step-back (arm → search → select → close)"), std::string::npos);
   EXPECT_EQ(q.input, "draft");
 
   // With the journal focused p, g, n and r act.
@@ -367,6 +367,43 @@ TEST(DashboardKeys, KillDismissAndStopConfirmations) {
   select(x, "dispatch");
   press(x, ch('x'));
   EXPECT_EQ(x.status, "x: nothing to kill · [+ New Agent]");
+}
+
+TEST(DashboardKeys, AnyOtherKeyWithdrawsAnArmedConfirmation) {
+  // Between the two presses a key with its own work (pin, search, grouping,
+  // a chord the dashboard does not use) withdraws the question: the second
+  // press arms again instead of acting while another status shows.
+  const struct {
+    const char* name;
+    KeyEvent between;
+  } cases[] = {
+      {"pin", ch('p')},
+      {"search", ctrl('/')},
+      {"group", ch('g')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto x = open_dashboard();
+    x.journal_focus = true;
+    select(x, "primary");
+    press(x, ch('x'));
+    ASSERT_TRUE(x.dashboard_arm);
+    press(x, c.between);
+    EXPECT_FALSE(x.dashboard_arm);
+    x.dashboard_search_active = false;
+    x.journal_focus = true;
+    select(x, "primary");
+    EXPECT_TRUE(press(x, ch('x')).empty());
+    EXPECT_EQ(x.status, "x again within 2s → stop primary · sess-1 · Esc cancels");
+  }
+  // The same for Ctrl+X on the idle primary: a move withdraws it.
+  auto m = open_dashboard();
+  press(m, ctrl('x'));
+  press(m, key(Key::Down));
+  EXPECT_EQ(m.status, "delete cancelled");
+  select(m, "primary");
+  EXPECT_TRUE(press(m, ctrl('x')).empty());
+  EXPECT_EQ(m.status, "Ctrl+X again within 2s → /delete (confirm in flow)");
 }
 
 TEST(DashboardCompose, EachKindPutsItsLinesOnTheWire) {

@@ -286,6 +286,22 @@ TEST_F(VtermOracle, TheEmulatorCatchesADamagedFrame) {
   }
 }
 
+// Characters terminals disagree on (a separator, noncharacters) never reach
+// the terminal as themselves: the cells hold U+FFFD, drawn a column wide
+// everywhere, so the rest of the row sits where the buffer has it.
+TEST_F(VtermOracle, CharactersTerminalsDisagreeOnAreWrittenAsTheReplacement) {
+  Rig rig({20, 2});
+  std::string written;
+  rig.damage = [&](std::string& b) { written += b; };
+  const std::string row = "a\u2028b\u2029c\uFFFFd\uFDD0e|";
+  rig.term.draw([&](Frame& f) { f.buffer().set_string(0, 0, row, {}); });
+  for (const char* raw : {"\u2028", "\u2029", "\uFFFF", "\uFDD0"})
+    EXPECT_EQ(written.find(raw), std::string::npos) << "written raw";
+  EXPECT_EQ(rig.term.screen().at(1, 0).symbol(), "\uFFFD");
+  EXPECT_EQ(rig.term.screen().at(9, 0).symbol(), "|");
+  EXPECT_EQ(rig.emulator.mismatch(rig.term.screen()), "");
+}
+
 // Terminals draw a character with joined marks at a width of their own
 // choosing; whatever they choose, the rest of the row lands where the buffer
 // has it. The emulator is made to draw the marked character a column wider
