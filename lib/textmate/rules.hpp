@@ -184,9 +184,9 @@ class CompiledGrammar {
   struct RepoScope;
   int compile(const RawRule& raw, const RepoScope& scope);
   std::vector<int> compile_captures(const RawCaptures& captures, const RepoScope& scope);
-  std::vector<int> compile_patterns(const std::vector<RawRulePtr>& patterns, const RepoScope& scope);
-  int compile_include(const std::string& include, const RepoScope& scope);
-  int compile_other_grammar(const std::string& include);
+  std::vector<int> compile_patterns(const std::vector<const RawRule*>& patterns, const RepoScope& scope);
+  int compile_include(std::string_view include, const RepoScope& scope);
+  int compile_other_grammar(std::string_view include);
   void collect(int rule, std::vector<std::pair<const RegexSource*, int>>& out, std::vector<bool>& seen) const;
 
   std::string scope_name_;
