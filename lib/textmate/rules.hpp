@@ -102,6 +102,11 @@ class Scanner {
   // The entries that may match in the subject as one set; null when an entry
   // depends on the stack (an end pattern with back-references).
   const RegexSet* set_for(const Subject& subject) const;
+  // The set set_for() last gave when that was for this subject, else null:
+  // costs nothing, so searches that follow need no timing.
+  const RegexSet* ready_set(const Subject& subject) const {
+    return last_generation_ == subject.generation ? last_set_ : nullptr;
+  }
 
  private:
   std::vector<ScanEntry> entries_;
