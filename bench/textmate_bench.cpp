@@ -7,7 +7,9 @@
 //               highlighter (the engine as a running session has it)
 //   WholeFile   engine built, then one highlighter over the file (state
 //               carried from line to line, as batcat works)
-//   Batcat      batcat --color=always --paging=never --style=plain
+//   Process     our highlighter and batcat (--color=always --paging=never
+//               --style=plain) as whole processes on the same file: processor
+//               time of each, and batcat's over ours ("x_batcat")
 //   Reference   the reference TextMate engine (vscode-textmate in node, from
 //               grammars/node_modules), warm, each line from the initial state
 //   Reject      the engine refusing a pathological line
@@ -15,8 +17,9 @@
 //               "failed" when the built-in tokenizer takes over)
 //
 // Samples: real files of this machine, a generated TypeScript module, and the
-// reference comparison's sample of every language repeated to 3,000 lines.
-// Each reports lines per second ("lines/s").
+// reference comparison's sample of every language repeated to 3,000 lines,
+// and (as a whole process only) its C++ sample indented past 1,000 bytes.
+// Each in-process benchmark reports lines per second ("lines/s").
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -142,6 +145,7 @@ fs::path generate_typescript() {
 
 struct Samples {
   std::vector<Sample> list;
+  Sample long_lines;  // run only as a whole process: one pass takes seconds
   fs::path generated;
 
   Samples() {
@@ -176,6 +180,17 @@ struct Samples {
       for (const auto& l : lines) out << l;
       list.push_back({"sample_" + f.stem().string(), f.extension().string().substr(1), path, lines});
     }
+    // The C++ sample with every line indented past 1,000 bytes, as deeply
+    // nested code is: each line's search starts far from its text.
+    const auto cpp = read_lines(corpus / "cpp.cpp");
+    std::vector<std::string> indented;
+    for (std::size_t i = 0; i < cpp.size(); ++i) {
+      indented.push_back(cpp[i] == "\n" ? cpp[i] : std::string(1000 + (i * 7) % 17, ' ') + cpp[i]);
+    }
+    const fs::path path = repeated_dir / "cpp_indented.cpp";
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& l : indented) out << l;
+    long_lines = {"sample_cpp_indented", "cpp", path, indented};
   }
   ~Samples() {
     std::error_code ec;
@@ -362,6 +377,10 @@ const bool registered = [] {
         ->UseRealTime()
         ->Iterations(1);
   }
+  benchmark::RegisterBenchmark(("Process/" + samples().long_lines.name).c_str(), Process, samples().long_lines)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(kProcessRuns);
   const std::string parens(4000, '(');
   const std::string brackets(4000, '[');
   const std::string spaces = std::string(4000, ' ') + "x";
