@@ -7,7 +7,9 @@
 //               highlighter (the engine as a running session has it)
 //   WholeFile   engine built, then one highlighter over the file (state
 //               carried from line to line, as batcat works)
-//   Batcat      batcat --color=always --paging=never --style=plain
+//   Process     our highlighter and batcat (--color=always --paging=never
+//               --style=plain) as whole processes on the same file: processor
+//               time of each, and batcat's over ours ("x_batcat")
 //   Reference   the reference TextMate engine (vscode-textmate in node, from
 //               grammars/node_modules), warm, each line from the initial state
 //   Reject      the engine refusing a pathological line
@@ -15,10 +17,15 @@
 //               "failed" when the built-in tokenizer takes over)
 //
 // Samples: real files of this machine, a generated TypeScript module, and the
-// reference comparison's sample of every language repeated to 3,000 lines.
-// Each reports lines per second ("lines/s").
+// reference comparison's sample of every language repeated to 3,000 lines,
+// and (as a whole process only) its C++ sample indented past 1,000 bytes.
+// Each in-process benchmark reports lines per second ("lines/s").
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +41,15 @@
 
 namespace fs = std::filesystem;
 
+extern char** environ;
+
 namespace {
+
+// Whole-process runs of each side per sample.
+constexpr int kProcessRuns = 5;
+// Processor time each in-process benchmark runs for at least, so that a
+// figure holds on a busy machine.
+constexpr double kMinSeconds = 2.0;
 
 struct Sample {
   std::string name;
@@ -130,6 +145,7 @@ fs::path generate_typescript() {
 
 struct Samples {
   std::vector<Sample> list;
+  Sample long_lines;  // run only as a whole process: one pass takes seconds
   fs::path generated;
 
   Samples() {
@@ -164,6 +180,17 @@ struct Samples {
       for (const auto& l : lines) out << l;
       list.push_back({"sample_" + f.stem().string(), f.extension().string().substr(1), path, lines});
     }
+    // The C++ sample with every line indented past 1,000 bytes, as deeply
+    // nested code is: each line's search starts far from its text.
+    const auto cpp = read_lines(corpus / "cpp.cpp");
+    std::vector<std::string> indented;
+    for (std::size_t i = 0; i < cpp.size(); ++i) {
+      indented.push_back(cpp[i] == "\n" ? cpp[i] : std::string(1000 + (i * 7) % 17, ' ') + cpp[i]);
+    }
+    const fs::path path = repeated_dir / "cpp_indented.cpp";
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& l : indented) out << l;
+    long_lines = {"sample_cpp_indented", "cpp", path, indented};
   }
   ~Samples() {
     std::error_code ec;
@@ -228,20 +255,57 @@ void WholeFile(benchmark::State& state, const Sample& s) {
   set_rate(state, s.lines.size());
 }
 
-void Batcat(benchmark::State& state, const Sample& s) {
-  if (std::system("batcat --version > /dev/null 2>&1") != 0) {
+// Runs `argv` with standard output to /dev/null and returns the processor
+// time (user + system) the process used; negative when it failed.
+double child_cpu_seconds(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Our highlighter and batcat as whole processes on the same file, one after
+// the other in every iteration. The time reported is our process's processor
+// time; "x_batcat" is batcat's processor time over ours (above 1: we are
+// faster).
+void Process(benchmark::State& state, const Sample& s) {
+  if (child_cpu_seconds({"batcat", "--version"}) < 0) {
     state.SkipWithError("batcat is not installed");
     return;
   }
-  const std::string cmd =
-      "batcat --color=always --paging=never --style=plain '" + s.path.string() + "' > /dev/null 2>&1";
+  const std::vector<std::string> ours = {QUORLE_HIGHLIGHT_BIN, s.token, s.path.string()};
+  const std::vector<std::string> theirs = {"batcat", "--color=always", "--paging=never", "--style=plain",
+                                           s.path.string()};
+  double our_total = 0;
+  double their_total = 0;
   for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) {
-      state.SkipWithError("batcat failed");
+    const double mine = child_cpu_seconds(ours);
+    const double batcat = child_cpu_seconds(theirs);
+    if (mine < 0 || batcat < 0) {
+      state.SkipWithError("a highlighting process failed");
       return;
     }
+    state.SetIterationTime(mine);
+    our_total += mine;
+    their_total += batcat;
   }
-  set_rate(state, s.lines.size());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_cpu_ms"] = our_total / n * 1e3;
+  state.counters["batcat_cpu_ms"] = their_total / n * 1e3;
+  state.counters["x_batcat"] = their_total / our_total;
+  state.counters["lines"] = static_cast<double>(s.lines.size());
 }
 
 void Reference(benchmark::State& state, const Sample& s) {
@@ -295,21 +359,28 @@ void Reject(benchmark::State& state, const std::string& line) {
 
 const bool registered = [] {
   for (const auto& s : samples().list) {
-    benchmark::RegisterBenchmark(("Cold/" + s.name).c_str(), Cold, s)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark(("Warm/" + s.name).c_str(), Warm, s)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("Cold/" + s.name).c_str(), Cold, s)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(kMinSeconds);
+    benchmark::RegisterBenchmark(("Warm/" + s.name).c_str(), Warm, s)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(kMinSeconds);
     benchmark::RegisterBenchmark(("WholeFile/" + s.name).c_str(), WholeFile, s)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    if (s.token != "cpp" || s.name != "cxx_header_as_cpp") {  // one batcat run per file
-      benchmark::RegisterBenchmark(("Batcat/" + s.path.filename().string()).c_str(), Batcat, s)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-    }
+        ->MinTime(kMinSeconds);
+    benchmark::RegisterBenchmark(("Process/" + s.name).c_str(), Process, s)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kProcessRuns);
     benchmark::RegisterBenchmark(("Reference/" + s.name).c_str(), Reference, s)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
   }
+  benchmark::RegisterBenchmark(("Process/" + samples().long_lines.name).c_str(), Process, samples().long_lines)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(kProcessRuns);
   const std::string parens(4000, '(');
   const std::string brackets(4000, '[');
   const std::string spaces = std::string(4000, ' ') + "x";
@@ -325,8 +396,7 @@ const bool registered = [] {
           std::pair{"stars", &stars}, std::pair{"calls", &calls}}) {
       benchmark::RegisterBenchmark(("Adversarial/" + std::string(token) + "/" + kind).c_str(), Adversarial,
                                    std::string(token), *text + "\n")
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->Unit(benchmark::kMillisecond);
     }
   }
   benchmark::RegisterBenchmark("Reject/1MB_line", Reject, std::string(1 << 20, 'x') + "\n");

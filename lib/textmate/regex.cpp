@@ -1,4 +1,5 @@
 #include "textmate/regex.hpp"
+#include "textmate/keyword_trie.hpp"
 
 #include <oniguruma.h>
 
@@ -142,8 +143,9 @@ bool Regex::compile() const {
   initialize_oniguruma();
   OnigRegex reg = nullptr;
   OnigErrorInfo info;
-  const auto* begin = reinterpret_cast<const OnigUChar*>(pattern_.data());
-  int rc = onig_new(&reg, begin, begin + pattern_.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+  const std::string pattern = factor_keyword_lists(pattern_);
+  const auto* begin = reinterpret_cast<const OnigUChar*>(pattern.data());
+  int rc = onig_new(&reg, begin, begin + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
                     ONIG_SYNTAX_ONIGURUMA, &info);
   if (rc != ONIG_NORMAL) {
     OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];

@@ -29,13 +29,17 @@ std::size_t shortest(const Literals& literals) {
   return n;
 }
 
-// Takes `candidate` when its shortest literal is longer, or as long with
-// fewer alternatives.
-void keep_better(Literals& best, Literals candidate) {
-  if (candidate.empty()) return;
-  const std::size_t a = shortest(candidate);
+// Whether a candidate whose shortest literal has `length` bytes, of `count`
+// alternatives, is better than `best`: longer, or as long with fewer.
+bool better(const Literals& best, std::size_t length, std::size_t count) {
+  if (best.empty()) return true;
   const std::size_t b = shortest(best);
-  if (best.empty() || a > b || (a == b && candidate.size() < best.size())) best = std::move(candidate);
+  return length > b || (length == b && count < best.size());
+}
+
+// Takes `candidate` when it is better.
+void keep_better(Literals& best, Literals&& candidate) {
+  if (!candidate.empty() && better(best, shortest(candidate), candidate.size())) best = std::move(candidate);
 }
 
 // One pass over the pattern. Each sequence keeps the run of literal
@@ -102,7 +106,7 @@ class Analysis {
     Literals best;
     std::string run;
     auto end_run = [&] {
-      if (!run.empty()) keep_better(best, {run});
+      if (!run.empty() && better(best, run.size(), 1)) best.assign(1, run);
       run.clear();
     };
     while (!at_end() && peek() != '|' && peek() != ')') {
@@ -110,7 +114,7 @@ class Analysis {
       if (!atom) return std::nullopt;
       if (atom->kind == Atom::Literal && ignore_case_) fold(*atom);
       const auto [min, max_one] = quantifier();
-      if (min > 0) keep_better(best, atom->required);
+      if (min > 0) keep_better(best, std::move(atom->required));
       switch (atom->kind) {
         case Atom::ZeroWidth:
           break;  // consumes nothing: the characters around it stay adjacent

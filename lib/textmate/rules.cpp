@@ -197,11 +197,10 @@ struct CompiledGrammar::RepoScope {
   const RepoScope* parent;
   const RawGrammar* self;
 
-  const RawRule* find(const std::string& name) const {
+  const RawRule* find(std::string_view name) const {
     for (const RepoScope* s = this; s; s = s->parent) {
       if (!s->repository) continue;
-      auto it = s->repository->find(name);
-      if (it != s->repository->end()) return it->second.get();
+      if (const RawRule* r = find_rule(*s->repository, name)) return r;
     }
     return nullptr;
   }
@@ -209,7 +208,7 @@ struct CompiledGrammar::RepoScope {
 
 CompiledGrammar::CompiledGrammar(const RawGrammar& base, const GrammarLookup& lookup, RegexCache& regexes)
     : scope_name_(base.scope_name), base_(base), lookup_(lookup), regexes_(regexes) {
-  RepoScope top{base.root->repository.get(), nullptr, &base};
+  RepoScope top{base.root->repository, nullptr, &base};
   root_ = compile(*base.root, top);
 }
 
@@ -220,7 +219,7 @@ int CompiledGrammar::compile(const RawRule& raw, const RepoScope& scope) {
   ids_.emplace(&raw, id);
   Rule* rule = rules_.back().get();
 
-  RepoScope local{raw.repository.get(), &scope, scope.self};
+  RepoScope local{raw.repository, &scope, scope.self};
   const RepoScope& s = raw.repository ? local : scope;
 
   if (raw.name) rule->name = ScopeName(*raw.name);
@@ -291,7 +290,8 @@ std::vector<int> CompiledGrammar::compile_captures(const RawCaptures& captures, 
   return out;
 }
 
-std::vector<int> CompiledGrammar::compile_patterns(const std::vector<RawRulePtr>& patterns, const RepoScope& scope) {
+std::vector<int> CompiledGrammar::compile_patterns(const std::vector<const RawRule*>& patterns,
+                                                   const RepoScope& scope) {
   std::vector<int> out;
   for (const auto& p : patterns) {
     int id = p->include ? compile_include(*p->include, scope) : compile(*p, scope);
@@ -303,10 +303,10 @@ std::vector<int> CompiledGrammar::compile_patterns(const std::vector<RawRulePtr>
   return out;
 }
 
-int CompiledGrammar::compile_include(const std::string& include, const RepoScope& scope) {
+int CompiledGrammar::compile_include(std::string_view include, const RepoScope& scope) {
   if (include == "$self")
-    return compile(*scope.self->root, RepoScope{scope.self->root->repository.get(), nullptr, scope.self});
-  if (include == "$base") return compile(*base_.root, RepoScope{base_.root->repository.get(), nullptr, &base_});
+    return compile(*scope.self->root, RepoScope{scope.self->root->repository, nullptr, scope.self});
+  if (include == "$base") return compile(*base_.root, RepoScope{base_.root->repository, nullptr, &base_});
   if (!include.empty() && include[0] == '#') {
     const RawRule* target = scope.find(include.substr(1));
     return target ? compile(*target, scope) : -1;
@@ -315,19 +315,19 @@ int CompiledGrammar::compile_include(const std::string& include, const RepoScope
   if (hash == std::string::npos && include != base_.scope_name && lookup_.has(include)) {
     auto rule = std::make_unique<Rule>();
     rule->kind = RuleKind::Include;
-    rule->include = include;
+    rule->include = std::string(include);
     rules_.push_back(std::move(rule));
     return static_cast<int>(rules_.size()) - 1;
   }
   return compile_other_grammar(include);
 }
 
-int CompiledGrammar::compile_other_grammar(const std::string& include) {
+int CompiledGrammar::compile_other_grammar(std::string_view include) {
   std::size_t hash = include.find('#');
   const std::string_view scope = std::string_view(include).substr(0, hash);
   const RawGrammar* other = scope == base_.scope_name ? &base_ : lookup_.get(scope);
   if (!other) return -1;
-  RepoScope top{other->root->repository.get(), nullptr, other};
+  RepoScope top{other->root->repository, nullptr, other};
   if (hash == std::string::npos) return compile(*other->root, top);
   const RawRule* target = top.find(include.substr(hash + 1));
   return target ? compile(*target, top) : -1;

@@ -102,6 +102,11 @@ class Scanner {
   // The entries that may match in the subject as one set; null when an entry
   // depends on the stack (an end pattern with back-references).
   const RegexSet* set_for(const Subject& subject) const;
+  // The set set_for() last gave when that was for this subject, else null:
+  // costs nothing, so searches that follow need no timing.
+  const RegexSet* ready_set(const Subject& subject) const {
+    return last_generation_ == subject.generation ? last_set_ : nullptr;
+  }
 
  private:
   std::vector<ScanEntry> entries_;
@@ -184,9 +189,9 @@ class CompiledGrammar {
   struct RepoScope;
   int compile(const RawRule& raw, const RepoScope& scope);
   std::vector<int> compile_captures(const RawCaptures& captures, const RepoScope& scope);
-  std::vector<int> compile_patterns(const std::vector<RawRulePtr>& patterns, const RepoScope& scope);
-  int compile_include(const std::string& include, const RepoScope& scope);
-  int compile_other_grammar(const std::string& include);
+  std::vector<int> compile_patterns(const std::vector<const RawRule*>& patterns, const RepoScope& scope);
+  int compile_include(std::string_view include, const RepoScope& scope);
+  int compile_other_grammar(std::string_view include);
   void collect(int rule, std::vector<std::pair<const RegexSource*, int>>& out, std::vector<bool>& seen) const;
 
   std::string scope_name_;

@@ -262,9 +262,12 @@ Tokenizer::Scan Tokenizer::match_rule(const Subject& subject, int line_pos, int 
   }
   const Scanner& scanner = grammar_.scanner(n.rule, first_line_, allow_g);
   if (use_sets_ && subject.text.size() < kSetSearchMaxBytes && scanner.settable()) {
-    const auto before = limits_.clock();
-    const RegexSet* set = scanner.set_for(subject);  // compiles what the subject needs
-    excluded_ += limits_.clock() - before;
+    const RegexSet* set = scanner.ready_set(subject);
+    if (!set) {
+      const auto before = limits_.clock();
+      set = scanner.set_for(subject);  // compiles what the subject needs
+      excluded_ += limits_.clock() - before;
+    }
     RegexSet::Outcome r = set->search(subject, line_pos, limits_.search);
     if (r.failed) return Scan::Failed;
     if (!r.captures) return Scan::None;

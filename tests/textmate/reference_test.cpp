@@ -110,12 +110,26 @@ TEST(Reference, EveryCharacterColoursAsTheReferenceDoes) {
   test_support::compare_styles("carried", files, carried.get(), theirs.carried);
 }
 
+// The reference's styles for `files`, each line from the initial state, from
+// two processes side by side (it takes over a minute alone).
+test_support::ReferenceStyles reference_fresh_styles(const std::vector<fs::path>& files) {
+  std::vector<fs::path> halves[2];
+  for (std::size_t i = 0; i < files.size(); ++i) halves[i % 2].push_back(files[i]);
+  auto first = std::async(std::launch::async, [&] { return test_support::reference_styles(halves[0], true); });
+  test_support::ReferenceStyles out = test_support::reference_styles(halves[1], true);
+  test_support::ReferenceStyles other = first.get();
+  out.fresh.merge(other.fresh);
+  out.error += other.error;
+  return out;
+}
+
 // The samples with every line re-indented past 256, 512 and 1,024 bytes, and
 // with lines joined into ones that long: matches far from where a search
-// starts are found as a whole-line search finds them. Highlighted with the
-// pager's bounds, each line from the initial state; a line may give up on a
-// bound (a slow machine, a pattern that backtracks without end) and is then
-// painted another way, but a line highlighted has the reference's colours.
+// starts are found as a whole-line search finds them. Highlighted each line
+// from the initial state with the pager's search bounds but no time bound, so
+// that what gives up does not depend on the machine: a line may give up on a
+// pattern that backtracks without end and is then painted another way, but
+// only a few do, and every other line has the reference's colours.
 TEST(Reference, LongLinesColourAsTheReferenceDoes) {
   if (const std::string missing = test_support::reference_missing(); !missing.empty()) {
     if (std::getenv("QUORLE_REQUIRE_REFERENCE")) FAIL() << missing;
@@ -123,11 +137,30 @@ TEST(Reference, LongLinesColourAsTheReferenceDoes) {
   }
   test_support::TempDir dir;
   const auto files = test_support::write_long_line_variants(test_support::corpus_files(), dir.root);
-  auto reference = std::async(std::launch::async, [&] { return test_support::reference_styles(files, true); });
-  const Styles fresh = our_file_styles(files, false, Limits{});
+  auto reference = std::async(std::launch::async, [&] { return reference_fresh_styles(files); });
+  Limits untimed;
+  untimed.max_line_time = {};
+  const Styles fresh = our_file_styles(files, false, untimed);
   const test_support::ReferenceStyles theirs = reference.get();
   ASSERT_EQ(theirs.error, "");
-  const auto agreement = test_support::compare_styles("long", files, fresh, theirs.fresh, true);
-  std::cout << "long lines: " << agreement.agree << "/" << agreement.chars << " characters agree, " << agreement.failed
+
+  // Three Go lines give up today: a pattern with nested repeats exhausts
+  // its retries on them. A file may lose a line, never half of its text.
+  constexpr std::size_t kMaxGivenUp = 6;
+  test_support::Agreement all;
+  std::size_t reference_chars = 0;
+  for (const auto& file : files) {
+    const auto here = test_support::compare_styles("long", {file}, fresh, theirs.fresh, true);
+    std::size_t chars = 0;
+    for (const auto& line : theirs.fresh.at(file.filename().string())) chars += line.size();
+    EXPECT_GE(here.chars * 2, chars) << file.filename() << ": too few characters compared";
+    reference_chars += chars;
+    all.chars += here.chars;
+    all.agree += here.agree;
+    all.failed += here.failed;
+  }
+  EXPECT_LE(all.failed, kMaxGivenUp) << "lines given up";
+  EXPECT_GE(all.chars * 100, reference_chars * 99) << "too few characters compared";
+  std::cout << "long lines: " << all.agree << "/" << all.chars << " characters agree, " << all.failed
             << " lines given up\n";
 }

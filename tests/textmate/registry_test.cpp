@@ -19,6 +19,17 @@ const Registry& defaults() {
   return *registry;
 }
 
+// For lines that must highlight: a time bound could fail them on a busy
+// machine.
+const Registry& untimed() {
+  static const auto registry = [] {
+    Limits limits;
+    limits.max_line_time = {};
+    return Registry::load_defaults(limits);
+  }();
+  return *registry;
+}
+
 const ThemeSet& themes() {
   static const ThemeSet set = ThemeSet::load_defaults();
   return set;
@@ -111,11 +122,11 @@ TEST(Registry, EveryBundledGrammarHighlightsASampleLine) {
     auto sample = samples.find(std::string(g.name));
     ASSERT_NE(sample, samples.end()) << g.name;
     const Syntax* syntax = nullptr;
-    for (const auto& s : defaults().syntaxes()) {
+    for (const auto& s : untimed().syntaxes()) {
       if (s.scope == g.scope) syntax = &s;
     }
     ASSERT_NE(syntax, nullptr) << g.name;
-    LineHighlighter h(defaults(), *syntax, *theme);
+    LineHighlighter h(untimed(), *syntax, *theme);
     std::string text = sample->second;
     std::size_t start = 0;
     bool coloured = false;
@@ -196,8 +207,8 @@ TEST(Registry, TheFuzzSeedsCoverEveryGrammarOfTheFuzzTarget) {
   const Theme* theme = themes().get("base16-ocean.dark");
   ASSERT_NE(theme, nullptr);
   std::map<std::string, int> seeds;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QUORLE_SOURCE_DIR) /
-                                                          "fuzz/corpus/textmate_fuzz")) {
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::filesystem::path(QUORLE_SOURCE_DIR) / "fuzz/corpus/textmate_fuzz")) {
     std::ifstream in(e.path(), std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GE(data.size(), 2u) << e.path();
