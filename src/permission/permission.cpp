@@ -77,7 +77,7 @@ void apply_request(model::AppModel& m, const Json& payload) {
   const auto same_id = [&](const PendingPermission& q) { return q.request_id == p.request_id; };
   if (m.resolved_permission_ids.contains(p.request_id) || (m.pending_permission && same_id(*m.pending_permission)) ||
       std::any_of(m.permission_queue.begin(), m.permission_queue.end(), same_id) ||
-      std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) {
+      std::any_of(std::as_const(m.blocks).begin(), std::as_const(m.blocks).end(), [&](const model::Block& b) {
         // Only a request's own block: an id shared with any other block would
         // leave the engine waiting on an answer nobody can give.
         return b.id == p.request_id && b.kind == model::BlockKind::Permission;
@@ -126,13 +126,15 @@ void apply_resolved(model::AppModel& m, const Json& payload) {
     touched = true;
   }
   touched |= std::erase_if(m.permission_queue, [&](const PendingPermission& q) { return q.request_id == id; }) > 0;
-  const auto block = std::find_if(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) { return b.id == id; });
-  const bool has_permission_block = std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) {
+  const model::BlockList& blocks = m.blocks;
+  const std::optional<std::size_t> at = blocks.find(id);
+  const bool has_permission_block = std::any_of(blocks.begin(), blocks.end(), [&](const model::Block& b) {
     return b.id == id && b.kind == model::BlockKind::Permission;
   });
   if (!touched && !has_permission_block) return;
 
-  if (block != m.blocks.end()) {
+  if (at) {
+    model::Block* block = &m.blocks[*at];
     constexpr std::string_view kSep = " · ";
     const auto sep = block->title.rfind(kSep);
     const std::string tool = sep == std::string::npos ? block->title : block->title.substr(sep + kSep.size());
