@@ -142,6 +142,26 @@ TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
   EXPECT_EQ(app::poll_timeout(m), 250ms);
 }
 
+// The worker may finish a code body's lines before the loop picks its wait:
+// the highlighted repaint must not wait for the idle wake-up.
+TEST(LoopPollTimeout, HighlightsFinishedBeforeTheWaitAreShownAtTheNextTick) {
+  namespace code_paint = scrollback::code_paint;
+  struct Background {
+    Background() { code_paint::set_background_highlighting(true); }
+    ~Background() { code_paint::set_background_highlighting(false); }
+  } on;
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  code_paint::wait_for_highlight_ahead();
+  (void)code_paint::take_highlight_finished();
+  ASSERT_EQ(app::poll_timeout(m), 250ms);
+  code_paint::highlight_ahead({"int finished_early = 1;"}, code_paint::BodyKind::Read, "cpp", theme::theme());
+  code_paint::wait_for_highlight_ahead();
+  EXPECT_EQ(app::poll_timeout(m), 16ms);
+  EXPECT_TRUE(code_paint::take_highlight_finished());
+  EXPECT_EQ(app::poll_timeout(m), 250ms);
+}
+
 TEST_F(Loop, WheelNotchesOfABatchMergeIntoOneScroll) {
   add_blocks(40);
   m.scroll_lines = 3;  // a generic terminal's accelerator then gives a line per notch
