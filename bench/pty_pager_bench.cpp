@@ -5,12 +5,23 @@
 //   StartToFirstFrame  from starting the process to the first frame on the
 //                      terminal that shows what the engine had already sent
 //                      (median_ms and p99_ms are counters)
-//   DeltaToScreen      from writing one answer delta on the engine pipe to
-//                      its text on the terminal, one delta at a time with the
-//                      pager idle in between: longer than its frame interval,
-//                      so the frame-rate cap holds nothing back (the time
-//                      column is the mean; median_ms and p99_ms are counters;
-//                      timeouts counts deltas never seen within five seconds)
+//   DeltaToScreen/N    on a journal pre-filled with N blocks of the
+//                      realistic transcript: from writing one answer delta on
+//                      the engine pipe to its text on the terminal, one delta
+//                      at a time with the pager idle in between: longer than
+//                      its frame interval, so the frame-rate cap holds nothing
+//                      back (the time column is the mean; median_ms and
+//                      p99_ms are counters; timeouts counts deltas never seen
+//                      within five seconds)
+//   FrameCost/N        on a journal pre-filled with N blocks, an answer of
+//                      300 deltas written 30 ms apart: the pager process's
+//                      CPU time (user + system, every thread) per frame it
+//                      wrote, as the time column and cpu_ms_per_frame;
+//                      p99_cpu_ms is the 99th percentile of the CPU time
+//                      spent from one frame to the next; frames and wall_s
+//                      for the run. CPU time, so a busy machine changes it
+//                      little; the 10-block figure is the baseline the others
+//                      are compared with.
 //
 // Every wait has a deadline, the pager is killed and reaped whatever happens
 // (and dies with this process), and a missing binary skips with an error.
@@ -22,6 +33,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,8 +44,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "realistic_transcript.hpp"
 
 namespace {
 
@@ -141,6 +154,24 @@ class Pager {
   }
 
   bool started() const { return pid_ > 0; }
+  // CPU time of the whole pager process so far (every thread), in ms.
+  double cpu_ms() const {
+    clockid_t clock;
+    timespec ts{};
+    if (::clock_getcpuclockid(pid_, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return 0;
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
+  // Frames written so far, and the pager's CPU time as each one was read.
+  std::size_t frames() const { return frame_cpu_ms_.size(); }
+  const std::vector<double>& frame_cpu_ms() const { return frame_cpu_ms_; }
+  void forget_frames() { frame_cpu_ms_.clear(); }
+  // Reads the terminal for `wait`, whatever arrives.
+  void idle(std::chrono::milliseconds wait) {
+    const auto end = Clock::now() + wait;
+    for (auto now = Clock::now(); now < end && !closed_; now = Clock::now()) {
+      drain(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) + 1ms);
+    }
+  }
   // False once the child's side of the terminal closed: the pager ended.
   bool running() const { return !closed_; }
 
@@ -186,7 +217,10 @@ class Pager {
     char buf[65536];
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t n;
-      while ((n = ::read(pty_, buf, sizeof buf)) > 0) seen_.append(buf, static_cast<std::size_t>(n));
+      while ((n = ::read(pty_, buf, sizeof buf)) > 0) {
+        seen_.append(buf, static_cast<std::size_t>(n));
+        count_frames(std::string_view(buf, static_cast<std::size_t>(n)));
+      }
       // EIO: the child's side of the terminal is closed.
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) closed_ = true;
     }
@@ -194,6 +228,20 @@ class Pager {
       while (::read(p2a_, buf, sizeof buf) > 0) {
       }
     }
+  }
+
+  // Every frame ends with the end of its synchronized update; the mark may
+  // be split between two reads.
+  void count_frames(std::string_view bytes) {
+    static constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+    tail_.append(bytes);
+    std::size_t at = 0;
+    while ((at = tail_.find(kFrameEnd, at)) != std::string::npos) {
+      frame_cpu_ms_.push_back(cpu_ms());
+      at += kFrameEnd.size();
+    }
+    const std::size_t keep = kFrameEnd.size() - 1;
+    if (tail_.size() > keep) tail_.erase(0, tail_.size() - keep);
   }
 
   void reap(bool block) {
@@ -212,6 +260,8 @@ class Pager {
   bool closed_ = false;
   bool reaped_ = false;
   std::string seen_;
+  std::string tail_;  // the last bytes read, for a frame mark split between reads
+  std::vector<double> frame_cpu_ms_;
 };
 
 // Eight letters each of which differs from the same letter of the word
@@ -260,6 +310,19 @@ void StartToFirstFrame(benchmark::State& state) {
   record(state, std::move(ms));
 }
 
+// Starts the pager on a journal of about `blocks` blocks of the realistic
+// transcript, idle once the last of it is on the screen; an error otherwise.
+std::optional<std::string> prefill(Pager& pager, int blocks) {
+  if (!pager.started()) return "could not start the pager";
+  if (!pager.send(realistic_transcript::transcript(blocks), 60s) ||
+      !pager.send(envelope("system.notice", {{"journal", true}, {"text", "benchfilled"}})) ||
+      !pager.wait_for("benchfilled", 60s)) {
+    return pager.running() ? "the journal was not shown within 60 s" : "the pager ended";
+  }
+  pager.idle(300ms);
+  return std::nullopt;
+}
+
 void DeltaToScreen(benchmark::State& state) {
   if (!pager_present()) {
     state.SkipWithError("the pager binary is missing: " QUORLE_PAGER_BIN);
@@ -267,7 +330,11 @@ void DeltaToScreen(benchmark::State& state) {
   }
   const Home home;
   Pager pager(home);
-  if (!pager.started() || !pager.send(envelope("agent.running", {{"running", true}})) ||
+  if (auto err = prefill(pager, static_cast<int>(state.range(0)))) {
+    state.SkipWithError(err->c_str());
+    return;
+  }
+  if (!pager.send(envelope("agent.running", {{"running", true}})) ||
       !pager.send(envelope("assistant.delta", {{"blockId", "a"}, {"text", "benchstart"}})) ||
       !pager.wait_for("benchstart", 10s)) {
     state.SkipWithError("no first frame");
@@ -278,7 +345,7 @@ void DeltaToScreen(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     // Idle for longer than the pager's frame interval (1/24 s by default).
-    std::this_thread::sleep_for(100ms);
+    pager.idle(100ms);
     const std::string word = token(++n);
     const auto start = Clock::now();
     const bool seen = pager.send(envelope("assistant.delta", {{"blockId", "a"}, {"text", "\n\n" + word}})) &&
@@ -296,10 +363,79 @@ void DeltaToScreen(benchmark::State& state) {
   state.counters["timeouts"] = static_cast<double>(timeouts);
 }
 
+void FrameCost(benchmark::State& state) {
+  if (!pager_present()) {
+    state.SkipWithError("the pager binary is missing: " QUORLE_PAGER_BIN);
+    return;
+  }
+  constexpr std::size_t kDeltas = 300;
+  const Home home;
+  Pager pager(home);
+  if (auto err = prefill(pager, static_cast<int>(state.range(0)))) {
+    state.SkipWithError(err->c_str());
+    return;
+  }
+  for (auto _ : state) {
+    pager.forget_frames();
+    const double cpu_start = pager.cpu_ms();
+    const auto start = Clock::now();
+    if (!pager.send(envelope("agent.running", {{"running", true}}))) break;
+    auto due = start;
+    std::string last;
+    for (std::size_t n = 1; n <= kDeltas; ++n) {
+      last = token(n + 1000 * static_cast<std::size_t>(state.iterations()));
+      if (!pager.send(
+              envelope("assistant.delta", {{"blockId", "live"}, {"text", last + (n % 12 == 0 ? "\n" : " ")}}))) {
+        break;
+      }
+      due += 30ms;
+      pager.idle(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()));
+    }
+    if (!pager.wait_for(last, 10s)) {
+      state.SkipWithError(pager.running() ? "the last delta never showed" : "the pager ended");
+      break;
+    }
+    const double cpu = pager.cpu_ms() - cpu_start;
+    const auto wall = Clock::now() - start;
+    const std::size_t frames = std::max<std::size_t>(pager.frames(), 1);
+    std::vector<double> per_frame;
+    double before = cpu_start;
+    for (const double at : pager.frame_cpu_ms()) {
+      per_frame.push_back(at - before);
+      before = at;
+    }
+    std::sort(per_frame.begin(), per_frame.end());
+    state.SetIterationTime(cpu / 1e3 / static_cast<double>(frames));
+    state.counters["cpu_ms_per_frame"] = cpu / static_cast<double>(frames);
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["wall_s"] = std::chrono::duration<double>(wall).count();
+    if (!per_frame.empty()) {
+      state.counters["p99_cpu_ms"] = per_frame[std::min(per_frame.size() - 1, per_frame.size() * 99 / 100)];
+    }
+    if (!pager.send(envelope("agent.running", {{"running", false}}))) break;
+    pager.idle(300ms);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
-BENCHMARK(DeltaToScreen)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
+BENCHMARK(DeltaToScreen)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->UseManualTime();
+BENCHMARK(FrameCost)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 int main(int argc, char** argv) {
   // A pager that dies mid-write must fail the write, not end the bench.

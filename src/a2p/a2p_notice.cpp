@@ -44,8 +44,8 @@ std::string user_title(std::string_view summary, std::string_view stripped) {
 
 // The newest block, stepping over the progress card.
 Block* newest_real_block(model::AppModel& m) {
-  for (auto it = m.blocks.rbegin(); it != m.blocks.rend(); ++it)
-    if (it->id != model::TURN_PROGRESS_ID) return &*it;
+  for (std::size_t i = m.blocks.size(); i-- > 0;)
+    if (std::as_const(m.blocks)[i].id != model::TURN_PROGRESS_ID) return &m.blocks[i];
   return nullptr;
 }
 
@@ -266,12 +266,13 @@ void apply_notice(model::AppModel& m, std::string_view type, const Json& p) {
   }
   if (is_error && (is_api_failure_title(paint.title) || block_id == kApiFailTurn)) {
     // API failures of one turn collapse into one block.
-    for (auto it = m.blocks.rbegin(); it != m.blocks.rend(); ++it) {
-      if (it->kind != BlockKind::System || it->state != 0) continue;
-      if (it->id != kApiFailTurn && !is_api_failure_title(it->title)) continue;
-      paint_block(*it, paint, 0);
-      if (it->id.empty() || it->id.starts_with("sys-"))
-        it->id = block_id.empty() ? std::string(kApiFailTurn) : block_id;
+    for (std::size_t i = m.blocks.size(); i-- > 0;) {
+      const Block& seen = std::as_const(m.blocks)[i];
+      if (seen.kind != BlockKind::System || seen.state != 0) continue;
+      if (seen.id != kApiFailTurn && !is_api_failure_title(seen.title)) continue;
+      Block& b = m.blocks[i];
+      paint_block(b, paint, 0);
+      if (b.id.empty() || b.id.starts_with("sys-")) b.id = block_id.empty() ? std::string(kApiFailTurn) : block_id;
       return;
     }
   }

@@ -27,11 +27,12 @@ bool should_fold(const model::Block& b) {
 }  // namespace
 
 void scrub_prior_failure_chrome_for_clean_success(model::AppModel& m) {
-  for (model::Block& b : m.blocks) {
-    if (!should_fold(b)) continue;
-    b.collapsed = true;
-    if (b.tier < 2) b.tier = 2;
-  }
+  // Blocks folded already are left alone (and keep their rows).
+  m.blocks.write_if([](const model::Block& b) { return should_fold(b) && (!b.collapsed || b.tier < 2); },
+                    [](model::Block& b) {
+                      b.collapsed = true;
+                      if (b.tier < 2) b.tier = 2;
+                    });
 
   if (contains_any(utf8::ascii_lower(m.toast),
                    {"incomplete", "未完成", "unverified", "未验证", "turn failed", "失败"})) {

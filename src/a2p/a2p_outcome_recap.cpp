@@ -366,15 +366,16 @@ std::vector<std::string> format_recap_display_lines(std::string_view text, std::
 }
 
 void push_recap_if_useful(model::AppModel& m) {
-  if (m.blocks.empty()) return;
-  const model::Block& last = m.blocks.back();
+  const model::BlockList& blocks = m.blocks;
+  if (blocks.empty()) return;
+  const model::Block& last = blocks.back();
   if (last.id.starts_with("recap-") || contains_any(last.title, {"Recap", "回顾"})) return;
-  const auto answer = std::find_if(m.blocks.rbegin(), m.blocks.rend(), [](const model::Block& b) {
+  const auto answer = std::find_if(blocks.rbegin(), blocks.rend(), [](const model::Block& b) {
     return b.kind == model::BlockKind::Assistant && !utf8::trim(b.body).empty();
   });
-  if (answer == m.blocks.rend()) return;
+  if (answer == blocks.rend()) return;
   // An answer of an earlier turn already got its recap then.
-  if (std::any_of(m.blocks.rbegin(), answer, [](const model::Block& b) { return b.id.starts_with("recap-"); })) return;
+  if (std::any_of(blocks.rbegin(), answer, [](const model::Block& b) { return b.id.starts_with("recap-"); })) return;
   std::optional<std::string> recap = build_recap(utf8::trim(answer->body));
   if (!recap) return;
 

@@ -60,11 +60,13 @@ void apply_light_update(AppModel& m, const OutcomePayload& p) {
 }
 
 void settle_live_blocks(AppModel& m, const OutcomeFacts& f) {
-  for (Block& b : m.blocks) {
-    if ((b.kind != BlockKind::Tool && b.kind != BlockKind::Verify) || b.state != 2) continue;
-    b.state = f.ok && !f.interrupted ? 1 : 0;
-    b.collapsed = true;
-  }
+  const std::uint8_t state = f.ok && !f.interrupted ? 1 : 0;
+  m.blocks.write_if(
+      [](const Block& b) { return (b.kind == BlockKind::Tool || b.kind == BlockKind::Verify) && b.state == 2; },
+      [state](Block& b) {
+        b.state = state;
+        b.collapsed = true;
+      });
 }
 
 // Places (or replaces in place) the Outcome block; returns its id, or none
@@ -204,19 +206,18 @@ void update_todo_counters(AppModel& m, const OutcomePayload& p) {
 }
 
 void fold_failed_tools(AppModel& m, bool keep_edits_open) {
-  for (Block& b : m.blocks) {
-    if (b.kind != BlockKind::Tool || b.state != 0) continue;
-    if (keep_edits_open) {
-      const std::string dense = journal_format::densify_tool_label(b.title);
-      // The permission words are looked for in the title too, in case the
-      // dense form shortens them away.
-      if (dense.starts_with("Edit ") || dense.starts_with("Write ") ||
-          contains_any(dense, {"Permission needed", "permission denied"}) ||
-          contains_any(b.title, {"Permission needed", "permission denied"}))
-        continue;
-    }
-    b.collapsed = true;
-  }
+  m.blocks.write_if(
+      [keep_edits_open](const Block& b) {
+        if (b.kind != BlockKind::Tool || b.state != 0 || b.collapsed) return false;
+        if (!keep_edits_open) return true;
+        const std::string dense = journal_format::densify_tool_label(b.title);
+        // The permission words are looked for in the title too, in case the
+        // dense form shortens them away.
+        return !(dense.starts_with("Edit ") || dense.starts_with("Write ") ||
+                 contains_any(dense, {"Permission needed", "permission denied"}) ||
+                 contains_any(b.title, {"Permission needed", "permission denied"}));
+      },
+      [](Block& b) { b.collapsed = true; });
 }
 
 void end_turn(AppModel& m, const OutcomePayload& p, const OutcomeFacts& f, const std::string& title,

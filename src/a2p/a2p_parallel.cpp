@@ -233,14 +233,16 @@ void apply_needs_input(AppModel& m, const Json& payload) {
 
   const std::string id = std::string(kNeedsInputPrefix) + n;
   const std::string title = "⚠ 作业 · 待输入 · " + n + " · 回车 → 面板";
-  const auto it = std::find_if(m.blocks.begin(), m.blocks.end(), is_needs_input_block);
-  if (it != m.blocks.end()) {
-    it->id = id;
-    it->title = title;
-    model::assign_bounded(it->body, body);
-    it->collapsed = false;
-    it->state = 0;
-    it->tier = 0;
+  const model::BlockList& blocks = m.blocks;
+  const auto it = std::find_if(blocks.begin(), blocks.end(), is_needs_input_block);
+  if (it != blocks.end()) {
+    Block& b = m.blocks[static_cast<std::size_t>(it - blocks.begin())];
+    b.id = id;
+    b.title = title;
+    model::assign_bounded(b.body, body);
+    b.collapsed = false;
+    b.state = 0;
+    b.tier = 0;
   } else {
     Block b;
     b.id = id;
@@ -252,8 +254,8 @@ void apply_needs_input(AppModel& m, const Json& payload) {
     b.tier = 0;
     m.push_block(std::move(b));
   }
-  const auto first = std::find_if(m.blocks.begin(), m.blocks.end(), is_needs_input_block);
-  if (first != m.blocks.end()) m.selected = static_cast<std::size_t>(first - m.blocks.begin());
+  const auto first = std::find_if(blocks.begin(), blocks.end(), is_needs_input_block);
+  if (first != blocks.end()) m.selected = static_cast<std::size_t>(first - blocks.begin());
   m.follow_tail = true;
   m.rebuild_battlefield_chrome();
 }

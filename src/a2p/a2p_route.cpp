@@ -282,7 +282,8 @@ void apply_route_changed(model::AppModel& m, const Json& p) {
     }
   }
 
-  const bool known = std::any_of(m.blocks.rbegin(), m.blocks.rend(), [&](const model::Block& b) {
+  const model::BlockList& blocks = m.blocks;
+  const bool known = std::any_of(blocks.rbegin(), blocks.rend(), [&](const model::Block& b) {
     return b.kind == model::BlockKind::System && b.title.starts_with("◆ Route ·") && b.title == notice;
   });
   if (!known) {

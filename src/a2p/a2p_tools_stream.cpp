@@ -33,9 +33,10 @@ std::string thought_title(std::uint64_t ms) {
 // The newest answer of the current turn: a repeated final of an earlier
 // turn's identical answer is a new answer, not a duplicate.
 Block* newest_answer_of_turn(AppModel& m) {
-  for (auto it = m.blocks.rbegin(); it != m.blocks.rend(); ++it) {
-    if (it->kind == BlockKind::User) return nullptr;
-    if (it->kind == BlockKind::Assistant) return &*it;
+  for (std::size_t i = m.blocks.size(); i-- > 0;) {
+    const BlockKind kind = std::as_const(m.blocks)[i].kind;
+    if (kind == BlockKind::User) return nullptr;
+    if (kind == BlockKind::Assistant) return &m.blocks[i];
   }
   return nullptr;
 }
@@ -98,7 +99,8 @@ void apply_thinking_end(AppModel& m, const Json& p) {
     return;
   }
   if (a2p_blocks::find_block(m, id)) m.expanded_blocks.erase(id);
-  const bool other_live = std::any_of(m.blocks.begin(), m.blocks.end(), [&id](const Block& b) {
+  const model::BlockList& blocks = m.blocks;
+  const bool other_live = std::any_of(blocks.begin(), blocks.end(), [&id](const Block& b) {
     return b.kind == BlockKind::Thinking && b.state == 2 && b.id != id;
   });
   if (!other_live) m.route.thinking = false;

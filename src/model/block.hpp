@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "model/block_ids.hpp"
 
 namespace model {
 
@@ -75,7 +79,9 @@ std::uint64_t next_block_stamp();
 // moves the rest. Whatever can write a block takes it a new version: the
 // non-const element access for that block, the non-const iterators for every
 // block (in one step, by an epoch). So a cache keyed by stamps sees every
-// change without comparing text; read through a const list to keep stamps.
+// change without comparing text; read through a const list to keep stamps,
+// and write through `write_if` to stamp only the blocks written. Lookups by
+// id go through an index kept with the list.
 class BlockList {
   using Items = std::deque<Block>;
 
@@ -119,9 +125,22 @@ class BlockList {
   reverse_iterator rbegin() { return touch_all(), items_.rbegin(); }
   reverse_iterator rend() { return touch_all(), items_.rend(); }
 
+  // The index of the oldest block with `id`.
+  std::optional<std::size_t> find(std::string_view id) const { return ids_.find(id, items_); }
+
+  // Calls `write` on the blocks passing `pred` (which reads them): only
+  // those take new versions.
+  template <typename Pred, typename Write>
+  void write_if(Pred pred, Write write) {
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (pred(std::as_const(items_[i]))) write((*this)[i]);
+    }
+  }
+
   // Every block comes in bounded; one changed in place is bounded by its writer.
   void push_back(Block b) {
     bound_block_text(b.body);
+    ids_.inserted(b.id, size());
     items_.push_back(std::move(b));
     stamps_.push_back(fresh());
   }
@@ -130,13 +149,17 @@ class BlockList {
     Block& b = items_.emplace_back(std::forward<Args>(args)...);
     bound_block_text(b.body);
     stamps_.push_back(fresh());
+    ids_.inserted(b.id, size() - 1);
+    ids_.written(size() - 1, items_);
     return b;
   }
   void pop_back() {
+    ids_.erased(size() - 1, size());
     items_.pop_back();
     stamps_.pop_back();
   }
   void clear() {
+    ids_.erased(0, size());
     items_.clear();
     stamps_.clear();
   }
@@ -147,6 +170,7 @@ class BlockList {
   iterator insert(const_iterator at, Block b) {
     bound_block_text(b.body);
     const auto k = at - items_.cbegin();
+    ids_.inserted(b.id, static_cast<std::size_t>(k));
     stamps_.insert(stamps_.cbegin() + k, fresh());
     return items_.insert(at, std::move(b));
   }
@@ -154,24 +178,31 @@ class BlockList {
   iterator erase(const_iterator from, const_iterator to) {
     const auto a = from - items_.cbegin();
     const auto b = to - items_.cbegin();
+    ids_.erased(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
     stamps_.erase(stamps_.cbegin() + a, stamps_.cbegin() + b);
     return items_.erase(from, to);
   }
   // Drops the blocks passing `pred`; how many went.
   template <typename Pred>
   std::size_t erase_if(Pred pred) {
+    std::vector<std::size_t> gone;
     std::size_t kept = 0;
-    const std::size_t n = size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (pred(std::as_const(items_[i]))) continue;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (pred(std::as_const(items_[i]))) {
+        gone.push_back(i);
+        continue;
+      }
       if (kept != i) {
         items_[kept] = std::move(items_[i]);
         stamps_[kept] = stamps_[i];
       }
       ++kept;
     }
-    while (size() > kept) pop_back();
-    return n - kept;
+    if (gone.empty()) return 0;
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
+    stamps_.erase(stamps_.begin() + static_cast<std::ptrdiff_t>(kept), stamps_.end());
+    ids_.erased(gone);
+    return gone.size();
   }
 
   // The stamp of block i as it is now.
@@ -184,12 +215,19 @@ class BlockList {
     const std::uint64_t n = next_block_stamp();
     return {n, n};
   }
-  void touch(std::size_t i) { stamps_[i].version = next_block_stamp(); }
-  void touch_all() { epoch_ = next_block_stamp(); }
+  void touch(std::size_t i) {
+    stamps_[i].version = next_block_stamp();
+    ids_.written(i, items_);
+  }
+  void touch_all() {
+    epoch_ = next_block_stamp();
+    ids_.reset();
+  }
 
   Items items_;
   std::deque<BlockStamp> stamps_;
   std::uint64_t epoch_ = 0;  // every block's version is at least this
+  BlockIds ids_;
 };
 
 // Braille spinner frames, in drawing order.

@@ -58,7 +58,8 @@ bool AppModel::tick_animation() {
   }
 
   const bool typing = ime_compose_guard_active();
-  const bool card = std::any_of(blocks.begin(), blocks.end(), [](const Block& b) { return b.id == TURN_PROGRESS_ID; });
+  // Read through the const list: a pass that only looks keeps every block's stamp.
+  const bool card = std::as_const(blocks).find(TURN_PROGRESS_ID).has_value();
   const bool animating = has_animating_blocks();
   const bool flash = ahead(flash_until, now);
 
@@ -81,12 +82,10 @@ bool AppModel::tick_animation() {
     if (card) {
       changed = true;
       const std::string line = progress_summary_body().first;
-      for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (std::as_const(blocks)[i].id != TURN_PROGRESS_ID) continue;
-        Block& b = blocks[i];
+      if (const auto at = std::as_const(blocks).find(TURN_PROGRESS_ID)) {
+        Block& b = blocks[*at];
         b.title = line;
         b.body.clear();
-        break;
       }
     } else if (animating || c % 2 == 0) {
       changed = true;
@@ -135,9 +134,8 @@ std::pair<std::string, std::string> AppModel::progress_summary_body() const {
 
 void AppModel::ensure_progress_skeleton() {
   std::string line = progress_summary_body().first;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (std::as_const(blocks)[i].id != TURN_PROGRESS_ID) continue;
-    Block& b = blocks[i];
+  if (const auto at = std::as_const(blocks).find(TURN_PROGRESS_ID)) {
+    Block& b = blocks[*at];
     b.title = std::move(line);
     b.body.clear();
     return;

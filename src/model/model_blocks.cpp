@@ -115,7 +115,7 @@ void AppModel::push_route_journal_anchor() {
   if (!label.empty() && !model_name.empty()) anchor += " · ";
   anchor += model_name;
 
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+  for (auto it = std::as_const(blocks).rbegin(); it != std::as_const(blocks).rend(); ++it) {
     if (it->kind != BlockKind::System || it->title.size() <= 11 || !it->title.starts_with(kRouteMarkerHead)) continue;
     if (it->title == anchor) return;
     break;

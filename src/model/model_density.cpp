@@ -48,11 +48,10 @@ bool AppModel::is_density_focused() const { return normalize_density(density_pre
 void AppModel::set_show_thinking(bool on) {
   show_thinking = on;
   // Fold every thinking block; an id shared by several blocks folds its first one.
-  std::unordered_map<std::string_view, std::size_t> first_index;
-  for (std::size_t i = 0; i < blocks.size(); ++i) first_index.try_emplace(blocks[i].id, i);
-  for (const Block& b : blocks) {
+  const BlockList& read = blocks;
+  for (const Block& b : read) {
     if (b.kind != BlockKind::Thinking) continue;
-    blocks[first_index.at(b.id)].collapsed = true;
+    if (const auto first = read.find(b.id); first && !read[*first].collapsed) blocks[*first].collapsed = true;
     expanded_blocks.erase(b.id);
   }
   status = on ? t3(locale, "思考已显示 · Ctrl+E / Alt+T 隐藏", "thinking shown · Ctrl+E / Alt+T hide",

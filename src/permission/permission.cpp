@@ -4,6 +4,7 @@
 #include "permission/permission.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -84,7 +85,7 @@ void apply_request(model::AppModel& m, const Json& payload) {
   const auto same_id = [&](const PendingPermission& q) { return q.request_id == p.request_id; };
   if (m.resolved_permission_ids.contains(p.request_id) || (m.pending_permission && same_id(*m.pending_permission)) ||
       std::any_of(m.permission_queue.begin(), m.permission_queue.end(), same_id) ||
-      std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) {
+      std::any_of(std::as_const(m.blocks).begin(), std::as_const(m.blocks).end(), [&](const model::Block& b) {
         // Only a request's own block: an id shared with any other block would
         // leave the engine waiting on an answer nobody can give.
         return b.id == p.request_id && b.kind == model::BlockKind::Permission;
@@ -135,7 +136,7 @@ void apply_resolved(model::AppModel& m, const Json& payload) {
   }
   touched |= std::erase_if(m.permission_queue, [&](const PendingPermission& q) { return q.request_id == id; }) > 0;
   const bool has_block =
-      std::any_of(m.blocks.begin(), m.blocks.end(), [&](const model::Block& b) { return is_request_block(b, id); });
+      std::any_of(std::as_const(m.blocks).begin(), std::as_const(m.blocks).end(), [&](const model::Block& b) { return is_request_block(b, id); });
   if (!touched && !has_block) return;
 
   settle_request_block(m, id, outcome, reason);
@@ -146,9 +147,12 @@ void apply_resolved(model::AppModel& m, const Json& payload) {
 
 void settle_request_block(model::AppModel& m, std::string_view request_id, std::string_view outcome,
                           std::string_view reason) {
-  const auto block = std::find_if(m.blocks.begin(), m.blocks.end(),
-                                  [&](const model::Block& b) { return is_request_block(b, request_id); });
-  if (block == m.blocks.end()) return;
+  // Found through the read-only list: only the block settled takes a new version.
+  const model::BlockList& blocks = m.blocks;
+  const auto found =
+      std::find_if(blocks.begin(), blocks.end(), [&](const model::Block& b) { return is_request_block(b, request_id); });
+  if (found == blocks.end()) return;
+  model::Block* block = &m.blocks[static_cast<std::size_t>(found - blocks.begin())];
   constexpr std::string_view kSep = " · ";
   std::string tool = block->title;
   if (block->kind == model::BlockKind::System) {

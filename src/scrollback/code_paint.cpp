@@ -367,9 +367,8 @@ Highlighted append_highlighted(std::vector<Span>& out, std::string_view text, st
   }
   if (defer) {
     AheadWorker::get().add([key = key, text = std::string(text),
-                            token = token ? std::optional<std::string>(*token) : std::nullopt, bg, level, &state] {
-      store(state, key, highlight_with_engine(state, text, token, bg, level));
-    });
+                            token = token ? std::optional<std::string>(*token) : std::nullopt, bg, level,
+                            &state] { store(state, key, highlight_with_engine(state, text, token, bg, level)); });
     return Highlighted::Pending;
   }
   HighlightCache::Value spans = highlight_with_engine(state, text, token, bg, level);
@@ -420,7 +419,9 @@ void set_background_highlighting(bool on) {
   g_background = on;
 }
 
-bool highlight_pending() { return g_background && AheadWorker::get().pending(); }
+// The worker raises `g_finished` before it leaves a job, so it is read after
+// the worker's state: a job ended in between is seen by one or the other.
+bool highlight_pending() { return g_background && (AheadWorker::get().pending() || g_finished); }
 
 bool take_highlight_finished() { return g_finished.exchange(false); }
 

@@ -93,7 +93,9 @@ void wait_for_highlight_ahead();
 // The interface turns it on before its first frame; off (the headless run,
 // tests, benchmarks), painting highlights inline.
 void set_background_highlighting(bool on);
-// The worker has lines queued or in hand (always false while off).
+// The worker has lines queued or in hand, or finished lines no frame has
+// shown yet (always false while off). A worker done before the interface
+// asks still counts, or the repaint would wait for the next idle wake-up.
 bool highlight_pending();
 // True once after the worker finished a line since the last call: rows
 // painted plain may now paint highlighted.

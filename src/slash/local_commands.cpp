@@ -56,15 +56,13 @@ void key_help(model::AppModel& m, const SlashLine&) {
 void docs(model::AppModel& m, const SlashLine& s) {
   const std::string web = "Web: " + std::string(kHandbookWeb) + " · Interaction: /keys";
   const std::string requested = s.args.empty() ? "Pick a number/topic or leave blank." : "Requested: " + s.args;
-  m.push_system(joined({"── /docs ──", "Quorle handbook (study/):",
-                        "1. Getting started     study/01-getting-started.md",
-                        "2. Provider routing   study/02-provider-profiles-and-routing.md",
-                        "3. Daily workflows    study/03-daily-workflows.md",
-                        "4. Memory             study/04-memory-system.md",
-                        "5. Advanced           study/05-advanced-workflows.md",
-                        "6. Troubleshooting    study/06-troubleshooting.md",
-                        "7. Command cheatsheet study/07-command-cheatsheet.md", "", web, requested,
-                        "Tip: open files with your editor or ask the agent to explain a section."}));
+  m.push_system(joined(
+      {"── /docs ──", "Quorle handbook (study/):", "1. Getting started     study/01-getting-started.md",
+       "2. Provider routing   study/02-provider-profiles-and-routing.md",
+       "3. Daily workflows    study/03-daily-workflows.md", "4. Memory             study/04-memory-system.md",
+       "5. Advanced           study/05-advanced-workflows.md", "6. Troubleshooting    study/06-troubleshooting.md",
+       "7. Command cheatsheet study/07-command-cheatsheet.md", "", web, requested,
+       "Tip: open files with your editor or ask the agent to explain a section."}));
   m.status = "/docs · see journal";
 }
 
@@ -125,10 +123,11 @@ void tutorial(model::AppModel& m, const SlashLine&) {
 }
 
 void ink(model::AppModel& m, const SlashLine&) {
-  m.push_system(joined({"── Native pager only ──", "The interactive Quorle interface is this native pager (protocol ui/v1).",
-                        "--ui=ink / QUORLE_UI=ink are removed.", "",
-                        "Engine, tools and models run in the engine's own process; presentation is the pager's.",
-                        "Deep config: /settings · /provider · /wizard · quorle CLI subcommands.", "Scrollback: /vim"}));
+  m.push_system(
+      joined({"── Native pager only ──", "The interactive Quorle interface is this native pager (protocol ui/v1).",
+              "--ui=ink / QUORLE_UI=ink are removed.", "",
+              "Engine, tools and models run in the engine's own process; presentation is the pager's.",
+              "Deep config: /settings · /provider · /wizard · quorle CLI subcommands.", "Scrollback: /vim"}));
   m.status = "pager only · see journal";
 }
 
@@ -162,8 +161,9 @@ void history(model::AppModel& m, const SlashLine&) {
 void rewind(model::AppModel& m, const SlashLine&) {
   clear_prompt_popup(m);
   if (!m.open_esc_rewind()) return;
-  m.status = model::locale_is_zh(m.locale) ? "/rewind · ↑↓ 选 turn · Enter 确认（默认⚠截断）· 「只重填」更安全"
-                                           : "/rewind · ↑↓ pick · Enter confirm (default ⚠ truncates) · Prompt-only safer";
+  m.status = model::locale_is_zh(m.locale)
+                 ? "/rewind · ↑↓ 选 turn · Enter 确认（默认⚠截断）· 「只重填」更安全"
+                 : "/rewind · ↑↓ pick · Enter confirm (default ⚠ truncates) · Prompt-only safer";
 }
 
 void jump(model::AppModel& m, const SlashLine&) {
@@ -205,10 +205,12 @@ void copy(model::AppModel& m, const SlashLine& s) {
   const auto& args = std::get<clipboard::CopyArgs>(parsed);
   const std::optional<std::string> text = m.nth_assistant_text(args.n);
   if (!text) {
-    const auto count = std::count_if(m.blocks.begin(), m.blocks.end(),
+    const model::BlockList& blocks = m.blocks;
+    const auto count = std::count_if(blocks.begin(), blocks.end(),
                                      [](const model::Block& b) { return b.kind == model::BlockKind::Assistant; });
-    report(count == 0 ? std::string("No assistant message to copy yet.")
-                      : "Only " + std::to_string(count) + " assistant message(s) · asked for #" + std::to_string(args.n));
+    report(count == 0
+               ? std::string("No assistant message to copy yet.")
+               : "Only " + std::to_string(count) + " assistant message(s) · asked for #" + std::to_string(args.n));
     return;
   }
   const clipboard::CopyDelivery delivery = clipboard::copy_text_or_file(*text, args.file);

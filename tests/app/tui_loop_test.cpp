@@ -5,11 +5,16 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
+#include "app/dispatch.hpp"
 #include "base/strings.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "scrollback/code_paint.hpp"
 #include "support/files.hpp"
 #include "support/model_fixture.hpp"
 #include "termui/test_backend.hpp"
@@ -134,6 +139,26 @@ TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
   m.worker_rows.push_back(worker);
   EXPECT_EQ(app::poll_timeout(m), 41ms);
   m.worker_rows.front().stalled = true;
+  EXPECT_EQ(app::poll_timeout(m), 250ms);
+}
+
+// The worker may finish a code body's lines before the loop picks its wait:
+// the highlighted repaint must not wait for the idle wake-up.
+TEST(LoopPollTimeout, HighlightsFinishedBeforeTheWaitAreShownAtTheNextTick) {
+  namespace code_paint = scrollback::code_paint;
+  struct Background {
+    Background() { code_paint::set_background_highlighting(true); }
+    ~Background() { code_paint::set_background_highlighting(false); }
+  } on;
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  code_paint::wait_for_highlight_ahead();
+  (void)code_paint::take_highlight_finished();
+  ASSERT_EQ(app::poll_timeout(m), 250ms);
+  code_paint::highlight_ahead({"int finished_early = 1;"}, code_paint::BodyKind::Read, "cpp", theme::theme());
+  code_paint::wait_for_highlight_ahead();
+  EXPECT_EQ(app::poll_timeout(m), 16ms);
+  EXPECT_TRUE(code_paint::take_highlight_finished());
   EXPECT_EQ(app::poll_timeout(m), 250ms);
 }
 
@@ -329,4 +354,143 @@ TEST_F(Loop, APasteWhileARequestWaitsGoesToTheSurfaceNotTheDraft) {
   EXPECT_EQ(m.input, "draft");
   EXPECT_TRUE(m.permission_custom_active);
   EXPECT_EQ(m.permission_custom_answer, "because\n");
+}
+
+namespace {
+
+std::string a2p_line(const std::string& type, const nlohmann::json& payload) {
+  return nlohmann::json{{"v", "ui/v1"}, {"dir", "a2p"}, {"type", type}, {"payload", payload}}.dump();
+}
+
+void send_a2p(BusChannel& bus, const std::string& type, const nlohmann::json& payload) {
+  bus.tx.send(BusMsg{*protocol::Envelope::parse_line(a2p_line(type, payload))});
+}
+
+// Finished turns (prompt, thinking, tools with output, answer, outcome),
+// applied before the loop starts.
+void apply_turns(model::AppModel& m, int turns) {
+  const auto send_a2p = [&m](const std::string& type, const nlohmann::json& payload) {
+    app::dispatch::dispatch(m, *protocol::Envelope::parse_line(a2p_line(type, payload)));
+  };
+  for (int t = 0; t < turns; ++t) {
+    const std::string n = std::to_string(t);
+    send_a2p("user.message", {{"promptId", "p" + n}, {"text", "fix issue " + n}});
+    send_a2p("agent.running", {{"running", true}});
+    send_a2p("thinking.delta", {{"blockId", "t" + n}, {"text", "Look at the parser."}});
+    send_a2p("thinking.end", {{"blockId", "t" + n}, {"ms", 900}});
+    for (int c = 0; c < 3; ++c) {
+      const std::string id = "c" + n + "-" + std::to_string(c);
+      send_a2p("tool.start", {{"blockId", id}, {"tool", "Bash"}, {"displayName", "Bash"}, {"lead", "make"}});
+      send_a2p("tool.end", {{"blockId", id}, {"ok", c != 1}, {"summary", "make · 3 lines"}, {"detail", "a\nb\nc\n"}});
+    }
+    send_a2p("assistant.delta", {{"blockId", "a" + n}, {"text", "Fixed **it**:\n\n```cpp\nint x = 1;\n```\n"}});
+    send_a2p("agent.running", {{"running", false}});
+    send_a2p("outcome.turn", {{"ok", true}, {"summary", "Delivered · 1 file"}});
+  }
+}
+
+// A new turn, one envelope per pass: every kind a turn streams.
+std::vector<std::pair<std::string, nlohmann::json>> live_turn() {
+  std::vector<std::pair<std::string, nlohmann::json>> out = {
+      {"user.message", {{"promptId", "live"}, {"text", "and now the docs"}}},
+      {"agent.running", {{"running", true}}},
+      {"route.status", {{"thinking", true}}},
+      {"thinking.delta", {{"blockId", "live-think"}, {"text", "Read the docs "}}},
+      {"thinking.delta", {{"blockId", "live-think"}, {"text", "first."}}},
+      {"thinking.end", {{"blockId", "live-think"}, {"ms", 700}}},
+      {"route.status", {{"thinking", false}, {"ctxUsed", 31000}, {"ctxPct", 15}}},
+      {"tool.start", {{"blockId", "live-tool"}, {"tool", "Read"}, {"displayName", "Read"}, {"lead", "README.md"}}},
+      {"tool.progress", {{"blockId", "live-tool"}, {"text", "reading"}}},
+      {"tool.end",
+       {{"blockId", "live-tool"}, {"ok", true}, {"summary", "Read README.md · 2 lines"}, {"detail", "a\nb\n"}}},
+      {"todos.snapshot", {{"lines", {"[x] Read the docs", "[ ] Write them"}}, {"completed", 1}, {"todoCount", 2}}},
+      {"verify.result", {{"blockId", "live-verify"}, {"ok", true}, {"summary", "verify ok · 3 passed"}}},
+  };
+  for (int i = 0; i < 12; ++i) out.push_back({"assistant.delta", {{"blockId", "live-answer"}, {"text", "word "}}});
+  out.push_back({"assistant.final", {{"blockId", "live-answer"}, {"text", "The docs are written."}}});
+  out.push_back({"agent.running", {{"running", false}}});
+  out.push_back({"outcome.turn", {{"blockId", "live-outcome"}, {"ok", true}, {"summary", "Delivered · 1 file"}}});
+  return out;
+}
+
+}  // namespace
+
+// Rows are kept per block stamp: a pass of the loop (the envelopes it
+// applies, its timers, its frame) that wrote, or merely walked through write
+// access, blocks nothing changed would have every turn's rows painted again
+// on every frame.
+TEST(LoopStamps, APassStampsOnlyTheBlocksItsEnvelopesWrite) {
+  struct Case {
+    const char* name;
+    bool streaming;
+    bool journal_focus;
+  };
+  // Idle, a worker's row still animates the roster and redraws now and then.
+  const Case cases[] = {{"idle", false, false}, {"streaming", true, false}, {"streaming, journal focus", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::AppModel m = frozen_model();
+    m.screen = Screen::Session;
+    BusChannel bus = bus_channel();
+    apply_turns(m, 4);
+    m.journal_focus = c.journal_focus;
+    model_tasks::WorkerPaneRow worker;
+    worker.phase = "working";
+    m.worker_rows.push_back(worker);
+    std::deque<std::pair<std::string, nlohmann::json>> script;
+    if (c.streaming) {
+      for (auto& e : live_turn()) script.push_back(std::move(e));
+    }
+
+    // Block slot -> version at the first frame: the finished turns' blocks.
+    std::map<std::uint64_t, std::uint64_t> first;
+    int frames = 0;
+    int passes = 0;
+    std::size_t walked = 0;
+    std::string applied;  // the type of the envelope the pass applied
+    app::LoopTerminal io{
+        [&](const std::function<void(termui::Frame&)>& paint) {
+          termui::test_backend::render(200, 60, paint);
+          const model::BlockList& blocks = m.blocks;
+          for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const model::BlockStamp s = blocks.stamp(i);
+            if (frames == 0) {
+              first[s.uid] = s.version;
+            } else if (const auto it = first.find(s.uid); it != first.end()) {
+              EXPECT_EQ(s.version, it->second) << "frame " << frames << ": " << blocks[i].id;
+            }
+          }
+          // While the answer streams (other envelopes change what every
+          // turn shows: running, thinking, the outcome).
+          if (frames > 0 && applied == "assistant.delta") {
+            walked = std::max(walked, m.journal_rows_cache[0].rows.walked());
+          }
+          ++frames;
+          return std::error_code{};
+        },
+        [&](std::chrono::milliseconds, std::error_code& ec) {
+          if (++passes >= 40) ec = std::make_error_code(std::errc::io_error);  // enough passes
+          // The next pass applies the next envelope of the turn.
+          applied.clear();
+          if (!script.empty()) {
+            send_a2p(bus, script.front().first, script.front().second);
+            applied = script.front().first;
+            script.pop_front();
+          }
+          return false;
+        },
+        [](std::error_code&) -> std::optional<Event> { return std::nullopt; },
+        [](std::string_view) {},
+    };
+    EXPECT_TRUE(app::tui_loop(io, bus.rx, m).has_value());
+    EXPECT_TRUE(script.empty());
+    EXPECT_GE(frames, c.streaming ? 20 : 3);
+    EXPECT_GE(first.size(), 20u);
+    // At most the turn that streams and the one before it (near the tail)
+    // are walked again; the other finished turns keep their rows.
+    EXPECT_LE(walked, 2u);
+    if (c.streaming) {
+      EXPECT_GE(walked, 1u);
+    }
+  }
 }

@@ -296,3 +296,65 @@ TEST(BlockList, PruningKeepsTheStampsOfTheBlocksKept) {
   ASSERT_EQ(std::as_const(m.blocks)[499].id, "b500");
   EXPECT_EQ(m.blocks.stamp(499), kept);
 }
+
+// A lookup by id answers what a walk from the oldest block would, whatever
+// was done to the list since: pushes, pruning from the front, inserts and
+// erasures in the middle, ids rewritten through element access (also through
+// a reference taken before another lookup) or through the iterators.
+TEST(BlockList, FindAnswersTheOldestBlockWithTheIdAfterAnyChange) {
+  model::BlockList blocks;
+  std::uint64_t rng = 12345;
+  auto next = [&rng](std::uint64_t bound) {
+    rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+    return (rng >> 33) % bound;
+  };
+  // Few distinct ids, so several blocks share one.
+  auto some_id = [&] { return "id" + std::to_string(next(12)); };
+  auto walk = [&](std::string_view id) -> std::optional<std::size_t> {
+    const model::BlockList& read = blocks;
+    for (std::size_t i = 0; i < read.size(); ++i)
+      if (read[i].id == id) return i;
+    return std::nullopt;
+  };
+  Block* held = nullptr;
+  for (int step = 0; step < 4000; ++step) {
+    const std::uint64_t op = next(10);
+    const std::size_t n = blocks.size();
+    if (op <= 2 || n == 0) {
+      blocks.push_back(tool(some_id()));
+    } else if (op == 3) {
+      blocks.erase(blocks.cbegin(), blocks.cbegin() + static_cast<std::ptrdiff_t>(next(std::min<std::size_t>(n, 3))));
+      held = nullptr;
+    } else if (op == 4) {
+      blocks[next(n)].id = some_id();
+    } else if (op == 5) {
+      held = &blocks[next(n)];  // written after the next lookup
+    } else if (op == 6) {
+      const std::size_t at = next(n);
+      if (next(2) == 0) {
+        blocks.insert(blocks.cbegin() + static_cast<std::ptrdiff_t>(at), tool(some_id()));
+      } else {
+        blocks.erase(blocks.cbegin() + static_cast<std::ptrdiff_t>(at));
+      }
+      held = nullptr;
+    } else if (op == 7) {
+      const std::string gone = some_id();
+      blocks.erase_if([&](const Block& b) { return b.id == gone; });
+      held = nullptr;
+    } else if (op == 8) {
+      const auto it = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.id == "id0"; });
+      if (it != blocks.end()) it->id = some_id();
+    } else if (n > 1 && next(4) == 0) {
+      blocks.pop_back();
+      held = nullptr;
+    } else {
+      blocks.emplace_back().id = some_id();
+    }
+    const std::string id = some_id();
+    ASSERT_EQ(std::as_const(blocks).find(id), walk(id)) << "step " << step << ", op " << op;
+    if (held && op != 5) {
+      held->id = some_id();
+      held = nullptr;
+    }
+  }
+}
