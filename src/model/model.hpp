@@ -156,6 +156,8 @@ struct AppModel {
   std::unordered_set<std::string> expanded_groups;
   std::optional<std::string> page_flip_pin;  // user block id
   std::optional<std::size_t> pinned_top;     // wrapped row shown at the top
+  // The next frame shows this block from its first row (a text asked for to read).
+  std::optional<std::string> reveal_block_top;
   // Rendered rows kept between passes, the most recently used drawing width
   // first (the frame and the paging keys may ask at two widths).
   struct JournalRowsAt {

@@ -1,6 +1,7 @@
 // Slash commands in a real terminal: the pager's own words act in the pager
 // and send only what they must. Skipped where tmux is missing.
 
+#include "slash/keys.hpp"
 #include "support/tui_session.hpp"
 
 using namespace std::chrono_literals;
@@ -42,6 +43,26 @@ TEST_F(Slash, KeysShowsTheKeyHelpAndSendsNothing) {
   type_line(s, "after the keys");
   ASSERT_TRUE(s.wait([&] { return sent(s, "session.prompt"); })) << s.screen();
   EXPECT_FALSE(sent(s, "slash.command"));
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+// /help shows its commands, not only its legend, from its first line on;
+// /keys holds every line of the key help, reached by paging down.
+TEST_F(Slash, HelpAndKeysShowWhatTheyHold) {
+  Session s(one_turn(), "--session", 80, 24);
+  ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
+  type_line(s, "/help");
+  ASSERT_TRUE(s.wait_screen("Slash commands (native pager)")) << s.screen();
+  EXPECT_TRUE(s.wait_screen("Help · top commands & keys")) << s.screen();
+  EXPECT_TRUE(s.wait_screen("more below")) << s.screen();
+
+  const std::string keys = keys::session_keys_text();
+  const std::string last = keys.substr(keys.rfind('\n') + 1);
+  type_line(s, "/keys");
+  ASSERT_TRUE(s.wait_screen("── Quorle pager keys (session) ──")) << s.screen();
+  EXPECT_EQ(s.screen().find(last), std::string::npos) << s.screen();
+  EXPECT_TRUE(s.keys_until("PageDown", last, 30s)) << s.screen();
   s.quit();
   s.expect_terminal_restored();
 }

@@ -78,7 +78,7 @@ TEST(JournalSelection, ScrollsTheLeastToShowTheSelection) {
 TEST(JournalSelection, FoldUnfoldAndGroups) {
   AppModel m = frozen_model();
   m.locale = "en";
-  m.blocks = {tool("r1", "Read a.rs"), tool("r2", "Read b.rs"), tool("e3", "Edit c.rs", "+x\n-y", 1, true),
+  m.blocks = {tool("r1", "Read a.rs"), tool("r2", "Read b.rs"), tool("e3", "Run make", numbered_lines(30), 1, true),
               system("s4", "blank", "   ")};
   m.selected = 0;
   EXPECT_TRUE(m.selected_is_verb_group_anchor());
