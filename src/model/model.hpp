@@ -37,6 +37,7 @@
 #include "model/model_route.hpp"
 #include "permission/permission.hpp"
 #include "permission/plan_workbench.hpp"
+#include "permission/url_request.hpp"
 #include "prompt/model_prompt.hpp"
 #include "render/animation.hpp"
 #include "render/journal_wrap.hpp"
@@ -332,6 +333,10 @@ struct AppModel {
   bool permission_form_seeded = false;                   // the schema defaults were applied once
   std::optional<std::uint8_t> permission_sticky_choice;  // 0 always, 1 once, 2 deny
   std::vector<std::string> permission_outbox;            // encoded p2a lines
+  // The URL rows of a URL request as the last frame painted them, and a
+  // drag over them.
+  std::optional<permission::UrlRowsHit> permission_url_rows;
+  std::optional<permission::UrlSelection> permission_url_selection;
 
   // --- Panels --------------------------------------------------------------
   PanelState panel;
