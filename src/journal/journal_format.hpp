@@ -201,7 +201,7 @@ bool is_edit_like_tool(const model::Block& block, std::string_view dense);
 std::optional<std::size_t> folded_tool_peek(const model::Block& block, std::string_view dense, bool edit_like);
 // A notice's body lines under its title, without a first line that repeats it.
 std::vector<std::string_view> notice_body_lines(const model::Block& block);
-// The label already says how many lines the output holds ("30 lines").
+// The label already says how many lines the output holds ("30 lines", "Read 3 lines").
 bool label_counts_lines(std::string_view label);
 
 }  // namespace journal_format

@@ -51,12 +51,17 @@ std::vector<std::string_view> notice_body_lines(const model::Block& b) {
 }
 
 bool label_counts_lines(std::string_view label) {
-  for (const std::string_view raw : strings::split_segments(label)) {
-    const std::string_view seg = utf8::trim(raw);
-    const std::size_t digits = seg.find_first_not_of("0123456789");
-    if (digits == 0 || digits == std::string_view::npos) continue;
-    const std::string_view unit = seg.substr(digits);
-    if (unit == " line" || unit == " lines") return true;
+  // A number, then the word for lines: "30 lines", "Read 3 lines", "(1,204 lines)", "3 行".
+  const std::vector<std::string_view> words = strings::split_white_space(label);
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    std::string_view n = words[i];
+    while (n.starts_with('(')) n.remove_prefix(1);
+    std::string_view unit = words[i + 1];
+    while (!unit.empty() && std::string_view(").,;:").find(unit.back()) != std::string_view::npos)
+      unit.remove_suffix(1);
+    if (!n.empty() && n.front() >= '0' && n.front() <= '9' && n.find_first_not_of("0123456789,") == n.npos &&
+        strings::equals_any(unit, {"line", "lines", "行"}))
+      return true;
   }
   return false;
 }

@@ -169,8 +169,7 @@ TEST_F(Mouse, ADoubleClickOnAUserTurnFillsThePrompt) {
   };
   const auto turn = [&](const std::string& id, const std::string& answer) {
     return "@wait session.prompt\n" + ev("agent.running", "{}") +
-           ev("assistant.final", R"({"blockId":")" + id + R"(","text":")" + answer + R"("})") +
-           ev("agent.idle", "{}");
+           ev("assistant.final", R"({"blockId":")" + id + R"(","text":")" + answer + R"("})") + ev("agent.idle", "{}");
   };
   Session s(std::string(HELLO_LINE) + "\n" + turn("a1", "answered") + turn("a2", "second answer"), "--session");
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
@@ -214,8 +213,16 @@ TEST_F(Mouse, AUrlRequestIsCopiedByItsKeyAndByADrag) {
                                  {"input", {{"mode", "url"}, {"url", url}, {"serverName", "auth"}}}}}};
   Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" + request.dump() + "\n", "--session");
   ASSERT_TRUE(s.wait_screen("Site: https://evil.example")) << s.screen();
-  ASSERT_TRUE(s.keys_until("y", "copied 3051 chars")) << s.screen();
-  EXPECT_EQ(s.file("home/.quorle/last-copy.txt"), url);
+  // The box takes keys only as deliberate presses, a moment after it shows;
+  // y never answers, so it is pressed again until it copies.
+  const auto copied = [&](const std::string& text) { return s.file("home/.quorle/last-copy.txt") == text; };
+  bool done = false;
+  for (int press = 0; press < 20 && !done; ++press) {
+    s.keys("y");
+    done = s.wait([&] { return copied(url); }, 1s);
+  }
+  ASSERT_TRUE(done) << s.screen();
+  EXPECT_TRUE(s.wait_screen("URL copied")) << s.screen();
 
   const auto at = find_on_screen(s, "https://accounts.trusted.example");
   ASSERT_TRUE(at) << s.screen();
@@ -229,8 +236,8 @@ TEST_F(Mouse, AUrlRequestIsCopiedByItsKeyAndByADrag) {
   const std::string want = url.substr(0, first.size() + 5);
   ASSERT_EQ(first, url.substr(0, first.size()));
   s.bytes(sgr(0, col, row) + sgr(32, col + 3, row + 1) + sgr(32, col + 5, row + 1) + sgr(0, col + 5, row + 1, 'm'));
-  ASSERT_TRUE(s.wait_screen("copied " + std::to_string(want.size()) + " chars")) << s.screen();
-  EXPECT_EQ(s.file("home/.quorle/last-copy.txt"), want);
+  ASSERT_TRUE(s.wait([&] { return copied(want); })) << s.screen() << s.file("home/.quorle/last-copy.txt");
+  EXPECT_TRUE(s.wait_screen("URL selection copied")) << s.screen();
 
   for (const auto& j : s.p2a()) EXPECT_NE(j.value("type", ""), "permission.respond") << j.dump();
   s.keys("Escape");

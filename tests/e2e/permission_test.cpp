@@ -131,7 +131,7 @@ TEST_F(PermissionSurface, EscCancelsAFormBeingEditedThenAUrlRequest) {
   ASSERT_TRUE(s.wait_screen("MCP form · edit cancelled")) << s.screen();
   s.keys("Escape");
   ASSERT_TRUE(s.wait_screen("Accept (open the URL yourself)")) << s.screen();
-  ASSERT_TRUE(s.keys_until("x", "MCP URL · Enter accept/decline · Esc cancel")) << s.screen();
+  ASSERT_TRUE(s.keys_until("x", "MCP URL · Enter accept/decline · y copy URL · Esc cancel")) << s.screen();
   s.keys("Escape");
   ASSERT_TRUE(s.wait_screen("MCP elicitation canceled")) << s.screen();
   EXPECT_EQ(s.screen().find("┌ MCP input"), std::string::npos) << s.screen();

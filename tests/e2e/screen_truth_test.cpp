@@ -286,7 +286,7 @@ TEST_P(ScreenTruthDensity, LongOutputUnfoldsIsCopiedAndViewedWhole) {
   s.keys("y");
   EXPECT_TRUE(s.wait([&] { return s.file("home/.quorle/last-copy.txt") == output; })) << s.screen();
   s.keys("Enter");
-  ASSERT_TRUE(s.wait_screen("viewer · ↑↓ scroll")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("· styled")) << s.screen();  // the block viewer
   EXPECT_NE(s.screen().find("line-02"), std::string::npos) << s.screen();
   s.keys("Escape");
   quit(s);

@@ -199,6 +199,22 @@ TEST(CompactEndStatus, ShortStatusesOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_compact_tool_end_status(c.status), c.compact) << c.status;
 }
 
+// A label that already counts its output's lines gets no second count
+// from the chip ("3 lines · 3 lines ›").
+TEST(LabelCountsLines, ANumberThenTheWordForLines) {
+  const struct {
+    const char* label;
+    bool counts;
+  } cases[] = {
+      {"Run cat a.txt · 3 lines", true}, {"Run cat a.txt · Read 3 lines", true},
+      {"Run wc · 1 line", true},         {"Run make (1,204 lines)", true},
+      {"Run cat a.txt · 3 行", true},    {"Run seq 1 30", false},
+      {"Run make · lines 3", false},     {"Run grep 3lines", false},
+      {"Run make · 2 files", false},     {"Read lines.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(label_counts_lines(c.label), c.counts) << c.label;
+}
+
 TEST(TextHelpers, SegmentsGlyphRunsCutsAndCounts) {
   using namespace strings;
   EXPECT_EQ(split_segments("a ·  · b"), (std::vector<std::string_view>{"a", "", "b"}));

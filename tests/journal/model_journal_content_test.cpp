@@ -402,6 +402,11 @@ TEST(JournalContent, ToolEntries) {
        false,
        "◆ Run cat a.txt · 3 lines ›",
        {}},
+      {"nor is a label that says it read them",
+       tool("t1", "Run cat a.txt · Read 3 lines", "a\nb\nc", 1, true),
+       false,
+       "◆ Run cat a.txt · Read 3 lines ›",
+       {}},
   };
   for (const Case& c : cases) {
     AppModel m = journal({user("u0", "go"), c.block});
