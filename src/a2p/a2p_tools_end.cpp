@@ -26,9 +26,6 @@ using strings::contains;
 using strings::contains_any;
 using strings::starts_with_any;
 
-constexpr std::size_t kKeptBodyLines = 10;
-constexpr std::size_t kKeptBodyBytes = 1200;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // '2.5s', '1m 30s', '1h2m': groups of a digit, digits and dots, one unit
@@ -92,18 +89,6 @@ std::string run_receipt_label(const std::string& t, std::string_view s, bool ok)
   return r;
 }
 
-bool body_is_small(std::string_view body) {
-  if (body.size() > kKeptBodyBytes) return false;
-  std::size_t lines = 0;
-  for (const std::string_view line : strings::split_lines(body))
-    if (!utf8::trim(line).empty()) ++lines;
-  return lines <= kKeptBodyLines;
-}
-
-bool preset_keeps_run_output(std::string_view preset) {
-  return strings::equals_any(utf8::ascii_lower(preset), {"full", "reading", "verbose", "balanced"});
-}
-
 // Failures the user need not act on at once: interruptions, missing files,
 // non-zero exits, denied permissions and the like.
 bool is_soft_failure(std::string_view s, std::string_view r, bool soft_flag) {
@@ -123,8 +108,7 @@ bool is_soft_failure(std::string_view s, std::string_view r, bool soft_flag) {
          s.starts_with("soft ·") || contains(r, "soft ·");
 }
 
-void settle_block(AppModel& m, Block& b, const std::string& s, bool editish, bool ok, bool soft_flag,
-                  const std::string& detail) {
+void settle_block(Block& b, const std::string& s, bool editish, bool ok, bool soft_flag, const std::string& detail) {
   const std::string t = journal_format::densify_tool_label(b.title);
   const bool task_result = starts_with_any(s, {"Task completed", "Task failed"});
   const bool run = journal_format::is_run_tool_label(t) || journal_format::is_run_tool_label(s);
@@ -141,8 +125,9 @@ void settle_block(AppModel& m, Block& b, const std::string& s, bool editish, boo
   }
   if (!ok && !run && !names_failure(r)) r += " · failed";  // not by the glyph's colour alone
 
+  // The output stays whatever its length or the density: a settled run
+  // folds it under its row, to be unfolded, viewed or copied whole.
   if (!detail.empty()) model::assign_bounded(b.body, detail);
-  if (ok && run && !(preset_keeps_run_output(m.density_preset) && body_is_small(b.body))) b.body.clear();
 
   const bool todo =
       r.starts_with("Todos") || s.starts_with("Todos") || (utf8::ascii_lower(r) == "ok" && contains(b.title, "Todos"));
@@ -214,7 +199,7 @@ void apply_tool_end(AppModel& m, const Json& p) {
 
   // Id-less starts get ids of their own, so an id-less end names no run.
   if (!id.empty()) {
-    if (Block* block = a2p_blocks::find_block(m, id)) settle_block(m, *block, s, editish, ok, soft_flag, detail);
+    if (Block* block = a2p_blocks::find_block(m, id)) settle_block(*block, s, editish, ok, soft_flag, detail);
   }
 
   if (editish && m.last_outcome) {

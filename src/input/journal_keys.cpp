@@ -421,7 +421,7 @@ void handle_journal_focus_key(model::AppModel& m, const KeyEvent& k) {
     case Key::Enter:
       // A selected needs-input notice opens its panel before anything folds.
       if (needs_input::open_needs_input_panel_from_selection(m)) return;
-      if (m.activate_journal_selection() == 0) m.status = "scrollback · click › or press e to toggle fold";
+      if (m.activate_journal_selection() == 0) m.status = "scrollback · nothing folded here";
       return;
     case Key::Left:
       if (shift(k)) {

@@ -19,6 +19,7 @@
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "permission/url_request.hpp"
 #include "prompt/needs_input.hpp"
 #include "prompt/prompt_send.hpp"
 #include "screen/header_format.hpp"
@@ -438,6 +439,8 @@ bool route_mouse(model::AppModel& m, const MouseEvent& e) {
     route_panel(m, e);
   } else if (m.plan_workbench.open) {
     plan_workbench_keys::handle_mouse(m, e);
+  } else if (permission::route_url_mouse(m, e)) {
+    // a press, drag or release on the URL of a URL request
   } else if (e.kind == MouseKind::ScrollUp || e.kind == MouseKind::ScrollDown) {
     route_wheel(m, e);
   } else if (!(left(e, MouseKind::Down) && press_chrome(m, e)) && !interaction::handle_composer_chip_mouse(m, e) &&
@@ -458,6 +461,7 @@ void forget_click_geometry(model::AppModel& m) {
   }
   m.composer_chip_hits.clear();
   m.panel_row_targets.clear();
+  m.permission_url_rows.reset();
   m.home_item_rects.clear();
   // The journal keeps its rows and scroll; only positions on it are stale.
   m.journal_viewport.width = 0;

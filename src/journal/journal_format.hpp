@@ -183,8 +183,25 @@ bool tool_default_expanded(std::string_view tool_name, std::string_view label);
 // "◆ " (ok or soft failure) or "● " (hard failure) and the densified label.
 std::string tool_receipt_summary(std::string_view label, bool ok, bool soft);
 bool is_compact_tool_end_status(std::string_view status);
-// Long bodies keep their first `head` and last `tail` lines around a
-// "… +N more ›" marker.
-std::vector<std::string> head_tail_body_lines(std::string_view body, std::size_t head, std::size_t tail);
+
+// ---- Folded bodies ------------------------------------------------------------
+
+// The most lines an unfolded body shows; the rest is viewed or copied whole.
+inline constexpr std::size_t kOpenBodyLines = 400;
+// Lines of a notice's body shown under its title until it is unfolded.
+inline constexpr std::size_t kNoticePeekLines = 8;
+
+// A line that reads like a diff: "+ " or "- ", or "+"/"-" in a table row.
+bool has_diff_like_line(std::string_view body);
+// A tool row drawn as an edit: its label, its title or a diff in its output.
+bool is_edit_like_tool(const model::Block& block, std::string_view dense);
+// Lines of a tool's output shown while the block is neither unfolded,
+// selected nor at the verbose density; none when the output hides under
+// the row. `edit_like` is is_edit_like_tool of the block.
+std::optional<std::size_t> folded_tool_peek(const model::Block& block, std::string_view dense, bool edit_like);
+// A notice's body lines under its title, without a first line that repeats it.
+std::vector<std::string_view> notice_body_lines(const model::Block& block);
+// The label already says how many lines the output holds ("30 lines", "Read 3 lines").
+bool label_counts_lines(std::string_view label);
 
 }  // namespace journal_format

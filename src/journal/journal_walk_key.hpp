@@ -23,7 +23,6 @@ struct WalkKey {
   bool show_thinking = false;
   bool show_timestamps = false;
   bool compact_view = false;  // compact or minimal
-  bool clean_outcome = false;
   std::uint16_t width = 0;
   std::string locale;
   std::unordered_set<std::string> expanded_blocks;

@@ -30,13 +30,6 @@ std::vector<std::string> with_body_lines(std::vector<std::string> out, std::stri
   return out;
 }
 
-bool clean_outcome(const model::AppModel& m) {
-  if (!m.last_outcome) return true;
-  const model_outcome::LastOutcomeChrome& o = *m.last_outcome;
-  const std::string blocker = utf8::ascii_lower(o.blockers);
-  return o.ok && o.verify_status != "failed" && (blocker.empty() || blocker == "none" || blocker == "interrupted");
-}
-
 // Spacer before thinking, agent cards, tool rows and the progress card.
 void spacing_rule(Entries& out) {
   if (out.empty()) return;
@@ -218,7 +211,6 @@ WalkKey WalkKey::of(const model::AppModel& m) {
   k.show_thinking = m.show_thinking;
   k.show_timestamps = m.show_timestamps;
   k.compact_view = m.compact || m.minimal;
-  k.clean_outcome = model_journal_content::clean_outcome(m);
   k.width = m.width;
   k.locale = m.locale;
   k.expanded_blocks = m.expanded_blocks;
@@ -282,7 +274,6 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::
   const Walk w(*this, from, to);
   const bool all_tiers = !tier_filter || density_verbose;
   const bool grouping = (tier_filter || w.focused) && !density_verbose;
-  const bool clean = clean_outcome(*this);
   out.reserve(blocks.size() + blocks.size() / 2);
 
   for (std::size_t i = from; i < to;) {
@@ -292,11 +283,6 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::
       continue;
     }
     const bool selected = w.is_selected(i);
-    if (!all_tiers && !clean && b.kind == BlockKind::Tool && b.state == 0 && !selected &&
-        journal_format::dense::is_soft_fail(w.dense_at(i))) {
-      ++i;
-      continue;
-    }
     if (grouping) {
       if (std::optional<std::size_t> end = try_groups(w, out, i)) {
         i = *end;
@@ -305,14 +291,16 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::
     }
     auto chip = [&]() -> std::string {
       if (!block_has_expandable_body(i)) return {};
-      // A folded tool output says how long it is.
-      if (b.kind == BlockKind::Tool && journal_format::dense::spine_only(b, w.dense_at(i)) &&
-          !(i == this->selected && selected_is_verb_group_anchor())) {
-        const std::size_t n = strings::line_count(utf8::trim(b.body));
-        return " · " + std::to_string(n) +
-               (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
-      }
-      return " ›";
+      if (b.kind != BlockKind::Tool || (i == this->selected && selected_is_verb_group_anchor())) return " ›";
+      const std::string& dense = w.dense_at(i);
+      // A shown peek ends in the marker that unfolds it.
+      if (!journal_format::dense::spine_only(b, dense)) return {};
+      // Output folded under its row says how long it is, unless the label
+      // already does.
+      if (journal_format::label_counts_lines(dense)) return " ›";
+      const std::size_t n = strings::line_count(utf8::trim(b.body));
+      return " · " + std::to_string(n) +
+             (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
     };
     switch (b.kind) {
       case BlockKind::User:

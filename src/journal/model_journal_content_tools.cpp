@@ -20,19 +20,6 @@ using model::Block;
 using model::BlockKind;
 using scrollback::content::ToolFamily;
 
-// A diff-like body line: "+ " or "- ", or "+"/"-" in a line holding "|".
-bool has_diff_like_line(std::string_view body) {
-  // Every frame asks this of every tool body: walk it without splitting it.
-  for (std::size_t at = 0; at < body.size();) {
-    const std::size_t nl = std::min(body.find('\n', at), body.size());
-    const std::string_view t = utf8::trim_start(body.substr(at, nl - at));
-    at = nl + 1;
-    if (t.starts_with("+ ") || t.starts_with("- ")) return true;
-    if ((t.starts_with('+') || t.starts_with('-')) && strings::contains(t, "|")) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool is_recap_block(const Block& b) {
@@ -49,11 +36,13 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   if (b.kind != BlockKind::Tool) {
     e.kind = Kind::System;
     e.lines.push_back(b.title);
-    if (selected || m.density_verbose || !b.collapsed) {
-      std::vector<std::string_view> body = strings::split_lines(b.body);
-      // Notices keep their first line as the title too; it shows once.
-      const std::size_t from = !body.empty() && body[0] == b.title ? 1 : 0;
-      for (std::size_t k = from; k < body.size() && k - from < 8; ++k) e.lines.emplace_back(body[k]);
+    const bool unfolded = m.expanded_blocks.contains(b.id) || m.density_verbose;
+    if (unfolded || selected || !b.collapsed) {
+      // A peek says how much more there is, and its chip unfolds the rest.
+      const std::vector<std::string_view> body = journal_format::notice_body_lines(b);
+      const std::size_t limit = unfolded ? journal_format::kOpenBodyLines : journal_format::kNoticePeekLines;
+      for (std::size_t k = 0; k < body.size() && k < limit; ++k) e.lines.emplace_back(body[k]);
+      if (body.size() > limit) e.lines.push_back(m.more_lines_tip(body.size() - limit, !unfolded));
     }
     out.push_back(std::move(e));
     return;
@@ -87,47 +76,24 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   e.head = m.stamp_module_spine(i, std::string(glyph) + " " + display + std::string(chip));
   e.family = scrollback::content::classify_tool_family(b.title, w.dense_at(i));
 
-  const bool edit_like = journal_format::dense::is_edit(w.dense_at(i)) ||
-                         strings::contains_any(b.title, {"Edit ", "Write ", "Update(", "Create("}) ||
-                         has_diff_like_line(b.body);
+  const bool edit_like = journal_format::is_edit_like_tool(b, w.dense_at(i));
   if (edit_like) e.family = ToolFamily::Edit;
 
-  if (!b.body.empty() && (!journal_format::dense::spine_only(b, w.dense_at(i)) || m.expanded_blocks.contains(b.id))) {
-    const bool open = m.expanded_blocks.contains(b.id) || m.density_verbose || selected;
-    bool show = true;
-    bool compact = false;
-    if (!open) {
-      if (!b.collapsed || b.state == 2) {
-        compact = b.collapsed;
+  // Folded, the output shows its peek (or hides under the row) with a
+  // marker whose chip unfolds the rest; unfolded or verbose it shows whole
+  // up to a bound, and so does a shown peek while selected.
+  std::optional<std::size_t> limit = journal_format::folded_tool_peek(b, w.dense_at(i), edit_like);
+  if (!b.body.empty() && (m.expanded_blocks.contains(b.id) || m.density_verbose || (selected && limit)))
+    limit = journal_format::kOpenBodyLines;
+  if (limit) {
+    const journal_memo::PreparedBody& prepared = m.journal_memo.prepared(b.id, b.body, *limit);
+    e.lines = prepared.lines;
+    const std::size_t total = prepared.source_lines;
+    if (total > *limit) {
+      if (*limit >= journal_format::kOpenBodyLines) {
+        e.lines.emplace_back(utf8::trim_start(m.more_lines_tip(total - *limit, false)));
       } else {
-        show = b.state == 0;
-        compact = show;
-      }
-    }
-    if (show || edit_like) {
-      const bool run = journal_format::dense::is_run(w.dense_at(i));
-      const bool full = m.density_verbose || selected;
-      std::optional<std::size_t> limit;
-      if (run && full) {
-        limit = 400;
-      } else if (run && b.state == 0) {
-        limit = compact ? 3 : edit_like ? 22 : 400;
-      } else if (run) {
-        e.lines = journal_format::head_tail_body_lines(b.body, 2, 3);
-      } else {
-        limit = full ? 400 : compact ? 3 : edit_like ? 22 : 3;
-      }
-      if (limit) {
-        const journal_memo::PreparedBody& prepared = m.journal_memo.prepared(b.id, b.body, *limit);
-        e.lines = prepared.lines;
-        const std::size_t total = prepared.source_lines;
-        if (total > *limit) {
-          if (full) {
-            e.lines.emplace_back(utf8::trim_start(m.more_lines_tip(total - *limit, false)));
-          } else {
-            e.lines.push_back("… +" + std::to_string(total - *limit) + " more ›");
-          }
-        }
+        e.lines.push_back("… +" + std::to_string(total - *limit) + " more ›");
       }
     }
   }

@@ -27,6 +27,12 @@ scrollback::types::RenderCtx render_ctx(const AppModel& m, std::uint16_t given) 
   return ctx;
 }
 
+// Where folding changes nothing, the status says so rather than name a ›
+// that is not drawn.
+std::string nothing_folded(std::string_view locale) {
+  return t3(locale, "此处没有折叠的内容", "nothing folded here", "折りたたまれた内容はありません");
+}
+
 }  // namespace
 
 std::vector<journal_wrap::JournalVisualLine> AppModel::journal_visual_lines(std::uint16_t given) const {
@@ -146,6 +152,7 @@ void AppModel::expand_selected() {
   Block* b = block_at(selected);
   if (!b) return;
   const bool group = selected_is_verb_group_anchor();
+  const bool folds = group || block_has_expandable_body(selected);
   if (group) {
     expanded_groups.insert(b->id);
   } else {
@@ -155,10 +162,11 @@ void AppModel::expand_selected() {
   journal_focus = true;
   follow_tail = false;
   scroll_selected_into_view();
-  status = group ? t3(locale, "组已展开 · e / ← 折叠成员", "group expanded · e / ← collapse members",
-                      "グループ展開 · e / ← で折りたたみ")
-                 : t3(locale, "已展开 · 点击行或 ← 折叠", "expanded · click row or ← to collapse",
-                      "展開 · 行クリックまたは ← で折りたたみ");
+  status = group   ? t3(locale, "组已展开 · e / ← 折叠成员", "group expanded · e / ← collapse members",
+                        "グループ展開 · e / ← で折りたたみ")
+           : folds ? t3(locale, "已展开 · 点击行或 ← 折叠", "expanded · click row or ← to collapse",
+                        "展開 · 行クリックまたは ← で折りたたみ")
+                   : nothing_folded(locale);
 }
 
 void AppModel::collapse_selected() {
@@ -174,8 +182,10 @@ void AppModel::collapse_selected() {
   b->collapsed = true;
   expanded_blocks.erase(b->id);
   journal_focus = true;
-  status = t3(locale, "已折叠 · 点击行尾 › 或按 e", "collapsed · click trailing › or press e",
-              "折りたたみ · 行末 › または e");
+  status = block_has_expandable_body(selected)
+               ? t3(locale, "已折叠 · 点击行尾 › 或按 e", "collapsed · click trailing › or press e",
+                    "折りたたみ · 行末 › または e")
+               : nothing_folded(locale);
 }
 
 bool AppModel::toggle_verb_group_selected() {

@@ -37,6 +37,7 @@
 #include "model/model_route.hpp"
 #include "permission/permission.hpp"
 #include "permission/plan_workbench.hpp"
+#include "permission/url_request.hpp"
 #include "prompt/model_prompt.hpp"
 #include "render/animation.hpp"
 #include "render/journal_wrap.hpp"
@@ -156,6 +157,8 @@ struct AppModel {
   std::unordered_set<std::string> expanded_groups;
   std::optional<std::string> page_flip_pin;  // user block id
   std::optional<std::size_t> pinned_top;     // wrapped row shown at the top
+  // The next frame shows this block from its first row (a text asked for to read).
+  std::optional<std::string> reveal_block_top;
   // Rendered rows kept between passes, the most recently used drawing width
   // first (the frame and the paging keys may ask at two widths).
   struct JournalRowsAt {
@@ -338,6 +341,10 @@ struct AppModel {
   bool permission_form_seeded = false;                   // the schema defaults were applied once
   std::optional<std::uint8_t> permission_sticky_choice;  // 0 always, 1 once, 2 deny
   std::vector<std::string> permission_outbox;            // encoded p2a lines
+  // The URL rows of a URL request as the last frame painted them, and a
+  // drag over them.
+  std::optional<permission::UrlRowsHit> permission_url_rows;
+  std::optional<permission::UrlSelection> permission_url_selection;
 
   // --- Panels --------------------------------------------------------------
   PanelState panel;

@@ -4,6 +4,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "journal/journal_format.hpp"
+#include "journal/model_journal_content.hpp"
 #include "model/model.hpp"
 
 namespace model {
@@ -37,14 +38,27 @@ bool AppModel::block_has_expandable_body(std::size_t index) const {
       return strings::line_count(b->body) > 1 && !block_near_focus(index) && !is_primary_assistant(index);
     case BlockKind::Thinking:
       return false;
-    case BlockKind::Tool:
+    case BlockKind::Tool: {
+      // Output hidden under its row unfolds; a peek unfolds when it left
+      // lines out that unfolding shows.
+      const std::string& dense = journal_memo.dense(b->id, b->title);
+      if (journal_format::dense::spine_only(*b, dense)) return body_worth_expand_chip(b->body);
+      const std::optional<std::size_t> peek =
+          journal_format::folded_tool_peek(*b, dense, journal_format::is_edit_like_tool(*b, dense));
+      return peek && *peek < journal_format::kOpenBodyLines && strings::line_count(b->body) > *peek;
+    }
     case BlockKind::Verify:
       return b->collapsed && live_or_ok && body_worth_expand_chip(b->body);
     case BlockKind::Outcome:
       return !live_or_ok && b->collapsed && body_worth_expand_chip(b->body);
     case BlockKind::System:
       if (b->id.starts_with("absorb-")) return strings::line_count(b->body) >= 5;
-      return !live_or_ok || (b->collapsed && body_worth_expand_chip(b->body));
+      if (!live_or_ok) return true;
+      if (b->collapsed) return body_worth_expand_chip(b->body);
+      // An open notice shows a peek of its body; recaps and the progress
+      // card have rows of their own.
+      return b->id != TURN_PROGRESS_ID && !model_journal_content::is_recap_block(*b) &&
+             journal_format::notice_body_lines(*b).size() > journal_format::kNoticePeekLines;
     case BlockKind::User:
     case BlockKind::Permission:
       return b->collapsed && body_worth_expand_chip(b->body);

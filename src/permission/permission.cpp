@@ -187,6 +187,7 @@ void AppModel::reset_permission_question_state() {
   permission_form_editing = false;
   permission_form_seeded = false;
   permission_custom_active = false;
+  permission_url_selection.reset();
 }
 
 // The cursor starts on "allow once" (row 1 with always-allow, row 0

@@ -20,6 +20,7 @@
 #include "model/model.hpp"
 #include "permission/command_rows.hpp"
 #include "permission/permission.hpp"
+#include "permission/url_request.hpp"
 #include "screen/layout_metrics.hpp"
 #include "termui/block.hpp"
 #include "termui/clear.hpp"
@@ -76,6 +77,10 @@ struct Surface {
   std::size_t frame_entry = 10;
   Line title;
   std::size_t height = 0;
+  // URL mode: the line of the first URL row and the URL's bytes shown.
+  std::size_t url_first_line = 0;
+  std::vector<std::size_t> url_starts;
+  std::size_t url_end = 0;
 };
 
 // Tool layout.
@@ -208,23 +213,66 @@ void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lin
                                                      c.fg(7))));
 }
 
-// The URL in full, broken over rows of the box: the user opens it by hand,
-// so a cut URL would be of no use.
-std::vector<std::string> url_text_rows(const PendingPermission& p, std::size_t S) {
-  const std::optional<std::string> url = a2p_payload::string_member(*p.input, "url");
-  return command_rows(one_line(url ? *url : std::string("<invalid URL>")), std::max<std::size_t>(sub0(S, 3), 1));
-}
+// URL mode: the site the URL leads to on its own rows, whole; then the URL
+// broken over rows with nothing added, as many as the box holds, and a
+// note for the rest, which the copy key and a click copy whole.
+void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room, Surface& s) {
+  const std::size_t width = std::max<std::size_t>(sub0(S, 3), 1);
+  const std::optional<std::string> url = request_url(*m.pending_permission);
+  if (const std::optional<std::string> site = url ? url_site(*url) : std::nullopt) {
+    constexpr std::string_view kLabel = "Site: ";
+    const std::vector<std::size_t> starts = url_row_starts(*site, sub0(width, kLabel.size()));
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+      const std::size_t end = r + 1 < starts.size() ? starts[r + 1] : site->size();
+      s.lines.push_back(text_line(
+          " " + std::string(r == 0 ? kLabel : "      ") + site->substr(starts[r], end - starts[r]), c.fg(5).bold()));
+    }
+  }
 
-void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::vector<Line>& lines) {
-  for (std::string& row : url_text_rows(*m.pending_permission, S)) lines.push_back(text_line(" " + row, c.fg(11)));
+  const std::string text = url.value_or("<invalid URL>");
+  const std::vector<std::size_t> starts = url_row_starts(text, width);
+  // Rows left inside the frame for the URL after the rows around it.
+  const std::size_t around = s.lines.size() + 3;
+  std::size_t shown = std::max<std::size_t>(sub0(sub0(room, 2), around), 1);
+  if (starts.size() > shown) shown = std::max<std::size_t>(shown - 1, 1);
+  shown = std::min(shown, starts.size());
+  const std::size_t end = shown < starts.size() ? starts[shown] : text.size();
+
+  std::optional<std::pair<std::size_t, std::size_t>> marked;
+  if (url && m.permission_url_selection) {
+    const UrlSelection& sel = *m.permission_url_selection;
+    if (sel.anchor != sel.head) marked = std::minmax(sel.anchor, sel.head);
+  }
+  const Style plain = c.fg(11);
+  s.url_first_line = s.lines.size();
+  for (std::size_t r = 0; r < shown; ++r) {
+    const std::size_t from = starts[r];
+    const std::size_t to = r + 1 < starts.size() ? starts[r + 1] : text.size();
+    std::vector<Span> spans{Span(" ")};
+    // The selected bytes of the row in reverse video.
+    const std::size_t a = marked ? std::clamp(marked->first, from, to) : to;
+    const std::size_t b = marked ? std::clamp(marked->second, from, to) : to;
+    spans.emplace_back(text.substr(from, a - from), plain);
+    if (b > a) spans.emplace_back(text.substr(a, b - a), plain.reversed());
+    if (to > b) spans.emplace_back(text.substr(b, to - b), plain);
+    s.lines.emplace_back(std::move(spans));
+  }
+  if (url) s.url_starts.assign(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(shown));
+  s.url_end = end;
+  if (end < text.size()) {
+    s.lines.push_back(text_line(" … " + std::to_string(utf8::char_count(std::string_view(text).substr(end))) +
+                                    " more characters · y copies all",
+                                c.fg(7)));
+  }
+
   const bool first = m.permission_cursor == 0;
-  lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
-  lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
-  lines.push_back(held_line(m, c).value_or(
-      text_line(" Enter choose   Esc cancel · URL remains visible for manual open ", c.fg(7))));
+  s.lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
+  s.lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
+  s.lines.push_back(held_line(m, c).value_or(text_line(" Enter choose · y copy URL · Esc cancel ", c.fg(7))));
+  s.height = s.lines.size() + 2;
 }
 
-Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size_t S) {
+Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room) {
   const PendingPermission& p = *m.pending_permission;
   Surface s;
   s.title = elicitation_title(m.permission_queue.size(), c);
@@ -236,8 +284,7 @@ Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size
   s.lines.push_back(text_line(" ┃ " + message.value_or(p.summary), c.fg(7)));
   s.lines.emplace_back();
   if (p.is_url_elicitation()) {
-    s.height = 9 + url_text_rows(p, S).size();
-    url_rows(m, c, S, s.lines);
+    url_rows(m, c, S, room, s);
   } else {
     s.height = std::min(p.form_fields().size(), kFormWindow) + 9;
     form_rows(m, c, s.lines);
@@ -413,8 +460,8 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
 
 }  // namespace
 
-void draw(termui::Frame& f, const model::AppModel& m, Rect area) {
-  if (!m.pending_permission) return;
+std::optional<UrlRowsHit> draw(termui::Frame& f, const model::AppModel& m, Rect area) {
+  if (!m.pending_permission) return std::nullopt;
   const PendingPermission& p = *m.pending_permission;
   const Rect frame = f.area();
   const Colors c;
@@ -429,13 +476,13 @@ void draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   // The width comes first: the tool layout's rows are broken to fit it.
   const std::uint16_t percent = p.is_elicitation() || p.is_question() ? 62 : 78;
   const std::size_t S = layout_metrics::centered_rect(percent, area.height, area).width;
-  const Surface s = p.is_elicitation() ? elicitation_surface(m, c, S)
+  const Surface s = p.is_elicitation() ? elicitation_surface(m, c, S, area.height)
                     : p.is_question()  ? question_surface(m, c, S)
                                        : tool_surface(m, c, tw, S);
 
   const auto height = static_cast<std::uint16_t>(std::min<std::size_t>(s.height, area.height));
   const Rect box = layout_metrics::centered_rect(percent, height, area).intersection(frame);
-  if (box.is_empty()) return;
+  if (box.is_empty()) return std::nullopt;
   termui::Clear{}.render(box, f.buffer());
   const Style surface = Style{}.with_bg(c.t.slot(2));
   termui::Paragraph(s.lines)
@@ -445,6 +492,20 @@ void draw(termui::Frame& f, const model::AppModel& m, Rect area) {
                       .title(s.title))
       .with_style(surface)
       .render(box, f.buffer());
+
+  if (s.url_starts.empty()) return std::nullopt;
+  // The URL's cells: right of the frame and the row's leading space.
+  const Rect inside = box.inner({1, 1});
+  const Rect rows = Rect{termui::sat_add(inside.x, 1), termui::sat_add(inside.y, s.url_first_line),
+                         termui::sat_sub(inside.width, 1), static_cast<std::uint16_t>(s.url_starts.size())}
+                        .intersection(inside);
+  if (rows.is_empty()) return std::nullopt;
+  UrlRowsHit hit{rows, s.url_starts, s.url_end};
+  if (hit.starts.size() > rows.height) {
+    hit.end = hit.starts[rows.height];
+    hit.starts.resize(rows.height);
+  }
+  return hit;
 }
 
 }  // namespace permission

@@ -14,6 +14,7 @@
 #include "model/model.hpp"
 #include "permission/entry_text.hpp"
 #include "permission/permission.hpp"
+#include "permission/url_request.hpp"
 #include "termui/events.hpp"
 
 namespace permission {
@@ -233,9 +234,11 @@ std::optional<std::string> url_key(model::AppModel& m, const KeyEvent& k) {
     m.permission_cursor = m.permission_cursor == 0 ? 1 : 0;
   } else if (plain(k, Key::Esc)) {
     return cancel_elicitation(m);
+  } else if (none(k) && k.code.is_char(U'y')) {
+    copy_request_url(m);  // copies; never answers
   } else {
     type_past(m, k);
-    m.status = "MCP URL · Enter accept/decline · Esc cancel";
+    m.status = "MCP URL · Enter accept/decline · y copy URL · Esc cancel";
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/display_width.hpp"
@@ -241,6 +242,18 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
     }
   }
   m.search_reveal = false;
+  // A text asked for to read opens the view at its first row.
+  if (const std::optional<std::string> id = std::exchange(m.reveal_block_top, std::nullopt);
+      id && !m.context_panel_open) {
+    std::size_t first = 0;
+    while (first < total && (!block_of(first) || std::as_const(m.blocks)[*block_of(first)].id != *id)) ++first;
+    if (first < total) {
+      m.pinned_top.reset();
+      m.page_flip_pin.reset();
+      m.follow_tail = false;
+      m.journal_scroll = to_u16(sub0(sub0(total, std::max<std::size_t>(hj, 1)), first));
+    }
+  }
 
   // Sticky header: the prompt the visible work answers to, unless its own
   // rows already open the view.

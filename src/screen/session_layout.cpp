@@ -275,7 +275,7 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
     }
   }
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
-  permission::draw(frame, m, journal);
+  m.permission_url_rows = permission::draw(frame, m, journal);
   if (rect[History]) prompt_history_popup::paint(frame, m, *rect[History]);
   if (rect[Responding]) {
     session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);

@@ -43,26 +43,34 @@ std::string_view rest_after(std::string_view line, std::string_view word) {
 // cleared; from a palette row the user's draft stays where it is.
 void clear_prompt_popup(model::AppModel& m) { m.clear_completions(); }
 
+// A text the user asked to read shows whole, from its first line.
+void push_reading(model::AppModel& m, std::string_view text) {
+  m.push_system(text);
+  m.expanded_blocks.insert(m.blocks.back().id);
+  m.reveal_block_top = m.blocks.back().id;
+}
+
 void help(model::AppModel& m, const SlashLine&) {
-  m.push_system(complete::help_text());
+  push_reading(m, complete::help_text());
   m.status = "help";
 }
 
 void key_help(model::AppModel& m, const SlashLine&) {
-  m.push_system(keys::session_keys_text());
+  push_reading(m, keys::session_keys_text());
   m.status = "keys";
 }
 
 void docs(model::AppModel& m, const SlashLine& s) {
   const std::string web = "Web: " + std::string(kHandbookWeb) + " · Interaction: /keys";
   const std::string requested = s.args.empty() ? "Pick a number/topic or leave blank." : "Requested: " + s.args;
-  m.push_system(joined(
-      {"── /docs ──", "Quorle handbook (study/):", "1. Getting started     study/01-getting-started.md",
-       "2. Provider routing   study/02-provider-profiles-and-routing.md",
-       "3. Daily workflows    study/03-daily-workflows.md", "4. Memory             study/04-memory-system.md",
-       "5. Advanced           study/05-advanced-workflows.md", "6. Troubleshooting    study/06-troubleshooting.md",
-       "7. Command cheatsheet study/07-command-cheatsheet.md", "", web, requested,
-       "Tip: open files with your editor or ask the agent to explain a section."}));
+  push_reading(
+      m, joined({"── /docs ──", "Quorle handbook (study/):", "1. Getting started     study/01-getting-started.md",
+                 "2. Provider routing   study/02-provider-profiles-and-routing.md",
+                 "3. Daily workflows    study/03-daily-workflows.md", "4. Memory             study/04-memory-system.md",
+                 "5. Advanced           study/05-advanced-workflows.md",
+                 "6. Troubleshooting    study/06-troubleshooting.md",
+                 "7. Command cheatsheet study/07-command-cheatsheet.md", "", web, requested,
+                 "Tip: open files with your editor or ask the agent to explain a section."}));
   m.status = "/docs · see journal";
 }
 
@@ -118,7 +126,7 @@ void tutorial(model::AppModel& m, const SlashLine&) {
       "",
       "全体図: /keys · /docs · /wizard",
   });
-  m.push_system(model::t3(m.locale, zh, en, ja));
+  push_reading(m, model::t3(m.locale, zh, en, ja));
   m.status = model::t3(m.locale, "/tutorial · 见日志区", "/tutorial · see journal", "/tutorial · ジャーナルを参照");
 }
 

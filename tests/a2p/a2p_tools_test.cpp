@@ -486,37 +486,31 @@ TEST_F(ToolEvents, SoftFailuresJoinTheSoftFailureGroupRules) {
   EXPECT_TRUE(journal_format::is_groupable_soft_fail(b));
 }
 
-TEST_F(ToolEvents, SuccessfulRunOutputIsKeptWhenSmallAtReadingPresets) {
-  const std::string ten_lines = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n\n  \n";
-  const std::string eleven_lines = ten_lines + "11";
+// A finished command keeps its whole output, folded under its row, at every
+// density: it is unfolded, viewed or copied from there.
+TEST_F(ToolEvents, SuccessfulRunOutputIsKeptFoldedAtEveryPreset) {
+  std::string thirty;
+  for (int i = 1; i <= 30; ++i) thirty += std::to_string(i) + "\n";
   const struct {
     const char* preset;
     std::string body;
-    bool kept;
   } cases[] = {
-      {"balanced", ten_lines, true},
-      {"FULL", ten_lines, true},
-      {"reading", ten_lines, true},
-      {"verbose", ten_lines, true},
-      {"focused", ten_lines, false},
-      {"", ten_lines, false},
-      {"balanced", eleven_lines, false},
-      {"balanced", std::string(1200, 'x'), true},
-      {"balanced", std::string(1201, 'x'), false},
+      {"balanced", thirty},
+      {"focused", thirty},
+      {"", thirty},
+      {"verbose", thirty},
+      {"balanced", std::string(5000, 'x')},
   };
   int n = 0;
   for (const auto& c : cases) {
-    m.density_preset = c.preset;
+    m.apply_density_preset(c.preset);
     const std::string id = "r" + std::to_string(n++);
-    const Block& b =
-        run({{"blockId", id}, {"summary", "Bash(make)"}}, {{"blockId", id}, {"detail", c.body}, {"summary", "exit 0"}});
-    EXPECT_EQ(b.body, c.kept ? c.body : "") << c.preset << " " << c.body.size();
-    EXPECT_TRUE(b.collapsed);
+    const Block& b = run({{"blockId", id}, {"summary", "Bash(seq 1 30)"}},
+                         {{"blockId", id}, {"detail", c.body}, {"summary", "exit 0"}});
+    EXPECT_EQ(b.body, c.body) << c.preset << " " << c.body.size();
+    EXPECT_TRUE(b.collapsed) << c.preset;
+    EXPECT_EQ(b.state, 1);
   }
-  // Output of other tools is never pruned.
-  m.density_preset = "focused";
-  const Block& read = run({{"blockId", "rd"}, {"summary", "Read a"}}, {{"blockId", "rd"}, {"detail", eleven_lines}});
-  EXPECT_EQ(read.body, eleven_lines);
 }
 
 TEST_F(ToolEvents, TodoReceiptsAndEdits) {

@@ -169,8 +169,7 @@ TEST_F(Mouse, ADoubleClickOnAUserTurnFillsThePrompt) {
   };
   const auto turn = [&](const std::string& id, const std::string& answer) {
     return "@wait session.prompt\n" + ev("agent.running", "{}") +
-           ev("assistant.final", R"({"blockId":")" + id + R"(","text":")" + answer + R"("})") +
-           ev("agent.idle", "{}");
+           ev("assistant.final", R"({"blockId":")" + id + R"(","text":")" + answer + R"("})") + ev("agent.idle", "{}");
   };
   Session s(std::string(HELLO_LINE) + "\n" + turn("a1", "answered") + turn("a2", "second answer"), "--session");
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
@@ -195,6 +194,57 @@ TEST_F(Mouse, ADoubleClickOnAUserTurnFillsThePrompt) {
     const std::string screen = s.screen();
     const auto first = screen.find("bring back this prompt");
     return first != std::string::npos && screen.find("bring back this prompt", first + 1) != std::string::npos;
+  })) << s.screen();
+  quit(s);
+}
+
+// A URL request too long for its box: the site it reaches shows whole; y
+// copies the whole URL and a drag over its rows exactly what it covers, the
+// rows joined with nothing added; neither answers the request.
+TEST_F(Mouse, AUrlRequestIsCopiedByItsKeyAndByADrag) {
+  const std::string url = "https://accounts.trusted.example" + std::string(3000, 'a') + "@evil.example/login";
+  const nlohmann::json request{{"v", "ui/v1"},
+                               {"dir", "a2p"},
+                               {"type", "permission.request"},
+                               {"payload",
+                                {{"requestId", "r1"},
+                                 {"tool", "McpElicitation"},
+                                 {"summary", "sign in"},
+                                 {"input", {{"mode", "url"}, {"url", url}, {"serverName", "auth"}}}}}};
+  Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" + request.dump() + "\n", "--session");
+  ASSERT_TRUE(s.wait_screen("Site: https://evil.example")) << s.screen();
+  // The box takes keys only as deliberate presses, a moment after it shows;
+  // y never answers, so it is pressed again until it copies.
+  const auto copied = [&](const std::string& text) { return s.file("home/.quorle/last-copy.txt") == text; };
+  bool done = false;
+  for (int press = 0; press < 20 && !done; ++press) {
+    s.keys("y");
+    done = s.wait([&] { return copied(url); }, 1s);
+  }
+  ASSERT_TRUE(done) << s.screen();
+  EXPECT_TRUE(s.wait_screen("URL copied")) << s.screen();
+
+  const auto at = find_on_screen(s, "https://accounts.trusted.example");
+  ASSERT_TRUE(at) << s.screen();
+  const auto [row, col] = *at;
+  std::istringstream lines(s.screen());
+  std::string line;
+  for (int r = 0; r <= row; ++r) std::getline(lines, line);
+  // The first row's URL characters: up to the box's right edge.
+  const std::string first =
+      line.substr(line.find("https://"), line.find("│", line.find("https://")) - line.find("https://"));
+  const std::string want = url.substr(0, first.size() + 5);
+  ASSERT_EQ(first, url.substr(0, first.size()));
+  s.bytes(sgr(0, col, row) + sgr(32, col + 3, row + 1) + sgr(32, col + 5, row + 1) + sgr(0, col + 5, row + 1, 'm'));
+  ASSERT_TRUE(s.wait([&] { return copied(want); })) << s.screen() << s.file("home/.quorle/last-copy.txt");
+  EXPECT_TRUE(s.wait_screen("URL selection copied")) << s.screen();
+
+  for (const auto& j : s.p2a()) EXPECT_NE(j.value("type", ""), "permission.respond") << j.dump();
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait([&] {
+    for (const auto& j : s.p2a())
+      if (j.value("type", "") == "permission.respond") return j["payload"]["responseAction"] == "cancel";
+    return false;
   })) << s.screen();
   quit(s);
 }

@@ -249,7 +249,7 @@ TEST_F(PermissionSurface, EscCancelsAFormBeingEditedThenAUrlRequest) {
   s.keys("Escape");
   ASSERT_TRUE(s.wait_screen("MCP form · edit cancelled")) << s.screen();
   s.keys("Escape");
-  ASSERT_TRUE(s.wait_screen_without("Accept (open the URL yourself)", kHeld)) << s.screen();
+  ASSERT_TRUE(s.wait_screen_without("Enter choose · y copy URL · Esc cancel", kHeld)) << s.screen();
   s.keys("Escape");
   ASSERT_TRUE(s.wait_screen("MCP elicitation canceled")) << s.screen();
   EXPECT_EQ(s.screen().find("┌ MCP input"), std::string::npos) << s.screen();

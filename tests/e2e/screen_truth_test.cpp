@@ -210,3 +210,63 @@ TEST_F(ScreenTruth, OneWheelNotchScrollsInTmux) {
       << s.screen();
   quit(s);
 }
+
+namespace {
+
+// The density a user inside tmux gets by default (the nested terminal turns
+// the compact view on), and the plain view.
+class ScreenTruthDensity : public TuiTest, public ::testing::WithParamInterface<const char*> {};
+
+// One turn that runs `command` to `end` (a "tool.end" payload) and ends ok or failed.
+std::string turn(const std::string& command, nlohmann::json end, bool ok) {
+  end["blockId"] = "t1";
+  return greeted() + ev("user.message", {{"promptId", "p1"}, {"text", "go"}}) +
+         ev("agent.running", nlohmann::json::object()) +
+         ev("tool.start",
+            {{"blockId", "t1"}, {"tool", "Bash"}, {"displayName", "Bash"}, {"lead", "(" + command + ")"}}) +
+         ev("tool.end", end) + ev("assistant.final", {{"text", ok ? "All done." : "The build failed."}}) +
+         ev("outcome.turn", {{"ok", ok}}) + ev("agent.idle", nlohmann::json::object());
+}
+
+}  // namespace
+
+// A failed command stays in the journal with its error after the turn
+// failed; ↑ from the answer reaches it and y copies its output.
+TEST_P(ScreenTruthDensity, AFailedCommandAndItsOutputStayInView) {
+  const std::string output = "src/a.c:3:1: error: expected ';' before '}' token\nmake: *** [a.o] Error 1";
+  Session s(turn("make", {{"ok", false}, {"summary", "Exit code 2 · make failed"}, {"detail", output}}, false),
+            "--session", 80, 24, GetParam());
+  ASSERT_TRUE(s.wait_screen("Run /doctor")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("● Run make · Exit code 2 · make failed")) << s.screen();
+  EXPECT_NE(s.screen().find("error: expected ';' before '}' token"), std::string::npos) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen("scrollback")) << s.screen();
+  s.keys("Up Up y");
+  EXPECT_TRUE(s.wait([&] { return s.file("home/.quorle/last-copy.txt") == output; })) << s.screen();
+  quit(s);
+}
+
+// A command's long output folds under its row with a chip; → unfolds it, y
+// copies all of it and Enter views it in the block viewer.
+TEST_P(ScreenTruthDensity, LongOutputUnfoldsIsCopiedAndViewedWhole) {
+  std::string output;
+  for (int i = 1; i <= 30; ++i) output += "line-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\n";
+  Session s(turn("seq 1 30", {{"ok", true}, {"summary", "30 lines"}, {"detail", output}}, true), "--session", 80, 24,
+            GetParam());
+  ASSERT_TRUE(s.wait_screen("◆ Run seq 1 30 · 30 lines ›")) << s.screen();
+  EXPECT_EQ(s.screen().find("line-01"), std::string::npos) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen("scrollback")) << s.screen();
+  s.keys("Up Right");
+  ASSERT_TRUE(s.wait_screen("line-01")) << s.screen();
+  s.keys("y");
+  EXPECT_TRUE(s.wait([&] { return s.file("home/.quorle/last-copy.txt") == output; })) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_screen("· styled")) << s.screen();  // the block viewer
+  EXPECT_NE(s.screen().find("line-02"), std::string::npos) << s.screen();
+  s.keys("Escape");
+  quit(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, ScreenTruthDensity,
+                         ::testing::Values("TMUX=\"$PWD/sock,1,0\"", "QUORLE_PAGER_COMPACT=0"));

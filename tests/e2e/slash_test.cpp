@@ -1,6 +1,9 @@
 // Slash commands in a real terminal: the pager's own words act in the pager
 // and send only what they must. Skipped where tmux is missing.
 
+#include "base/utf8.hpp"
+#include "slash/complete.hpp"
+#include "slash/keys.hpp"
 #include "support/tui_session.hpp"
 
 using namespace std::chrono_literals;
@@ -42,6 +45,34 @@ TEST_F(Slash, KeysShowsTheKeyHelpAndSendsNothing) {
   type_line(s, "after the keys");
   ASSERT_TRUE(s.wait([&] { return sent(s, "session.prompt"); })) << s.screen();
   EXPECT_FALSE(sent(s, "slash.command"));
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+// /help and /keys open the view at their first line, and every line of
+// them, to the last, is reached by paging down (/help once showed only its
+// legend, /keys 8 of its lines).
+TEST_F(Slash, HelpAndKeysShowWhatTheyHold) {
+  Session s(one_turn(), "--session", 80, 24);
+  ASSERT_TRUE(s.wait_screen("an answer about kiwis")) << s.screen();
+  const struct {
+    const char* line;
+    const char* first;
+    std::string text;
+  } cases[] = {
+      {"/help", "Slash commands (native pager)", complete::help_text()},
+      {"/keys", "── Quorle pager keys (session) ──", keys::session_keys_text()},
+  };
+  for (const auto& c : cases) {
+    const std::string_view text = utf8::trim_end(c.text);
+    const std::string last(text.substr(text.rfind('\n') + 1));
+    type_line(s, c.line);
+    ASSERT_TRUE(s.wait_screen(c.first)) << c.line << "\n" << s.screen();
+    EXPECT_EQ(s.screen().find(last), std::string::npos) << c.line << "\n" << s.screen();
+    // Each page shows more; paging past the end stays at the last line.
+    for (int page = 0; page < 30 && !s.wait_screen(last, 2s); ++page) s.keys("PageDown");
+    EXPECT_NE(s.screen().find(last), std::string::npos) << c.line << "\n" << s.screen();
+  }
   s.quit();
   s.expect_terminal_restored();
 }

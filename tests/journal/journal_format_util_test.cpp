@@ -199,17 +199,20 @@ TEST(CompactEndStatus, ShortStatusesOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_compact_tool_end_status(c.status), c.compact) << c.status;
 }
 
-TEST(HeadTailBody, FoldsTheMiddle) {
-  std::string body;
-  for (int i = 1; i <= 12; ++i) body += "l" + std::to_string(i) + "\n";
-  using V = std::vector<std::string>;
-  EXPECT_EQ(head_tail_body_lines(body, 3, 2), (V{"l1", "l2", "l3", "… +7 more ›", "l11", "l12"}));
-  EXPECT_EQ(head_tail_body_lines(body, 10, 2).size(), 12u);
-  EXPECT_EQ(head_tail_body_lines(body, 0, 0).size(), 12u);
-  EXPECT_EQ(head_tail_body_lines(body, 0, 1), (V{"… +11 more ›", "l12"}));
-  EXPECT_EQ(head_tail_body_lines(body, SIZE_MAX, 5).size(), 12u);
-  EXPECT_EQ(head_tail_body_lines("a\r\nb\r\nc", 1, 0), (V{"a", "… +2 more ›"}));
-  EXPECT_EQ(head_tail_body_lines("", 1, 1), V{});
+// A label that already counts its output's lines gets no second count
+// from the chip ("3 lines · 3 lines ›").
+TEST(LabelCountsLines, ANumberThenTheWordForLines) {
+  const struct {
+    const char* label;
+    bool counts;
+  } cases[] = {
+      {"Run cat a.txt · 3 lines", true}, {"Run cat a.txt · Read 3 lines", true},
+      {"Run wc · 1 line", true},         {"Run make (1,204 lines)", true},
+      {"Run cat a.txt · 3 行", true},    {"Run seq 1 30", false},
+      {"Run make · lines 3", false},     {"Run grep 3lines", false},
+      {"Run make · 2 files", false},     {"Read lines.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(label_counts_lines(c.label), c.counts) << c.label;
 }
 
 TEST(TextHelpers, SegmentsGlyphRunsCutsAndCounts) {

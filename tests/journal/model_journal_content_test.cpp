@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/display_width.hpp"
+#include "base/strings.hpp"
+#include "journal/journal_format.hpp"
 #include "journal/model_journal_content.hpp"
 #include "model/model.hpp"
 #include "support/journal_fixture.hpp"
@@ -133,17 +135,25 @@ TEST(JournalContent, SpacerCarriesNoBlock) {
   EXPECT_EQ(list[1].block, NO_BLOCK);
 }
 
-TEST(JournalContent, SoftFailuresHideAfterAnUncleanOutcomeUnlessSelected) {
-  AppModel m = journal({user("u0", "go"), tool("t1", "Exit code 2", "", 0), assistant("a2", "done")});
-  m.last_outcome = model_outcome::LastOutcomeChrome{};
-  m.last_outcome->ok = false;
-  EXPECT_EQ(shape(m.journal_content()), "U0 A2");
-  m.journal_focus = true;
-  m.selected = 1;
-  EXPECT_EQ(shape(m.journal_content()), "U0 T1 S A2");
-  m.last_outcome->ok = true;
-  m.journal_focus = false;
-  EXPECT_EQ(shape(m.journal_content()), "U0 T1 S A2");
+// A failed command and its output stay in view after a failed turn, at
+// every density and in the compact view a nested terminal turns on.
+TEST(JournalContent, FailedCommandsStayInViewAfterAFailedTurn) {
+  const Block failed = block(BlockKind::Tool, "t1", "● Run make · Exit code 2 · make failed",
+                             "a.c:3:1: error: expected ';'\nmake: *** [a.o] Error 1", 0, true, 0);
+  for (const char* preset : {"balanced", "opencode", "verbose"}) {
+    for (const bool compact : {true, false}) {
+      AppModel m = journal({user("u0", "make"), failed, assistant("a2", "The build failed.")});
+      m.apply_density_preset(preset);
+      m.compact = compact;
+      m.last_outcome = model_outcome::LastOutcomeChrome{};
+      m.last_outcome->ok = false;
+      m.journal_focus = false;
+      const JournalContent t = entry_of(m.journal_content(), 1, Kind::Tool);
+      EXPECT_TRUE(t.failed) << preset << compact;
+      EXPECT_EQ(t.lines, (std::vector<std::string>{"a.c:3:1: error: expected ';'", "make: *** [a.o] Error 1"}))
+          << preset << compact;
+    }
+  }
 }
 
 TEST(JournalContent, ToolGroups) {
@@ -183,7 +193,7 @@ TEST(JournalContent, ToolGroups) {
     // A thinking block between two reads: swallowed at the focused preset,
     // a group breaker at the balanced one.
     model::BlockList blocks{user("u0", "go"),        tool("r1", "Read a.rs"),          thinking("k2", "Thinking"),
-                              tool("r3", "Read b.rs"), thinking("k4", "Thought for 2s"), assistant("a5", "ok")};
+                            tool("r3", "Read b.rs"), thinking("k4", "Thought for 2s"), assistant("a5", "ok")};
     AppModel m = journal(blocks);
     m.apply_density_preset("opencode");
     EXPECT_EQ(shape(m.journal_content()), "U0 G1 S A5");
@@ -214,7 +224,7 @@ TEST(JournalContent, GroupsOpenWithTheSelectionAtTheBalancedPresetOnly) {
 
 TEST(JournalContent, LiveExploreGroupAtTheFocusedPresetAddsAHint) {
   model::BlockList blocks{user("u0", "go"), tool("r1", "Read a.rs", "", 2), tool("r2", "Read b.rs", "", 2),
-                            tool("r3", "Read c.rs", "", 2)};
+                          tool("r3", "Read c.rs", "", 2)};
   AppModel m = journal(blocks);
   m.running = true;
   m.apply_density_preset("opencode");
@@ -240,7 +250,7 @@ TEST(JournalContent, LiveExploreGroupAtTheFocusedPresetAddsAHint) {
 
 TEST(JournalContent, EditRollUpFoldsOnlyEarlierTurns) {
   model::BlockList blocks{user("u0", "go"), tool("e1", "Edit a.rs", "+x\n-y"), thinking("k2", "Thought for 1s"),
-                            tool("b3", "Run make"), tool("e4", "Edit b.rs", "+z")};
+                          tool("b3", "Run make"), tool("e4", "Edit b.rs", "+z")};
   AppModel m = journal(blocks);
   EXPECT_EQ(shape(m.journal_content()), "U0 T1 K2 T3 T4");
   m.blocks.push_back(user("u5", "next"));
@@ -371,7 +381,11 @@ TEST(JournalContent, ToolEntries) {
        false,
        "◇ Read(src/a.rs)",
        {"  └ Read 12 lines"}},
-      {"finished shell command: a spine row", tool("t1", "Run make", body30, 1, false), false, "◆ Run make", {}},
+      {"finished shell command: its output folds under the row, with a chip",
+       tool("t1", "Run make", body30, 1, false),
+       false,
+       "◆ Run make · 30 lines ›",
+       {}},
       {"live tool while the agent is idle: its folded output's length",
        tool("t1", "Run make", body30, 2),
        false,
@@ -383,6 +397,16 @@ TEST(JournalContent, ToolEntries) {
        false,
        "● Run make",
        {"l0", "l1", "l2", "… +27 more ›"}},
+      {"a label that counts the lines is not followed by the count again",
+       tool("t1", "Run cat a.txt · 3 lines", "a\nb\nc", 1, true),
+       false,
+       "◆ Run cat a.txt · 3 lines ›",
+       {}},
+      {"nor is a label that says it read them",
+       tool("t1", "Run cat a.txt · Read 3 lines", "a\nb\nc", 1, true),
+       false,
+       "◆ Run cat a.txt · Read 3 lines ›",
+       {}},
   };
   for (const Case& c : cases) {
     AppModel m = journal({user("u0", "go"), c.block});
@@ -417,6 +441,62 @@ TEST(JournalContent, ExpandingAFinishedToolShowsItsOutput) {
   EXPECT_FALSE(t.head.ends_with("›")) << t.head;
   EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), "l0"), t.lines.end());
   EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), "l13"), t.lines.end());  // selected: all of it
+}
+
+// Wherever a row draws an expand chip, unfolding the block shows more, and
+// the unfolded block shows its whole body with no chip left; a block whose
+// rows draw none has nothing folded away.
+TEST(JournalContent, EveryDrawnChipUnfoldsTheRest) {
+  std::string diff;
+  for (int i = 0; i < 30; ++i) diff += "+ added line " + std::to_string(i) + "\n";
+  const struct {
+    const char* name;
+    Block block;
+    bool chip;
+  } cases[] = {
+      {"finished command, long output", tool("t1", "Run seq 1 30", numbered_lines(30), 1, true), true},
+      {"finished command, a short answer", tool("t1", "Run true", "ok", 1, true), false},
+      {"finished command that counts its lines", tool("t1", "Run cat a · 3 lines", "a\nb\nc", 1, true), true},
+      {"failed command, long output", tool("t1", "Run make · Exit code 2", numbered_lines(30), 0, true), true},
+      {"failed command, short output", tool("t1", "Run make · Exit code 2", "one\ntwo", 0, true), false},
+      {"failed command kept open, past the bound", tool("t1", "Run make", numbered_lines(450), 0, false), false},
+      {"failed read", tool("t1", "Read src/a.rs", numbered_lines(10), 0, true), true},
+      {"edit with a long diff", tool("t1", "Edit a.rs +30", diff, 1, false), true},
+      {"long notice", system("s1", "Slash commands", "Slash commands\n" + numbered_lines(20)), true},
+      {"short notice", system("s1", "note", numbered_lines(5)), false},
+  };
+  auto chips = [](const JournalContent& e) {
+    std::size_t n = journal_format::line_has_expand_chip(e.head) ? 1 : 0;
+    for (const std::string& l : e.lines) n += journal_format::line_has_expand_chip(l) ? 1 : 0;
+    return n;
+  };
+  auto entry = [](const AppModel& m) {
+    for (const JournalContent& e : m.journal_content())
+      if (e.block == 1 && e.kind != Kind::Spacer) return e;
+    return JournalContent{};
+  };
+  for (const auto& c : cases) {
+    AppModel m = journal({user("u0", "go"), c.block});
+    m.locale = "en";
+    m.selected = 0;
+    m.journal_focus = false;
+    EXPECT_EQ(chips(entry(m)) > 0, c.chip) << c.name;
+    EXPECT_EQ(m.block_has_expandable_body(1), c.chip) << c.name;
+    if (!c.chip) continue;
+
+    m.selected = 1;
+    m.expand_selected();
+    m.selected = 0;
+    m.journal_focus = false;
+    const JournalContent open = entry(m);
+    EXPECT_EQ(chips(open), 0u) << c.name;
+    EXPECT_FALSE(m.block_has_expandable_body(1)) << c.name;
+    const std::vector<std::string_view> body = c.block.kind == BlockKind::System
+                                                   ? journal_format::notice_body_lines(c.block)
+                                                   : strings::split_lines(c.block.body);
+    for (const std::string_view line : body)
+      EXPECT_NE(std::find(open.lines.begin(), open.lines.end(), line), open.lines.end()) << c.name << ": " << line;
+  }
 }
 
 TEST(JournalContent, MutedRowsBelongToEarlierTurns) {

@@ -5,6 +5,7 @@
 #include "support/model_fixture.hpp"
 
 using model::AppModel;
+using model::Block;
 using model::BlockKind;
 using namespace journal_fixture;
 
@@ -78,7 +79,7 @@ TEST(JournalSelection, ScrollsTheLeastToShowTheSelection) {
 TEST(JournalSelection, FoldUnfoldAndGroups) {
   AppModel m = frozen_model();
   m.locale = "en";
-  m.blocks = {tool("r1", "Read a.rs"), tool("r2", "Read b.rs"), tool("e3", "Edit c.rs", "+x\n-y", 1, true),
+  m.blocks = {tool("r1", "Read a.rs"), tool("r2", "Read b.rs"), tool("e3", "Run make", numbered_lines(30), 1, true),
               system("s4", "blank", "   ")};
   m.selected = 0;
   EXPECT_TRUE(m.selected_is_verb_group_anchor());
@@ -110,6 +111,31 @@ TEST(JournalSelection, FoldUnfoldAndGroups) {
   EXPECT_FALSE(m.blocks[2].collapsed);
   m.toggle_last_collapse();
   EXPECT_TRUE(m.blocks[2].collapsed);
+}
+
+// → and ← name the › only where one is drawn: output short enough to show
+// whole has nothing to fold, and the status says so.
+TEST(JournalSelection, FoldStatusesNameOnlyADrawnChip) {
+  const struct {
+    const char* name;
+    Block block;
+    bool folds;
+  } cases[] = {
+      {"failed command, short output", tool("t1", "Run make · Exit code 2", "one\ntwo", 0, true), false},
+      {"failed command, long output", tool("t1", "Run make · Exit code 2", numbered_lines(30), 0, true), true},
+      {"finished command, long output", tool("t1", "Run seq 1 30", numbered_lines(30), 1, true), true},
+  };
+  for (const auto& c : cases) {
+    AppModel m = frozen_model();
+    m.locale = "en";
+    m.blocks = {c.block};
+    m.selected = 0;
+    m.expand_selected();
+    EXPECT_EQ(m.status, c.folds ? "expanded · click row or ← to collapse" : "nothing folded here") << c.name;
+    m.collapse_selected();
+    EXPECT_EQ(m.status, c.folds ? "collapsed · click trailing › or press e" : "nothing folded here") << c.name;
+    EXPECT_EQ(m.block_has_expandable_body(0), c.folds) << c.name;  // the › the status names
+  }
 }
 
 TEST(JournalSelection, ActivationOpensTheViewerForLongBodies) {

@@ -29,18 +29,21 @@ TEST(ExpandChips, BodyWorthAChip) {
 TEST(ExpandChips, ByKind) {
   AppModel m = frozen_model();
   const std::string long_body(80, 'x');
+  std::string diff;
+  for (int i = 0; i < 30; ++i) diff += "+ line " + std::to_string(i) + "\n";
   m.blocks = {
-      tool("edit", "Edit a.rs", long_body, 1, true),            // 0 edit, collapsed, settled: chip
+      tool("edit", "Edit a.rs", diff, 1, true),                 // 0 edit past its 22-line peek: chip
       tool("run", "Run make", long_body, 1, true),              // 1 folded output: chip
-      tool("fail", "Run make", long_body, 0, true),             // 2 failed tool: none
+      tool("fail", "Run make", long_body, 0, true),             // 2 failed run, its peek shows all: none
       block(BlockKind::Outcome, "o", "x", long_body, 0, true),  // 3 failed outcome: chip
       system("absorb-1", "h", numbered_lines(4)),               // 4 four lines: none
       system("absorb-2", "h", numbered_lines(5)),               // 5 five lines: chip
       block(BlockKind::System, "s", "n", "body", 0, false),     // 6 failed notice: chip
       thinking("k", "Thought", long_body),                      // 7 thinking: none
+      tool("edit2", "Edit b.rs", long_body, 1, true),           // 8 edit whose peek shows it all: none
   };
   m.selected = 7;
-  const bool expected[] = {true, true, false, true, false, true, true, false};
+  const bool expected[] = {true, true, false, true, false, true, true, false, false};
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(m.block_has_expandable_body(i), expected[i]) << i;
   EXPECT_FALSE(m.block_has_expandable_body(99));
   m.expanded_blocks.insert("edit");

@@ -197,6 +197,32 @@ TEST(PermissionDraw, SmallFramesUseTheFallbackAndClipEveryWrite) {
   for (const auto& r : box_rows(b)) EXPECT_LE(selection::str_display_width(r), 38u) << r;
 }
 
+// A URL too long for the box: the site it really reaches on its own row,
+// whole; the URL rows hold its bytes with nothing added, in the cells the
+// mouse is told of; a note counts the rest.
+TEST(PermissionDraw, ALongUrlShowsItsSiteAndRowsWithNothingAdded) {
+  const std::string url = "https://accounts.trusted.example" + std::string(3000, 'a') + "@evil.example/login";
+  auto m = with_request("McpElicitation", {{"mode", "url"}, {"url", url}}, "sign in");
+  std::optional<permission::UrlRowsHit> hit;
+  const auto s = paint_frame(80, 14, [&](termui::Frame& f) { hit = permission::draw(f, m, f.area()); });
+  EXPECT_TRUE(has_row(s, "│ Site: https://evil.example ")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, " more characters · y copies all")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "│ ▸ Accept (open the URL yourself)")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "│ Enter choose · y copy URL · Esc cancel")) << snapshot_text(s);
+  ASSERT_TRUE(hit.has_value());
+  ASSERT_GE(hit->starts.size(), 2u);
+  ASSERT_EQ(hit->starts.size(), hit->area.height);
+  for (std::size_t r = 0; r < hit->starts.size(); ++r) {
+    const std::size_t end = r + 1 < hit->starts.size() ? hit->starts[r + 1] : hit->end;
+    std::string cells;
+    for (std::uint16_t x = hit->area.x; x < hit->area.right(); ++x)
+      cells += s.buffer.at(x, static_cast<std::uint16_t>(hit->area.y + r)).symbol();
+    EXPECT_EQ(cells, url.substr(hit->starts[r], end - hit->starts[r])) << r;
+  }
+  EXPECT_EQ(hit->starts.front(), 0u);
+  EXPECT_LT(hit->end, url.size());
+}
+
 TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {
   auto m = with_request("AskUserQuestion", questions(1, 12));
   const auto s = paint(m, 120, 40);
@@ -235,7 +261,7 @@ TEST(PermissionDraw, WhileAnswerKeysWaitTheBoxSaysWhereTypingGoes) {
   const Case cases[] = {
       {"tool", "Bash", {{"command", "ls"}}, " 2/3:select | Ctrl+o:always this session"},
       {"question", "AskUserQuestion", questions(2, 2), " Enter to select · Tab/Arrow keys to navigate"},
-      {"URL", "McpElicitation", {{"mode", "url"}, {"url", "https://x.test"}}, " Enter choose   Esc cancel"},
+      {"URL", "McpElicitation", {{"mode", "url"}, {"url", "https://x.test"}}, " Enter choose · y copy URL · Esc cancel"},
       {"form", "McpElicitation", form_schema(2), " ↑↓ navigate   Enter edit/toggle/accept"},
   };
   for (const Case& c : cases) {

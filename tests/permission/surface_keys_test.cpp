@@ -321,11 +321,11 @@ TEST(SurfaceKeys, UrlRequests) {
   const json url{{"mode", "url"}, {"url", "https://example.com/auth"}};
   Surface s("McpElicitation", url);
   s.press({ch('q')});
-  EXPECT_EQ(s.m.status, "MCP URL · Enter accept/decline · Esc cancel");
+  EXPECT_EQ(s.m.status, "MCP URL · Enter accept/decline · y copy URL · Esc cancel");
   EXPECT_EQ(s.m.input, "q");
   s.m.clock.advance(1s);
   s.press({ch('c', KeyModifiers::Ctrl)});
-  EXPECT_EQ(s.m.status, "MCP URL · Enter accept/decline · Esc cancel");
+  EXPECT_EQ(s.m.status, "MCP URL · Enter accept/decline · y copy URL · Esc cancel");
   EXPECT_TRUE(s.sent.empty());
   s.press({key(Key::Right), kEnter});
   EXPECT_EQ(s.sent.at(0),

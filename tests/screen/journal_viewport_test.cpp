@@ -169,6 +169,24 @@ TEST(JournalViewport, ScrolledViewWritesBackItsGeometryAndShowsTheScrollbar) {
   EXPECT_EQ(rows[0].back(), ' ');  // no scrollbar while following
 }
 
+// A text asked for to read opens the view at its first row, even when the
+// rows of its block run past the view and the view was following the tail
+// or pinned to a turn; the request is used once.
+TEST(JournalViewport, ARevealedBlockOpensTheViewAtItsFirstRow) {
+  model::AppModel m = journal_model(30);
+  m.push_system("Slash commands\n" + std::string(40, '-') + "\nthe first command\n" + std::string(600, 'x'));
+  m.expanded_blocks.insert(m.blocks.back().id);
+  m.page_flip_pin = "b3";
+  m.reveal_block_top = m.blocks.back().id;
+  auto rows = paint(m, 40, 10);
+  EXPECT_TRUE(shows(rows[0], "Slash commands")) << rows[0];
+  EXPECT_FALSE(m.reveal_block_top.has_value());
+  EXPECT_FALSE(m.follow_tail);
+  EXPECT_FALSE(m.page_flip_pin.has_value());
+  rows = paint(m, 40, 10);  // and stays there
+  EXPECT_TRUE(shows(rows[0], "Slash commands")) << rows[0];
+}
+
 TEST(JournalViewport, SelectionIsClampedOrClearedWithTheRows) {
   model::AppModel m = journal_model(2);
   const std::size_t n = journal_rows::journal_rows(m, 40).size();

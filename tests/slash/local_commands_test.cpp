@@ -100,6 +100,25 @@ TEST(LocalCommands, NotesAndHelpTextsGoToTheJournal) {
   }
 }
 
+// Texts the user asks to read show whole, from their first line, whatever
+// came before them.
+TEST(LocalCommands, ReadingTextsShowWholeFromTheirFirstLine) {
+  for (const char* line : {"/help", "/keys", "/docs", "/tutorial"}) {
+    AppModel m = session();
+    for (int i = 0; i < 30; ++i) m.push_system("earlier note " + std::to_string(i));
+    run(m, line);
+    const std::size_t index = m.blocks.size() - 1;
+    std::vector<std::string> shown;
+    for (const auto& e : m.journal_content())
+      if (e.block == index) shown = e.lines;
+    const std::vector<std::string_view> text = strings::split_lines(m.blocks[index].body);
+    ASSERT_EQ(shown.size(), text.size()) << line;  // the title once, then every line
+    EXPECT_EQ(shown.back(), text.back()) << line;
+
+    EXPECT_EQ(m.reveal_block_top, m.blocks[index].id) << line;  // the next frame opens the view there
+  }
+}
+
 TEST(LocalCommands, DocsAndTutorialFollowArgumentsAndLocale) {
   AppModel m = session();
   run(m, "/docs");
