@@ -367,9 +367,8 @@ Highlighted append_highlighted(std::vector<Span>& out, std::string_view text, st
   }
   if (defer) {
     AheadWorker::get().add([key = key, text = std::string(text),
-                            token = token ? std::optional<std::string>(*token) : std::nullopt, bg, level, &state] {
-      store(state, key, highlight_with_engine(state, text, token, bg, level));
-    });
+                            token = token ? std::optional<std::string>(*token) : std::nullopt, bg, level,
+                            &state] { store(state, key, highlight_with_engine(state, text, token, bg, level)); });
     return Highlighted::Pending;
   }
   HighlightCache::Value spans = highlight_with_engine(state, text, token, bg, level);
@@ -456,13 +455,6 @@ const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::opt
   }
   if (const auto* s = syntaxes.find_syntax_by_extension("rs")) return *s;
   return syntaxes.plain_text();
-}
-
-std::optional<std::vector<Span>> highlight(std::string_view text, std::optional<std::string_view> token,
-                                           Color background) {
-  std::vector<Span> spans;
-  if (append_highlighted(spans, text, token, background) != Highlighted::Done) return std::nullopt;
-  return spans;
 }
 
 }  // namespace syn
