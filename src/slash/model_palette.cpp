@@ -78,7 +78,7 @@ void AppModel::open_shortcuts_panel() {
       {"Session picker", "{resume} · /resume"},
       {"Agent Dashboard", "{dashboard} · /dashboard"},
       {"Dashboard search", "{dash-search} (while open)"},
-      {"Dashboard pin / rename", "{dash-pin} / {dash-rename} (while open, journal focus)"},
+      {"Dashboard pin / rename", "{dash-pin} (journal focus) / {dash-rename}"},
       {"Prompt queue", "{palette} · Prompt queue row"},
       {"Todos", "{todos} (session · not dashboard)"},
       {"Extensions", "/extensions · hooks/skills/plugins"},

@@ -812,6 +812,12 @@ TEST_F(KeyTable, EveryKeyTextNamesTableKeys) {
          m.prompt_selection = {0, 0, 0, 4, false, true};
        }},
       {"dashboard", [](AppModel& m) { dashboard_with_tasks(m); }},
+      {"dashboard, a multiline draft",
+       [](AppModel& m) {
+         m.multiline = true;
+         dashboard_with_tasks(m);
+         m.set_input_full("go on");
+       }},
       {"todos pane", [](AppModel& m) { m.todos_pane_open = true; }},
       {"plan workbench", [](AppModel& m) { plan_open(m); }},
       {"scrolled up",

@@ -132,7 +132,7 @@ TEST(ShortcutsPanel, TwentyReadOnlyRows) {
                                               "Keyboard shortcuts", "", ""}));
   EXPECT_EQ(m.panel.rows[19].label, "Delete session");
   // What the mended rows say: the dashboard pins with p, deletion is armed by Delete.
-  EXPECT_EQ(m.panel.rows[10].value, "p / Ctrl+R (while open, journal focus)");
+  EXPECT_EQ(m.panel.rows[10].value, "p (journal focus) / Ctrl+R");
   EXPECT_EQ(m.panel.rows[19].value, "/delete · resume picker Delete then y");
   // The panel shows 40 columns of a value: every value fits whole.
   for (const auto& row : m.panel.rows) EXPECT_LE(selection::str_display_width(row.value), 40u) << row.value;
