@@ -444,29 +444,27 @@ std::map<std::string_view, Probe> KeyTable::probes() {
   p["ctrl-g"] = {[](AppModel& m, auto) { m.running = true; }, sends("session.background")};
   p["mode"] = {{}, sends("permission.cycle")};
   p["tempo"] = {{}, sends("tempo.cycle")};
-  p["permission"] = {
-      [](AppModel& m, auto) {
-        m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "run ls"}});
-        m.clock.advance(2s);  // past the guard against keys typed as it came up
-      },
-      [](const AppModel& m, const Sent& sent, std::string_view key) {
-        const json reply = payload_of(sent, "permission.respond");
-        EXPECT_EQ(reply.value("allow", true), key != "n") << reply.dump();
-        EXPECT_EQ(reply.value("always", false), key == "a") << reply.dump();
-        EXPECT_FALSE(m.pending_permission);
-      }};
-  p["permission-always"] = {
-      [](AppModel& m, auto) {
-        m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "run ls"}});
-        m.clock.advance(2s);
-      },
-      [](const AppModel& m, const Sent& sent, auto) {
-        const json reply = payload_of(sent, "permission.respond");
-        EXPECT_TRUE(reply.value("allow", false)) << reply.dump();
-        EXPECT_TRUE(reply.value("always", false)) << reply.dump();
-        EXPECT_FALSE(m.pending_permission);
-        EXPECT_FALSE(has_type(sent, "permission.toggle_always"));
-      }};
+  const auto request = [](AppModel& m, auto) {
+    m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "run ls"}});
+    m.clock.advance(2s);  // past the guard against keys typed as it came up
+  };
+  // The answer each key sends (allow, always), and the request settled.
+  using Rule = std::function<bool(std::string_view)>;
+  const auto answers = [](Rule allow, Rule always) {
+    return [allow, always](const AppModel& m, const Sent& sent, std::string_view key) {
+      const json reply = payload_of(sent, "permission.respond");
+      EXPECT_EQ(reply.value("allow", !allow(key)), allow(key)) << reply.dump();
+      EXPECT_EQ(reply.value("always", false), always(key)) << reply.dump();  // a deny says nothing of it
+      EXPECT_FALSE(m.pending_permission);
+      EXPECT_FALSE(has_type(sent, "permission.toggle_always")) << "the request took the key";
+    };
+  };
+  const auto key_is = [](std::string_view want) { return [want](std::string_view key) { return key == want; }; };
+  const auto key_is_not = [](std::string_view not_this) {
+    return [not_this](std::string_view key) { return key != not_this; };
+  };
+  p["permission"] = {request, answers(key_is_not("n"), key_is("a"))};
+  p["permission-always"] = {request, answers(key_is_not("n"), key_is("Ctrl+O"))};
   p["always-approve"] = {{}, sends("permission.toggle_always")};
   p["todos"] = {{},
                 [](const AppModel& m, const Sent&, auto) { EXPECT_TRUE(m.todos_pane_open || m.todo_board_visible); }};
@@ -571,25 +569,19 @@ std::map<std::string_view, Probe> KeyTable::probes() {
   p["plan-enter"] = {plan([](AppModel& m) { m.plan_workbench.focus = PlanFocus::Decision; }), decision("approve")};
   p["plan-esc"] = {plan([](AppModel& m) { m.plan_workbench.focus = PlanFocus::Decision; }), focus_is(PlanFocus::Lines)};
   // ---- resume picker
-  p["resume-delete"] = {[](AppModel& m, auto) {
-                          m.screen = Screen::ResumePicker;
-                          model::ResumeItem it;
-                          it.id = "s-1";
-                          it.title = "old work";
-                          m.resume_items = {it};
-                        },
+  const auto picker = [](AppModel& m, auto) {
+    m.screen = Screen::ResumePicker;
+    model::ResumeItem it;
+    it.id = "s-1";
+    it.title = "old work";
+    m.resume_items = {it};
+  };
+  p["resume-delete"] = {picker,
                         [](const AppModel&, const Sent& sent, auto) {
                           EXPECT_EQ(payload_of(sent, "session.permanent_delete").value("sessionId", ""), "s-1");
                         },
                         1, true};
-  p["resume-project"] = {[](AppModel& m, auto) {
-                           m.screen = Screen::ResumePicker;
-                           model::ResumeItem it;
-                           it.id = "s-1";
-                           it.title = "old work";
-                           m.resume_items = {it};
-                         },
-                         [](const AppModel& m, const Sent&, auto) {
+  p["resume-project"] = {picker, [](const AppModel& m, const Sent&, auto) {
                            EXPECT_EQ(m.screen, Screen::ProjectPick);
                            EXPECT_EQ(m.resume_search_text, "");
                          }};
