@@ -6,6 +6,7 @@
 #include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
+#include "input/key_table.hpp"
 #include "version.hpp"
 
 namespace entry {
@@ -46,31 +47,33 @@ std::string build_info_line() {
          R"(","sourceDigest":")" + std::string(version::source_digest()) + "\"}\n";
 }
 
-std::string_view usage_text() {
-  return "quorle-pager — Quorle native TUI (protocol ui/v1)\n"
-         "\n"
-         "USAGE:\n"
-         "  quorle-pager                 # TUI; agent on side-channel FDs or stdio\n"
-         "  quorle-pager --minimal       # minimal, ultra-dense chrome\n"
-         "  mock | quorle-pager          # headless journal print\n"
-         "  QUORLE_PAGER_A2P_FD=3 QUORLE_PAGER_P2A_FD=4 quorle-pager --agent\n"
-         "\n"
-         "ENV:\n"
-         "  QUORLE_PAGER_MINIMAL=1       same as --minimal\n"
-         "  QUORLE_PAGER_MOUSE=0         disable mouse capture\n"
-         "  QUORLE_PAGER_KEYBOARD_ENHANCEMENT=1  opt-in CSI-u (can break CJK IME)\n"
-         "\n"
-         "KEYS (home):\n"
-         "  ↑/↓ or j/k       move menu\n"
-         "  Enter            activate selection\n"
-         "  n/r/w/c/q        New / Resume / Worktree / Changelog / Quit\n"
-         "\n"
-         "KEYS (session) — run /keys inside session for the full map.\n"
-         "  Contract: docs/quorle-pager-interaction-contract.md\n"
-         "  Esc×2 clear/rewind · Ctrl+C clear→cancel→quit · ↑ history · Ctrl+R search\n"
-         "  y/Y copy block · Shift+↑↓ user turns · Ctrl+S resume · Ctrl+, settings\n"
-         "  Ctrl+P palette · Ctrl+M multiline/model · Ctrl+O always-approve · F2 settings\n"
-         "\n";
+std::string usage_text() {
+  std::string out =
+      "quorle-pager — Quorle native TUI (protocol ui/v1)\n"
+      "\n"
+      "USAGE:\n"
+      "  quorle-pager                 # TUI; agent on side-channel FDs or stdio\n"
+      "  quorle-pager --minimal       # minimal, ultra-dense chrome\n"
+      "  mock | quorle-pager          # headless journal print\n"
+      "  QUORLE_PAGER_A2P_FD=3 QUORLE_PAGER_P2A_FD=4 quorle-pager --agent\n"
+      "\n"
+      "ENV:\n"
+      "  QUORLE_PAGER_MINIMAL=1       same as --minimal\n"
+      "  QUORLE_PAGER_MOUSE=0         disable mouse capture\n"
+      "\n"
+      "KEYS (home):\n";
+  for (const key_table::Row& row : key_table::rows()) {
+    if (row.section == key_table::Section::Home) out += key_table::key_line(row.label, row.text) + "\n";
+  }
+  out += "\nKEYS (session) — run /keys inside session for the full map.\n";
+  for (std::string_view id :
+       {"send",    "newline",   "send-now",       "esc-running",    "esc-clear", "esc-rewind", "ctrl-c",
+        "quit",    "history",   "history-search", "find",           "resume",    "copy-body",  "turns",
+        "palette", "shortcuts", "mode",           "always-approve", "dashboard", "settings"}) {
+    const key_table::Row& row = key_table::row(id);
+    out += key_table::key_line(row.label, row.name) + "\n";
+  }
+  return out + "\n";
 }
 
 std::optional<std::int32_t> parse_fd(std::string_view text) {

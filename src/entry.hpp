@@ -22,7 +22,7 @@ Informational informational_option(const std::vector<std::string>& args);
 
 std::string version_line();
 std::string build_info_line();
-std::string_view usage_text();
+std::string usage_text();
 
 // A signed 32-bit decimal: an optional sign, digits, nothing else.
 std::optional<std::int32_t> parse_fd(std::string_view text);

@@ -47,8 +47,8 @@ std::optional<std::string> nonempty_text(const Json& p, std::string_view key) {
 void apply_i18n(model::AppModel& m, const Json& p) {
   const Json* i18n = member(p, "i18n");
   if (!i18n || !i18n->is_object()) return;
-  m.home_texts = model_home::apply_home_i18n_from_map(
-      m.home_texts, [&](std::string_view key) { return string_member(*i18n, key); });
+  m.home_texts = model_home::apply_home_i18n_from_map(m.home_texts,
+                                                      [&](std::string_view key) { return string_member(*i18n, key); });
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void apply_i18n(model::AppModel& m, const Json& p) {
 void apply_session_prefs(model::AppModel& m, const Json& p) {
   if (const auto preset = string_member(p, "densityPreset")) {
     m.apply_density_preset(*preset);
-    m.status = "density · " + m.density_product_label() + " (" + m.density_preset + ")";
+    m.status = "density · " + m.density_product_label();
   }
   if (const auto compact = flag(p, "compact")) {
     m.compact = *compact;
@@ -89,8 +89,9 @@ void apply_session_prefs(model::AppModel& m, const Json& p) {
   if (const std::string word = a2p_payload::text2(p, "shellLayout", "shell_layout"); !word.empty()) {
     if (const auto layout = layout_metrics::parse_shell_layout(word)) {
       m.shell_layout = *layout;
-      m.status = "界面密度 · " + std::string(layout_metrics::product_label(*layout, m.locale)) + " (" +
-                 std::string(layout_metrics::layout_word(*layout)) + ")";
+      const std::string shown = std::string(layout_metrics::product_label(*layout, m.locale)) + " (" +
+                                std::string(layout_metrics::layout_word(*layout)) + ")";
+      m.status = model::t3(m.locale, "界面密度 · " + shown, "layout · " + shown, "レイアウト · " + shown);
       if (!m.headless) pager_config::persist_shell_layout(*layout);
     }
   }
@@ -145,7 +146,7 @@ void apply_ui_theme(model::AppModel& m, const Json& p) {
 
 void apply_ui_locale(model::AppModel& m, const Json& p) {
   if (auto locale = nonempty_text(p, "locale")) {
-    m.locale = std::move(*locale);
+    m.set_locale(std::move(*locale));
     m.need_language = false;
     if (m.screen == Screen::Language) m.screen = Screen::Home;
   }
@@ -169,7 +170,7 @@ void apply_home_meta(model::AppModel& m, const Json& p) {
 
   if (auto v = nonempty_text(p, "subtitle")) m.home_subtitle = std::move(*v);
   // Here the locale moves neither the screen nor the need-language flag.
-  if (auto v = nonempty_text(p, "locale")) m.locale = std::move(*v);
+  if (auto v = nonempty_text(p, "locale")) m.set_locale(std::move(*v));
   if (const auto need = flag(p, "needLanguage")) {
     m.need_language = *need;
     if (*need) m.screen = Screen::Language;

@@ -119,7 +119,8 @@ void settle_block(Block& b, const std::string& s, bool editish, bool ok, bool so
   } else if (run) {
     r = run_receipt_label(t, s, ok);
   } else if (journal_format::is_compact_tool_end_status(s) && !contains(t, s)) {
-    r = t + " · " + s;
+    // A summary that restates the title with more to say stands alone.
+    r = !t.empty() && s.starts_with(t) ? s : t + " · " + s;
   } else {
     r = t;
   }

@@ -1,11 +1,14 @@
 #include "app/headless_journal.hpp"
 
+#include <charconv>
 #include <string>
 
 #include "app/dispatch.hpp"
+#include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "termui/tty.hpp"
 #include "termui/width.hpp"
 
 namespace app::headless_journal {
@@ -18,6 +21,19 @@ bool write_text(std::FILE* f, std::string_view text) {
 }
 
 }  // namespace
+
+std::uint16_t print_width(std::FILE* out) {
+  // COLUMNS as the shells set it: a plain positive number.
+  if (const auto columns = env::var("COLUMNS")) {
+    const std::string_view t = utf8::trim(*columns);
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (ec == std::errc() && end == t.data() + t.size() && value > 0 && value <= 9999)
+      return static_cast<std::uint16_t>(value);
+  }
+  if (const auto size = termui::terminal_size(::fileno(out))) return size->width;
+  return 80;
+}
 
 std::string journal_text(const model::AppModel& m) {
   // The journal's own width rule at the model's width: compact (the
@@ -33,6 +49,7 @@ std::string journal_text(const model::AppModel& m) {
 error::Status run_headless_journal(int in_fd, std::FILE* out, std::FILE* err) {
   model::AppModel m;
   m.headless = true;  // no preference writes, no child processes
+  m.width = print_width(out);
   if (auto e = protocol::read_envelopes(in_fd, [&m](protocol::Envelope&& envelope) {
         app::dispatch::dispatch(m, envelope);
         return true;

@@ -14,6 +14,7 @@
 #include "base/env.hpp"
 #include "config/pager_config.hpp"
 #include "entry.hpp"
+#include "input/key_table.hpp"
 #include "input/mouse_capture.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -75,7 +76,8 @@ void prepare_model(model::AppModel& m, const std::vector<std::string>& args) {
   m.follow_tail = true;
   pager_config::apply_to_model(m, pager_config::PagerConfig::load());
   if (minimal) {
-    m.status = "minimal · Alt+T thinking · Ctrl+T todos · Ctrl+B tasks";
+    // Minimal chrome draws no side pane: the status names no key for one.
+    m.status = key_table::fill("minimal · {thinking} thinking · {shortcuts} shortcuts");
     m.compact = true;
     m.minimal = true;
     m.shell_layout = layout_metrics::ShellLayout::Minimal;

@@ -11,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "input/clipboard_image.hpp"
 #include "input/handle_key.hpp"
+#include "input/image_preview.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_routing.hpp"
 #include "input/plan_workbench_keys.hpp"
@@ -137,8 +138,7 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       m.rebuild_battlefield_chrome();
     } else if (auto* mouse = std::get_if<termui::MouseEvent>(&*ev)) {
       const bool notch = mouse->kind == termui::MouseKind::ScrollUp || mouse->kind == termui::MouseKind::ScrollDown;
-      if (notch && m.screen == Screen::Session && !m.panel_open() && !m.context_panel_open &&
-          !m.plan_workbench.open) {
+      if (notch && m.screen == Screen::Session && !m.panel_open() && !m.context_panel_open && !m.plan_workbench.open) {
         std::uint16_t& n = mouse->kind == termui::MouseKind::ScrollUp ? wheel.up : wheel.down;
         if (n < 0xffff) ++n;
       } else {
@@ -185,7 +185,7 @@ std::chrono::milliseconds frame_interval(const model::AppModel& m) {
 
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
   if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
-  if (m.shell_job) return 20ms;  // its output is read between turns
+  if (m.shell_job) return 20ms;                                  // its output is read between turns
   // Rows painted plain turn highlighted soon after the worker is done.
   if (scrollback::code_paint::highlight_pending()) return 16ms;
   if (m.running || m.flash_active() || m.has_animating_blocks() || m.route.thinking) return frame_interval(m);
@@ -228,6 +228,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     if (scrollback::code_paint::take_highlight_finished()) marked = true;
     if (journal_scroll::glide_tick(m)) marked = true;
     if (prompt_send::poll_shell_job(m)) marked = true;
+    if (image_preview::take_opener_failure(m)) marked = true;
     if (clipboard::refresh_clipboard_image_presence(m)) marked = true;
     if (m.journal_selection.dragging && m.drag_autoscroll) {
       if (journal_scroll::apply_journal_drag_autoscroll(m, m.drag_autoscroll_row)) marked = true;

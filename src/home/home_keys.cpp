@@ -9,8 +9,8 @@
 
 #include "base/utf8.hpp"
 #include "home/project_pick.hpp"
-#include "home/resume_rows.hpp"
 #include "home/project_pick_keys.hpp"
+#include "home/resume_rows.hpp"
 #include "input/key_match.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -28,7 +28,7 @@ using key_match::is_control;
 // like a project (and the user did not say never).
 void start_new_session(model::AppModel& m) {
   if (project_pick::should_prompt_project_pick(project_pick::effective_cwd(m.cwd),
-                                              project_pick::load_skip_project_pick())) {
+                                               project_pick::load_skip_project_pick())) {
     m.show_project_pick();
     return;
   }
@@ -301,7 +301,7 @@ void handle_home_key(model::AppModel& m, termui::KeyCode key) {
 void activate_language(model::AppModel& m, std::size_t index) {
   if (index >= model_home::kLanguageRows.size()) return;
   const std::string locale(model_home::kLanguageRows[index].locale);
-  m.locale = locale;
+  m.set_locale(locale);
   m.need_language = false;
   show_home_keeping_status(m);
   send_p2a("ui.action", Json{{"action", "set_locale"}, {"locale", locale}});

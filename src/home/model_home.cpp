@@ -54,6 +54,85 @@ constexpr std::array<std::pair<std::string_view, Field>, 36> kKeys{{
     {"ready", &HomeI18n::ready},
 }};
 
+// The built-in texts in English and Japanese, in the order of the keys.
+constexpr std::array<std::string_view, 36> kEnglish{
+    "Quorle · the coding agent that proves its delivery",
+    "Where do you want to start?",
+    "Set up a route, then start coding",
+    "No route yet · pick Official Cloud (recommended) or Third-party key",
+    "② Start work",
+    "Enter  ·  o Official★  ·  t BYOK  ·  a sign-in  ·  /tutorial",
+    "Enter  ·  n new  ·  o/t route",
+    "New session",
+    "read the repo · change code · run checks · deliver honestly",
+    "Open project",
+    "pick a working folder · recent projects",
+    "Resume session",
+    "continue unfinished work · sessions from many sources",
+    "New worktree",
+    "real changes on an isolated branch",
+    "Changelog",
+    "what changed · upgrades install in the background",
+    "Agent Dashboard",
+    "workers/bg/goal · Ctrl+\\",
+    "Official Quorle Cloud",
+    "recommended to start · sign in and go · Auto · low cost · saved globally and for this session",
+    "Third-party key",
+    "your own API key · multi-model combos · quality first",
+    "Sign in to Quorle",
+    "sign in with the browser · or use a third-party key below",
+    "Account · sign in again",
+    "sign in again with the browser · switch routes official/third-party",
+    "① Route (official or third-party first)",
+    "Language / 语言",
+    "中文 · English · 日本語",
+    "Quit",
+    "leave · an installed update takes effect on the next start",
+    "↑↓ select · Enter",
+    "Choose the language of the interface and the conversation",
+    "↑↓ select · Enter confirm · set up a route on Home next",
+    "ready · Quorle standing by",
+};
+
+constexpr std::array<std::string_view, 36> kJapanese{
+    "Quorle · 自ら検証して納品するコーディングエージェント",
+    "どこから始めますか？",
+    "ルートを設定してから作業を開始",
+    "ルート未設定 · 公式 Cloud を推奨、または三方キー",
+    "② 作業を開始",
+    "Enter  ·  o 公式★  ·  t 三方  ·  a ログイン  ·  /tutorial",
+    "Enter  ·  n 新規  ·  o/t ルート",
+    "新規セッション",
+    "リポジトリを読む · コードを変える · 検証する · 正直に納品",
+    "プロジェクトを開く",
+    "作業フォルダを選ぶ · 最近のプロジェクト",
+    "セッションを再開",
+    "未完了の作業を続ける · 複数ソースから再開",
+    "新規 worktree",
+    "分離したブランチで本当の変更",
+    "更新履歴",
+    "バージョンの変化 · 更新はバックグラウンドでインストール",
+    "Agent Dashboard",
+    "ワーカー/BG/goal · Ctrl+\\",
+    "公式 Quorle Cloud",
+    "初めての方に推奨 · ログインですぐ Auto · 低価格 · 全体とこのセッションに保存",
+    "三方キー",
+    "自分の API キー · マルチモデル構成 · 品質優先",
+    "Quorle にログイン",
+    "ブラウザで公式にログイン · 下の三方キーも可",
+    "アカウント · 再ログイン",
+    "ブラウザで再ログイン · ルートは公式/三方で切替",
+    "① ルート（公式か三方を先に）",
+    "言語 / Language",
+    "中文 · English · 日本語",
+    "終了",
+    "終了 · インストール済みの更新は次回起動時に有効",
+    "↑↓ 選択 · Enter",
+    "画面と会話の言語を選択",
+    "↑↓ 選択 · Enter 決定 · 次にホームでルートを設定",
+    "準備完了 · Quorle 待機中",
+};
+
 HomeItemOwned item(std::string id, const std::string& label, const std::string& hint, std::string group, char key) {
   return {std::move(id), label, hint, std::move(group), key};
 }
@@ -67,6 +146,25 @@ HomeI18n apply_home_i18n_from_map(const HomeI18n& current, const I18nLookup& loo
     next.*field = text ? std::move(*text) : current.*field;
   }
   return next;
+}
+
+HomeI18n home_texts_for(std::string_view locale) {
+  // The locale rule of model::t3: English, Japanese, else Chinese.
+  const std::array<std::string_view, 36>* texts = locale.starts_with("en")   ? &kEnglish
+                                                  : locale.starts_with("ja") ? &kJapanese
+                                                                             : nullptr;
+  HomeI18n out;
+  if (!texts) return out;
+  for (std::size_t i = 0; i < kKeys.size(); ++i) out.*kKeys[i].second = std::string((*texts)[i]);
+  return out;
+}
+
+HomeI18n relocalize_home_texts(const HomeI18n& current, std::string_view from, std::string_view to) {
+  const HomeI18n was = home_texts_for(from);
+  const HomeI18n now = home_texts_for(to);
+  HomeI18n out;
+  for (const auto& [key, field] : kKeys) out.*field = current.*field == was.*field ? now.*field : current.*field;
+  return out;
 }
 
 std::string short_account_local(std::string_view display) {
@@ -110,6 +208,11 @@ std::vector<HomeItemOwned> home_items_for(const HomeI18n& t, bool setup_first) {
 }  // namespace model_home
 
 namespace model {
+
+void AppModel::set_locale(std::string next) {
+  home_texts = model_home::relocalize_home_texts(home_texts, locale, next);
+  locale = std::move(next);
+}
 
 std::vector<model_home::HomeItemOwned> AppModel::dynamic_home_items() const {
   auto items = model_home::home_items_for(home_texts, home_setup_first);

@@ -1,6 +1,6 @@
 #pragma once
 // Texts of the screens before a session, replaceable by the engine's "i18n"
-// object. The defaults are Chinese whatever the locale.
+// object. The built-in texts follow the locale until the engine sends its own.
 
 #include <array>
 #include <functional>
@@ -52,6 +52,13 @@ struct HomeI18n {
 
   friend bool operator==(const HomeI18n&, const HomeI18n&) = default;
 };
+
+// The built-in texts for a locale: English for "en…", Japanese for "ja…",
+// else Chinese (the record's defaults).
+HomeI18n home_texts_for(std::string_view locale);
+// `current` with every text still built in for locale `from` replaced by the
+// built-in text for `to`; texts the engine sent stay.
+HomeI18n relocalize_home_texts(const HomeI18n& current, std::string_view from, std::string_view to);
 
 // One engine key, e.g. "homeQuestion", to its text, when the engine sent one.
 using I18nLookup = std::function<std::optional<std::string>(std::string_view key)>;

@@ -1,14 +1,18 @@
 #include "input/image_preview.hpp"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/child_process.hpp"
 #include "input/clipboard.hpp"
@@ -76,21 +80,47 @@ std::optional<fs::path> previewable(const model::AppModel& m, std::string_view p
   return std::nullopt;
 }
 
-// Starts the opener; a worker waits for it so it never lingers as a zombie.
+// How the last opener that failed ended, left by its worker for the
+// interface thread (a desktop without a viewer fails after the start).
+struct OpenerFailure {
+  std::mutex lock;
+  std::optional<std::string> why;
+};
+
+OpenerFailure& opener_failure() {
+  static OpenerFailure f;
+  return f;
+}
+
+// Starts the opener; a worker waits for it so it never lingers as a zombie,
+// and reports an opener that gave up.
 std::optional<std::string> start_opener(const fs::path& path) {
   child_process::Options options;
   options.max_output = 4096;
+  const std::vector<std::string> argv = image_chip::open_path_command(path.string());
   options.outlives_pager = true;  // the viewer it opens is the user's
-  auto job = std::make_shared<child_process::Job>(image_chip::open_path_command(path.string()), options);
-  if (!job->started()) return std::error_code(job->spawn_error(), std::generic_category()).message();
+  auto job = std::make_shared<child_process::Job>(argv, options);
+  if (!job->started())
+    return argv.front() + ": " + std::error_code(job->spawn_error(), std::generic_category()).message();
   try {
-    std::thread([job] {
+    std::thread([job, name = argv.front()] {
       while (!job->poll()) std::this_thread::sleep_for(100ms);
+      const int ws = job->wait_status();
+      if (WIFEXITED(ws) && WEXITSTATUS(ws) == 0) return;
+      OpenerFailure& f = opener_failure();
+      std::lock_guard hold(f.lock);
+      f.why = name + " exited with " + child_process::describe_wait_status(ws);
     }).detach();
   } catch (const std::system_error& e) {
     return std::string(e.what());  // the job's end stops the opener
   }
   return std::nullopt;
+}
+
+std::string failed_status(const model::AppModel& m, std::string_view why) {
+  return model::t3(m.locale, "预览失败 · " + std::string(why) + " · 需要图片查看器",
+                   "preview failed · " + std::string(why) + " · no image viewer?",
+                   "プレビュー失敗 · " + std::string(why) + " · 画像ビューアが必要");
 }
 
 // The file a chip line's name stands for: a pending image by its number or
@@ -121,10 +151,22 @@ bool open_image_preview(model::AppModel& m, std::string_view path) {
     return false;
   }
   if (auto error = start_opener(*real)) {
-    m.status = "open failed · " + *error;
+    m.status = failed_status(m, *error);
     return false;
   }
   m.status = (zh(m) ? "预览 · " : "preview · ") + std::string(path);
+  return true;
+}
+
+bool take_opener_failure(model::AppModel& m) {
+  OpenerFailure& f = opener_failure();
+  std::optional<std::string> why;
+  {
+    std::lock_guard hold(f.lock);
+    why = std::exchange(f.why, std::nullopt);
+  }
+  if (!why) return false;
+  m.status = failed_status(m, *why);
   return true;
 }
 

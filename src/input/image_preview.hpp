@@ -18,6 +18,10 @@ namespace image_preview {
 // reaps it); the status line says what happened. True when it started.
 bool open_image_preview(model::AppModel& m, std::string_view path);
 
+// After an opener started by `open_image_preview` gave up (no viewer for
+// the file), says so in the status line, once; true when it did.
+bool take_opener_failure(model::AppModel& m);
+
 // Enter with the caret on a draft's image chip previews that image; true
 // whenever the caret was on a chip (the key is then taken).
 bool try_composer_image_preview(model::AppModel& m);

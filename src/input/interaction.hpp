@@ -5,6 +5,7 @@
 // click box and the small "open this slash command" request.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "termui/events.hpp"
@@ -18,6 +19,10 @@ namespace interaction {
 
 // A left press on a chip of the last frame; true when it acted.
 bool handle_composer_chip_mouse(model::AppModel& m, const termui::MouseEvent& e);
+
+// What a click on the route chip of this kind does, for the status line
+// while the pointer rests on it.
+std::string composer_chip_hint(const model::AppModel& m, std::string_view kind);
 
 // Alt+V (either case) on the session screen, with no permission request
 // and no completion list: the next tempo, predicted until the engine answers.

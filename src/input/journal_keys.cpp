@@ -10,6 +10,7 @@
 #include "input/clipboard.hpp"
 #include "input/interaction.hpp"
 #include "input/key_match.hpp"
+#include "input/key_table.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/terminal_family.hpp"
@@ -250,8 +251,8 @@ bool handle_mode_chords(model::AppModel& m, const KeyEvent& k) {
     if (m.journal_focus) {
       interaction::open_slash(m, "model", "ctrl+m", "model…");
     } else {
-      m.status = m.multiline ? "multiline off · Enter send · newline: Ctrl+J / Shift+Enter · Ctrl+Enter send-now"
-                             : "multiline on · Enter ↵ · Shift/Alt+Enter send · Ctrl+Enter send-now mid-turn";
+      m.status = key_table::fill(m.multiline ? "multiline off · Enter send · newline: {newline} / {alt-enter}"
+                                             : "multiline on · Enter ↵ · {alt-enter} send");
       m.multiline = !m.multiline;
     }
     return true;

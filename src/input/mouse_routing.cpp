@@ -10,8 +10,8 @@
 #include "base/utf8.hpp"
 #include "home/home_keys.hpp"
 #include "input/clickable.hpp"
-#include "input/interaction.hpp"
 #include "input/image_preview.hpp"
+#include "input/interaction.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/plan_workbench_keys.hpp"
@@ -24,10 +24,10 @@
 #include "prompt/prompt_send.hpp"
 #include "screen/header_format.hpp"
 #include "screen/prompt_dock.hpp"
+#include "slash/panel_keys.hpp"
 #include "tasks/dashboard_keys.hpp"
 #include "tasks/tasks_strip.hpp"
 #include "tasks/todo_board_paint.hpp"
-#include "slash/panel_keys.hpp"
 
 namespace input {
 namespace {
@@ -44,7 +44,12 @@ bool hit(const MouseEvent& e, const std::optional<termui::Rect>& r) {
 
 void hover(model::AppModel& m, const MouseEvent& e) {
   auto target = clickable::target_at(m, e.column, e.row);
-  if (target != m.hovered_target) m.hovered_target = std::move(target);
+  if (target != m.hovered_target) {
+    // A route chip looks like a label: the status says a click acts on it.
+    if (target && target->kind == clickable::ClickTargetKind::TextChip)
+      m.status = interaction::composer_chip_hint(m, target->action);
+    m.hovered_target = std::move(target);
+  }
   m.context_meter_hovered = m.hovered_target && m.hovered_target->kind == clickable::ClickTargetKind::HeaderContext;
 }
 
@@ -138,7 +143,8 @@ bool press_chrome(model::AppModel& m, const MouseEvent& e) {
     return true;
   }
   if (hit(e, m.header_combo_hit)) {
-    interaction::open_slash(m, "model", "header-combo", "组合模型 · click");
+    interaction::open_slash(m, "model", "header-combo",
+                            model::t3(m.locale, "组合模型 · click", "model combo · click", "モデル構成 · click"));
     return true;
   }
   // After the strip's chips, so a chip inside the card wins.

@@ -11,6 +11,7 @@
 #include "input/journal_keys.hpp"
 #include "input/journal_scroll.hpp"
 #include "input/key_match.hpp"
+#include "input/key_table.hpp"
 #include "input/plan_workbench_keys.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -269,7 +270,8 @@ void esc_ladder(model::AppModel& m) {
 void enter(model::AppModel& m, const KeyEvent& k) {
   if (ctrl(k)) {
     if (!m.running) {
-      m.status = "Ctrl+Enter = send now (mid-turn) · newline: Ctrl+J / Shift+Enter";
+      // Named by the keys every terminal sends, not the chord just pressed.
+      m.status = key_table::fill("send now: {send-now} mid-turn · new line: {newline} / {alt-enter}");
     } else if (!blank(m.input)) {
       prompt_send::send_interject(m);
     } else if (!m.prompt_queue.empty()) {

@@ -64,10 +64,6 @@ bool expand_chip_hit(std::string_view line, std::size_t col);
 
 enum class ExploreKind : std::uint8_t { Read, Search, Glob, List, Fetch };
 
-std::optional<ExploreKind> classify_explore_kind(std::string_view label);
-bool is_explore_verb_label(std::string_view label);
-bool is_groupable_explore(const model::Block& block);
-bool is_groupable_explore_live(const model::Block& block);
 // Members are never empty and every member has an explore kind.
 std::string explore_group_label(std::span<const model::Block* const> members);
 std::string explore_group_label_live(std::span<const model::Block* const> members);
@@ -113,14 +109,6 @@ ExploreCallParts explore_call_parts(std::string_view label);
 
 // ---- Tool grouping --------------------------------------------------------
 
-bool is_groupable_todos(const model::Block& block);
-bool is_groupable_agent(const model::Block& block);
-bool is_groupable_edit(const model::Block& block);
-bool is_groupable_process(const model::Block& block);
-bool is_groupable_verify(const model::Block& block);
-bool is_groupable_soft_fail(const model::Block& block);
-// Blocks an edit roll-up may swallow between two edits.
-bool is_edit_rollup_skippable(const model::Block& block);
 // Blocks that show as a bare spine row.
 bool is_spine_only_block(const model::Block& block);
 

@@ -46,26 +46,12 @@ std::optional<ExploreKind> dense::explore_kind(std::string_view d) {
   return std::nullopt;
 }
 
-std::optional<ExploreKind> classify_explore_kind(std::string_view label) {
-  return dense::explore_kind(densify_tool_label(label));
-}
-
-bool is_explore_verb_label(std::string_view label) { return classify_explore_kind(label).has_value(); }
-
 bool dense::groupable_explore(const model::Block& b, std::string_view d) {
   return explore_in_state(b, 1) && explore_label(d);
 }
 
 bool dense::groupable_explore_live(const model::Block& b, std::string_view d) {
   return explore_in_state(b, 2) && explore_label(d);
-}
-
-bool is_groupable_explore(const model::Block& b) {
-  return explore_in_state(b, 1) && explore_label(densify_tool_label(b.title));
-}
-
-bool is_groupable_explore_live(const model::Block& b) {
-  return explore_in_state(b, 2) && explore_label(densify_tool_label(b.title));
 }
 
 std::string explore_group_label(std::span<const model::Block* const> members) {
@@ -125,7 +111,7 @@ ExploreCallParts explore_call_parts(std::string_view label) {
   ExploreCallParts parts;
   if (!rest.empty()) {
     if (strings::contains_any(rest, {"line", "行"})) {
-      parts.detail = "Read " + std::string(rest);
+      parts.detail = rest.starts_with("Read ") ? std::string(rest) : "Read " + std::string(rest);
     } else if (strings::contains_any(rest, {"file", "match", "文件"}) && rest.front() >= '0' && rest.front() <= '9') {
       parts.detail = "Found " + std::string(rest);
     } else {

@@ -29,26 +29,10 @@ std::string count_word(std::uint32_t n, std::string_view one, std::string_view m
 
 bool dense::groupable_todos(const model::Block& b, std::string_view d) { return settled_tool(b) && is_todos(d); }
 
-bool is_groupable_todos(const model::Block& b) {
-  return settled_tool(b) && dense::groupable_todos(b, densify_tool_label(b.title));
-}
-
-bool is_groupable_agent(const model::Block& b) {
-  return settled_tool(b) && is_task_tool_label(b.title) && !is_tier0_visible(b);
-}
-
 bool dense::groupable_edit(const model::Block& b, std::string_view d) { return settled_tool(b) && is_edit(d); }
-
-bool is_groupable_edit(const model::Block& b) {
-  return settled_tool(b) && dense::groupable_edit(b, densify_tool_label(b.title));
-}
 
 bool dense::groupable_process(const model::Block& b, std::string_view d) {
   return settled_tool(b) && is_process_label(d) && !is_task(d);
-}
-
-bool is_groupable_process(const model::Block& b) {
-  return settled_tool(b) && dense::groupable_process(b, densify_tool_label(b.title));
 }
 
 bool dense::groupable_verify(const model::Block& b, std::string_view d) {
@@ -58,17 +42,8 @@ bool dense::groupable_verify(const model::Block& b, std::string_view d) {
   return contains(d, "verify ok") || (d.starts_with("Run ") && contains(d, "verify"));
 }
 
-bool is_groupable_verify(const model::Block& b) {
-  if (b.state != 1 || b.kind != BlockKind::Tool) return dense::groupable_verify(b, {});
-  return dense::groupable_verify(b, densify_tool_label(b.title));
-}
-
 bool dense::groupable_soft_fail(const model::Block& b, std::string_view d) {
   return b.kind == BlockKind::Tool && b.state == 0 && is_soft_fail(d);
-}
-
-bool is_groupable_soft_fail(const model::Block& b) {
-  return b.kind == BlockKind::Tool && b.state == 0 && dense::groupable_soft_fail(b, densify_tool_label(b.title));
 }
 
 // A groupable explore call needs an explore kind and a live or settled
@@ -77,11 +52,6 @@ bool dense::edit_rollup_skippable(const model::Block& b, std::string_view d) {
   if (b.kind == BlockKind::Thinking) return true;
   if (b.kind != BlockKind::Tool || (b.state != 2 && b.state != 1)) return false;
   return is_run(d) || explore_kind(d).has_value();
-}
-
-bool is_edit_rollup_skippable(const model::Block& b) {
-  if (b.kind != BlockKind::Tool) return dense::edit_rollup_skippable(b, {});
-  return dense::edit_rollup_skippable(b, densify_tool_label(b.title));
 }
 
 bool dense::spine_only(const model::Block& b, std::string_view d) {

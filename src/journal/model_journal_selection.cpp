@@ -131,15 +131,18 @@ bool AppModel::selected_is_verb_group_anchor() const {
   if (!p || !tool(*p)) return false;
   const Block* q = block_at(selected + 1);
   using namespace journal_format;
-  if (q && is_groupable_explore(*p) && is_groupable_explore(*q)) return true;
-  if (q && is_groupable_explore_live(*p) && is_groupable_explore_live(*q)) return true;
+  // The grouping pass's own tests, so the anchor is where the pass groups.
+  const std::string dp = densify_tool_label(p->title);
+  const std::string dq = q ? densify_tool_label(q->title) : std::string();
+  if (q && dense::groupable_explore(*p, dp) && dense::groupable_explore(*q, dq)) return true;
+  if (q && dense::groupable_explore_live(*p, dp) && dense::groupable_explore_live(*q, dq)) return true;
   if (settled_ok(*p) && is_edit_tool_label(p->title) && q && tool(*q) && settled_ok(*q) && is_edit_tool_label(q->title))
     return true;
   if (settled_ok(*p) && is_task_tool_label(p->title) && q && !is_tier0_visible(*p) && tool(*q) && settled_ok(*q) &&
       is_task_tool_label(q->title) && !is_tier0_visible(*q))
     return true;
-  if (q && is_groupable_process(*p) && is_groupable_process(*q)) return true;
-  if (q && is_groupable_verify(*p) && is_groupable_verify(*q)) return true;
+  if (q && dense::groupable_process(*p, dp) && dense::groupable_process(*q, dq)) return true;
+  if (q && dense::groupable_verify(*p, dp) && dense::groupable_verify(*q, dq)) return true;
   if (failed(*p) && is_soft_fail_label(p->title) && q && tool(*q) && failed(*q) && is_soft_fail_label(q->title))
     return true;
   if (settled_ok(*p) && is_todos_tool_label(p->title) && q && tool(*q) && settled_ok(*q) &&

@@ -746,6 +746,8 @@ struct AppModel {
   void leave_history_browsing();
 
   // Home screen, language picker and the home launch (home/model_home.cpp).
+  // A new interface locale; the built-in home texts follow it.
+  void set_locale(std::string next);
   // The decorated menu rows every home key, click and frame works on.
   std::vector<model_home::HomeItemOwned> dynamic_home_items() const;
   std::size_t home_recommended_idx() const;

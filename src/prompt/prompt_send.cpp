@@ -12,6 +12,7 @@
 #include "base/json_value.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "input/key_table.hpp"
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -173,11 +174,11 @@ bool poll_shell_job(model::AppModel& m) {
                                           : "exit " + std::to_string(WIFEXITED(ws) ? WEXITSTATUS(ws) : -1);
   std::string body = utf8::trim(output).empty() ? "(" + end + ")" : std::move(output);
   m.shell_job.reset();
-  land_shell_block(m,
-                   shell_block("shell-out-" + std::to_string(m.blocks.size()), (ok ? "◇ shell · " : "⚠ shell · ") + end,
-                               cut_shell_body(std::move(body), total), true, ok ? 1 : 0, model::BlockKind::System,
-                               ok ? 2 : 0),
-                   ok ? "shell ok · Esc exits shell mode" : "shell failed · expand block for output");
+  land_shell_block(
+      m,
+      shell_block("shell-out-" + std::to_string(m.blocks.size()), (ok ? "◇ shell · " : "⚠ shell · ") + end,
+                  cut_shell_body(std::move(body), total), true, ok ? 1 : 0, model::BlockKind::System, ok ? 2 : 0),
+      ok ? "shell ok · Esc exits shell mode" : "shell failed · expand block for output");
   return true;
 }
 
@@ -204,8 +205,7 @@ void submit_prompt(model::AppModel& m) {
   m.sync_pending_images_with_draft();
   const std::string trimmed(utf8::trim(m.input));
   // While the dashboard is open the draft is its compose box.
-  if (m.dashboard_open && m.screen == Screen::Session &&
-      dashboard_compose::dashboard_submit_compose(m, trimmed, false))
+  if (m.dashboard_open && m.screen == Screen::Session && dashboard_compose::dashboard_submit_compose(m, trimmed, false))
     return;
   if (trimmed.empty()) {
     if (m.route.workers_needs_input.value_or(0) != 0) {
@@ -248,7 +248,7 @@ void submit_prompt(model::AppModel& m) {
   if (m.running) {
     // The running turn keeps its name and the view its place: the queued
     // prompt waits below that turn's output.
-    m.status = "queued · click [Send now]/[cancel] · Ctrl+Enter · Ctrl+Backspace";
+    m.status = key_table::fill("queued · click [Send now]/[cancel] · {send-now} send now · {queue-cancel} cancel all");
     if (!m.page_flip_pin) {
       m.follow_tail = true;
       m.journal_scroll = 0;

@@ -77,6 +77,8 @@ std::string fmt_tokens(std::uint64_t n) {
   return std::to_string(n / 1'000'000) + "M";
 }
 
+std::string tokens_text(std::uint64_t n) { return fmt_tokens(n) + (n == 1 ? " token" : " tokens"); }
+
 Color meter_color(double percent, const theme::Theme& palette) {
   const std::array<std::pair<double, Color>, 6> stops = {{
       {0, palette.slot(5)},
@@ -166,7 +168,7 @@ std::optional<Span> header_context_cluster(const model::AppModel& m, bool bar) {
   if (in && out) return Span(" " + in_t + "↑" + out_t + "↓", muted);
   if (in || out) {
     const std::uint64_t sum = r.input_tokens.value_or(0) + r.output_tokens.value_or(0);
-    return Span(" " + fmt_tokens(sum) + " tokens", muted);
+    return Span(" " + tokens_text(sum), muted);
   }
   if (r.ctx_pct) {
     const unsigned pct = *r.ctx_pct;

@@ -18,6 +18,8 @@ namespace context_bar {
 
 // "999", "1.5K", "12K", "1.2M", "12M".
 std::string fmt_tokens(std::uint64_t n);
+// The count with its unit: "1 token", "950 tokens", "1.2K tokens".
+std::string tokens_text(std::uint64_t n);
 // Text colour of the meter at `percent` used, through its six-stop gradient.
 termui::Color meter_color(double percent, const theme::Theme& palette);
 // "used / window" in the meter colour, or (bar) cells and the percentage in

@@ -34,10 +34,10 @@ Line legend_row(std::string_view glyph, termui::Color glyph_color, std::string_v
   line.push(Span(selection::pad_to_display_width(label, 20), Style{}.with_fg(label_color)));
   std::string value_text = "     — tokens";
   if (is_reported) {
-    const std::string tokens = context_bar::fmt_tokens(value);
+    const std::string count = context_bar::fmt_tokens(value);
     const double share = window == 0 ? 0.0 : double(value) * 100.0 / double(window);
-    value_text =
-        std::string(tokens.size() < 6 ? 6 - tokens.size() : 0, ' ') + tokens + " tokens (" + fixed(share, 1) + "%)";
+    value_text = std::string(count.size() < 6 ? 6 - count.size() : 0, ' ') + context_bar::tokens_text(value) + " (" +
+                 fixed(share, 1) + "%)";
   }
   line.push(Span(std::move(value_text), Style{}.with_fg(value_color)));
   return line;
@@ -135,8 +135,7 @@ std::vector<Line> context_panel_lines(const model::AppModel& m, std::uint16_t wi
                              reported(r.output_tokens), window, t.slot(5), t.slot(7)));
   lines.emplace_back(Span(" ? Breakdown unavailable · provider reported request totals", faint));
   lines.emplace_back();
-  if (has_window)
-    lines.emplace_back(Span(" Context headroom · ~" + context_bar::fmt_tokens(headroom) + " tokens", faint));
+  if (has_window) lines.emplace_back(Span(" Context headroom · ~" + context_bar::tokens_text(headroom), faint));
 
   std::size_t users = 0;
   std::size_t tools = 0;

@@ -222,7 +222,7 @@ void menu_lines(const Ctx& c, std::size_t left_w, std::size_t cw, std::vector<Li
       const std::size_t n = std::clamp<std::size_t>(sub(left_w, c.pad), 8, 22);
       lines.emplace_back(Span(c.padded(repeat(c.wide() ? "─" : "·", n)), fg(c.t.border)));
       if (it.group == "work" && m.home_setup_first) {
-        header(m.home_texts.work_section.empty() ? c.t3("② 开始工作", "② Start work", "② 作業を開始")
+        header(m.home_texts.work_section.empty() ? model_home::home_texts_for(m.locale).work_section
                                                  : m.home_texts.work_section);
       }
       if (it.group == "setup" && !m.home_texts.setup_section.empty() && (!c.wide() || m.home_setup_first)) {
@@ -322,9 +322,8 @@ std::vector<Line> left_column(const Ctx& c, termui::Rect left,
   if (!c.wide() || m.home_setup_first) {
     std::string q = m.home_setup_first ? m.home_texts.home_question_setup : m.home_texts.home_question;
     if (q.empty()) {
-      q = m.home_setup_first
-              ? c.t3("先配置线路，再开始写代码", "Set up a route, then start coding", "ルートを設定してから作業を開始")
-              : c.t3("从哪里开始？", "Where do you want to start?", "どこから始めますか？");
+      const model_home::HomeI18n built_in = model_home::home_texts_for(m.locale);
+      q = m.home_setup_first ? built_in.home_question_setup : built_in.home_question;
     }
     lines.push_back(Line({c.pad_span(), Span("▸ ", fg(kCyan)), Span(cut(q, sub(text_w, 2)), fg(c.t.muted))}));
     lines.emplace_back();
@@ -334,11 +333,8 @@ std::vector<Line> left_column(const Ctx& c, termui::Rect left,
   if (c.rich) {
     std::string hint = m.home_setup_first ? m.home_texts.enter_hint_setup : m.home_texts.enter_hint_ready;
     if (hint.empty()) {
-      hint = m.home_setup_first ? c.t3("Enter 确认  ·  o 官方(推荐)  ·  t 三方  ·  a 登录  ·  /tutorial",
-                                       "Enter  ·  o Official★  ·  t BYOK  ·  a sign-in  ·  /tutorial",
-                                       "Enter  ·  o 公式★  ·  t 三方  ·  a ログイン  ·  /tutorial")
-                                : c.t3("Enter 确认  ·  n 新建  ·  o/t 切线路", "Enter  ·  n new  ·  o/t route",
-                                       "Enter  ·  n 新規  ·  o/t ルート");
+      const model_home::HomeI18n built_in = model_home::home_texts_for(m.locale);
+      hint = m.home_setup_first ? built_in.enter_hint_setup : built_in.enter_hint_ready;
     }
     lines.emplace_back(Span(c.padded(hint), fg(c.t.dim)));
   }

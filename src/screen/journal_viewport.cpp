@@ -8,6 +8,7 @@
 
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
+#include "input/scroll_input.hpp"
 #include "model/model.hpp"
 #include "screen/context_panel.hpp"
 #include "screen/journal_rows.hpp"
@@ -34,8 +35,8 @@ std::size_t max_sticky_rows(std::uint16_t h) {
   return 2;
 }
 
-// The characters of a row that a selection covers, kept off its gutter and
-// its trailing blanks.
+// The characters of a row that a selection covers, kept off its gutter, its
+// expand chip and its trailing blanks: what a copy of it takes.
 std::optional<std::pair<std::size_t, std::size_t>> selected_range(const selection::TextSelection& sel,
                                                                   std::uint64_t line,
                                                                   const journal_rows::JournalRow& row) {
@@ -60,7 +61,8 @@ std::optional<std::pair<std::size_t, std::size_t>> selected_range(const selectio
     to = static_cast<std::size_t>(std::min<std::uint64_t>(chars, ec));
   }
   const std::size_t p = std::min(row.prefix_width, chars);
-  const std::size_t e = std::min(std::max(utf8::char_count(utf8::trim_end(row.text)), p), chars);
+  const std::size_t e = std::min({std::max(utf8::char_count(utf8::trim_end(row.text)), p),
+                                  std::max(scroll_input::content_col_end(row.text), p), chars});
   from = std::min(std::max(from, p), e);
   to = std::min(std::max(to, p), e);
   if (from >= to) return std::nullopt;

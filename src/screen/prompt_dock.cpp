@@ -226,14 +226,13 @@ std::optional<Line> top_hint(const model::AppModel& m, const theme::Theme& t) {
   }
   const Style faint = on_bg.with_fg(t.slot(8));
   if (m.clipboard_image_cached && m.input.empty()) {
-    return Line(Span(std::string(pick(l, " 剪贴板有图片 · Ctrl+V 粘贴 ", " Image in clipboard · ctrl+v to paste ",
+    return Line(Span(std::string(pick(l, " 剪贴板有图片 · Ctrl+V 粘贴 ", " Image in clipboard · Ctrl+V to paste ",
                                       " クリップボードに画像 · Ctrl+V ")),
                      faint));
   }
   if (m.multiline) {
-    return Line(
-        Span(std::string(pick(l, " 多行 · Enter 换行 · Ctrl+Enter 发送 ", " multiline · Enter ↵ · Ctrl+Enter send ")),
-             faint));
+    return Line(Span(
+        std::string(pick(l, " 多行 · Enter 换行 · Alt+Enter 发送 ", " multiline · Enter ↵ · Alt+Enter send ")), faint));
   }
   if (m.running && m.input.empty()) {
     if (m.prompt_queue.empty()) {
@@ -241,8 +240,7 @@ std::optional<Line> top_hint(const model::AppModel& m, const theme::Theme& t) {
                                         " Esc/Ctrl+C interrupt · type then Enter to queue ")),
                        faint));
     }
-    return Line(Span(std::string(pick(l, " Enter 排队 · Ctrl+Enter 立即发送 ", " Enter queues · Ctrl+Enter send now ")),
-                     faint));
+    return Line(Span(std::string(pick(l, " Enter 排队 · Alt+I 立即发送 ", " Enter queues · Alt+I send now ")), faint));
   }
   return std::nullopt;
 }
@@ -254,7 +252,7 @@ std::optional<Line> destination_hint(const model::AppModel& m, const theme::Them
   if (!m.dashboard_open || m.screen != Screen::Session) return std::nullopt;
   const Lang l = dock_lang(m.locale);
   const std::string_view key = m.input.empty() ? pick(l, "输入后 Enter", "type, then Enter")
-                               : m.multiline   ? std::string_view("Shift+Enter")
+                               : m.multiline   ? std::string_view("Alt+Enter")
                                                : std::string_view("Enter");
   const std::string target = m.dashboard_compose_target_label();
   const auto row = m.selected_dashboard_entry();

@@ -18,9 +18,10 @@ using termui::Span;
 using termui::Style;
 
 // Hints name the chords every terminal can send: Ctrl+X for the shortcuts,
-// Alt+I for send-now and Alt+Enter for send. Their twins Ctrl+., Ctrl+Enter
-// and Ctrl+I reach the pager only through a keyboard enhancement that it
-// never asks for (legacy terminals send Enter and Tab for the last two).
+// Alt+I for send-now, Alt+Enter for send and Ctrl+H for Ctrl+Backspace.
+// Their twins Ctrl+., Ctrl+Enter, Ctrl+I and Ctrl+Backspace reach the pager
+// only through a keyboard enhancement that it never asks for (legacy
+// terminals send Enter and Tab for two of them, and tmux drops the others).
 std::string hint_text(const model::AppModel& m) {
   const std::string_view loc = m.locale;
   auto t3 = [loc](std::string_view zh, std::string_view en, std::string_view ja) { return model::t3(loc, zh, en, ja); };
@@ -64,9 +65,13 @@ std::string hint_text(const model::AppModel& m) {
   }
   if (!m.prompt_queue.empty()) {
     if (narrow) return "click:Send/cancel";
-    return t3("click:Send/cancel  |  Alt+I:立即  |  Ctrl+Backspace:取消",
-              "click:Send/cancel  |  Alt+I:send now  |  Ctrl+Backspace:cancel",
-              "click:Send/cancel  |  Alt+I:送信  |  Ctrl+Backspace:取消");
+    // Ctrl+H cancels the queue only from an empty draft; in a draft it deletes.
+    if (!utf8::trim(m.input).empty())
+      return t3("click:Send/cancel  |  Alt+I:立即", "click:Send/cancel  |  Alt+I:send now",
+                "click:Send/cancel  |  Alt+I:送信");
+    return t3("click:Send/cancel  |  Alt+I:立即  |  Ctrl+H:全部取消",
+              "click:Send/cancel  |  Alt+I:send now  |  Ctrl+H:cancel all",
+              "click:Send/cancel  |  Alt+I:送信  |  Ctrl+H:全て取消");
   }
   const bool worker_busy = std::any_of(m.worker_rows.begin(), m.worker_rows.end(), [](const auto& w) {
     return strings::equals_any(utf8::ascii_lower(w.phase),
@@ -75,6 +80,11 @@ std::string hint_text(const model::AppModel& m) {
   if (!m.bg_tasks.empty() || worker_busy) {
     if (narrow)
       return t3("↗:展开  |  ×:关闭  |  Ctrl+B", "↗:expand  |  ×:dismiss  |  Ctrl+B", "↗:展開  |  ×:閉じる  |  Ctrl+B");
+    // Ctrl+G backgrounds only a running turn; idle it opens the editor.
+    if (!m.running)
+      return t3("click:展开  |  ↗:侧栏  |  ×:关闭  |  Ctrl+B:作业",
+                "click:expand  |  ↗:pane  |  ×:dismiss  |  Ctrl+B:jobs",
+                "click:展開  |  ↗:パネル  |  ×:閉じる  |  Ctrl+B:作業");
     return t3("click:展开  |  ↗:侧栏  |  ×:关闭  |  Ctrl+B:作业  |  Ctrl+G:后台",
               "click:expand  |  ↗:pane  |  ×:dismiss  |  Ctrl+B:jobs  |  Ctrl+G:background",
               "click:展開  |  ↗:パネル  |  ×:閉じる  |  Ctrl+B:作業  |  Ctrl+G:BG");
@@ -99,15 +109,15 @@ std::string hint_text(const model::AppModel& m) {
   }
   if (m.multiline) {
     if (compact) return "Enter:↵  |  Alt+Enter:send";
-    return t3("Enter:换行  |  Ctrl/Shift/Alt+Enter:发送  |  drag:复制  |  Ctrl+Y:再复制",
-              "Enter:newline  |  Ctrl/Shift/Alt+Enter:send  |  drag:copy  |  Ctrl+Y:re-copy",
-              "Enter:改行  |  Ctrl/Shift/Alt+Enter:送信  |  drag:コピー  |  Ctrl+Y:再コピー");
+    return t3("Enter:换行  |  Alt+Enter:发送  |  drag:复制  |  Ctrl+Y:再复制",
+              "Enter:newline  |  Alt+Enter:send  |  drag:copy  |  Ctrl+Y:re-copy",
+              "Enter:改行  |  Alt+Enter:送信  |  drag:コピー  |  Ctrl+Y:再コピー");
   }
   if (!m.input.empty()) {
     if (compact) return "Enter  |  Ctrl+J:↵  |  Esc×2";
-    return t3("Enter:发送  |  Ctrl+J/Shift+Enter:换行  |  drag:复制  |  Esc×2:清空",
-              "Enter:send  |  Ctrl+J/Shift+Enter:↵  |  drag:copy  |  Esc×2:clear",
-              "Enter:送信  |  Ctrl+J/Shift+Enter:改行  |  drag:コピー  |  Esc×2:クリア");
+    return t3("Enter:发送  |  Ctrl+J/Alt+Enter:换行  |  drag:复制  |  Esc×2:清空",
+              "Enter:send  |  Ctrl+J/Alt+Enter:↵  |  drag:copy  |  Esc×2:clear",
+              "Enter:送信  |  Ctrl+J/Alt+Enter:改行  |  drag:コピー  |  Esc×2:クリア");
   }
   if (needs_input) {
     if (compact) return t3("Enter:待输入", "Enter:Needs", "Enter:入力待ち");

@@ -12,6 +12,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "input/clickable.hpp"
+#include "input/key_table.hpp"
 #include "model/model.hpp"
 #include "screen/session_chrome.hpp"
 
@@ -214,7 +215,7 @@ std::vector<Span> idle_line(const model::AppModel& m, const Activity& a, const t
   if (m.esc_rewind_open) return {};
   if (incomplete_todos_attention(m)) return {Span(" : " + incomplete_todos_strip_label(m), muted)};
   if (!m.last_outcome && !m.follow_tail && m.journal_scroll != 0 && responding_strip_should_show(m))
-    return {Span(" : ↓ follow · Shift+G or scroll bottom", muted)};
+    return {Span(key_table::fill(" : ↓ follow · {page} or scroll to the bottom"), muted)};
   return {};
 }
 

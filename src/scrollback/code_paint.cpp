@@ -459,13 +459,6 @@ const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::opt
   return syntaxes.plain_text();
 }
 
-std::optional<std::vector<Span>> highlight(std::string_view text, std::optional<std::string_view> token,
-                                           Color background) {
-  std::vector<Span> spans;
-  if (append_highlighted(spans, text, token, background) != Highlighted::Done) return std::nullopt;
-  return spans;
-}
-
 }  // namespace syn
 
 std::vector<Span> highlight_code_spans(std::string_view text, const theme::Theme& theme, Color background,

@@ -51,13 +51,6 @@ const textmate::Theme* pick_theme(const textmate::ThemeSet& themes);
 // token or a find, the syntax of the extension "rs", else plain text.
 const textmate::Syntax& pick_syntax(const textmate::Registry& syntaxes, std::optional<std::string_view> token);
 
-// The text highlighted line by line with a fresh highlighter, one span per
-// styled piece (line breaks removed), or nothing when highlighting fails or
-// gives no span, or (with background highlighting on) is not done yet.
-// Results are cached, so painting a line again costs a lookup.
-std::optional<std::vector<termui::Span>> highlight(std::string_view text, std::optional<std::string_view> token,
-                                                   termui::Color background);
-
 }  // namespace syn
 
 // The fallback when highlighting is not possible: one pass over the

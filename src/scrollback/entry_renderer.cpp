@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/display_width.hpp"
@@ -13,6 +14,8 @@
 #include "config/theme.hpp"
 #include "input/scroll_input.hpp"
 #include "render/animation.hpp"
+#include "scrollback/block_content.hpp"
+#include "scrollback/layout.hpp"
 #include "termui/width.hpp"
 
 namespace scrollback::types {
@@ -97,6 +100,10 @@ class Wrapper {
             break;
           }
         }
+        // A " · " separator goes down with the part it introduces rather
+        // than dangle at the end of the row.
+        if (end >= start + 4 && cells_[end - 1].space && cell_text(cells_[end - 2]) == "·" && cells_[end - 3].space)
+          end -= 2;
       }
       BlockLine row{Line(), bl.background};
       std::size_t width = 0;
@@ -187,6 +194,21 @@ class Wrapper {
   std::vector<Cell> cells_;
 };
 
+struct RowParts {
+  std::size_t block_index = content::NO_BLOCK;
+  std::size_t row_index = 0;
+  bool selected = false;
+  HorizontalLayout layout;
+  BlockLine line;                // one wrapped row
+  std::size_t indent_chars = 0;  // continuation indent, 0 on a first row
+  std::optional<Color> user_background;
+  std::optional<block_content::Accent> accent;
+  bool is_user = false;
+  bool muted = false;
+  std::uint64_t wave_row = 0;
+};
+
+// One full-width row: gutter bar, gutter spaces, content and margin.
 JournalVisualLine compose(const RowParts& p, const types::RenderCtx& ctx, const theme::Theme& th) {
   const HorizontalLayout& lay = p.layout;
   const std::optional<Color> row_bg = p.line.background ? p.line.background : p.user_background;
@@ -336,10 +358,6 @@ types::EntryCtx entry_ctx(const JournalContent& e, const types::RenderCtx& ctx) 
 
 }  // namespace
 
-JournalVisualLine compose_row(const RowParts& parts, const types::RenderCtx& ctx) {
-  return compose(parts, ctx, theme::theme());
-}
-
 bool entry_animates(const JournalContent& e, const types::RenderCtx& ctx) {
   if (!ctx.animate || e.kind == Kind::Spacer) return false;
   if (waves(e, ctx)) return true;
@@ -409,15 +427,6 @@ void render_entry(const JournalContent& e, const types::RenderCtx& ctx, const th
     });
   }
   if (frame) blank();
-}
-
-std::vector<JournalVisualLine> render_scrollback_typed(std::vector<JournalContent> entries,
-                                                       const types::RenderCtx& ctx) {
-  const theme::Theme th = theme::theme();
-  std::vector<JournalVisualLine> rows;
-  rows.reserve(entries.size() * 2);
-  for (const JournalContent& e : entries) render_entry(e, ctx, th, rows.size(), rows);
-  return rows;
 }
 
 }  // namespace scrollback::entry_renderer

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
+#include "input/key_table.hpp"
 #include "model/model.hpp"
 
 namespace model {
@@ -34,18 +36,19 @@ void AppModel::open_command_palette() {
   p.subtitle = "Shortcuts, commands, and skills";
   p.tip = "Type to filter · Enter run · Esc close";
   p.typing_filter = true;
-  const std::pair<const char*, std::array<const char*, 3>> shortcuts[] = {
+  const auto keys = [](std::string_view id) { return std::string(key_table::row(id).label); };
+  const std::pair<const char*, std::array<std::string, 3>> shortcuts[] = {
       {"files", {"Open file…", "/files", "insert @path"}},
       {"model", {"Model picker", "/model", "switch the model"}},
-      {"sessions", {"Resume session", "Ctrl+S", "/resume"}},
-      {"dashboard", {"Agent Dashboard", "Ctrl+\\", "/dashboard · workers/bg"}},
+      {"sessions", {"Resume session", keys("resume"), "/resume"}},
+      {"dashboard", {"Agent Dashboard", keys("dashboard"), "/dashboard · workers/bg"}},
       {"extensions", {"Extensions", "/extensions", "hooks · skills · plugins · mcp"}},
-      {"settings", {"Settings", "F2", "/settings"}},
+      {"settings", {"Settings", keys("settings"), "/settings"}},
       {"queue", {"Prompt queue", "", "queued follow-ups"}},
-      {"find", {"Find in journal", "Ctrl+F", "/find"}},
+      {"find", {"Find in journal", keys("find"), "/find"}},
       {"doctor", {"Doctor", "/doctor", "/doctor fix · tmux colors"}},
-      {"edit-prompt", {"Edit prompt in $EDITOR", "Ctrl+G idle", "/edit-prompt"}},
-      {"keys", {"Keyboard shortcuts", "Ctrl+X", "/keys"}},
+      {"edit-prompt", {"Edit prompt in $EDITOR", keys("ctrl-g") + " idle", "/edit-prompt"}},
+      {"keys", {"Keyboard shortcuts", keys("shortcuts"), "/keys"}},
   };
   for (const auto& [id, texts] : shortcuts)
     p.rows.push_back(action_row(std::string("shortcut:") + id, texts[0], texts[1], "Actions", texts[2]));
@@ -64,31 +67,34 @@ void AppModel::open_shortcuts_panel() {
   p.title = "Keyboard shortcuts";
   p.subtitle = "session controls";
   p.tip = "Esc close · /keys full reference";
-  const std::pair<const char*, const char*> rows[] = {
-      {"Send", "Enter"},
-      {"Newline / multiline", "Opt+Enter / Ctrl+J · /multiline"},
-      {"Command palette", "Ctrl+P / ?"},
-      {"Send now", "Alt+I · VS Code Ctrl+L"},
-      {"Prompt history", "↑ / ↓ (empty draft)"},
-      {"History search", "Ctrl+R · type · again older"},
-      {"Conversation search", "Ctrl+F · /find"},
-      {"Session picker", "Ctrl+S"},
-      {"Agent Dashboard", "Ctrl+\\ / Ctrl+B · /dashboard"},
-      {"Dashboard search", "Ctrl+/ (while open)"},
-      {"Dashboard pin / rename", "Ctrl+T / Ctrl+R (while open)"},
-      {"Prompt queue", "Ctrl+P · Prompt queue row"},
-      {"Todos", "Ctrl+T (session · not dashboard)"},
+  // Each value names its keys by the key table's ids in braces.
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"Send", "{send}"},
+      {"Newline / multiline", "{newline} / {alt-enter} · /multiline"},
+      {"Command palette", "{palette}"},
+      {"Send now", "{send-now}"},
+      {"Prompt history", "{history}"},
+      {"History search", "{history-search} · type · again older"},
+      {"Conversation search", "{find} · /find"},
+      {"Session picker", "{resume} · /resume"},
+      {"Agent Dashboard", "{dashboard} · /dashboard"},
+      {"Dashboard search", "{dash-search} (while open)"},
+      {"Dashboard pin / rename", "{dash-pin} (journal focus) / {dash-rename}"},
+      {"Prompt queue", "{palette} · Prompt queue row"},
+      {"Todos", "{todos} (session · not dashboard)"},
       {"Extensions", "/extensions · hooks/skills/plugins"},
-      {"Settings", "F2 / Ctrl+,"},
-      {"Cancel turn / compact", "Esc keep draft · Ctrl+C · [stop]"},
+      {"Settings", "{settings} · /settings"},
+      {"Cancel turn / compact", "{esc-running} · {ctrl-c} · [stop]"},
       {"Post-cancel grace", "~1s no accidental rewind"},
-      {"Clear draft / rewind", "Esc Esc within 800ms"},
-      {"Shell mode", "! on empty · Esc exit"},
-      {"Delete session", "d then y · /delete · Dashboard Ctrl+X×2"},
+      {"Clear draft / rewind", "{esc-clear} within 800ms"},
+      {"Shell mode", "{shell} · Esc exit"},
+      {"Delete session", "/delete · resume picker {resume-delete}"},
   };
   std::size_t i = 0;
-  for (const auto& [label, value] : rows)
-    p.rows.push_back(PanelRow{"help:" + std::to_string(i++), label, value, "info", "Keyboard shortcuts", "", ""});
+  for (const auto& [label, value] : rows) {
+    p.rows.push_back(PanelRow{"help:" + std::to_string(i++), std::string(label), key_table::fill(value), "info",
+                              "Keyboard shortcuts", "", ""});
+  }
   show_pager_panel(std::move(p));
 }
 

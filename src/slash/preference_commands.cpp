@@ -7,6 +7,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
+#include "input/key_table.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 
@@ -63,7 +64,9 @@ void shell_layout(model::AppModel& m, const SlashLine& s) {
   }
   choose_layout(m, layout);
   const std::string word(layout_metrics::layout_word(layout));
-  m.status = "界面密度 · " + std::string(layout_metrics::product_label(layout, m.locale)) + " (" + word + ") · 设置可改";
+  const std::string shown = std::string(layout_metrics::product_label(layout, m.locale)) + " (" + word + ")";
+  m.status = model::t3(m.locale, "界面密度 · " + shown + " · 设置可改", "layout · " + shown + " · change in settings",
+                       "レイアウト · " + shown + " · 設定で変更可");
   if (const auto r = pager_config::persist_shell_layout(layout); !r.ok)
     m.status = "shell layout set · persist failed: " + r.error;
   announce(Json{{"shellLayout", word}, {"source", "/shell-layout"}});
@@ -88,7 +91,8 @@ void timeline(model::AppModel& m, const SlashLine& s) {
 
 void page_flip(model::AppModel& m, const SlashLine&) {
   m.page_flip_on_send = !m.page_flip_on_send;
-  m.status = m.page_flip_on_send ? "page flip on · send snaps prompt to top" : "page flip off · send keeps scroll position";
+  m.status =
+      m.page_flip_on_send ? "page flip on · send snaps prompt to top" : "page flip off · send keeps scroll position";
   (void)pager_config::persist_page_flip_on_send(m.page_flip_on_send);
   announce(Json{{"pageFlipOnSend", m.page_flip_on_send}, {"source", "/page-flip"}});
 }
@@ -104,8 +108,8 @@ void timestamps(model::AppModel& m, const SlashLine&) {
 void verbose(model::AppModel& m, const SlashLine&) {
   const bool on = !m.density_verbose;
   m.apply_density_preset(on ? "verbose" : "balanced");
-  m.status = std::string(on ? "verbose on · " : "verbose off · ") + m.density_product_label() + " (" +
-             m.density_preset + ")";
+  // The product's names only: the stored preset word is the engine's.
+  m.status = std::string(on ? "verbose on · " : "verbose off · ") + m.density_product_label();
   announce(Json{{"verbose", m.density_verbose},
                 {"compact", m.compact},
                 {"densityPreset", m.density_preset},
@@ -114,8 +118,9 @@ void verbose(model::AppModel& m, const SlashLine&) {
 
 void density(model::AppModel& m, const SlashLine&) {
   const std::string word = m.cycle_density_preset();
-  m.status = "density · " + m.density_product_label() + " (" + word + ") · /density cycles Focused→Reading→Verbose";
-  announce(Json{{"densityPreset", word}, {"compact", m.compact}, {"verbose", m.density_verbose}, {"source", "/density"}});
+  m.status = "density · " + m.density_product_label() + " · /density cycles Focused→Reading→Verbose";
+  announce(
+      Json{{"densityPreset", word}, {"compact", m.compact}, {"verbose", m.density_verbose}, {"source", "/density"}});
 }
 
 void compact_mode(model::AppModel& m, const SlashLine&) {
@@ -124,7 +129,8 @@ void compact_mode(model::AppModel& m, const SlashLine&) {
   m.status = m.compact ? "compact mode on · denser chrome · less padding" : "compact mode off";
   if (const auto r = pager_config::persist_compact_toggle(m.compact); !r.ok)
     m.status = "compact toggled · persist failed: " + r.error;
-  announce(Json{{"compact", m.compact}, {"densityPreset", m.compact ? "balanced" : "verbose"}, {"source", "/compact-mode"}});
+  announce(
+      Json{{"compact", m.compact}, {"densityPreset", m.compact ? "balanced" : "verbose"}, {"source", "/compact-mode"}});
 }
 
 void vim(model::AppModel& m, const SlashLine&) {
@@ -136,7 +142,8 @@ void vim(model::AppModel& m, const SlashLine&) {
 
 void multiline(model::AppModel& m, const SlashLine&) {
   m.multiline = !m.multiline;
-  m.status = m.multiline ? "multiline on · Enter newline · Shift/Alt+Enter send" : "multiline off · Enter send";
+  m.status =
+      key_table::fill(m.multiline ? "multiline on · Enter newline · {alt-enter} send" : "multiline off · Enter send");
   announce(Json{{"multiline", m.multiline}});
 }
 

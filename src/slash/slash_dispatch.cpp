@@ -6,6 +6,7 @@
 #include "base/json_value.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "input/key_table.hpp"
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -79,7 +80,7 @@ constexpr std::string_view kDeleteNote =
     "Permanently delete THIS session from disk (cannot undo).\n"
     "\n"
     "Confirm:  /delete confirm\n"
-    "Resume list: press d then y on a Quorle row\n"
+    "Resume list: press {resume-delete} on a Quorle row\n"
     "Tip: /clear starts fresh without deleting history.";
 
 // The words the pager forwards itself, some of them rewritten; false for
@@ -112,15 +113,14 @@ bool run_forwarded_word(model::AppModel& m, const SlashLine& s) {
       m.status = "/deep-research · need query";
     } else {
       send_await("goal",
-                 "/goal Research: " + s.args +
-                     " — gather claims with sources, cross-check, report verified only",
+                 "/goal Research: " + s.args + " — gather claims with sources, cross-check, report verified only",
                  "research…");
     }
   } else if (is_any(t, {"/delete", "/delete-session", "/purge-session"})) {
     if (strings::equals_any(utf8::ascii_lower(s.args), {"y", "yes", "delete", "confirm"})) {
       send_await("delete", "/delete confirm", "delete…");
     } else {
-      m.push_system(kDeleteNote);
+      m.push_system(key_table::fill(kDeleteNote));
       m.status = "/delete · need: /delete confirm";
     }
   } else if (is_any(t, {"/clear", "/new"})) {
@@ -185,7 +185,8 @@ SlashLine parse_slash_line(std::string_view line) {
   if (words.empty()) return s;
   s.token = words.front();
   s.arg_words = words.size() - 1;
-  s.args = strings::collapse_white_space(line.substr(static_cast<std::size_t>(s.token.data() - line.data()) + s.token.size()));
+  s.args = strings::collapse_white_space(
+      line.substr(static_cast<std::size_t>(s.token.data() - line.data()) + s.token.size()));
   return s;
 }
 

@@ -160,14 +160,14 @@ TEST_F(PrefsEvents, ShowThinkingWritesEvenWhenUnchanged) {
 TEST_F(PrefsEvents, DensityPresetStatus) {
   m.apply_a2p("session.prefs", {{"densityPreset", "max"}});
   EXPECT_EQ(m.density_preset, "verbose");
-  EXPECT_EQ(m.status, "density · Verbose (verbose)");
+  EXPECT_EQ(m.status, "density · Verbose");
   EXPECT_FALSE(persisted());
 }
 
 TEST_F(PrefsEvents, ShellLayoutStatusNamesTheLayoutInTheLocaleAndWinsOverDensity) {
   m.locale = "en";
   m.apply_a2p("session.prefs", {{"densityPreset", "max"}, {"shellLayout", "jobs"}});
-  EXPECT_EQ(m.status, "界面密度 · Console (console)");
+  EXPECT_EQ(m.status, "layout · Console (console)");
   m.locale = "zh-CN";
   m.apply_a2p("session.prefs", {{"shellLayout", " Standard "}});
   EXPECT_EQ(m.status, "界面密度 · 标准 (standard)");

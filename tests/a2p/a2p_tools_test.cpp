@@ -397,6 +397,7 @@ TEST_F(ToolEvents, ReceiptTitles) {
       {"Read src/a.rs", "ok", "◆ Read src/a.rs"},
       {"Read src/a.rs", "src/a.rs read", "◆ Read src/a.rs"},
       {"Read src/a.rs", "", "◆ Read src/a.rs"},
+      {"Read a.txt", "Read a.txt · 12 lines", "◆ Read a.txt · 12 lines"},  // said once, not twice
       {"Grep foo", "foo", "◆ Grep foo"},
       {"Edit(a.rs)", "Edit a.rs +3 −1", "◆ Edit a.rs +3 −1"},
       {"Task(sub)", "Task completed: done · 2 tools", "◆ Task completed: done · 2 tools"},
@@ -466,7 +467,8 @@ TEST_F(ToolEvents, FailedRunsSayFailedInWords) {
   } cases[] = {
       {"Bash(make) · compiling", "Exit code 2", "● Run make · failed · Exit code 2"},
       {"Bash(make)", "", "● Run make · failed"},
-      {"Bash(pytest -q)", "Exit code 1 · 1 failed, 1 passed · 1.8s", "● Run pytest -q · Exit code 1 · 1 failed, 1 passed · 1.8s"},
+      {"Bash(pytest -q)", "Exit code 1 · 1 failed, 1 passed · 1.8s",
+       "● Run pytest -q · Exit code 1 · 1 failed, 1 passed · 1.8s"},
       {"Bash(x)", "x: command not found", "● Run x · x: command not found"},
       {"Fetch x", "boom", "● Fetch x · boom · failed"},
       {"Fetch x", "", "● Fetch x · failed"},
@@ -474,7 +476,8 @@ TEST_F(ToolEvents, FailedRunsSayFailedInWords) {
   int n = 0;
   for (const auto& c : cases) {
     const std::string id = "ff" + std::to_string(n++);
-    const Block& b = run({{"blockId", id}, {"summary", c.start}}, {{"blockId", id}, {"ok", false}, {"summary", c.summary}});
+    const Block& b =
+        run({{"blockId", id}, {"summary", c.start}}, {{"blockId", id}, {"ok", false}, {"summary", c.summary}});
     EXPECT_EQ(b.title, c.title) << c.start << " / " << c.summary;
   }
 }
@@ -483,7 +486,7 @@ TEST_F(ToolEvents, SoftFailuresJoinTheSoftFailureGroupRules) {
   const Block& b =
       run({{"blockId", "s"}, {"summary", "Read a.rs"}}, {{"blockId", "s"}, {"ok", false}, {"summary", "Exit code 1"}});
   EXPECT_EQ(b.title, "● Read a.rs · Exit code 1 · failed");
-  EXPECT_TRUE(journal_format::is_groupable_soft_fail(b));
+  EXPECT_TRUE(journal_format::dense::groupable_soft_fail(b, journal_format::densify_tool_label(b.title)));
 }
 
 // A finished command keeps its whole output, folded under its row, at every

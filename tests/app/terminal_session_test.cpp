@@ -32,13 +32,13 @@ TEST(TerminalSession, StartScreenAndMinimalSwitches) {
        {"quorle-pager"},
        Screen::Home,
        true,
-       "minimal · Alt+T thinking · Ctrl+T todos · Ctrl+B tasks"},
+       "minimal · Alt+T thinking · Ctrl+X shortcuts"},
       {{{"QUORLE_PAGER_MINIMAL", "2"}}, {"quorle-pager"}, Screen::Home, false, "↑↓ select · enter · n/r/w/c/q"},
       {{},
        {"quorle-pager", "-minimal", "--session"},
        Screen::Session,
        true,
-       "minimal · Alt+T thinking · Ctrl+T todos · Ctrl+B tasks"},
+       "minimal · Alt+T thinking · Ctrl+X shortcuts"},
   };
   for (const auto& c : cases) {
     test_support::TempDir home;

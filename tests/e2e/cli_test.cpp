@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "entry.hpp"
 #include "support/process.hpp"
 #include "version.hpp"
 
@@ -18,32 +19,6 @@ using test_support::ProcessResult;
 namespace {
 
 ProcessResult run(ProcessOptions options) { return test_support::run_process(QUORLE_PAGER_BIN, options); }
-
-const char* const USAGE =
-    "quorle-pager — Quorle native TUI (protocol ui/v1)\n"
-    "\n"
-    "USAGE:\n"
-    "  quorle-pager                 # TUI; agent on side-channel FDs or stdio\n"
-    "  quorle-pager --minimal       # minimal, ultra-dense chrome\n"
-    "  mock | quorle-pager          # headless journal print\n"
-    "  QUORLE_PAGER_A2P_FD=3 QUORLE_PAGER_P2A_FD=4 quorle-pager --agent\n"
-    "\n"
-    "ENV:\n"
-    "  QUORLE_PAGER_MINIMAL=1       same as --minimal\n"
-    "  QUORLE_PAGER_MOUSE=0         disable mouse capture\n"
-    "  QUORLE_PAGER_KEYBOARD_ENHANCEMENT=1  opt-in CSI-u (can break CJK IME)\n"
-    "\n"
-    "KEYS (home):\n"
-    "  ↑/↓ or j/k       move menu\n"
-    "  Enter            activate selection\n"
-    "  n/r/w/c/q        New / Resume / Worktree / Changelog / Quit\n"
-    "\n"
-    "KEYS (session) — run /keys inside session for the full map.\n"
-    "  Contract: docs/quorle-pager-interaction-contract.md\n"
-    "  Esc×2 clear/rewind · Ctrl+C clear→cancel→quit · ↑ history · Ctrl+R search\n"
-    "  y/Y copy block · Shift+↑↓ user turns · Ctrl+S resume · Ctrl+, settings\n"
-    "  Ctrl+P palette · Ctrl+M multiline/model · Ctrl+O always-approve · F2 settings\n"
-    "\n";
 
 const char* const VERSION_LINE = "quorle-pager 11.2.1 (ui/v1)\n";
 
@@ -87,7 +62,7 @@ TEST(Informational, FirstMatchByPrecedenceWinsAndStartsNothing) {
         break;
       case Usage:
         EXPECT_EQ(r.out, "") << label;
-        EXPECT_EQ(r.err, USAGE) << label;
+        EXPECT_EQ(r.err, entry::usage_text()) << label;
         break;
     }
   }
@@ -123,9 +98,17 @@ TEST(Informational, BuildInfoIsOneJsonLineWithTheSourceDigest) {
   EXPECT_EQ(digest, version::source_digest());  // the same generated digest as the library
 }
 
-TEST(Informational, UsageHasItsTwentyFourLines) {
-  const std::string usage = USAGE;
-  EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 24);
+TEST(Informational, UsageSaysHowToRunAndWhichKeysThereAre) {
+  const std::string usage = entry::usage_text();
+  EXPECT_TRUE(usage.starts_with("quorle-pager — Quorle native TUI (protocol ui/v1)\n\nUSAGE:\n")) << usage;
+  EXPECT_NE(usage.find("  mock | quorle-pager          # headless journal print\n"), std::string::npos) << usage;
+  // The home keys, then the session keys; no variable that does nothing.
+  const std::size_t home = usage.find("KEYS (home):\n  ↑ ↓ ");
+  const std::size_t session = usage.find("KEYS (session) — run /keys inside session for the full map.\n  Enter ");
+  EXPECT_NE(home, std::string::npos) << usage;
+  EXPECT_LT(home, session) << usage;
+  EXPECT_EQ(usage.find("KEYBOARD_ENHANCEMENT"), std::string::npos) << usage;
+  EXPECT_TRUE(usage.ends_with("\n\n"));
 }
 
 TEST(ModeChoice, UnknownArgumentsAndFailedDescriptorsFallThroughToHeadless) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -34,10 +36,11 @@ struct Result {
   int exit_code;
 };
 
-Result run(const std::string& input) {
+Result run(const std::string& input, std::map<std::string, std::string> extra = {}) {
   ProcessOptions o;
   o.stdin_data = input;
   o.env = {{"TZ", "UTC"}};
+  o.env.merge(extra);
   const auto r = test_support::run_process(QUORLE_PAGER_BIN, o);
   return {r.out, r.err, r.exit_code};
 }
@@ -127,6 +130,30 @@ TEST(HeadlessJournal, ClockStampsEndPromptAndAnswerRows) {
   for (const auto& row : rows) {
     EXPECT_TRUE(std::regex_match(row, stamp)) << row;
     EXPECT_EQ(utf8::char_count(row), 79u) << row;  // the stamp ends on the last column
+  }
+}
+
+// The journal is printed as wide as COLUMNS says; a value that is no width
+// leaves the default of 80 columns.
+TEST(HeadlessJournal, PrintsAtTheWidthColumnsGives) {
+  const std::string input = NO_STAMPS + env("assistant.final", R"({"blockId":"a1","text":")" + words(40) + R"("})");
+  const auto widest = [](const std::string& out) {
+    std::size_t w = 0;
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t nl = out.find('\n', at);
+      w = std::max(w, utf8::char_count(out.substr(at, nl - at)));
+      at = nl + 1;
+    }
+    return w;
+  };
+  const struct {
+    const char* columns;
+    std::size_t widest;
+  } cases[] = {{"40", 39}, {" 120 ", 119}, {"0", 79}, {"wide", 79}, {"-5", 79}};
+  for (const auto& c : cases) {
+    const Result r = run(input, {{"COLUMNS", c.columns}});
+    EXPECT_LE(widest(r.out), c.widest) << c.columns << "\n" << r.out;
+    EXPECT_GE(widest(r.out), c.widest - 6) << c.columns << "\n" << r.out;  // words fill the rows
   }
 }
 

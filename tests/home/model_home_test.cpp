@@ -20,17 +20,17 @@ std::vector<std::string> ids(const std::vector<model_home::HomeItemOwned>& items
 
 TEST(HomeTexts, LocaleMessageReplacesOnlyStringMembers) {
   auto m = frozen_model();
-  const model_home::HomeI18n before = m.home_texts;
-  m.apply_a2p("ui.locale", json{{"locale", "en"}, {"i18n", {{"quit", "Quit"}, {"quitHint", 5}, {"nope", "x"}}}});
+  m.apply_a2p("ui.locale", json{{"locale", "en"}, {"i18n", {{"quit", "Leave"}, {"quitHint", 5}, {"nope", "x"}}}});
   EXPECT_EQ(m.locale, "en");
-  EXPECT_EQ(m.home_texts.quit, "Quit");
-  model_home::HomeI18n expected = before;
-  expected.quit = "Quit";
+  EXPECT_EQ(m.home_texts.quit, "Leave");
+  // What the engine did not send is the built-in English.
+  model_home::HomeI18n expected = model_home::home_texts_for("en");
+  expected.quit = "Leave";
   EXPECT_EQ(m.home_texts, expected);
 
   // The second message starts from what the first left; texts are taken as sent.
   m.apply_a2p("ui.locale", json{{"i18n", {{"ready", "  Ready  "}, {"homeQuestion", ""}}}});
-  EXPECT_EQ(m.home_texts.quit, "Quit");
+  EXPECT_EQ(m.home_texts.quit, "Leave");
   EXPECT_EQ(m.home_texts.ready, "  Ready  ");
   EXPECT_EQ(m.home_texts.home_question, "");
 
@@ -39,6 +39,33 @@ TEST(HomeTexts, LocaleMessageReplacesOnlyStringMembers) {
   m.apply_a2p("ui.locale", json{{"i18n", "quit"}});
   m.apply_a2p("home.meta", json{{"i18n", json::array({"quit", "Q"})}});
   EXPECT_EQ(m.home_texts, kept);
+}
+
+// The menu speaks the interface's language even when the engine sends no
+// texts; a text it sent survives a change of locale.
+TEST(HomeTexts, BuiltInTextsFollowTheLocale) {
+  struct Case {
+    const char* locale;
+    const char* quit;
+    const char* new_session;
+  } cases[] = {
+      {"en-US", "Quit", "New session"},
+      {"ja-JP", "終了", "新規セッション"},
+      {"zh-CN", "退出", "新建会话"},
+  };
+  for (const Case& c : cases) {
+    auto m = frozen_model();
+    m.apply_a2p("ui.locale", json{{"locale", "en-US"}, {"i18n", {{"resume", "Pick up"}}}});
+    m.apply_a2p("home.meta", json{{"locale", c.locale}});
+    EXPECT_EQ(m.home_texts.quit, c.quit) << c.locale;
+    EXPECT_EQ(m.home_texts.new_session, c.new_session) << c.locale;
+    EXPECT_EQ(m.home_texts.resume, "Pick up") << c.locale;
+    for (const auto& item : m.dynamic_home_items()) {
+      if (item.id == "quit") {
+        EXPECT_EQ(item.label, c.quit) << c.locale;
+      }
+    }
+  }
 }
 
 TEST(HomeTexts, EveryKeyReachesItsField) {

@@ -106,6 +106,25 @@ TEST_F(Preview, AnAttachedImageOutsideTheFolderOpens) {
   EXPECT_EQ(m.status, "预览失败 · 文件不存在");
 }
 
+// Without a viewer the click still says what happened: at once when the
+// opener is missing, on the next loop pass when it gave up.
+TEST_F(Preview, AnOpenerThatFailsIsReported) {
+  const std::string line = chip("shot.png");
+  stubs.stub("xdg-open", "exit 3");
+  image_preview::take_opener_failure(m);  // nothing left from earlier tests
+  EXPECT_TRUE(image_preview::handle_image_chip_click(m, line, col_of(line, "[preview]")));
+  EXPECT_TRUE(m.status.starts_with("preview · ")) << m.status;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!image_preview::take_opener_failure(m) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(m.status, "preview failed · xdg-open exited with status 3 · no image viewer?");
+  EXPECT_FALSE(image_preview::take_opener_failure(m));  // said once
+
+  fs::remove(stubs.root() / "bin" / "xdg-open");
+  EXPECT_TRUE(image_preview::handle_image_chip_click(m, line, col_of(line, "[preview]")));
+  EXPECT_EQ(m.status, "preview failed · xdg-open: No such file or directory · no image viewer?");
+}
+
 TEST_F(Preview, ClicksOutsideTheAffordancesAreLeftToSelection) {
   const std::string line = chip("shot.png");
   EXPECT_FALSE(image_preview::handle_image_chip_click(m, line, 2));

@@ -36,9 +36,8 @@ model::AppModel chip_model(std::string locale = "en") {
   m.locale = std::move(locale);
   m.route.mode = "default";
   m.route.dev_tempo = "fast";
-  m.composer_chip_hits = {{Rect{2, 20, 6, 1}, "combo"},  {Rect{9, 20, 5, 1}, "tempo"},
-                          {Rect{15, 20, 6, 1}, "effort"}, {Rect{22, 20, 5, 1}, "track"},
-                          {Rect{28, 20, 5, 1}, "mode"},   {Rect{34, 20, 3, 1}, "odd"}};
+  m.composer_chip_hits = {{Rect{2, 20, 6, 1}, "combo"},  {Rect{9, 20, 5, 1}, "tempo"}, {Rect{15, 20, 6, 1}, "effort"},
+                          {Rect{22, 20, 5, 1}, "track"}, {Rect{28, 20, 5, 1}, "mode"}, {Rect{34, 20, 3, 1}, "odd"}};
   m.route_title_rect = Rect{2, 20, 40, 1};
   return m;
 }
@@ -70,11 +69,11 @@ TEST(ComposerChips, EachChipSendsItsMessage) {
     bool awaiting;
   };
   const Case cases[] = {
-      {3, {"slash.command", slash("model", "composer-chip-combo")}, "组合模型 · /model", true},
-      {10, {"tempo.cycle", json::object()}, "节奏 · ship · Alt+V", false},
-      {15, {"slash.command", slash("effort", "composer-chip-effort")}, "推理强度 · /effort", true},
-      {26, {"slash.command", slash("provider", "composer-chip-track")}, "官方/自备 · /provider", true},
-      {28, {"permission.cycle", json::object()}, "权限 · auto · Shift+Tab", false},
+      {3, {"slash.command", slash("model", "composer-chip-combo")}, "model combo · /model", true},
+      {10, {"tempo.cycle", json::object()}, "tempo · ship · click again or Alt+V to cycle", false},
+      {15, {"slash.command", slash("effort", "composer-chip-effort")}, "effort · /effort", true},
+      {26, {"slash.command", slash("provider", "composer-chip-track")}, "official/own key · /provider", true},
+      {28, {"permission.cycle", json::object()}, "mode · auto · click again or Shift+Tab to cycle", false},
       {36, {"slash.command", slash("model", "composer-route")}, "model · click", true},
       // On the route title between chips.
       {40, {"slash.command", slash("model", "composer-route")}, "model · click", true},
@@ -92,9 +91,9 @@ TEST(ComposerChips, EachChipSendsItsMessage) {
 TEST(ComposerChips, ModeAndTempoCycleLocallyWithAFlash) {
   auto m = chip_model();
   const std::tuple<const char*, const char*, const char*> modes[] = {
-      {"auto", "Mode → auto", "权限 · auto · Shift+Tab"},
-      {"bypassPermissions", "Mode → always-approve", "权限 · always-approve · Shift+Tab"},
-      {"default", "Mode → normal", "权限 · normal · Shift+Tab"},
+      {"auto", "Mode → auto", "mode · auto · click again or Shift+Tab to cycle"},
+      {"bypassPermissions", "Mode → always-approve", "mode · always-approve · click again or Shift+Tab to cycle"},
+      {"default", "Mode → normal", "mode · normal · click again or Shift+Tab to cycle"},
   };
   for (const auto& [mode, toast, status] : modes) {
     run(m, press(30, 20));
@@ -103,22 +102,45 @@ TEST(ComposerChips, ModeAndTempoCycleLocallyWithAFlash) {
     EXPECT_EQ(m.status, status);
     EXPECT_EQ(m.flash_kind, "mode");
   }
-  const std::pair<const char*, const char*> tempos[] = {{"ship", "Tempo → ship"}, {"auto", "Tempo → auto"},
-                                                        {"vibe", "Tempo → vibe"}};
+  const std::pair<const char*, const char*> tempos[] = {
+      {"ship", "Tempo → ship"}, {"auto", "Tempo → auto"}, {"vibe", "Tempo → vibe"}};
   for (const auto& [tempo, toast] : tempos) {
     run(m, press(9, 20));
     EXPECT_EQ(m.route.dev_tempo, tempo);
     EXPECT_EQ(m.route.dev_tempo_label, tempo);
     EXPECT_EQ(m.toast, toast);
   }
-  // The flash follows the locale; the status does not.
+  // The flash and the status follow the locale.
   auto zh = chip_model("zh-CN");
   run(zh, press(30, 20));
   EXPECT_EQ(zh.toast, "权限 → auto");
+  EXPECT_EQ(zh.status, "权限 · auto · 再点或 Shift+Tab 切换");
   auto ja = chip_model("ja");
   run(ja, press(9, 20));
   EXPECT_EQ(ja.toast, "テンポ → ship");
-  EXPECT_EQ(ja.status, "节奏 · ship · Alt+V");
+  EXPECT_EQ(ja.status, "テンポ · ship · もう一度クリックか Alt+V で切替");
+  run(ja, press(3, 20));
+  EXPECT_EQ(ja.status, "モデル構成 · /model");
+}
+
+// A chip reads like a label: resting the pointer on one says what a click on
+// it does, before anything is clicked.
+TEST(ComposerChips, HoverSaysWhatAClickDoes) {
+  auto m = chip_model();
+  const std::pair<std::uint16_t, const char*> cases[] = {
+      {30, "mode chip · click cycles normal → auto → always-approve · Shift+Tab"},
+      {10, "tempo chip · click cycles vibe → ship → auto · Alt+V"},
+      {16, "effort chip · click opens /effort"},
+      {3, "model chip · click opens /model"},
+  };
+  for (const auto& [x, status] : cases) {
+    input::route_mouse(m, press(x, 20, MouseButton::Left, MouseKind::Moved));
+    EXPECT_EQ(m.status, status) << x;
+  }
+  // Moving on within the same chip says nothing new.
+  m.status = "kept";
+  input::route_mouse(m, press(4, 20, MouseButton::Left, MouseKind::Moved));
+  EXPECT_EQ(m.status, "kept");
 }
 
 TEST(ComposerChips, OtherEventsAndCellsAreNotTheirs) {
@@ -176,7 +198,9 @@ TEST(TempoKey, AltVCyclesOnlyOnAFreeSessionScreen) {
       {"Ctrl+v", [](model::AppModel&) {}, U'v', KeyModifiers::Ctrl, false},
       {"completions", [](model::AppModel& m) { m.completions = {"/help"}; }, U'v', KeyModifiers::Alt, false},
       {"permission",
-       [](model::AppModel& m) { m.pending_permission = permission::PendingPermission{"r1", "Bash", "ls", {}, true}; },
+       [](model::AppModel& m) {
+         m.pending_permission = permission::PendingPermission{"r1", "Bash", "ls", {}, true};
+       },
        U'v', KeyModifiers::Alt, false},
       {"home screen", [](model::AppModel& m) { m.screen = Screen::Home; }, U'v', KeyModifiers::Alt, false},
   };

@@ -362,7 +362,7 @@ TEST(ShortcutKeys, ModesSettingsAndCommands) {
   AppModel ml = session();
   input::handle_key(ml, ch('m', KeyModifiers::Ctrl));
   EXPECT_TRUE(ml.multiline);
-  EXPECT_EQ(ml.status, "multiline on · Enter ↵ · Shift/Alt+Enter send · Ctrl+Enter send-now mid-turn");
+  EXPECT_EQ(ml.status, "multiline on · Enter ↵ · Alt+Enter send");
   input::handle_key(ml, ch('M', KeyModifiers::Ctrl | KeyModifiers::Shift));
   EXPECT_TRUE(ml.multiline);
   ml.journal_focus = true;

@@ -188,7 +188,7 @@ TEST(PromptKeys, CtrlEnterAndCtrlBackspaceTable) {
        false,
        ctrl_enter,
        {},
-       "Ctrl+Enter = send now (mid-turn) · newline: Ctrl+J / Shift+Enter"},
+       "send now: Alt+I mid-turn · new line: Ctrl+J / Alt+Enter"},
       {"running blank", true, " ", false, ctrl_enter, {}, "send now · type a message or queue with Enter first"},
       {"running queued",
        true,

@@ -54,10 +54,7 @@ TEST(ExploreKind, ClassifiesTheDensifiedHead) {
       {"Run ls", std::nullopt},
       {"◆ READ a.rs", K::Read},  // ASCII case folded after densifying
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(classify_explore_kind(c.label), c.kind) << c.label;
-    EXPECT_EQ(is_explore_verb_label(c.label), c.kind.has_value()) << c.label;
-  }
+  for (const auto& c : cases) EXPECT_EQ(dense::explore_kind(densify_tool_label(c.label)), c.kind) << c.label;
 }
 
 TEST(ExploreGroupable, SettledAndLiveMembers) {
@@ -76,12 +73,13 @@ TEST(ExploreGroupable, SettledAndLiveMembers) {
       {tool("Run make"), false, false, "no explore kind"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_groupable_explore(c.b), c.settled) << c.why;
-    EXPECT_EQ(is_groupable_explore_live(c.b), c.live) << c.why;
+    const std::string d = densify_tool_label(c.b.title);
+    EXPECT_EQ(dense::groupable_explore(c.b, d), c.settled) << c.why;
+    EXPECT_EQ(dense::groupable_explore_live(c.b, d), c.live) << c.why;
   }
   model::Block thinking = tool("Read a.rs");
   thinking.kind = BlockKind::Thinking;
-  EXPECT_FALSE(is_groupable_explore(thinking));
+  EXPECT_FALSE(dense::groupable_explore(thinking, densify_tool_label(thinking.title)));
 }
 
 TEST(ExploreGroupLabel, CountsKindsInFixedOrder) {
@@ -119,6 +117,7 @@ TEST(ExploreCallParts, HeadAndDetail) {
       {"grep · x · 12 matches", "Search(pattern: \"x\")", "Found 12 matches"},
       {"Read a.rs · 读取 3 行", "Read(a.rs)", "Read 读取 3 行"},
       {"Read a.rs · cached", "Read(a.rs)", "cached"},
+      {"Read a.rs · Read 3 lines", "Read(a.rs)", "Read 3 lines"},  // the verb once
       {"Read a.rs", "Read(a.rs)", std::nullopt},
       {"Read TODOS", "Read TODOS", std::nullopt},
       {"Read (a.rs)", "Read (a.rs)", std::nullopt},

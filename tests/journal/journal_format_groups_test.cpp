@@ -1,4 +1,5 @@
-// Grouping predicates and the edit, process and soft-failure group labels.
+// Grouping tests of the journal walk and the edit, process and soft-failure
+// group labels.
 
 #include <gtest/gtest.h>
 
@@ -34,51 +35,52 @@ std::vector<const model::Block*> pointers(const std::vector<model::Block>& block
 TEST(GroupPredicates, DecideMembership) {
   struct Case {
     model::Block b;
-    bool todos, agent, edit, process, verify, soft, skippable, spine;
+    bool todos, edit, process, verify, soft, skippable, spine;
     const char* why;
   } cases[] = {
-      {tool(1, "Todos · 3/5"), true, false, false, false, false, false, false, true, "settled todos"},
-      {tool(2, "Todos · 3/5"), false, false, false, false, false, false, false, true, "live todos"},
-      {tool(1, "Task completed · 2 tool uses"), false, true, false, false, false, false, false, true, "task"},
-      {make(BlockKind::Tool, 1, "Task failed · x", "", 0), false, false, false, false, false, false, false, true,
+      {tool(1, "Todos · 3/5"), true, false, false, false, false, false, true, "settled todos"},
+      {tool(2, "Todos · 3/5"), false, false, false, false, false, false, true, "live todos"},
+      {tool(1, "Task completed · 2 tool uses"), false, false, false, false, false, false, true, "task"},
+      {make(BlockKind::Tool, 1, "Task failed · x", "", 0), false, false, false, false, false, false, true,
        "tier-0 task stays visible"},
-      {tool(1, "Edit a.rs +2 −1"), false, false, true, false, false, false, false, false, "edit"},
-      {tool(2, "Edit a.rs"), false, false, false, false, false, false, false, false, "live edit"},
-      {tool(1, "mcp__srv__tool · x"), false, false, false, false, false, false, false, true, "raw mcp name"},
-      {tool(1, "MCP srv.tool"), false, false, false, true, false, false, false, true, "mcp"},
-      {tool(1, "Skill"), false, false, false, true, false, false, false, true, "bare skill"},
-      {tool(1, "Skills"), false, false, false, false, false, false, false, true, "not a skill label"},
-      {tool(1, "Bash(git diff --check)"), false, false, false, true, false, false, true, true, "git diff"},
-      {tool(1, "Run git log --oneline"), false, false, false, true, false, false, true, true, "git log"},
-      {tool(1, "Run git commit"), false, false, false, false, false, false, true, true, "git commit"},
-      {tool(1, "Run npm run verify"), false, false, false, false, true, false, true, true, "verify run"},
-      {tool(1, "checks · verify ok"), false, false, false, false, true, false, false, true, "verify ok"},
-      {tool(1, "Read verify.md"), false, false, false, false, false, false, true, true, "verify in a read"},
-      {make(BlockKind::Verify, 1, "anything"), false, false, false, false, true, false, false, false, "verify block"},
-      {make(BlockKind::Verify, 2, "anything"), false, false, false, false, false, false, false, false, "live verify"},
-      {tool(0, "Run x · Exit code 2"), false, false, false, false, false, true, false, false, "exit code"},
-      {tool(0, "Interrupted by user"), false, false, false, false, false, true, false, false, "interrupted"},
-      {tool(0, "Not found: a.rs"), false, false, false, false, false, true, false, false, "not found"},
-      {tool(0, "file missing"), false, false, false, false, false, false, false, false, "hard failure"},
-      {tool(2, "Read a.rs"), false, false, false, false, false, false, true, true, "live read"},
-      {tool(2, "Run make"), false, false, false, false, false, false, true, true, "live run"},
-      {make(BlockKind::Tool, 1, "Read a.rs", "", 0), false, false, false, false, false, false, true, true,
+      {tool(1, "Edit a.rs +2 −1"), false, true, false, false, false, false, false, "edit"},
+      {tool(2, "Edit a.rs"), false, false, false, false, false, false, false, "live edit"},
+      {tool(1, "mcp__srv__tool · x"), false, false, false, false, false, false, true, "raw mcp name"},
+      {tool(1, "MCP srv.tool"), false, false, true, false, false, false, true, "mcp"},
+      {tool(1, "Skill"), false, false, true, false, false, false, true, "bare skill"},
+      {tool(1, "Skills"), false, false, false, false, false, false, true, "not a skill label"},
+      {tool(1, "Bash(git diff --check)"), false, false, true, false, false, true, true, "git diff"},
+      {tool(1, "Run git log --oneline"), false, false, true, false, false, true, true, "git log"},
+      {tool(1, "Run git commit"), false, false, false, false, false, true, true, "git commit"},
+      {tool(1, "Run npm run verify"), false, false, false, true, false, true, true, "verify run"},
+      {tool(1, "checks · verify ok"), false, false, false, true, false, false, true, "verify ok"},
+      {tool(1, "Read verify.md"), false, false, false, false, false, true, true, "verify in a read"},
+      {make(BlockKind::Verify, 1, "anything"), false, false, false, true, false, false, false, "verify block"},
+      {make(BlockKind::Verify, 2, "anything"), false, false, false, false, false, false, false, "live verify"},
+      {tool(0, "Run x · Exit code 2"), false, false, false, false, true, false, false, "exit code"},
+      {tool(0, "Interrupted by user"), false, false, false, false, true, false, false, "interrupted"},
+      {tool(0, "Not found: a.rs"), false, false, false, false, true, false, false, "not found"},
+      {tool(0, "file missing"), false, false, false, false, false, false, false, "hard failure"},
+      {tool(2, "Read a.rs"), false, false, false, false, false, true, true, "live read"},
+      {tool(2, "Run make"), false, false, false, false, false, true, true, "live run"},
+      {make(BlockKind::Tool, 1, "Read a.rs", "", 0), false, false, false, false, false, true, true,
        "tier-0 read is still an explore label"},
-      {make(BlockKind::Thinking, 1, "Thought"), false, false, false, false, false, false, true, false, "thinking"},
-      {make(BlockKind::Outcome, 1, "Done"), false, false, false, false, false, false, false, true, "outcome"},
-      {make(BlockKind::Outcome, 0, "Worked for 3m"), false, false, false, false, false, false, false, true,
+      {make(BlockKind::Thinking, 1, "Thought"), false, false, false, false, false, true, false, "thinking"},
+      {make(BlockKind::Outcome, 1, "Done"), false, false, false, false, false, false, true, "outcome"},
+      {make(BlockKind::Outcome, 0, "Worked for 3m"), false, false, false, false, false, false, true,
        "failed outcome, worked for"},
-      {make(BlockKind::Outcome, 0, "◇ Turn FAILED"), false, false, false, false, false, false, false, false,
+      {make(BlockKind::Outcome, 0, "◇ Turn FAILED"), false, false, false, false, false, false, false,
        "failed outcome, other reason"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_groupable_todos(c.b), c.todos) << c.why;
-    EXPECT_EQ(is_groupable_agent(c.b), c.agent) << c.why;
-    EXPECT_EQ(is_groupable_edit(c.b), c.edit) << c.why;
-    EXPECT_EQ(is_groupable_process(c.b), c.process) << c.why;
-    EXPECT_EQ(is_groupable_verify(c.b), c.verify) << c.why;
-    EXPECT_EQ(is_groupable_soft_fail(c.b), c.soft) << c.why;
-    EXPECT_EQ(is_edit_rollup_skippable(c.b), c.skippable) << c.why;
+    // The walk densifies each title once and hands it to every test.
+    const std::string d = densify_tool_label(c.b.title);
+    EXPECT_EQ(dense::groupable_todos(c.b, d), c.todos) << c.why;
+    EXPECT_EQ(dense::groupable_edit(c.b, d), c.edit) << c.why;
+    EXPECT_EQ(dense::groupable_process(c.b, d), c.process) << c.why;
+    EXPECT_EQ(dense::groupable_verify(c.b, d), c.verify) << c.why;
+    EXPECT_EQ(dense::groupable_soft_fail(c.b, d), c.soft) << c.why;
+    EXPECT_EQ(dense::edit_rollup_skippable(c.b, d), c.skippable) << c.why;
     EXPECT_EQ(is_spine_only_block(c.b), c.spine) << c.why;
   }
 }

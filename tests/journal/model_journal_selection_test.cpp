@@ -76,6 +76,34 @@ TEST(JournalSelection, ScrollsTheLeastToShowTheSelection) {
   EXPECT_FALSE(short_journal.follow_tail);
 }
 
+// The selected block anchors a group where the journal walk groups it with
+// the next block.
+TEST(JournalSelection, GroupAnchorsFollowTheWalk) {
+  model::Block tier0_task = tool("t", "Task completed · 1 tool use");
+  tier0_task.tier = 0;
+  struct Case {
+    model::Block first, second;
+    bool anchor;
+    const char* why;
+  } cases[] = {
+      {tool("a", "Read a.rs"), tool("b", "grep · x"), true, "settled explore calls"},
+      {tool("a", "Read a.rs", "", 2), tool("b", "Read b.rs", "", 2), true, "live explore calls"},
+      {tool("a", "Read a.rs"), tool("b", "Read b.rs", "", 2), false, "settled beside live"},
+      {tool("a", "MCP srv.x"), tool("b", "Run git status"), true, "process calls"},
+      {tool("a", "Run npm run verify"), block(BlockKind::Verify, "b", "checks"), true, "verify runs"},
+      {tool("a", "Task completed · 2 tool uses"), tool("b", "Agent done"), true, "settled tasks"},
+      {tool("a", "Task completed · 2 tool uses"), tier0_task, false, "a tier-0 task stays on its own"},
+      {tool("a", "Run x · Exit code 1", "", 0), tool("b", "Run y · Exit code 2", "", 0), true, "soft failures"},
+      {tool("a", "Read a.rs"), tool("b", "Run make"), false, "different groups"},
+  };
+  for (const Case& c : cases) {
+    AppModel m = frozen_model();
+    m.blocks = {c.first, c.second};
+    m.selected = 0;
+    EXPECT_EQ(m.selected_is_verb_group_anchor(), c.anchor) << c.why;
+  }
+}
+
 TEST(JournalSelection, FoldUnfoldAndGroups) {
   AppModel m = frozen_model();
   m.locale = "en";

@@ -101,7 +101,7 @@ TEST(SubmitPrompt, SendsSessionPromptAndStartsTheTurn) {
   EXPECT_EQ(sent[0]["payload"]["images"], json::array());
   EXPECT_EQ(last_user_block(m).title, "◇ queued · second");
   EXPECT_EQ(m.toast, "queued · second");
-  EXPECT_EQ(m.status, "queued · click [Send now]/[cancel] · Ctrl+Enter · Ctrl+Backspace");
+  EXPECT_EQ(m.status, "queued · click [Send now]/[cancel] · Alt+I send now · Ctrl+H cancel all");
 }
 
 TEST(SubmitPrompt, TitleCutsLongFirstLinesByCharacters) {

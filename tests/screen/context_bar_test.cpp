@@ -102,6 +102,7 @@ TEST(HeaderContextCluster, FallsBackThroughPartialReports) {
       {{}, 200'000, {}, {}, false, " — / 200K"},
       {5'000, {}, 1'500, 300, false, " 1.5K↑300↓"},
       {{}, 0, {}, 300, false, " 300 tokens"},
+      {{}, {}, 1, {}, false, " 1 token"},
   };
   for (const Case& c : cases) {
     m.route.ctx_used = c.used;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "base/env.hpp"
 #include "model/model.hpp"
 #include "screen/draw.hpp"
@@ -296,6 +298,20 @@ TEST_F(HomeScreen, EmptyEngineTextsFallBackToTheBuiltInOnes) {
   const auto s = paint(120, 40);
   EXPECT_TRUE(has(s, "② Start work"));
   EXPECT_TRUE(has(s, "no route (see /login)"));
+}
+
+// Without texts from the engine the menu speaks the interface's language:
+// no Chinese row under English (the language row names every language).
+TEST_F(HomeScreen, MenuRowsFollowTheLocale) {
+  m.apply_a2p("ui.locale", {{"locale", "en-US"}});
+  const auto s = paint(120, 40);
+  for (const char* label : {"New session", "Resume session", "Changelog", "Quit"}) EXPECT_TRUE(has(s, label)) << label;
+  const model_home::HomeI18n zh = model_home::home_texts_for("zh-CN");
+  for (const std::string& label : {zh.new_session, zh.open_project, zh.resume, zh.worktree, zh.changelog, zh.quit,
+                                   zh.route_official, zh.route_third, zh.account})
+    EXPECT_FALSE(has(s, label)) << label << "\n" << text(s);
+  m.apply_a2p("ui.locale", {{"locale", "ja-JP"}});
+  EXPECT_TRUE(has(paint(120, 40), "新規セッション"));
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "base/utf8.hpp"
+#include "config/theme.hpp"
+#include "input/scroll_input.hpp"
 #include "screen/journal_rows.hpp"
+#include "screen/layout_metrics.hpp"
 #include "support/model_fixture.hpp"
 #include "termui/test_backend.hpp"
 
@@ -75,10 +81,10 @@ TEST(JournalScrollbar, ThumbSizeAndPlace) {
 
 TEST(JournalScrollbar, MoreBelowMarkerSitsLeftOfTheScrollbar) {
   const auto paint = [](std::uint16_t w, std::size_t below) {
-    return termui::test_backend::rows(termui::test_backend::render(w, 3, [&](termui::Frame& f) {
-                                        journal_viewport::paint_more_below(f.buffer(), {0, 0, w, 3}, below, "en-US",
-                                                                           theme::theme());
-                                      }).buffer);
+    return termui::test_backend::rows(
+        termui::test_backend::render(w, 3, [&](termui::Frame& f) {
+          journal_viewport::paint_more_below(f.buffer(), {0, 0, w, 3}, below, "en-US", theme::theme());
+        }).buffer);
   };
   EXPECT_EQ(paint(30, 42)[2], std::string(13, ' ') + "↓ 42 more below  ");
   EXPECT_EQ(paint(30, 42)[0], std::string(30, ' '));
@@ -271,6 +277,32 @@ model::Block answer_block(std::string id) {
   return b;
 }
 
+// The buffer of one viewport frame.
+termui::Buffer paint_buffer(model::AppModel& m, std::uint16_t w, std::uint16_t h) {
+  const auto metrics = layout_metrics::LayoutMetrics::resolve(w, m.compact, m.minimal);
+  return termui::test_backend::render(w, h,
+                                      [&](termui::Frame& f) {
+                                        journal_viewport::paint_journal_viewport(f, m, {0, 0, w, h}, metrics);
+                                      })
+      .buffer;
+}
+
+// Two settled reads: one group row, ending in its expand chip.
+model::AppModel read_group() {
+  model::AppModel m = journal_model(0);
+  for (const char* id : {"r1", "r2"}) {
+    model::Block b;
+    b.id = id;
+    b.kind = model::BlockKind::Tool;
+    b.title = std::string("◆ Read ") + id + ".txt";
+    b.state = 1;
+    b.tier = 1;
+    b.collapsed = true;
+    m.blocks.push_back(b);
+  }
+  return m;
+}
+
 }  // namespace
 
 // A pinned turn that leaves the body half empty says that earlier rows lie
@@ -317,4 +349,68 @@ TEST(JournalViewport, RunningStickyHeaderNamesTheTurnAtTheTop) {
   rows = paint(m, 40, 12);
   EXPECT_NE(rows[0].find("question 1"), std::string::npos) << rows[0];
   EXPECT_EQ(m.sticky_header_block, std::optional<std::size_t>(0));
+}
+
+// A drag across a row paints the characters a copy of it takes: never its
+// gutter, its expand chip or the blanks after it.
+TEST(JournalViewport, SelectionIsPaintedOverWhatACopyTakes) {
+  model::AppModel m = read_group();
+  const auto rows = journal_rows::journal_rows(m, 60);
+  std::size_t r = 0;
+  while (r < rows.size() && !utf8::trim_end(rows[r].text).ends_with("›")) ++r;
+  ASSERT_LT(r, rows.size());
+  const journal_rows::JournalRow& row = rows[r];
+  const std::vector<std::string> shown = paint(m, 60, 4);
+  std::uint16_t y = 0;
+  while (y < shown.size() && shown[y].find(utf8::trim(row.text)) == std::string::npos) ++y;
+  ASSERT_LT(y, shown.size());
+  const std::size_t from = row.prefix_width;
+  const std::size_t to = scroll_input::content_col_end(row.text);
+  ASSERT_LT(to, utf8::char_count(utf8::trim_end(row.text)));
+
+  const theme::Theme t = theme::theme();
+  const auto marks = [&](const termui::Buffer& buf, termui::Color bg) {
+    std::string out;
+    for (std::uint16_t x = 0; x < buf.area().width; ++x) out += buf.at(x, y).bg == bg ? 'x' : '.';
+    return out;
+  };
+  m.journal_selection = {r, 0, r, 200, false, true};
+  const std::string want = std::string(from, '.') + std::string(to - from, 'x') + std::string(60 - to, '.');
+  EXPECT_EQ(marks(paint_buffer(m, 60, 4), t.selection_bg), want) << row.text;
+
+  // The selected block keeps the colours its renderer gives it.
+  m.journal_selection = {};
+  m.journal_focus = true;
+  m.selected = 0;
+  EXPECT_NE(paint_buffer(m, 60, 4).at(static_cast<std::uint16_t>(from), y).bg, t.slot(0));
+}
+
+// The words of finished runs: a read names its verb once, and a receipt's
+// " · " separators go down with their part instead of ending a row.
+TEST(JournalRows, FinishedRunsReadAsSentences) {
+  model::AppModel m = journal_model(0);
+  m.locale = "en-US";
+  m.apply_a2p("tool.start", {{"blockId", "t1"}, {"tool", "Read"}, {"summary", "Read a.txt"}});
+  m.apply_a2p("tool.end", {{"blockId", "t1"}, {"ok", true}, {"summary", "Read a.txt · 12 lines"}});
+  m.apply_a2p("outcome.turn", {{"blockId", "o1"},
+                               {"ok", true},
+                               {"durationMs", 41200},
+                               {"toolCount", 6},
+                               {"inputTokens", 18234},
+                               {"outputTokens", 2710},
+                               {"changes", "2 files · +19 −4"},
+                               {"verifyStatus", "passed"},
+                               {"next", "Open a pull request"}});
+  for (const std::uint16_t w : {40, 60, 80, 100}) {
+    std::string all;
+    for (std::size_t i = 0; i < journal_rows::journal_rows(m, w).size(); ++i) {
+      const std::string text = row_text(m, w, i);
+      all += text + "\n";
+      EXPECT_FALSE(text.ends_with("·")) << w << ": " << text;
+    }
+    EXPECT_NE(all.find("◇ Read(a.txt)"), std::string::npos) << all;
+    EXPECT_NE(all.find("Read 12 lines"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Read Read"), std::string::npos) << all;
+    EXPECT_NE(all.find("✓ Worked for 41s ·"), std::string::npos) << all;
+  }
 }

@@ -200,11 +200,11 @@ TEST(PromptDock, TopHintOrder) {
   model::AppModel m = dock_model();
   m.running = true;
   m.prompt_queue.resize(1);
-  EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭ Enter queues · Ctrl+Enter send now ─"));
+  EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭ Enter queues · Alt+I send now ─"));
   m.multiline = true;
-  EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭ multiline · Enter ↵ · Ctrl+Enter send ─"));
+  EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭ multiline · Enter ↵ · Alt+Enter send ─"));
   m.clipboard_image_cached = true;
-  EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭ Image in clipboard · ctrl+v to paste ─"));
+  EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭ Image in clipboard · Ctrl+V to paste ─"));
   m.input = "x";
   m.cursor = 1;
   EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭ multiline ·"));
@@ -244,7 +244,7 @@ TEST(PromptDock, WithTheDashboardOpenTheBorderSaysWhereEnterSends) {
     EXPECT_TRUE(row.ends_with("╮")) << width << ": " << row;
   }
   m.multiline = true;
-  EXPECT_TRUE(top(80).starts_with("╭ Shift+Enter → worker · alpha ─")) << top(80);
+  EXPECT_TRUE(top(80).starts_with("╭ Alt+Enter → worker · alpha ─")) << top(80);
   m.multiline = false;
   m.input.clear();
   m.cursor = 0;

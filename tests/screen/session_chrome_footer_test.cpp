@@ -89,9 +89,9 @@ TEST(FooterSpans, StateTableInEveryLocale) {
       {"history", [](model::AppModel& m) { m.history_index = 0; }, " ↑↓:历史  │  Enter:发送  │  Esc:关闭",
        " Up/Down:history  │  Enter:send  │  Esc:close", " ↑↓:履歴  │  Enter:送信  │  Esc:閉じる", " Up/Down Enter Esc"},
       {"draft", [](model::AppModel& m) { m.input = "hi"; },
-       " Enter:发送  │  Ctrl+J/Shift+Enter:换行  │  drag:复制  │  Esc×2:清空",
-       " Enter:send  │  Ctrl+J/Shift+Enter:↵  │  drag:copy  │  Esc×2:clear",
-       " Enter:送信  │  Ctrl+J/Shift+Enter:改行  │  drag:コピー  │  Esc×2:クリア", " Enter  │  Ctrl+J:↵  │  Esc×2"},
+       " Enter:发送  │  Ctrl+J/Alt+Enter:换行  │  drag:复制  │  Esc×2:清空",
+       " Enter:send  │  Ctrl+J/Alt+Enter:↵  │  drag:copy  │  Esc×2:clear",
+       " Enter:送信  │  Ctrl+J/Alt+Enter:改行  │  drag:コピー  │  Esc×2:クリア", " Enter  │  Ctrl+J:↵  │  Esc×2"},
       {"plan", [](model::AppModel& m) { m.route.mode = "plan"; }, " Shift+Tab:mode  │  Ctrl+X:shortcuts",
        " Shift+Tab:mode  │  Ctrl+X:shortcuts", " Shift+Tab:mode  │  Ctrl+X:shortcuts", " Shift+Tab:mode"},
       {"minimal layout", [](model::AppModel&) {}, " Shift+Tab:权限  │  Ctrl+X:快捷键",
@@ -125,7 +125,7 @@ TEST(FooterSpans, LaterStatesAndTheirOrder) {
   m.route.workers_needs_input = 1;
   EXPECT_EQ(footer_text(m), " Shift+Tab:mode  │  Enter:Needs  │  Ctrl+X:shortcuts");
   m.multiline = true;
-  EXPECT_EQ(footer_text(m), " Enter:newline  │  Ctrl/Shift/Alt+Enter:send  │  drag:copy  │  Ctrl+Y:re-copy");
+  EXPECT_EQ(footer_text(m), " Enter:newline  │  Alt+Enter:send  │  drag:copy  │  Ctrl+Y:re-copy");
   // The journal's hints show at every width, never in a narrow form.
   m.journal_focus = true;
   m.width = 34;
@@ -136,9 +136,16 @@ TEST(FooterSpans, LaterStatesAndTheirOrder) {
   // A working parallel worker, then the prompt queue, win over the journal.
   m.worker_rows.resize(1);
   m.worker_rows[0].phase = "Working";
+  // Ctrl+G backgrounds only a running turn: idle it is not offered.
+  EXPECT_EQ(footer_text(m), " click:expand  │  ↗:pane  │  ×:dismiss  │  Ctrl+B:jobs");
+  m.running = true;
   EXPECT_EQ(footer_text(m), " click:expand  │  ↗:pane  │  ×:dismiss  │  Ctrl+B:jobs  │  Ctrl+G:background");
   m.prompt_queue.resize(1);
-  EXPECT_EQ(footer_text(m), " click:Send/cancel  │  Alt+I:send now  │  Ctrl+Backspace:cancel");
+  EXPECT_EQ(footer_text(m), " click:Send/cancel  │  Alt+I:send now  │  Ctrl+H:cancel all");
+  // In a draft Ctrl+H deletes a character: it cancels nothing there.
+  m.set_input_full("more");
+  EXPECT_EQ(footer_text(m), " click:Send/cancel  │  Alt+I:send now");
+  m.set_input_full("");
   m.context_panel_open = true;
   EXPECT_EQ(footer_text(m), " Space:prompt  │  Enter:open  │  Ctrl+X:close context");
 }

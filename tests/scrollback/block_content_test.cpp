@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "render/span_words.hpp"
-#include "scrollback/entry_renderer.hpp"
+#include "support/entry_rows.hpp"
 #include "support/snapshot.hpp"
 
 using scrollback::content::JournalContent;
@@ -39,7 +39,7 @@ std::vector<journal_wrap::JournalVisualLine> rows(std::vector<JournalContent> en
   scrollback::types::RenderCtx ctx;
   ctx.wrap_width = wrap;
   ctx.narrow = narrow;
-  return scrollback::entry_renderer::render_scrollback_typed(std::move(entries), ctx);
+  return test_support::entry_rows(entries, ctx);
 }
 
 // One entry of every kind, as a settled session shows them.

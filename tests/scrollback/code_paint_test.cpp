@@ -113,61 +113,56 @@ TEST_F(CodePaint, HighlightPicksTheSyntaxFromTheToken) {
     }
     return Color::reset();
   };
-  auto py = syn::highlight("def f():", "py", kTestBg);
-  auto by_name = syn::highlight("def f():", "Python", kTestBg);
-  auto none = syn::highlight("def f():", std::nullopt, kTestBg);
-  auto unknown = syn::highlight("def f():", "nope", kTestBg);
-  ASSERT_TRUE(py && by_name && none && unknown);
-  EXPECT_EQ(fg_of(*py, "def"), keyword);
-  EXPECT_EQ(fg_of(*by_name, "def"), keyword) << "a name when no extension matches";
-  EXPECT_NE(fg_of(*none, "def"), keyword) << "no token: the grammar of \"rs\", where def is no keyword";
-  EXPECT_EQ(*none, *unknown);
-  EXPECT_EQ(fg_of(*syn::highlight("fn f() {}", std::nullopt, kTestBg), "fn"), keyword);
+  const auto py = highlight_code_spans("def f():", t(), kTestBg, "py");
+  const auto by_name = highlight_code_spans("def f():", t(), kTestBg, "Python");
+  const auto none = highlight_code_spans("def f():", t(), kTestBg, std::nullopt);
+  const auto unknown = highlight_code_spans("def f():", t(), kTestBg, "nope");
+  EXPECT_EQ(fg_of(py, "def"), keyword);
+  EXPECT_EQ(fg_of(by_name, "def"), keyword) << "a name when no extension matches";
+  EXPECT_NE(fg_of(none, "def"), keyword) << "no token: the grammar of \"rs\", where def is no keyword";
+  EXPECT_EQ(none, unknown);
+  EXPECT_EQ(fg_of(highlight_code_spans("fn f() {}", t(), kTestBg, std::nullopt), "fn"), keyword);
 }
 
 TEST_F(CodePaint, HighlightSpansCarryTheBackgroundAndNoLineBreaks) {
-  auto spans = syn::highlight("let x = 1; // c\r", "rs", kTestBg);
-  ASSERT_TRUE(spans);
-  EXPECT_EQ(text_of(*spans), "let x = 1; // c");
-  for (const auto& s : *spans) {
+  const auto spans = highlight_code_spans("let x = 1; // c\r", t(), kTestBg, "rs");
+  EXPECT_EQ(text_of(spans), "let x = 1; // c");
+  for (const auto& s : spans) {
     EXPECT_EQ(s.style.bg, kTestBg);
     EXPECT_FALSE(s.content.empty());
   }
   // Constructs spanning lines carry across the lines of one call only.
-  auto two = syn::highlight("/* a\nb */ x", "c", kTestBg);
-  ASSERT_TRUE(two);
-  EXPECT_EQ(text_of(*two), "/* ab */ x");
+  const auto two = highlight_code_spans("/* a\nb */ x", t(), kTestBg, "c");
+  EXPECT_EQ(text_of(two), "/* ab */ x");
   auto comment = Color::rgb(0x65, 0x73, 0x7e);
-  EXPECT_EQ(*(*two)[1].style.fg, comment);
-  EXPECT_EQ((*two)[1].content, "b */");
-  auto alone = syn::highlight("b */ x", "c", kTestBg);
-  ASSERT_TRUE(alone);
-  EXPECT_NE(*alone->front().style.fg, comment);
+  ASSERT_GT(two.size(), 1u);
+  EXPECT_EQ(*two[1].style.fg, comment);
+  EXPECT_EQ(two[1].content, "b */");
+  const auto alone = highlight_code_spans("b */ x", t(), kTestBg, "c");
+  EXPECT_NE(*alone.front().style.fg, comment);
 }
 
 TEST_F(CodePaint, HighlightQuantisesAndKeepsFontStyles) {
-  auto heading = syn::highlight("# Title *em*", "md", kTestBg);
-  ASSERT_TRUE(heading);
+  const auto heading = highlight_code_spans("# Title *em*", t(), kTestBg, "md");
   bool bold = false;
-  for (const auto& s : *heading) bold = bold || termui::has(s.style.add_modifier, Modifier::Bold);
+  for (const auto& s : heading) bold = bold || termui::has(s.style.add_modifier, Modifier::Bold);
   EXPECT_TRUE(bold);
 
   theme_quantize::DETECTED = 1;  // sixteen colours: a different cache entry, quantised colours
-  auto sixteen = syn::highlight("# Title *em*", "md", kTestBg);
-  ASSERT_TRUE(sixteen);
-  for (const auto& s : *sixteen) EXPECT_NE(s.style.fg->kind, Color::Kind::Rgb) << s.content;
-  EXPECT_EQ(text_of(*sixteen), text_of(*heading));
+  const auto sixteen = highlight_code_spans("# Title *em*", t(), kTestBg, "md");
+  for (const auto& s : sixteen) EXPECT_NE(s.style.fg->kind, Color::Kind::Rgb) << s.content;
+  EXPECT_EQ(text_of(sixteen), text_of(heading));
 
-  auto other_bg = syn::highlight("# Title *em*", "md", Color::rgb(9, 9, 9));
-  ASSERT_TRUE(other_bg);
-  EXPECT_EQ(other_bg->front().style.bg, Color::rgb(9, 9, 9));
+  const auto other_bg = highlight_code_spans("# Title *em*", t(), Color::rgb(9, 9, 9), "md");
+  EXPECT_EQ(other_bg.front().style.bg, Color::rgb(9, 9, 9));
 }
 
 TEST_F(CodePaint, FailedHighlightingFallsBackToTheTokenizer) {
   const std::string long_line = "let " + std::string(5000, 'a') + " = 1;";
-  EXPECT_FALSE(syn::highlight(long_line, "rs", kTestBg));
-  EXPECT_FALSE(syn::highlight("let x = \"\xff\";", "rs", kTestBg));
-  auto spans = highlight_code_spans(long_line, t(), kTestBg, "rs");
+  const std::string bad_utf8 = "let x = \"\xff\";";
+  EXPECT_EQ(highlight_code_spans(bad_utf8, t(), kTestBg, "rs"), builtin_tokenize(bad_utf8, t(), kTestBg));
+  const auto spans = highlight_code_spans(long_line, t(), kTestBg, "rs");
+  EXPECT_EQ(spans, builtin_tokenize(long_line, t(), kTestBg));
   EXPECT_EQ(entries(spans, kTestBg).front(), (std::pair<std::string, int>{"let", 10}));
   EXPECT_EQ(text_of(spans), long_line);
   EXPECT_EQ(entries(highlight_code_spans("  \t", t(), kTestBg, "rs"), kTestBg), (Entries{{"  \t", 7}}))
@@ -397,7 +392,8 @@ TEST_F(CodePaint, PaintedCodeColoursAsTheReferenceDoes) {
     for (const auto& line : test_support::read_lines(source)) {
       auto& chars = per_line.emplace_back();
       const std::string part = highlighted_part(line);
-      if (part.empty() || !syn::highlight(part, ext, bg)) continue;  // nothing highlighted, or gave up
+      // Nothing highlighted, or the highlighter gave up and the tokenizer painted it.
+      if (part.empty() || highlight_code_spans(part, t(), bg, ext) == builtin_tokenize(part, t(), bg)) continue;
       const termui::Line painted = paint_read_line_lang(line, t(), ext);
       for (const Span& s : painted.spans) {
         EXPECT_EQ(s.style.bg, bg);

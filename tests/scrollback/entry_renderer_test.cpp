@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scrollback/entry_renderer.hpp"
+#include "support/entry_rows.hpp"
 
 using scrollback::content::JournalContent;
 using Kind = JournalContent::Kind;
@@ -12,8 +13,7 @@ std::vector<std::string> texts(std::vector<JournalContent> entries, std::uint16_
   ctx.wrap_width = wrap;
   ctx.narrow = narrow;
   std::vector<std::string> out;
-  for (const auto& row : scrollback::entry_renderer::render_scrollback_typed(std::move(entries), ctx))
-    out.push_back(row.text);
+  for (const auto& row : test_support::entry_rows(entries, ctx)) out.push_back(row.text);
   return out;
 }
 
@@ -45,4 +45,12 @@ TEST(EntryRenderer, UserEntriesAreFramedOutsideTheNarrowLayout) {
   u.lines = {"hello"};
   EXPECT_EQ(texts({u}, 20, false).size(), 3u);
   EXPECT_EQ(texts({u}, 20, true), std::vector<std::string>{"  ❯ hello"});
+}
+
+// A break just after a " · " separator would leave it dangling at the row's
+// end: the separator goes down with the part it introduces.
+TEST(EntryRenderer, SeparatorsGoDownWithTheirPart) {
+  // Content width 13: "one · two · t" fits, so the break falls after "two · ".
+  EXPECT_EQ(texts({notice({"one · two · three"})}, 17, false),
+            (std::vector<std::string>{"   one · two  ", "     · three "}));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/display_width.hpp"
 #include "input/handle_key.hpp"
 #include "model/model.hpp"
 #include "slash/panel_keys.hpp"
@@ -51,12 +52,13 @@ TEST(CommandPalette, ElevenShortcutsThenAtMostEightyCatalogCommands) {
   EXPECT_EQ(m.panel.title, "Command palette");
   EXPECT_EQ(m.panel.tip, "Type to filter · Enter run · Esc close");
   ASSERT_EQ(m.panel.rows.size(), 11u);
-  EXPECT_EQ(m.panel.rows[0], (model::PanelRow{"shortcut:files", "Open file…", "/files", "action", "Actions",
-                                              "insert @path", ""}));
-  EXPECT_EQ(m.panel.rows[3].value, "Ctrl+\\");
+  EXPECT_EQ(m.panel.rows[0],
+            (model::PanelRow{"shortcut:files", "Open file…", "/files", "action", "Actions", "insert @path", ""}));
+  EXPECT_EQ(m.panel.rows[3].value, "Ctrl+B / Ctrl+\\");
   EXPECT_EQ(m.panel.rows[10].id, "shortcut:keys");
 
-  for (int i = 0; i < 100; ++i) m.slash_catalog.push_back({"/cmd" + std::to_string(i), "does " + std::to_string(i), "local"});
+  for (int i = 0; i < 100; ++i)
+    m.slash_catalog.push_back({"/cmd" + std::to_string(i), "does " + std::to_string(i), "local"});
   m.slash_catalog[0].name = "//resume-claude";
   m.open_command_palette();
   ASSERT_EQ(m.panel.rows.size(), 91u);
@@ -126,9 +128,14 @@ TEST(ShortcutsPanel, TwentyReadOnlyRows) {
   EXPECT_EQ(m.panel.subtitle, "session controls");
   EXPECT_EQ(m.panel.tip, "Esc close · /keys full reference");
   ASSERT_EQ(m.panel.rows.size(), 20u);
-  EXPECT_EQ(m.panel.rows[8],
-            (model::PanelRow{"help:8", "Agent Dashboard", "Ctrl+\\ / Ctrl+B · /dashboard", "info", "Keyboard shortcuts", "", ""}));
+  EXPECT_EQ(m.panel.rows[8], (model::PanelRow{"help:8", "Agent Dashboard", "Ctrl+B / Ctrl+\\ · /dashboard", "info",
+                                              "Keyboard shortcuts", "", ""}));
   EXPECT_EQ(m.panel.rows[19].label, "Delete session");
+  // What the mended rows say: the dashboard pins with p, deletion is armed by Delete.
+  EXPECT_EQ(m.panel.rows[10].value, "p (journal focus) / Ctrl+R");
+  EXPECT_EQ(m.panel.rows[19].value, "/delete · resume picker Delete then y");
+  // The panel shows 40 columns of a value: every value fits whole.
+  for (const auto& row : m.panel.rows) EXPECT_LE(selection::str_display_width(row.value), 40u) << row.value;
 }
 
 TEST(PaletteKeys, CtrlPOpensThePaletteAndCtrlXTheShortcutsWithoutTyping) {

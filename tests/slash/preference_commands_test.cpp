@@ -57,40 +57,63 @@ TEST(PreferenceCommands, ChangeTheModelPersistAndAnnounce) {
     const char* payload;  // of "session.prefs"; empty: nothing sent
     nlohmann::json file;  // the preferences file afterwards (null: not written)
   } cases[] = {
-      {"/fullscreen", [](const AppModel& m) { return m.shell_layout == ShellLayout::Standard; },
-       "shell layout → standard", R"({"shellLayout":"standard","source":"/fullscreen"})",
+      {"/fullscreen",
+       [](const AppModel& m) { return m.shell_layout == ShellLayout::Standard; },
+       "shell layout → standard",
+       R"({"shellLayout":"standard","source":"/fullscreen"})",
        {{"shellLayout", "standard"}, {"shell_layout", "standard"}}},
-      {"/minimal", [](const AppModel& m) { return m.shell_layout == ShellLayout::Minimal; }, "shell layout → minimal",
-       R"({"shellLayout":"minimal","source":"/minimal"})", {{"shellLayout", "minimal"}, {"shell_layout", "minimal"}}},
-      {"/shell-layout STANDARD extra", [](const AppModel& m) { return m.shell_layout == ShellLayout::Standard; },
-       "界面密度 · Standard (standard) · 设置可改", R"({"shellLayout":"standard","source":"/shell-layout"})",
+      {"/minimal",
+       [](const AppModel& m) { return m.shell_layout == ShellLayout::Minimal; },
+       "shell layout → minimal",
+       R"({"shellLayout":"minimal","source":"/minimal"})",
+       {{"shellLayout", "minimal"}, {"shell_layout", "minimal"}}},
+      {"/shell-layout STANDARD extra",
+       [](const AppModel& m) { return m.shell_layout == ShellLayout::Standard; },
+       "layout · Standard (standard) · change in settings",
+       R"({"shellLayout":"standard","source":"/shell-layout"})",
        {{"shellLayout", "standard"}, {"shell_layout", "standard"}}},
       {"/shell-layout bogus", [](const AppModel& m) { return m.shell_layout == ShellLayout::Minimal; },
        "shell layout · standard | minimal | console", "", nullptr},
-      {"/tl", [](const AppModel& m) { return m.show_timeline; }, "timeline on · no turns yet",
-       R"({"showTimeline":true,"source":"/timeline"})", {{"showTimeline", true}, {"show_timeline", true}}},
-      {"/timeline off", [](const AppModel& m) { return !m.show_timeline; }, "timeline off · no turns yet",
-       R"({"showTimeline":false,"source":"/timeline"})", {{"showTimeline", false}, {"show_timeline", false}}},
+      {"/tl",
+       [](const AppModel& m) { return m.show_timeline; },
+       "timeline on · no turns yet",
+       R"({"showTimeline":true,"source":"/timeline"})",
+       {{"showTimeline", true}, {"show_timeline", true}}},
+      {"/timeline off",
+       [](const AppModel& m) { return !m.show_timeline; },
+       "timeline off · no turns yet",
+       R"({"showTimeline":false,"source":"/timeline"})",
+       {{"showTimeline", false}, {"show_timeline", false}}},
       {"/timeline maybe", [](const AppModel& m) { return !m.show_timeline; }, "timeline off · no turns yet", "",
        nullptr},
-      {"/snap_prompt", [](const AppModel& m) { return !m.page_flip_on_send; },
-       "page flip off · send keeps scroll position", R"({"pageFlipOnSend":false,"source":"/page-flip"})",
+      {"/snap_prompt",
+       [](const AppModel& m) { return !m.page_flip_on_send; },
+       "page flip off · send keeps scroll position",
+       R"({"pageFlipOnSend":false,"source":"/page-flip"})",
        {{"pageFlipOnSend", false}, {"page_flip_on_send", false}}},
-      {"/timestamps", [](const AppModel& m) { return !m.show_timestamps; }, "timestamps off",
-       R"({"showTimestamps":false,"source":"/timestamps"})", {{"showTimestamps", false}, {"show_timestamps", false}}},
+      {"/timestamps",
+       [](const AppModel& m) { return !m.show_timestamps; },
+       "timestamps off",
+       R"({"showTimestamps":false,"source":"/timestamps"})",
+       {{"showTimestamps", false}, {"show_timestamps", false}}},
       {"/verbose", [](const AppModel& m) { return m.density_verbose && m.density_preset == "verbose"; },
-       "verbose on · Verbose (verbose)",
-       R"({"compact":false,"densityPreset":"verbose","source":"/verbose","verbose":true})", nullptr},
+       "verbose on · Verbose", R"({"compact":false,"densityPreset":"verbose","source":"/verbose","verbose":true})",
+       nullptr},
       {"/density", [](const AppModel& m) { return m.density_preset == "verbose"; },
-       "density · Verbose (verbose) · /density cycles Focused→Reading→Verbose",
+       "density · Verbose · /density cycles Focused→Reading→Verbose",
        R"({"compact":false,"densityPreset":"verbose","source":"/density","verbose":true})", nullptr},
       // The density preset itself stays; only the announcement names one.
-      {"/compact-mode", [](const AppModel& m) { return !m.compact && m.compact_user_set && m.density_preset == "balanced"; },
-       "compact mode off", R"({"compact":false,"densityPreset":"verbose","source":"/compact-mode"})",
+      {"/compact-mode",
+       [](const AppModel& m) { return !m.compact && m.compact_user_set && m.density_preset == "balanced"; },
+       "compact mode off",
+       R"({"compact":false,"densityPreset":"verbose","source":"/compact-mode"})",
        {{"compactUserSet", true}, {"compact_mode", false}}},
-      {"/vim", [](const AppModel& m) { return m.vim_mode; }, "Vim scrollback on · j/k h/l e r", R"({"vimMode":true})",
+      {"/vim",
+       [](const AppModel& m) { return m.vim_mode; },
+       "Vim scrollback on · j/k h/l e r",
+       R"({"vimMode":true})",
        {{"vimMode", true}}},
-      {"/ml", [](const AppModel& m) { return m.multiline; }, "multiline on · Enter newline · Shift/Alt+Enter send",
+      {"/ml", [](const AppModel& m) { return m.multiline; }, "multiline on · Enter newline · Alt+Enter send",
        R"({"multiline":true})", nullptr},
   };
   for (const auto& c : cases) {
@@ -98,9 +121,9 @@ TEST(PreferenceCommands, ChangeTheModelPersistAndAnnounce) {
     const fs::path prefs = dir.root / "pager-ui.json";
     env::ScopedFake fake({{"QUORLE_PAGER_UI_JSON", prefs.string()}});
     AppModel m = session();
-    const std::vector<std::string> expected =
-        std::string_view(c.payload).empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{"session.prefs " + std::string(c.payload)};
+    const std::vector<std::string> expected = std::string_view(c.payload).empty()
+                                                  ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{"session.prefs " + std::string(c.payload)};
     EXPECT_EQ(run(m, c.line), expected) << c.line;
     EXPECT_TRUE(c.changed(m)) << c.line;
     EXPECT_EQ(m.status, c.status) << c.line;
@@ -131,7 +154,7 @@ TEST(PreferenceCommands, ShellLayoutCyclesAndNamesTheLayoutInTheLocale) {
     EXPECT_EQ(layout_metrics::layout_word(m.shell_layout), word);
   }
   run(m, "/layout-mode console");
-  EXPECT_EQ(m.status, "界面密度 · Console (console) · 设置可改");
+  EXPECT_EQ(m.status, "layout · Console (console) · change in settings");
   m.locale = "zh-CN";
   run(m, "/界面密度 minimal");
   EXPECT_EQ(m.status, "界面密度 · 极简 (minimal) · 设置可改");

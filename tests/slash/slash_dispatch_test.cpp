@@ -102,6 +102,12 @@ TEST(SlashDispatch, ForwardedWordsAndTheirRewrites) {
     // What went out, or was refused, comes back with ↑.
     EXPECT_EQ(m.prompt_history, std::vector<std::string>{c.line}) << c.line;
   }
+  // The /delete note names the resume picker's keys as they are.
+  AppModel m = session();
+  run(m, "/delete");
+  ASSERT_EQ(m.blocks.size(), 1u);
+  EXPECT_NE(m.blocks[0].body.find("Resume list: press Delete then y on a Quorle row"), std::string::npos)
+      << m.blocks[0].body;
 }
 
 TEST(SlashDispatch, EchoedWordsStartATurnOrAreAwaited) {
@@ -199,8 +205,8 @@ TEST(SlashDispatch, ResumeWordsMarkTheirListAsRequested) {
 }
 
 TEST(SlashDispatch, ClearAndNewResetTheSession) {
-  for (const auto& [line, raw, status] :
-       {std::tuple{"/new", "/clear", "new session…"}, std::tuple{"/clear now", "/clear now", "journal cleared · new session…"}}) {
+  for (const auto& [line, raw, status] : {std::tuple{"/new", "/clear", "new session…"},
+                                          std::tuple{"/clear now", "/clear now", "journal cleared · new session…"}}) {
     AppModel m = session();
     m.blocks.push_back(model::Block{});
     m.session_id = "s-1";

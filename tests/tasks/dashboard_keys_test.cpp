@@ -465,7 +465,7 @@ TEST(DashboardCompose, EachKindPutsItsLinesOnTheWire) {
   }
 }
 
-// The key the dock names as sending to the row ("Enter", "Shift+Enter" in
+// The key the dock names as sending to the row ("Enter", "Alt+Enter" in
 // multi-line mode) is the one that sends there.
 TEST(DashboardCompose, TheKeyTheDockNamesSendsToTheRow) {
   for (const bool multiline : {false, true}) {
@@ -474,7 +474,7 @@ TEST(DashboardCompose, TheKeyTheDockNamesSendsToTheRow) {
     add_worker(m, "w4", "running");
     select(m, "worker:w4");
     press(m, typed(U"hi"));
-    const KeyEvent send = multiline ? key(Key::Enter, KeyModifiers::Shift) : key(Key::Enter);
+    const KeyEvent send = multiline ? key(Key::Enter, KeyModifiers::Alt) : key(Key::Enter);
     if (multiline) {
       EXPECT_TRUE(press(m, key(Key::Enter)).empty());  // a new line, nothing sent
     }
