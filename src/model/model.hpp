@@ -45,6 +45,7 @@
 #include "scrollback/content.hpp"
 #include "scrollback/row_cache.hpp"
 #include "slash/complete.hpp"
+#include "tasks/bg_task_rows.hpp"
 #include "tasks/model_tasks.hpp"
 #include "termui/rect.hpp"
 
@@ -353,7 +354,7 @@ struct AppModel {
   std::vector<json_value::JsonValue> deferred_panel_opens;  // arrived during a permission request
 
   // --- Tasks, workers, hosts, dashboard and todos --------------------------
-  std::vector<model_tasks::BgTaskChrome> bg_tasks;        // newest last
+  bg_task_rows::BgTaskRows bg_tasks;                      // newest last
   std::unordered_set<std::string> dismissed_bg_task_ids;  // only grows
   std::vector<model_tasks::WorkerPaneRow> worker_rows;
   std::unordered_map<std::string, Instant> worker_first_seen;
