@@ -312,6 +312,7 @@ struct AppModel {
   // the dock only reads this answer, never asks the clipboard itself.
   bool clipboard_image_cached = false;
   ParkedSend parked_send = ParkedSend::None;
+  std::uint64_t dropped_paste_bytes = 0;  // of a paste too large for one event, dropped so far
   std::vector<model_prompt::PromptQueueItem> prompt_queue;
   std::optional<Instant> last_queue_flush_at;
   std::optional<std::string> home_launch_prompt;

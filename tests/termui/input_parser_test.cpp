@@ -124,6 +124,11 @@ TEST(InputParser, PasteFocusAndJunk) {
   std::vector<Event> events;
   p.feed("\x1b[200~\xff\x1b[201~", events);
   EXPECT_EQ(std::get<PasteEvent>(events.at(0)).text, "\uFFFD");
+  // Whole characters are kept; every byte of a surrogate, an overlong form
+  // or a cut sequence becomes one U+FFFD.
+  p.feed("\x1b[200~a\xc3\xa9b\xe2\x82\xac\xf0\x9f\x98\x80\xed\xa0\x80\xc0\xafz\xe2\x82\x1b[201~", events);
+  EXPECT_EQ(std::get<PasteEvent>(events.at(1)).text,
+            "a\u00e9b\u20ac\U0001F600\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDz\uFFFD\uFFFD");
 }
 
 TEST(InputParser, HeldBytesWaitForMoreOrForFlush) {
@@ -187,9 +192,11 @@ TEST(InputParser, AnEndlessPasteIsHandedOnInBoundedParts) {
   p.feed("\x1b[201~k", events);
   std::size_t pasted = 0;
   for (std::size_t i = 0; i + 1 < events.size(); ++i) {
-    const auto& text = std::get<PasteEvent>(events[i]).text;
-    EXPECT_LE(text.size(), InputParser::kMaxPastePart);
-    pasted += text.size();
+    const auto& paste = std::get<PasteEvent>(events[i]);
+    EXPECT_LE(paste.text.size(), InputParser::kMaxPastePart);
+    // Every part says whether the paste goes on, so the last one is known.
+    EXPECT_EQ(paste.more, i + 2 < events.size()) << "part " << i;
+    pasted += paste.text.size();
   }
   EXPECT_EQ(pasted, total);
   EXPECT_EQ(describe(events.back()), "Char(k)");
