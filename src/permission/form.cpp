@@ -207,8 +207,8 @@ std::string_view past_tense(std::string_view action) {
 }  // namespace
 
 const std::vector<FormField>& PendingPermission::form_fields() const {
-  if (!form_fields_) form_fields_ = std::make_shared<const std::vector<FormField>>(build_form(*input));
-  return *form_fields_;
+  if (!form_fields_cache) form_fields_cache = std::make_shared<const std::vector<FormField>>(build_form(*input));
+  return *form_fields_cache;
 }
 
 void initialize_form_defaults(model::AppModel& m, const PendingPermission& p) {

@@ -94,9 +94,9 @@ struct PendingPermission {
            a.always_allow_hint == b.always_allow_hint;
   }
 
- private:
-  // Shared by copies: the fields follow from `input` alone.
-  mutable std::shared_ptr<const std::vector<FormField>> form_fields_;
+  // What form_fields() built, shared by copies: the fields follow from
+  // `input` alone. Public so that a request stays brace-initialisable.
+  mutable std::shared_ptr<const std::vector<FormField>> form_fields_cache{};
 };
 
 // "permission.request": journal block, then active or queued.
