@@ -89,9 +89,11 @@ struct MouseEvent {
   friend constexpr bool operator==(const MouseEvent&, const MouseEvent&) = default;
 };
 
-// Bracketed paste: the text between the markers, valid UTF-8.
+// Bracketed paste: the text between the markers, valid UTF-8. A paste
+// too large for one event comes in parts, all but the last with `more` set.
 struct PasteEvent {
   std::string text;
+  bool more = false;
 
   friend bool operator==(const PasteEvent&, const PasteEvent&) = default;
 };

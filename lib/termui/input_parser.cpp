@@ -44,10 +44,25 @@ std::size_t take_utf8(std::string_view s, char32_t& out) {
   return i == len ? len : 1;
 }
 
+// Well-formed runs are copied as they are (a paste can be megabytes); each
+// byte that starts no well-formed character becomes U+FFFD.
 std::string valid_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) append_utf8(out, decode_utf8(s, i));
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t at = i;
+    if (decode_utf8(s, i) == 0xfffd && i == at + 1) {
+      out.append(s, from, at - from);
+      append_utf8(out, 0xfffd);
+      from = i;
+    }
+  }
+  out.append(s, from, s.size() - from);
   return out;
 }
 
@@ -263,7 +278,7 @@ InputParser::Status InputParser::feed(std::string_view bytes, std::vector<Event>
         paste_.append(buf_, i, buf_.size() - i - keep);
         i = buf_.size() - keep;
         if (paste_.size() >= kMaxPastePart) {
-          out.emplace_back(PasteEvent{valid_utf8(paste_)});
+          out.emplace_back(PasteEvent{valid_utf8(paste_), true});
           paste_.clear();
         }
         break;

@@ -188,7 +188,7 @@ void apply_background_completed(AppModel& m, const Json& p) {
 
   if (restored && !task_id.empty()) {
     // The task came back to the foreground: its row goes, and stays gone.
-    std::erase_if(m.bg_tasks, [&task_id](const BgTaskChrome& r) { return r.task_id == task_id; });
+    m.bg_tasks.erase_if([&task_id](const BgTaskChrome& r) { return r.task_id == task_id; });
     m.dismissed_bg_task_ids.insert(task_id);
     m.clamp_task_switcher_selected();
     m.status = "restored background " + task_id + " to foreground";

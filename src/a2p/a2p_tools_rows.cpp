@@ -6,11 +6,7 @@
 
 namespace a2p_tools_rows {
 
-model_tasks::BgTaskChrome* find_row(model::AppModel& m, std::string_view task_id) {
-  const auto it = std::find_if(m.bg_tasks.begin(), m.bg_tasks.end(),
-                               [task_id](const model_tasks::BgTaskChrome& r) { return r.task_id == task_id; });
-  return it == m.bg_tasks.end() ? nullptr : &*it;
-}
+model_tasks::BgTaskChrome* find_row(model::AppModel& m, std::string_view task_id) { return m.bg_tasks.find(task_id); }
 
 model_tasks::BgTaskChrome& append_row(model::AppModel& m, std::string task_id, std::string kind, std::string title,
                                       std::string detail, std::string state) {

@@ -126,7 +126,8 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       marked = true;
     } else if (auto* paste = std::get_if<termui::PasteEvent>(&*ev)) {
       wheel.apply(m);
-      if (!permission::handle_paste(m, paste->text)) prompt::handle_paste(m, std::move(paste->text));
+      if (!prompt::drop_oversized_paste(m, *paste) && !permission::handle_paste(m, paste->text))
+        prompt::handle_paste(m, std::move(paste->text));
       marked = true;
     } else if (auto* resize = std::get_if<termui::ResizeEvent>(&*ev)) {
       wheel.apply(m);

@@ -46,6 +46,9 @@ int wait_ms(Clock::time_point until, int cap) {
 // How long output is still read once the child has exited: a background job
 // that inherited the pipe may hold it open long after.
 constexpr std::chrono::milliseconds kExitGrace{50};
+// A running job's pipes, and what one poll reads of each at most.
+constexpr int kJobPipeBytes = 1 << 20;
+constexpr std::size_t kJobPollBytes = std::size_t{4} << 20;
 // How often a child that keeps its output open is checked for having exited.
 constexpr int kExitCheckMs = 10;
 
@@ -356,8 +359,13 @@ Job::Job(const std::vector<std::string>& argv, const Options& options) : max_out
   pid_ = sp.pid;
   out_fd_ = sp.out;
   err_fd_ = sp.err;
-  for (int fd : {out_fd_, err_fd_})
-    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (int fd : {out_fd_, err_fd_}) {
+    if (fd < 0) continue;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // What the child writes between two of the caller's passes waits in the
+    // pipe: a small one holds a fast writer to one pipeful per pass.
+    ::fcntl(fd, F_SETPIPE_SZ, kJobPipeBytes);
+  }
 }
 
 Job::~Job() {
@@ -379,10 +387,10 @@ bool Job::poll() {
       forget_group(pid_);
     }
   }
-  char buf[4096];
+  char buf[64 << 10];
   const auto drain = [&](int& fd, std::string& sink, std::size_t& chars) {
     // A bounded amount per call, so a flood cannot hold the caller's loop.
-    for (int reads = 0; fd >= 0 && reads < 64; ++reads) {
+    for (std::size_t taken = 0; fd >= 0 && taken < kJobPollBytes;) {
       const ssize_t got = ::read(fd, buf, sizeof buf);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && errno == EAGAIN) return;
@@ -391,6 +399,7 @@ bool Job::poll() {
         return;
       }
       const std::string_view part(buf, static_cast<std::size_t>(got));
+      taken += part.size();
       chars += count_chars(part);
       sink.append(part.substr(0, max_output_ - std::min(max_output_, sink.size())));
     }

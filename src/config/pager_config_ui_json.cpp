@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <variant>
 
 #include "base/utf8.hpp"
 #include "config/pager_config_files.hpp"
@@ -80,36 +81,98 @@ void put_text_if(json& doc, Keys keys, const std::optional<std::string>& v) {
   if (v && !v->empty()) put(doc, keys, *v);
 }
 
+// Arrays and objects opened inside one another, strings skipped: counted
+// before parsing, which then needs no check per value.
+bool deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return true;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // A document nested deeper than an envelope may be is refused whole: writing
 // it back would take a stack frame and an indent per level.
 json parse_object(std::string_view text) {
-  bool too_deep = false;
-  const json::parser_callback_t depth_check = [&](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        static_cast<std::size_t>(depth) >= protocol::MAX_PAYLOAD_DEPTH)
-      too_deep = true;
-    return !too_deep;
-  };
-  json doc = json::parse(text, depth_check, false);
-  if (too_deep || doc.is_discarded() || !doc.is_object()) return json::value_t::discarded;
+  if (deeper_than(text, protocol::MAX_PAYLOAD_DEPTH)) return json::value_t::discarded;
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return json::value_t::discarded;
   return doc;
 }
 
-UiPrefs prefs_in_file() {
-  UiPrefs prefs;
-  if (auto path = pager_ui_json_path())
-    if (auto text = read_utf8_file(*path)) apply_ui_json(prefs, *text);
-  return prefs;
+SaveResult failure(std::string error) { return SaveResult{false, {}, std::move(error)}; }
+
+// The file a save replaces, read and parsed once: the preferences in it and
+// its other members are both taken from this document.
+struct SaveBase {
+  fs::path path;    // as configured
+  fs::path target;  // the file it finally names
+  json doc = json::object();
+  std::optional<fs::perms> mode;  // the old file's, kept for the new one
+};
+
+std::variant<SaveBase, SaveResult> save_base() {
+  const auto path = pager_ui_json_path();
+  if (!path) return failure("no home for pager-ui.json");
+  // A link is followed to the file it names: the backup and the new file go
+  // beside that file, and the link stays a link.
+  const ResolvedPath target = resolve_links(*path);
+  if (!target.error.empty()) return failure(target.error);
+  std::error_code ec;
+  if (target.path.has_parent_path()) {
+    fs::create_directories(target.path.parent_path(), ec);
+    if (ec) return failure(ec.message());
+  }
+
+  SaveBase base;
+  base.path = *path;
+  base.target = target.path;
+  const FileText file = read_config_file(target.path);
+  using Status = FileText::Status;
+  if (file.status == Status::Unreadable || file.status == Status::NotRegular) {
+    // The user's settings may be fine: leave the file where it is.
+    return failure(*file.problem());
+  }
+  if (file.status != Status::Missing) {
+    const fs::file_status old = fs::status(target.path, ec);
+    if (!ec) base.mode = old.permissions();
+    json parsed = file.status == Status::Read && utf8::valid(file.text) ? parse_object(file.text)
+                                                                        : json(json::value_t::discarded);
+    // Damaged (not a JSON object, too large or too deep): the user's other
+    // settings may be in it, so it is left as it is, never rewritten.
+    if (parsed.is_discarded()) return failure("pager-ui.json is damaged, left as it is");
+    base.doc = std::move(parsed);
+  }
+  return base;
 }
+
+void read_prefs(UiPrefs& p, const json& doc);
+SaveResult write_prefs(SaveBase& base, const UiPrefs& p);
 
 template <typename Set>
 SaveResult persist(Set set) {
-  UiPrefs prefs = prefs_in_file();
+  auto base = save_base();
+  if (auto* failed = std::get_if<SaveResult>(&base)) return *failed;
+  SaveBase& b = std::get<SaveBase>(base);
+  UiPrefs prefs;
+  read_prefs(prefs, b.doc);
   set(prefs);
-  return PagerConfig::save_ui_prefs(prefs);
+  return write_prefs(b, prefs);
 }
-
-SaveResult failure(std::string error) { return SaveResult{false, {}, std::move(error)}; }
 
 // Bytes dump(2) would write, counted without building it and given up past
 // `limit`: a deep document of a few bytes a level grows by its depth on
@@ -136,11 +199,8 @@ std::optional<std::string> file_text_of(const json& doc) {
   return flat;
 }
 
-}  // namespace
-
-void apply_ui_json(UiPrefs& p, std::string_view text) {
-  const json doc = parse_object(text);
-  if (doc.is_discarded()) return;
+// The preferences a document holds, on top of what `p` holds already.
+void read_prefs(UiPrefs& p, const json& doc) {
   last_bool(doc, {"compact_mode", "compact"}, p.compact);
   if (bool_at(doc, "compactUserSet") == true || p.compact) p.compact_user_set = true;
   last_bool(doc, {"vimMode"}, p.vim_mode);
@@ -163,38 +223,9 @@ void apply_ui_json(UiPrefs& p, std::string_view text) {
   last_bool(doc, {"feedback"}, p.feedback);
 }
 
-SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
-  const auto path = pager_ui_json_path();
-  if (!path) return failure("no home for pager-ui.json");
-  // A link is followed to the file it names: the backup and the new file go
-  // beside that file, and the link stays a link.
-  const ResolvedPath target = resolve_links(*path);
-  if (!target.error.empty()) return failure(target.error);
-  std::error_code ec;
-  if (target.path.has_parent_path()) {
-    fs::create_directories(target.path.parent_path(), ec);
-    if (ec) return failure(ec.message());
-  }
-
-  json doc = json::object();
-  std::optional<fs::perms> mode;  // the old file's, kept for the new one
-  const FileText file = read_config_file(target.path);
-  using Status = FileText::Status;
-  if (file.status == Status::Unreadable || file.status == Status::NotRegular) {
-    // The user's settings may be fine: leave the file where it is.
-    return failure(*file.problem());
-  }
-  if (file.status != Status::Missing) {
-    const fs::file_status old = fs::status(target.path, ec);
-    if (!ec) mode = old.permissions();
-    json parsed = file.status == Status::Read && utf8::valid(file.text) ? parse_object(file.text)
-                                                                        : json(json::value_t::discarded);
-    // Damaged (not a JSON object, too large or too deep): the user's other
-    // settings may be in it, so it is left as it is, never rewritten.
-    if (parsed.is_discarded()) return failure("pager-ui.json is damaged, left as it is");
-    doc = std::move(parsed);
-  }
-
+// The preferences set in `p` laid over the document, written in its place.
+SaveResult write_prefs(SaveBase& base, const UiPrefs& p) {
+  json& doc = base.doc;
   if (p.compact) {
     doc["compact_mode"] = *p.compact;
     doc["compactUserSet"] = true;
@@ -222,8 +253,21 @@ SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
   // Object members are kept sorted by key, so the file comes out sorted.
   const std::optional<std::string> out = file_text_of(doc);
   if (!out) return failure("preferences too large to save");
-  if (auto err = replace_file(target.path, *out, mode)) return failure(std::move(*err));
-  return SaveResult{true, *path, {}};
+  if (auto err = replace_file(base.target, *out, base.mode)) return failure(std::move(*err));
+  return SaveResult{true, base.path, {}};
+}
+
+}  // namespace
+
+void apply_ui_json(UiPrefs& p, std::string_view text) {
+  const json doc = parse_object(text);
+  if (!doc.is_discarded()) read_prefs(p, doc);
+}
+
+SaveResult PagerConfig::save_ui_prefs(const UiPrefs& p) {
+  auto base = save_base();
+  if (auto* failed = std::get_if<SaveResult>(&base)) return *failed;
+  return write_prefs(std::get<SaveBase>(base), p);
 }
 
 SaveResult persist_shell_layout(layout_metrics::ShellLayout layout) {

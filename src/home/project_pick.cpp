@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "base/display_width.hpp"
 #include "base/env.hpp"
@@ -47,24 +48,63 @@ std::string directory_label(std::string_view p, std::string_view home) {
   return dir_name(p) + "  " + short_home(p, home);
 }
 
+// The file-system questions one opening of the picker may ask about the
+// resume list: a session's content can name a million paths, and each
+// question is a call into the kernel on the interface thread.
+constexpr std::size_t kMaxRootChecks = 4000;
+// And per session, so that one long session does not use them all.
+constexpr std::size_t kMaxRootChecksPerSession = 256;
+
+// Answers each path once; past the budget every answer is no.
+class RootProbe {
+ public:
+  bool dir(const std::string& p) {
+    return ask(p, [&] { return is_dir(p); });
+  }
+  bool exists(const fs::path& p) {
+    return ask(p.string(), [&] { return entry_exists(p); });
+  }
+  void start_session() { session_left_ = kMaxRootChecksPerSession; }
+  bool exhausted() const { return left_ == 0; }
+  bool cut() const { return cut_; }
+
+ private:
+  template <typename Ask>
+  bool ask(const std::string& p, Ask how) {
+    if (const auto it = known_.find(p); it != known_.end()) return it->second;
+    if (left_ == 0 || session_left_ == 0) {
+      cut_ = true;
+      return false;
+    }
+    --left_;
+    --session_left_;
+    return known_.emplace(p, how()).first->second;
+  }
+
+  std::unordered_map<std::string, bool> known_;
+  std::size_t left_ = kMaxRootChecks;
+  std::size_t session_left_ = kMaxRootChecksPerSession;
+  bool cut_ = false;
+};
+
 // A session file's project: the nearest of four ancestors with a marker.
-std::optional<std::string> marked_ancestor(std::string_view session_path) {
+std::optional<std::string> marked_ancestor(std::string_view session_path, RootProbe& probe) {
   fs::path dir = fs::path(std::string(session_path)).parent_path();
   for (int i = 0; i < 4 && !dir.empty(); ++i) {
     for (const char* marker : {".git", "package.json", "Cargo.toml"})
-      if (entry_exists(dir / marker)) return dir.string();
+      if (probe.exists(dir / marker)) return dir.string();
     if (!dir.has_relative_path()) break;  // the root has no parent
     dir = dir.parent_path();
   }
   return std::nullopt;
 }
 
-std::vector<std::string> candidates(const model::ResumeItem& it) {
+std::vector<std::string> candidates(const model::ResumeItem& it, RootProbe& probe) {
   std::vector<std::string> out;
   if (!it.path.empty()) {
-    if (is_dir(it.path)) {
+    if (probe.dir(it.path)) {
       out.push_back(it.path);
-    } else if (auto root = marked_ancestor(it.path)) {
+    } else if (auto root = marked_ancestor(it.path, probe)) {
       out.push_back(std::move(*root));
     }
   }
@@ -78,7 +118,7 @@ std::vector<std::string> candidates(const model::ResumeItem& it) {
     } else {
       continue;
     }
-    if (is_dir(p)) out.push_back(std::move(p));
+    if (probe.dir(p)) out.push_back(std::move(p));
   }
   return out;
 }
@@ -125,13 +165,16 @@ void ProjectPickState::reset_from(std::string_view cwd, const std::vector<model:
     if (out.size() > kMaxRecentProjects) break;
   }
 
+  RootProbe probe;
   for (const model::ResumeItem& it : resume_items) {
-    if (out.size() >= kMaxRecentProjects + 1) break;
-    for (std::string& c : candidates(it)) {
-      if (!seen.insert(normalize_path(c)).second || !is_dir(c)) continue;
+    if (out.size() >= kMaxRecentProjects + 1 || probe.exhausted()) break;
+    probe.start_session();
+    for (std::string& c : candidates(it, probe)) {
+      if (!seen.insert(normalize_path(c)).second || !probe.dir(c)) continue;
       out.push_back({directory_label(c, home), c, it.when, kDirectoryRow});
     }
   }
+  roots_cut = probe.cut();
 
   out.push_back({"Don't ask me again", "", "Always start in the current directory (reset in pager-ui.json)", kSkipRow});
   out.push_back({"Type a path…", "", "", kTypePathRow});

@@ -41,6 +41,9 @@ struct ProjectPickState {
   std::string typed_path;  // at most 512 characters
   std::size_t selected = 0;
   bool typing = false;  // path-typing mode
+  // The resume list named more paths than one opening checks: some
+  // project roots may be missing.
+  bool roots_cut = false;
 
   // Rebuilds the rows from the working directory, the recent-projects file
   // and the resume entries, and starts afresh.

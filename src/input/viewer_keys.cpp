@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "input/clipboard.hpp"
 #include "input/key_match.hpp"
@@ -14,8 +15,22 @@ namespace {
 using termui::Key;
 using termui::KeyCode;
 
-void scroll_by(model::AppModel& m, int delta) {
-  m.viewer_scroll = static_cast<std::uint16_t>(std::clamp(int{m.viewer_scroll} + delta, 0, 0xffff));
+// Down to the last line at the top, however long the text is.
+void scroll_by(model::AppModel& m, std::ptrdiff_t delta) {
+  const model::Block* b = m.viewer_shown_block();
+  const std::size_t lines = b ? strings::line_count(model::AppModel::viewer_text(*b)) : 0;
+  const std::size_t last = lines > 0 ? lines - 1 : 0;
+  const std::size_t from = std::min(m.viewer_scroll, last);
+  const std::size_t step = static_cast<std::size_t>(delta < 0 ? -delta : delta);
+  m.viewer_scroll = delta < 0 ? from - std::min(from, step) : std::min(last, from + step);
+}
+
+void find(model::AppModel& m, bool forward) {
+  if (forward ? m.viewer_find_next() : m.viewer_find_previous()) {
+    m.status = (forward ? "viewer next · " : "viewer previous · ") + m.viewer_search;
+  } else {
+    m.status = m.viewer_search.empty() ? "viewer search · press /" : "viewer no match · " + m.viewer_search;
+  }
 }
 
 void search_key(model::AppModel& m, const KeyCode& code) {
@@ -97,14 +112,14 @@ void handle_viewer_key(model::AppModel& m, const KeyCode& code) {
     case U'/':
       m.viewer_search.clear();
       m.viewer_search_active = true;
+      m.viewer_found.reset();
       m.status = "viewer search · type query · Enter find";
       return;
     case U'n':
-      if (m.viewer_find_next()) {
-        m.status = "viewer next · " + m.viewer_search;
-      } else {
-        m.status = m.viewer_search.empty() ? "viewer search · press /" : "viewer no match · " + m.viewer_search;
-      }
+      find(m, true);
+      return;
+    case U'N':
+      find(m, false);
       return;
     case U'r':
       m.raw_markdown = !m.raw_markdown;

@@ -111,9 +111,7 @@ JournalContent push_task_tool(const Walk& w, std::size_t i, const Block& b, bool
   const auto [card_head, tally] = classic_telemetry::parse_agent_card(w.dense_at(i));
   classic_telemetry::TallyBits bits = classic_telemetry::parse_tally_bits(tally);
 
-  const auto task = std::find_if(m.bg_tasks.begin(), m.bg_tasks.end(),
-                                 [&b](const model_tasks::BgTaskChrome& t) { return t.task_id == b.id; });
-  if (task != m.bg_tasks.end()) {
+  if (const model_tasks::BgTaskChrome* task = m.bg_tasks.find(b.id)) {
     if ((!bits.tokens || *bits.tokens == 0) && task->tokens && *task->tokens != 0) bits.tokens = task->tokens;
     if (bits.elapsed.empty()) {
       const model::Instant end = task->ended_at.value_or(m.clock.now());

@@ -46,6 +46,7 @@
 #include "scrollback/content.hpp"
 #include "scrollback/row_cache.hpp"
 #include "slash/complete.hpp"
+#include "tasks/bg_task_rows.hpp"
 #include "tasks/model_tasks.hpp"
 #include "termui/rect.hpp"
 
@@ -94,6 +95,18 @@ struct PendingImage {
 };
 
 // One entry of the resume picker.
+// Where the block viewer's last find landed: the line, its place among the
+// lines that hold the search text (from 1) and their number, 0 when none
+// does; counted in a text of `text_size` bytes.
+struct ViewerFind {
+  std::size_t line = 0;
+  std::size_t rank = 0;
+  std::size_t total = 0;
+  std::size_t text_size = 0;
+
+  friend bool operator==(const ViewerFind&, const ViewerFind&) = default;
+};
+
 struct ResumeItem {
   std::string id;
   std::string title;
@@ -196,9 +209,10 @@ struct AppModel {
   std::optional<BlockList> rewind_snapshot;
   std::optional<std::size_t> viewer_block;  // where the block was when the viewer opened
   std::string viewer_block_id;              // the block shown, found again by this id
-  std::uint16_t viewer_scroll = 0;
+  std::size_t viewer_scroll = 0;            // first line shown, at most the last line
   std::string viewer_search;
   bool viewer_search_active = false;
+  std::optional<ViewerFind> viewer_found;  // the last find, until the search is typed again
   bool raw_markdown = false;  // journal `r` and the viewer; outlives the viewer
 
   // --- Status, toast and flash ---------------------------------------------
@@ -308,6 +322,7 @@ struct AppModel {
   // the dock only reads this answer, never asks the clipboard itself.
   bool clipboard_image_cached = false;
   ParkedSend parked_send = ParkedSend::None;
+  std::uint64_t dropped_paste_bytes = 0;  // of a paste too large for one event, dropped so far
   std::vector<model_prompt::PromptQueueItem> prompt_queue;
   std::optional<Instant> last_queue_flush_at;
   std::optional<std::string> home_launch_prompt;
@@ -355,7 +370,7 @@ struct AppModel {
   std::vector<json_value::JsonValue> deferred_panel_opens;  // arrived during a permission request
 
   // --- Tasks, workers, hosts, dashboard and todos --------------------------
-  std::vector<model_tasks::BgTaskChrome> bg_tasks;        // newest last
+  bg_task_rows::BgTaskRows bg_tasks;                      // newest last
   std::unordered_set<std::string> dismissed_bg_task_ids;  // only grows
   std::vector<model_tasks::WorkerPaneRow> worker_rows;
   std::unordered_map<std::string, Instant> worker_first_seen;
@@ -615,7 +630,10 @@ struct AppModel {
   const Block* viewer_shown_block() const;
   // What the viewer shows and searches: the body, or the title when it is blank.
   static std::string_view viewer_text(const Block& b);
+  // The next (or previous) line after (or before) the top one that holds the
+  // search text, round the ends; it becomes the top line. False when none does.
   bool viewer_find_next();
+  bool viewer_find_previous();
   void close_viewer();
 
   // Permission requests (permission/permission.cpp).

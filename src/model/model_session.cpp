@@ -167,6 +167,7 @@ void AppModel::clear_session_state() {
   viewer_scroll = 0;
   viewer_search.clear();
   viewer_search_active = false;
+  viewer_found.reset();
   close_esc_rewind();
   dashboard_open = false;
   dashboard_search_active = false;

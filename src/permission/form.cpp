@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -178,6 +179,24 @@ std::optional<std::string> check_field(const FormField& f, const model::AppModel
   return std::nullopt;
 }
 
+std::vector<FormField> build_form(const Json& input) {
+  std::vector<FormField> out;
+  const Json* schema = a2p_payload::member(input, "requestedSchema");
+  if (!schema || !schema->is_object()) return out;
+  std::unordered_set<std::string_view> required;
+  if (const Json* list = a2p_payload::member(*schema, "required"); list && list->is_array()) {
+    for (const Json& e : *list)
+      if (e.is_string()) required.insert(e.get_ref<const std::string&>());
+  }
+  const Json* props = a2p_payload::member(*schema, "properties");
+  if (!props || !props->is_object()) return out;
+  // The JSON object keeps its keys in byte order: that is the form's order.
+  for (const auto& [name, prop] : props->items()) {
+    if (auto f = build_field(name, prop, required.contains(name))) out.push_back(std::move(*f));
+  }
+  return out;
+}
+
 std::string_view past_tense(std::string_view action) {
   if (action == "accept") return "accepted";
   if (action == "decline") return "declined";
@@ -187,23 +206,9 @@ std::string_view past_tense(std::string_view action) {
 
 }  // namespace
 
-std::vector<FormField> PendingPermission::form_fields() const {
-  std::vector<FormField> out;
-  const Json* schema = a2p_payload::member(*input, "requestedSchema");
-  if (!schema || !schema->is_object()) return out;
-  std::vector<std::string> required;
-  if (const Json* list = a2p_payload::member(*schema, "required"); list && list->is_array()) {
-    for (const Json& e : *list)
-      if (e.is_string()) required.push_back(e.get<std::string>());
-  }
-  const Json* props = a2p_payload::member(*schema, "properties");
-  if (!props || !props->is_object()) return out;
-  // The JSON object keeps its keys in byte order: that is the form's order.
-  for (const auto& [name, prop] : props->items()) {
-    const bool req = std::find(required.begin(), required.end(), name) != required.end();
-    if (auto f = build_field(name, prop, req)) out.push_back(std::move(*f));
-  }
-  return out;
+const std::vector<FormField>& PendingPermission::form_fields() const {
+  if (!form_fields_cache) form_fields_cache = std::make_shared<const std::vector<FormField>>(build_form(*input));
+  return *form_fields_cache;
 }
 
 void initialize_form_defaults(model::AppModel& m, const PendingPermission& p) {

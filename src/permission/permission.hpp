@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,9 +94,18 @@ struct PendingPermission {
   // Selectable rows of the surface for the question at `question_index`.
   std::size_t choice_count(std::size_t question_index) const;
   // The form of an elicitation, fields in name order; empty without a schema.
-  std::vector<FormField> form_fields() const;
+  // Built on first use and kept: a form of thousands of fields is read on
+  // every key and frame. `input` is not changed after that.
+  const std::vector<FormField>& form_fields() const;
 
-  friend bool operator==(const PendingPermission&, const PendingPermission&) = default;
+  friend bool operator==(const PendingPermission& a, const PendingPermission& b) {
+    return a.request_id == b.request_id && a.tool == b.tool && a.summary == b.summary && a.input == b.input &&
+           a.always_allow_hint == b.always_allow_hint;
+  }
+
+  // What form_fields() built, shared by copies: the fields follow from
+  // `input` alone. Public so that a request stays brace-initialisable.
+  mutable std::shared_ptr<const std::vector<FormField>> form_fields_cache{};
 };
 
 // "permission.request": journal block, then active or queued.

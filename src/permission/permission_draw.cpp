@@ -193,7 +193,7 @@ std::string field_value(const model::AppModel& m, const FormField& f, bool curso
 }
 
 void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
-  const std::vector<FormField> fields = m.pending_permission->form_fields();
+  const std::vector<FormField>& fields = m.pending_permission->form_fields();
   const std::size_t F = fields.size();
   const std::size_t cursor = m.permission_cursor;
   const std::size_t start = cursor < F ? std::min(sub0(cursor, 4), sub0(F, kFormWindow)) : sub0(F, kFormWindow);

@@ -305,7 +305,8 @@ void form_edit_key(model::AppModel& m, const KeyEvent& k, const FormField& f, st
 }
 
 std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
-  const std::vector<FormField> fields = m.pending_permission->form_fields();
+  // Not read again once a reply has taken the request out of the model.
+  const std::vector<FormField>& fields = m.pending_permission->form_fields();
   initialize_form_defaults(m, *m.pending_permission);
   const std::size_t n = fields.size();  // Submit is row n, Cancel row n + 1
   const std::size_t c = std::min(m.permission_cursor, n + 1);

@@ -12,7 +12,7 @@ namespace {
 
 void paste_into_form(model::AppModel& m, std::string_view text) {
   const PendingPermission& p = *m.pending_permission;
-  const std::vector<FormField> fields = p.form_fields();
+  const std::vector<FormField>& fields = p.form_fields();
   // Seeded first, or the first key would replace the pasted draft.
   initialize_form_defaults(m, p);
   const std::size_t c = std::min(m.permission_cursor, fields.size() + 1);

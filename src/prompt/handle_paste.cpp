@@ -1,6 +1,7 @@
 #include "prompt/handle_paste.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "prompt/model_prompt.hpp"
 #include "prompt/paste_spill.hpp"
 #include "prompt/path_tokens.hpp"
+#include "termui/input_parser.hpp"
 
 namespace prompt {
 namespace {
@@ -189,7 +191,22 @@ void paste_on_session(model::AppModel& m, const std::string& raw) {
   paste_plain(m, text);
 }
 
+std::string megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
 }  // namespace
+
+bool drop_oversized_paste(model::AppModel& m, const termui::PasteEvent& paste) {
+  if (!paste.more && m.dropped_paste_bytes == 0) return false;
+  m.dropped_paste_bytes += paste.text.size();
+  m.status = "paste too large · " + megabytes(m.dropped_paste_bytes) + (paste.more ? " so far" : "") +
+             " · not inserted (at most " + megabytes(termui::InputParser::kMaxPastePart) + ")";
+  if (!paste.more) m.dropped_paste_bytes = 0;
+  return true;
+}
 
 void handle_paste(model::AppModel& m, std::string text) {
   if (m.pending_permission) return;

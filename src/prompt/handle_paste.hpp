@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "termui/events.hpp"
+
 namespace model {
 struct AppModel;
 }
@@ -14,5 +16,11 @@ namespace prompt {
 // Called by the main loop for every paste; the outcome is a change of the
 // model with a status line (and "panel.action" for configuration blocks).
 void handle_paste(model::AppModel& m, std::string text);
+
+// A paste the terminal hands on in parts is larger than any prompt or
+// field carries (and would be saved, part by part, into the project):
+// every part is dropped, and the status line says how much. True when
+// `paste` was such a part; the loop then hands it nowhere else.
+bool drop_oversized_paste(model::AppModel& m, const termui::PasteEvent& paste);
 
 }  // namespace prompt

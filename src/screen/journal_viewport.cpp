@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "input/scroll_input.hpp"
 #include "model/model.hpp"
+#include "render/span_patch.hpp"
 #include "screen/context_panel.hpp"
 #include "screen/journal_rows.hpp"
 #include "screen/session_chrome.hpp"
@@ -69,26 +70,6 @@ std::optional<std::pair<std::size_t, std::size_t>> selected_range(const selectio
   return std::pair{from, to};
 }
 
-// `out` with the characters [first, second) of `range` patched with `hl`.
-Line patch_range(Line out, std::pair<std::size_t, std::size_t> range, Style hl) {
-  std::vector<Span> spans;
-  std::size_t at = 0;
-  for (const Span& s : out.spans) {
-    const std::size_t n = utf8::char_count(s.content);
-    const std::size_t a = std::clamp(range.first, at, at + n) - at;
-    const std::size_t b = std::clamp(range.second, at, at + n) - at;
-    const std::string_view c = s.content;
-    const std::size_t ba = utf8::byte_offset(c, a);
-    const std::size_t bb = utf8::byte_offset(c, b);
-    if (ba > 0) spans.emplace_back(std::string(c.substr(0, ba)), s.style);
-    if (bb > ba) spans.emplace_back(std::string(c.substr(ba, bb - ba)), s.style.patch(hl));
-    if (bb < c.size()) spans.emplace_back(std::string(c.substr(bb)), s.style);
-    at += n;
-  }
-  out.spans = std::move(spans);
-  return out;
-}
-
 // The row's line with the selected characters (or the whole selected block)
 // laid on the selection background.
 Line overlay(const journal_rows::JournalRow& row, std::optional<std::pair<std::size_t, std::size_t>> range, bool flash,
@@ -98,20 +79,7 @@ Line overlay(const journal_rows::JournalRow& row, std::optional<std::pair<std::s
     out.style = out.style.patch(Style{}.with_bg(flash ? t.accent_dim : t.surface));
   }
   if (!range) return out;
-  return patch_range(std::move(out), *range, Style{}.with_bg(t.selection_bg));
-}
-
-// Every match of the search's needle in the row, reversed so that it shows
-// at any colour level.
-Line mark_matches(Line out, const journal_rows::JournalRow& row, std::string_view needle) {
-  if (needle.empty()) return out;
-  const std::string lower = utf8::ascii_lower(row.text);
-  for (std::size_t at = lower.find(needle); at != std::string::npos; at = lower.find(needle, at + needle.size())) {
-    const std::size_t from = utf8::char_count(std::string_view(lower).substr(0, at));
-    const std::size_t to = from + utf8::char_count(needle);
-    out = patch_range(std::move(out), {from, to}, Style{}.reversed().bold());
-  }
-  return out;
+  return span_patch::patch_range(std::move(out), *range, Style{}.with_bg(t.selection_bg));
 }
 
 // The first row of the selected block that shows the needle, else none.
@@ -354,7 +322,9 @@ void paint_journal_viewport(termui::Frame& frame, model::AppModel& m, Rect area,
     const std::vector<journal_rows::JournalRow> shown = journal_rows::journal_rows(rows, w.first, w.end);
     for (std::size_t i = w.first; i < w.end && i - w.first < shown.size(); ++i) {
       const journal_rows::JournalRow& row = shown[i - w.first];
-      lines.push_back(mark_matches(overlay(row, selected_range(m.journal_selection, i, row), flash, t), row, needle));
+      // Every match reversed, so that it shows at any colour level.
+      lines.push_back(span_patch::mark_matches(overlay(row, selected_range(m.journal_selection, i, row), flash, t),
+                                               row.text, needle, Style{}.reversed().bold()));
     }
     if (total == 0) {
       if (m.resumed_session) {

@@ -74,10 +74,9 @@ void commit_rename(model::AppModel& m) {
       m.begin_awaiting_slash("rename…");
       return;
     case DashboardEntryKind::Background: {
-      const auto task = std::find_if(m.bg_tasks.begin(), m.bg_tasks.end(),
-                                     [&](const auto& t) { return t.task_id == row->key; });
+      model_tasks::BgTaskChrome* task = m.bg_tasks.find(row->key);
       // A hosted session or a task that has gone has no title here to change.
-      if (!row->id.starts_with("bg:") || task == m.bg_tasks.end()) {
+      if (!row->id.starts_with("bg:") || !task) {
         m.status = "rename failed · " + row->key + " not found";
         return;
       }

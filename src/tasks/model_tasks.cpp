@@ -208,15 +208,23 @@ std::string checkpoint_detail(const model_route::RouteStatus& r, bool zh) {
 std::vector<TaskStripItem> AppModel::task_strip_items() const {
   const Instant now = clock.now();
   const bool zh = locale_is_zh(locale);
-  std::vector<TaskStripItem> items;
-  std::unordered_set<std::string> emitted;
-  const auto hidden = [&](const std::string& id) {
-    return dismissed_bg_task_ids.contains(id) || emitted.contains(id);
+  const auto shown = [&](const BgTaskChrome& row) {
+    return !row.dismissed && !dismissed_bg_task_ids.contains(row.task_id) && !finished_long_ago(row, now);
   };
+  std::vector<TaskStripItem> items;
+  items.reserve(bg_tasks.size() + worker_rows.size() + 4);
+  // Ids taken by an item: a task's row is found by its id, the few others
+  // are kept here.
+  std::unordered_set<std::string> emitted;
+  const auto taken = [&](const std::string& id) {
+    const BgTaskChrome* row = bg_tasks.find(id);
+    return (row && shown(*row)) || emitted.contains(id);
+  };
+  const auto emit = [&](const std::string& id) { emitted.insert(id); };
+  const auto hidden = [&](const std::string& id) { return dismissed_bg_task_ids.contains(id) || taken(id); };
 
   for (const BgTaskChrome& row : bg_tasks) {
-    if (row.dismissed || dismissed_bg_task_ids.contains(row.task_id) || finished_long_ago(row, now)) continue;
-    emitted.insert(row.task_id);
+    if (!shown(row)) continue;
     TaskStripItem item;
     item.id = row.task_id;
     item.kind = row.kind;
@@ -236,7 +244,7 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
     std::string id = worker_id(w);
     if (hidden(id)) continue;
     const auto seen = worker_first_seen.find(id);
-    emitted.insert(id);
+    emit(id);
     const Instant since = seen == worker_first_seen.end() ? now : seen->second;
     items.push_back(worker_item(w, std::move(id), classic_telemetry::format_duration_instant(since, now)));
   }
@@ -255,7 +263,7 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
         item.progress_done = route.goal_evidence;
       }
       item.state = route.goal_status;
-      emitted.insert(id);
+      emit(id);
       item.id = std::move(id);
       items.push_back(std::move(item));
     }
@@ -273,7 +281,7 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
       item.progress_done = route.loop_runs;
       item.progress_total = route.loop_max_runs;
       item.state = route.loop_status;
-      emitted.insert(id);
+      emit(id);
       item.id = std::move(id);
       items.push_back(std::move(item));
     }
@@ -287,12 +295,12 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
     item.title = (zh ? "检查点 · " : "Checkpoint · ") + model_tasks::checkpoint_kind_label(kind, locale);
     item.detail = checkpoint_detail(route, zh);
     item.state = kind;
-    emitted.insert(item.id);
+    emit(item.id);
     items.push_back(std::move(item));
   }
 
   // The queue cannot be hidden: only an id already taken skips it.
-  if (!prompt_queue.empty() && !emitted.contains("prompt-queue")) {
+  if (!prompt_queue.empty() && !taken("prompt-queue")) {
     const auto n = static_cast<std::uint32_t>(prompt_queue.size());
     TaskStripItem item;
     item.id = "prompt-queue";
@@ -304,16 +312,22 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
     items.push_back(std::move(item));
   }
 
-  std::stable_sort(items.begin(), items.end(), [](const TaskStripItem& a, const TaskStripItem& b) {
-    return model_tasks::task_strip_sort_key(a) < model_tasks::task_strip_sort_key(b);
-  });
-  return items;
+  // Each key is made once: thousands of tasks sort in a few milliseconds.
+  using Key = std::pair<decltype(model_tasks::task_strip_sort_key(items.front())), std::size_t>;
+  std::vector<Key> keys;
+  keys.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(model_tasks::task_strip_sort_key(items[i]), i);
+  std::sort(keys.begin(), keys.end());  // the index keeps equal keys in order
+  std::vector<TaskStripItem> sorted;
+  sorted.reserve(items.size());
+  for (const Key& k : keys) sorted.push_back(std::move(items[k.second]));
+  return sorted;
 }
 
 bool AppModel::prune_task_strip_rows() {
   const Instant now = clock.now();
   const std::size_t erased =
-      std::erase_if(bg_tasks, [now](const BgTaskChrome& row) { return row.dismissed || finished_long_ago(row, now); });
+      bg_tasks.erase_if([now](const BgTaskChrome& row) { return row.dismissed || finished_long_ago(row, now); });
 
   // A worker that stops being live starts a fresh clock when it comes back.
   std::unordered_set<std::string> live;
@@ -330,9 +344,7 @@ bool AppModel::prune_task_strip_rows() {
 bool AppModel::dismiss_bg_task(std::string_view task_id) {
   dismissed_bg_task_ids.emplace(task_id);
   bool live = false;
-  const auto row = std::find_if(bg_tasks.begin(), bg_tasks.end(),
-                                [task_id](const BgTaskChrome& r) { return r.task_id == task_id; });
-  if (row != bg_tasks.end()) {
+  if (BgTaskChrome* row = bg_tasks.find(task_id)) {
     live = !row->dismissed && row->kind == "background" && equals_any(row->state, {"running", "permission"});
     row->dismissed = true;
   }

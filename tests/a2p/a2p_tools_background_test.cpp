@@ -124,7 +124,7 @@ TEST_F(BackgroundEvents, DefaultIdsNeverLandOnAnotherTask) {
 
   // With "x" gone, the next count would be 3 again, which is taken.
   m.apply_a2p("background.task.completed", {{"taskId", "bg-3"}, {"ok", true}});
-  std::erase_if(m.bg_tasks, [](const BgTaskChrome& r) { return r.task_id == "x"; });
+  m.bg_tasks.erase_if([](const BgTaskChrome& r) { return r.task_id == "x"; });
   m.apply_a2p("background.task.started", json::object());
   EXPECT_EQ(m.bg_tasks.size(), 3u);
   EXPECT_EQ(row("bg-3")->state, "completed");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,7 @@
 #include "scrollback/code_paint.hpp"
 #include "support/files.hpp"
 #include "support/model_fixture.hpp"
+#include "termui/input_parser.hpp"
 #include "termui/test_backend.hpp"
 
 using namespace std::chrono_literals;
@@ -238,6 +240,27 @@ TEST_F(Loop, ABracketedPasteOf20000LinesIsKeptWholeInItsSpillFile) {
   ASSERT_EQ(m.input.rfind("@.quorle/pastes/p", 0), 0u) << m.input.substr(0, 80);
   const std::string saved = test_support::read_file(dir.root / m.input.substr(1, m.input.size() - 2));
   EXPECT_EQ(saved, strings::replace_all(text, "\r\n", "\n"));
+}
+
+TEST_F(Loop, APasteTooLargeForOneEventIsDroppedWholeAndSaysSo) {
+  test_support::TempDir dir;
+  m.cwd = std::filesystem::canonical(dir.root).string();
+  // Parts as the terminal hands on a paste past its part size.
+  const std::string part(termui::InputParser::kMaxPastePart, 'A');
+  const std::string head = "data:image/png;base64,";
+  term.batches = {{termui::PasteEvent{head + part.substr(head.size()), true}, termui::PasteEvent{part, true}},
+                  {termui::PasteEvent{part}},
+                  {termui::PasteEvent{"after"}},
+                  {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  // Nothing of it in the draft or in the project: the paste after it is taken as usual.
+  EXPECT_EQ(m.input, "after");
+  EXPECT_FALSE(std::filesystem::exists(dir.root / ".quorle"));
+  const auto drawn = [&](const std::string& status) {
+    return std::find(term.statuses_drawn.begin(), term.statuses_drawn.end(), status) != term.statuses_drawn.end();
+  };
+  EXPECT_TRUE(drawn("paste too large · 33.6 MB so far · not inserted (at most 16.8 MB)"));
+  EXPECT_TRUE(drawn("paste too large · 50.3 MB · not inserted (at most 16.8 MB)"));
 }
 
 TEST_F(Loop, KeysAreReadBetweenSlicesOfAnEngineBacklog) {

@@ -447,6 +447,13 @@ TEST(PagerUiJsonWrite, TooDeepOrTooLargeFilesAreDamagedAndLeftAlone) {
       {"10,000 deep", nested(10'000), false},
       {"100,000 deep", nested(100'000), false},
       {"over 1 MiB", big, false},
+      // Brackets inside strings are text, an escaped quote included.
+      {"brackets in a string", R"({"theme": "deep", "s": ")" + std::string(300, '[') + R"("})", true},
+      {"after an escaped quote", R"({"theme": "deep", "s": "\"[)" + std::string(300, '[') + R"("})", true},
+      {"closers in a string",
+       R"({"theme": "deep", "s": ")" + std::string(200, ']') + R"(", "u": )" + std::string(126, '[') +
+           std::string(126, ']') + "}",
+       false},
   };
   for (const auto& c : cases) {
     Home home;

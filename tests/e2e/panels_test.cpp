@@ -50,6 +50,44 @@ TEST_F(Panels, TheViewerFindsAWordCopiesItsBlockAndCloses) {
   quit(s);
 }
 
+TEST_F(Panels, TheViewersFindCountsStepsBothWaysAndSaysWhenNothingMatches) {
+  Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+                a2p("user.message", R"({"promptId":"p1","text":"list the fruit"})") +
+                a2p("assistant.final", R"({"text":"apple line\nbanana line\nthe kiwi line\nlast line"})"),
+            "--session");
+  ASSERT_TRUE(s.wait_screen("last line")) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen("scrollback")) << s.screen();
+  s.keys("Down Down Down Enter");
+  ASSERT_TRUE(s.wait_screen("n/N next/prev")) << s.screen();
+  const auto top_line_is = [&](const std::string& line) {
+    return s.wait([&] {
+      const std::string sc = s.screen();
+      const std::size_t border = sc.find("┌");
+      const std::size_t first = sc.find("│", border);
+      return border != std::string::npos && sc.compare(first + std::string("│").size(), line.size(), line) == 0;
+    });
+  };
+  s.keys("/ LINE Enter");  // every line holds it: the one after the top
+  ASSERT_TRUE(s.wait_screen("· /LINE  · 2/4")) << s.screen();
+  EXPECT_TRUE(top_line_is("banana line")) << s.screen();
+  s.keys("N");
+  ASSERT_TRUE(s.wait_screen("· /LINE  · 1/4")) << s.screen();
+  EXPECT_TRUE(top_line_is("apple line")) << s.screen();
+  s.keys("N");  // round the top to the end
+  ASSERT_TRUE(s.wait_screen("· /LINE  · 4/4")) << s.screen();
+  EXPECT_TRUE(top_line_is("last line")) << s.screen();
+  EXPECT_TRUE(s.wait_screen("viewer previous · LINE")) << s.screen();
+
+  s.keys("/ pear Enter");
+  ASSERT_TRUE(s.wait_screen("· /pear  · no match")) << s.screen();
+  EXPECT_TRUE(s.wait_screen("viewer no match · pear")) << s.screen();
+  EXPECT_TRUE(top_line_is("last line")) << s.screen();  // the view stays where it was
+  s.keys("q");
+  ASSERT_TRUE(s.wait([&] { return s.screen().find("n/N next/prev") == std::string::npos; })) << s.screen();
+  quit(s);
+}
+
 TEST_F(Panels, ASettingsRowIsEditedInPlace) {
   Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
                 a2p("panel.open", R"({"id":"settings","title":"Settings","rows":[)"

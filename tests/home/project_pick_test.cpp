@@ -132,6 +132,45 @@ TEST(ProjectPick, RowsFromCwdRecentsAndResumeRoots) {
   EXPECT_EQ(s.rows[0].path, "");
 }
 
+TEST(ProjectPick, AResumeListFullOfPathsIsCheckedOnlySoFar) {
+  Home h;
+  const std::string app = h.mkdir("app");
+  const std::string early = h.mkdir("early");
+  const std::string late = h.mkdir("late");
+  const std::string last = h.mkdir("last");
+  // Sessions whose content names more paths than are checked, none of them there.
+  const auto missing = [&](int session) {
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+      text += h.dir.str() + "/gone-" + std::to_string(session) + "-" + std::to_string(i) + " ";
+    return text;
+  };
+  model::AppModel m = frozen_model();
+  m.cwd = app;
+  m.resume_items.resize(20);
+  m.resume_items[0].search_text = early + " " + missing(0) + late;  // late is past this session's share
+  for (int i = 1; i < 19; ++i) m.resume_items[i].search_text = missing(i);
+  m.resume_items[19].search_text = last;  // after the whole budget
+  m.show_project_pick();
+  EXPECT_EQ(labels(m.project_pick),
+            (std::vector<std::string>{
+                app + "  (current) | ",
+                "early  " + early + " | ",
+                "Don't ask me again | Always start in the current directory (reset in pager-ui.json)",
+                "Type a path… | ",
+            }));
+  EXPECT_EQ(m.status,
+            "↑↓ navigate · y/Enter submit · z type path · Esc back · too many paths in the sessions: not all checked");
+
+  // A path named again and again is one question; a list within the budget says nothing.
+  m.resume_items.assign(1, {});
+  for (int i = 0; i < 1000; ++i) m.resume_items[0].search_text += h.dir.str() + "/gone ";
+  m.resume_items[0].search_text += late;
+  m.show_project_pick();
+  EXPECT_EQ(m.project_pick.rows[1].path, late);
+  EXPECT_EQ(m.status, "↑↓ navigate · y/Enter submit · z type path · Esc back");
+}
+
 TEST(ProjectPick, RecentFileKeepsTwelveNewestFirstAndNeverReplacesWhatItCannotRead) {
   Home h;
   json projects = json::array();

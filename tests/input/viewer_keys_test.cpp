@@ -55,6 +55,11 @@ TEST(ViewerKeys, SearchTypingFindingAndNext) {
   EXPECT_EQ(m.status, "viewer next · Nee");
   keys(m, {ch('n')});  // round to the top
   EXPECT_EQ(m.viewer_scroll, 1);
+  keys(m, {ch('N')});  // and back round the top to the end
+  EXPECT_EQ(m.viewer_scroll, 3);
+  EXPECT_EQ(m.status, "viewer previous · Nee");
+  keys(m, {ch('N')});
+  EXPECT_EQ(m.viewer_scroll, 1);
 
   keys(m, {ch('/'), ch('q'), Key::Esc});
   EXPECT_EQ(m.status, "viewer search cancelled");
@@ -69,10 +74,9 @@ TEST(ViewerKeys, ScrollRawAndClose) {
   keys(m, {Key::Up, ch('k')});
   EXPECT_EQ(m.viewer_scroll, 0);
   keys(m, {Key::PageDown, ch('j')});
-  EXPECT_EQ(m.viewer_scroll, 11);  // not bounded by the text
-  m.viewer_scroll = 65530;
-  keys(m, {Key::PageDown});
-  EXPECT_EQ(m.viewer_scroll, 65535);
+  EXPECT_EQ(m.viewer_scroll, 3);  // the last line stays in view
+  keys(m, {Key::Up});
+  EXPECT_EQ(m.viewer_scroll, 2);
   keys(m, {ch('r')});
   EXPECT_TRUE(m.raw_markdown);
   EXPECT_EQ(m.status, "raw Markdown");
@@ -85,6 +89,24 @@ TEST(ViewerKeys, ScrollRawAndClose) {
   EXPECT_FALSE(m.viewer_block);
   EXPECT_EQ(m.selected, 1u);
   EXPECT_TRUE(m.raw_markdown);  // outlives the viewer
+}
+
+TEST(ViewerKeys, ScrollReachesLinesPast65535) {
+  AppModel m = frozen_model();
+  std::string body;
+  for (int i = 0; i < 70'000; ++i) body += "line " + std::to_string(i) + "\n";
+  m.blocks = {journal_fixture::assistant("a1", std::move(body))};
+  m.selected = 0;
+  m.open_selected_viewer();
+  m.viewer_scroll = 65'530;
+  keys(m, {Key::PageDown, ch('j')});
+  EXPECT_EQ(m.viewer_scroll, 65'541u);
+  m.viewer_scroll = 69'995;
+  keys(m, {Key::PageDown});
+  EXPECT_EQ(m.viewer_scroll, 69'999u);  // the last line
+  m.viewer_scroll = 80'000;             // the block shrank under the viewer
+  keys(m, {Key::Up});
+  EXPECT_EQ(m.viewer_scroll, 69'998u);
 }
 
 TEST(ViewerKeys, YCopiesTheBlockItOpened) {

@@ -29,7 +29,7 @@ model::AppModel with_form(json properties, json required = json::array()) {
 }
 
 FormField field(const model::AppModel& m, const std::string& name) {
-  for (FormField& f : m.pending_permission->form_fields())
+  for (const FormField& f : m.pending_permission->form_fields())
     if (f.name == name) return f;
   ADD_FAILURE() << "no field " << name;
   return {};

@@ -79,3 +79,56 @@ TEST(ViewerScreen, TheStatusShowsUnderTheTitleAndFades) {
     EXPECT_FALSE(shows(draw())) << static_cast<int>(screen);
   }
 }
+
+namespace {
+
+bool reversed_at(const PaintSnapshot& s, std::uint16_t x, std::uint16_t y) {
+  return s.style_at(x, y).find("reversed") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(ViewerScreen, FindMarksEveryMatchInViewAndSaysWhereItLanded) {
+  AppModel m = frozen_model();
+  m.blocks = {journal_fixture::assistant("a1", "one kiwi\nno fruit\nKIWI and kiwi\n")};
+  m.selected = 0;
+  m.open_selected_viewer();
+  m.raw_markdown = true;
+  m.viewer_search = "kiwi";
+  ASSERT_TRUE(m.viewer_find_next());  // from the top line to the next: line 2
+  ASSERT_TRUE(m.viewer_find_next());  // round to line 0
+  m.status = "viewer next · kiwi";
+  PaintSnapshot s = paint_frame(40, 8, [&](termui::Frame& f) { viewer_screen::draw(f, m); });
+  EXPECT_EQ(trimmed_row(s, 0), "  answer  · raw  · /kiwi  · 1/2");
+  EXPECT_EQ(trimmed_row(s, 1), "  viewer next · kiwi");  // what the keys report, which the viewer would cover
+  EXPECT_EQ(trimmed_row(s, 3), "│one kiwi                              │");
+  EXPECT_EQ(trimmed_row(s, 5), "│KIWI and kiwi                         │");
+  // Each match, in either case; the line the find landed on stands out.
+  const auto on_background = [&](std::uint16_t x, std::uint16_t y) {
+    return s.style_at(x, y).find("bg=") != std::string::npos;
+  };
+  for (std::uint16_t x : {5, 8}) EXPECT_TRUE(on_background(x, 3)) << x;
+  for (std::uint16_t x : {4, 9}) EXPECT_FALSE(on_background(x, 3) || reversed_at(s, x, 3)) << x;
+  for (std::uint16_t x : {1, 4, 10, 13}) EXPECT_TRUE(reversed_at(s, x, 5)) << x;
+  for (std::uint16_t x : {5, 9, 14}) EXPECT_FALSE(reversed_at(s, x, 5)) << x;
+
+  m.viewer_search = "pear";
+  EXPECT_FALSE(m.viewer_find_next());
+  s = paint_frame(40, 8, [&](termui::Frame& f) { viewer_screen::draw(f, m); });
+  EXPECT_EQ(trimmed_row(s, 0), "  answer  · raw  · /pear  · no match");
+  for (std::uint16_t x = 1; x < 39; ++x) EXPECT_FALSE(reversed_at(s, x, 3)) << x;
+}
+
+TEST(ViewerScreen, ShowsLinesPast65535) {
+  AppModel m = frozen_model();
+  std::string body = "```\n";  // a fence open from the first line to the last
+  for (int i = 1; i < 70'004; ++i) body += "line " + std::to_string(i) + "\n";
+  m.blocks = {journal_fixture::assistant("a1", std::move(body))};
+  m.selected = 0;
+  m.open_selected_viewer();
+  m.viewer_scroll = 70'000;
+  const PaintSnapshot s = paint_frame(30, 10, [&](termui::Frame& f) { viewer_screen::draw(f, m); });
+  EXPECT_EQ(trimmed_row(s, 3), "││ line 70000                 │");  // still inside the fence
+  EXPECT_EQ(trimmed_row(s, 6), "││ line 70003                 │");
+  EXPECT_EQ(trimmed_row(s, 7), "│                            │");
+}

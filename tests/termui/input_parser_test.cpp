@@ -80,7 +80,7 @@ TEST(InputParser, KeyboardProtocolAndModifyOtherKeys) {
   check({
       {"\x1b[97u\x1b[97;5u", {"Char(a)", "Ctrl+Char(a)"}},
       {"\x1b[99;6u", {"Ctrl+Shift+Char(C)"}},  // Shift shows in the character
-      {"\x1b[97:65;2u", {"Shift+Char(A)"}},   // the shifted key given by the terminal
+      {"\x1b[97:65;2u", {"Shift+Char(A)"}},    // the shifted key given by the terminal
       {"\x1b[49:33;2u", {"Shift+Char(!)"}},
       {"\x1b[13u\x1b[9u\x1b[27u\x1b[127u", {"Enter", "Tab", "Esc", "Backspace"}},
       {"\x1b[9;2u", {"Shift+BackTab"}},
@@ -88,7 +88,7 @@ TEST(InputParser, KeyboardProtocolAndModifyOtherKeys) {
       {"\x1b[97;1:2u\x1b[97;1:3u", {"Char(a) repeat", "Char(a) release"}},
       {"\x1b[1;5:3A\x1b[3;1:2~", {"Ctrl+Up release", "Delete repeat"}},
       {"\x1b[57358u\x1b[57376u\x1b[57399u\x1b[57414u\x1b[57419u", {"CapsLock", "F13", "Char(0)", "Enter", "Up"}},
-      {"\x1b[57441u\x1b[57428u", {}},  // a lone modifier key, a media key
+      {"\x1b[57441u\x1b[57428u", {}},           // a lone modifier key, a media key
       {"\x1b[0u\x1b[55296u\x1b[1114112u", {}},  // no character: dropped
       {"\x1b[27;5;106~\x1b[27;2;13~\x1b[27;3;97~", {"Ctrl+Char(j)", "Shift+Enter", "Alt+Char(a)"}},
       {"\x1b[?1u", {}},  // a reply to a flags query
@@ -117,13 +117,23 @@ TEST(InputParser, PasteFocusAndJunk) {
       {"\x1b[200~\xff\x1b[201~", {"paste 3 bytes"}},
       {"\x1b[201~", {}},
       {"\x1b[I\x1b[O", {"focus gained", "focus lost"}},
-      {"\x1b[99X\x1b[?25h", {}},           // unknown and private sequences are dropped
-      {"\x1b[1;5\x01" "A", {"Ctrl+Char(a)", "Shift+Char(A)"}},  // broken off by a control byte
+      {"\x1b[99X\x1b[?25h", {}},  // unknown and private sequences are dropped
+      {"\x1b[1;5\x01"
+       "A",
+       {"Ctrl+Char(a)", "Shift+Char(A)"}},  // broken off by a control byte
   });
   InputParser p;
   std::vector<Event> events;
   p.feed("\x1b[200~\xff\x1b[201~", events);
   EXPECT_EQ(std::get<PasteEvent>(events.at(0)).text, "\uFFFD");
+  // Whole characters are kept; every byte of a surrogate, an overlong form
+  // or a cut sequence becomes one U+FFFD.
+  p.feed(
+      "\x1b[200~a\xc3\xa9"
+      "b\xe2\x82\xac\xf0\x9f\x98\x80\xed\xa0\x80\xc0\xafz\xe2\x82\x1b[201~",
+      events);
+  EXPECT_EQ(std::get<PasteEvent>(events.at(1)).text,
+            "a\u00e9b\u20ac\U0001F600\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDz\uFFFD\uFFFD");
 }
 
 TEST(InputParser, HeldBytesWaitForMoreOrForFlush) {
@@ -219,9 +229,11 @@ TEST(InputParser, AnEndlessPasteIsHandedOnInBoundedParts) {
   p.feed("\x1b[201~k", events);
   std::size_t pasted = 0;
   for (std::size_t i = 0; i + 1 < events.size(); ++i) {
-    const auto& text = std::get<PasteEvent>(events[i]).text;
-    EXPECT_LE(text.size(), InputParser::kMaxPastePart);
-    pasted += text.size();
+    const auto& paste = std::get<PasteEvent>(events[i]);
+    EXPECT_LE(paste.text.size(), InputParser::kMaxPastePart);
+    // Every part says whether the paste goes on, so the last one is known.
+    EXPECT_EQ(paste.more, i + 2 < events.size()) << "part " << i;
+    pasted += paste.text.size();
   }
   EXPECT_EQ(pasted, total);
   EXPECT_EQ(describe(events.back()), "Char(k)");
@@ -235,8 +247,8 @@ TEST(InputParser, OverlongSequencesAreSkippedToTheirEnd) {
 // Input cut at any point, in any number of pieces, gives the same events.
 TEST(InputParser, PiecesGiveTheSameEventsAsTheWhole) {
   std::string all;
-  for (const char* s : {"a\x1b[1;5A", "\x1b\x1b", "漢", "\x1b[<35;6;5M", "\x1b[M !!", "\x1b[200~big paste ",
-                        "\x1b[20", "0~ inside\x1b[201~", "\x1b[97;5:3u", "\x1bOP", "\x1b\xc3\xa9", "\xff", "\x1b[I"}) {
+  for (const char* s : {"a\x1b[1;5A", "\x1b\x1b", "漢", "\x1b[<35;6;5M", "\x1b[M !!", "\x1b[200~big paste ", "\x1b[20",
+                        "0~ inside\x1b[201~", "\x1b[97;5:3u", "\x1bOP", "\x1b\xc3\xa9", "\xff", "\x1b[I"}) {
     all += s;
   }
   all += "\x1b[" + std::string(300, '1') + "!1m";  // past the length cap, broken inside
