@@ -53,8 +53,8 @@ TEST_F(HomeTest, PickingALanguageTellsTheEngineWhichAnswersWithTexts) {
   ASSERT_TRUE(s.wait_screen("▸ [2]")) << s.screen();
   s.keys("Enter");
   ASSERT_TRUE(s.wait_screen("New session")) << s.screen();
-  EXPECT_NE(s.screen().find("▌ 语言 / Language"), std::string::npos) << s.screen();  // the row used stays lit
-  // Texts chosen by locale switch at once; the menu waits for the engine's.
+  // The row used stays lit, in the language chosen: the pager's own texts switch at once.
+  EXPECT_NE(s.screen().find("▌ Language / 语言"), std::string::npos) << s.screen();
   EXPECT_NE(s.screen().find("type a task, Enter to start"), std::string::npos) << s.screen();
   EXPECT_EQ(actions(s),
             (std::vector<json>{

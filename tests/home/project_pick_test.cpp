@@ -160,7 +160,7 @@ TEST(ProjectPick, AResumeListFullOfPathsIsCheckedOnlySoFar) {
                 "Type a path… | ",
             }));
   EXPECT_EQ(m.status,
-            "↑↓ navigate · y/Enter submit · z type path · Esc back · too many paths in the sessions: not all checked");
+            std::string(project_pick::kListKeys) + " · too many paths in the sessions: not all checked");
 
   // A path named again and again is one question; a list within the budget says nothing.
   m.resume_items.assign(1, {});
@@ -168,7 +168,7 @@ TEST(ProjectPick, AResumeListFullOfPathsIsCheckedOnlySoFar) {
   m.resume_items[0].search_text += late;
   m.show_project_pick();
   EXPECT_EQ(m.project_pick.rows[1].path, late);
-  EXPECT_EQ(m.status, "↑↓ navigate · y/Enter submit · z type path · Esc back");
+  EXPECT_EQ(m.status, project_pick::kListKeys);
 }
 
 TEST(ProjectPick, RecentFileKeepsTwelveNewestFirstAndNeverReplacesWhatItCannotRead) {

@@ -94,7 +94,7 @@ TEST(ViewerKeys, ScrollRawAndClose) {
 TEST(ViewerKeys, ScrollReachesLinesPast65535) {
   AppModel m = frozen_model();
   std::string body;
-  for (int i = 0; i < 70'000; ++i) body += "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 70'000; ++i) body += "-\n";  // short lines: a block holds at most 256 KiB
   m.blocks = {journal_fixture::assistant("a1", std::move(body))};
   m.selected = 0;
   m.open_selected_viewer();

@@ -122,13 +122,14 @@ TEST(ViewerScreen, FindMarksEveryMatchInViewAndSaysWhereItLanded) {
 TEST(ViewerScreen, ShowsLinesPast65535) {
   AppModel m = frozen_model();
   std::string body = "```\n";  // a fence open from the first line to the last
-  for (int i = 1; i < 70'004; ++i) body += "line " + std::to_string(i) + "\n";
+  // Numbered where the view shows them, short elsewhere: a block holds at most 256 KiB.
+  for (int i = 1; i < 70'004; ++i) body += (i >= 69'990 ? "line " + std::to_string(i) : std::string("-")) + "\n";
   m.blocks = {journal_fixture::assistant("a1", std::move(body))};
   m.selected = 0;
   m.open_selected_viewer();
   m.viewer_scroll = 70'000;
   const PaintSnapshot s = paint_frame(30, 10, [&](termui::Frame& f) { viewer_screen::draw(f, m); });
-  EXPECT_EQ(trimmed_row(s, 3), "││ line 70000                 │");  // still inside the fence
-  EXPECT_EQ(trimmed_row(s, 6), "││ line 70003                 │");
+  EXPECT_EQ(trimmed_row(s, 3), "││ line 70000                │");  // still inside the fence
+  EXPECT_EQ(trimmed_row(s, 6), "││ line 70003                │");
   EXPECT_EQ(trimmed_row(s, 7), "│                            │");
 }

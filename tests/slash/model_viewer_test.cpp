@@ -100,7 +100,7 @@ TEST(Viewer, FindsBothWaysAndCountsTheMatches) {
 
 TEST(Viewer, AHitPastLine65535BecomesTheTopLine) {
   std::string body;
-  for (int i = 0; i < 70'000; ++i) body += "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 70'000; ++i) body += "-\n";  // short lines: a block holds at most 256 KiB
   body += "the needle\nafter\n";
   AppModel m = viewing(std::move(body));
   m.viewer_search = "NEEDLE";
