@@ -43,6 +43,18 @@ std::string respond_line(const Session& s) {
   return test_support::without_time_stamp(line);
 }
 
+// A single-choice question, then a multi-select one.
+constexpr const char* kTwoQuestions =
+    R"({"questions":[{"question":"Which language?","options":[{"label":"C++"},{"label":"Rust"}]},)"
+    R"({"question":"Add tests?","multiSelect":true,"options":[{"label":"unit"},{"label":"e2e"}]}]})";
+
+// A session whose engine asks kTwoQuestions under `id`.
+std::string two_questions(const std::string& id) {
+  return std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
+         request(R"({"requestId":")" + id + R"(","tool":"AskUserQuestion","summary":"pick","input":)" +
+                 kTwoQuestions + "}");
+}
+
 }  // namespace
 
 TEST_F(PermissionSurface, WriteRequestShowsItsBoxAndYAllowsIt) {
@@ -177,13 +189,8 @@ TEST_F(PermissionSurface, AFormSubmitsOnlyWhenAcceptIsChosen) {
 }
 
 TEST_F(PermissionSurface, TwoQuestionsAnsweredThroughTheReview) {
-  const std::string input =
-      R"({"questions":[{"question":"Which language?","options":[{"label":"C++"},{"label":"Rust"}]},)"
-      R"({"question":"Add tests?","multiSelect":true,"options":[{"label":"unit"},{"label":"e2e"}]}]})";
-  const std::string script =
-      std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
-      request(R"({"requestId":"q-1","tool":"AskUserQuestion","summary":"pick","input":)" + input + "}");
-  Session s(script, "--session", 160, 30);
+  const std::string input = kTwoQuestions;
+  Session s(two_questions("q-1"), "--session", 160, 30);
   ASSERT_TRUE(s.wait_screen_without("Enter to select · Tab/Arrow keys to navigate", kHeld)) << s.screen();
   s.keys("2");
   ASSERT_TRUE(s.wait_screen("question 2/2 · Enter to select · Tab/Arrow · Esc")) << s.screen();
@@ -204,13 +211,8 @@ TEST_F(PermissionSurface, TwoQuestionsAnsweredThroughTheReview) {
 // Going back from the review shows what the answer holds, and what is
 // ticked on screen then is what is sent.
 TEST_F(PermissionSurface, GoingBackFromTheReviewShowsAndSendsTheTicks) {
-  const std::string input =
-      R"({"questions":[{"question":"Which language?","options":[{"label":"C++"},{"label":"Rust"}]},)"
-      R"({"question":"Add tests?","multiSelect":true,"options":[{"label":"unit"},{"label":"e2e"}]}]})";
-  const std::string script =
-      std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
-      request(R"({"requestId":"q-2","tool":"AskUserQuestion","summary":"pick","input":)" + input + "}");
-  Session s(script, "--session", 160, 30);
+  const std::string input = kTwoQuestions;
+  Session s(two_questions("q-2"), "--session", 160, 30);
   ASSERT_TRUE(s.wait_screen("Which language?")) << s.screen();
   // A key pressed as the box comes up is not an answer: press 2 until it is.
   ASSERT_TRUE(s.wait([&] {
