@@ -97,8 +97,13 @@ BodyLines fit_selected(std::size_t preferred, std::size_t p, std::size_t height,
   while ((out.selected_end == 0 || out.selected_end > height) && start < p) out = build(++start);
   if (out.selected_end > height) {
     const std::size_t drop = out.selected_end - height;
-    out.lines.erase(out.lines.begin(), out.lines.begin() + static_cast<std::ptrdiff_t>(drop));
-    out.row_of_line.erase(out.row_of_line.begin(), out.row_of_line.begin() + static_cast<std::ptrdiff_t>(drop));
+    // A builder that keeps no row targets (the full-screen panel) leaves
+    // row_of_line shorter than the lines.
+    const auto drop_front = [drop](auto& v) {
+      v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(drop, v.size())));
+    };
+    drop_front(out.lines);
+    drop_front(out.row_of_line);
     out.selected_end = height;
   }
   return out;

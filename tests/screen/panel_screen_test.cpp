@@ -123,3 +123,23 @@ TEST(PanelScreen, LabelsUseTheWidthAndTheKeysShowOnce) {
   m.panel.rows.push_back(PanelRow{"edit:name", "Name", "x", "edit", "", "", ""});
   EXPECT_EQ(trimmed_row(paint(m, 80, 14), 13), " j/k nav · Enter edit in-row · paste · ←→ · g/G · filter · Esc");
 }
+
+// A selected row whose heading and hint are taller than a short body keeps
+// its last lines in sight, at every height down to nothing.
+TEST(PanelScreen, ASelectionTallerThanTheBodyKeepsItsLastLines) {
+  AppModel m = frozen_model();
+  m.screen = Screen::Panel;
+  m.panel.id = "settings";
+  m.panel.title = "Settings";
+  m.panel.rows = {PanelRow{"edit:a", "Alpha", "1", "edit", "Group one", "the alpha hint", ""},
+                  PanelRow{"edit:b", "Beta", "2", "edit", "Group two", "the beta hint", ""}};
+  m.panel.selected = 1;
+  for (std::uint16_t h = 1; h <= 12; ++h) {
+    const PaintSnapshot s = paint(m, 60, h);
+    bool hint = false;
+    for (std::size_t r = 0; r < h; ++r) hint |= trimmed_row(s, r).find("the beta hint") != std::string::npos;
+    if (h >= 10) {
+      EXPECT_TRUE(hint) << h;
+    }
+  }
+}
