@@ -135,23 +135,21 @@ void apply_resolved(model::AppModel& m, const Json& payload) {
     touched = true;
   }
   touched |= std::erase_if(m.permission_queue, [&](const PendingPermission& q) { return q.request_id == id; }) > 0;
-  const bool has_block =
-      std::any_of(std::as_const(m.blocks).begin(), std::as_const(m.blocks).end(), [&](const model::Block& b) { return is_request_block(b, id); });
-  if (!touched && !has_block) return;
-
-  settle_request_block(m, id, outcome, reason);
+  // Settling finds the request's block; a resolution that matched nothing
+  // here changes nothing else either.
+  if (!settle_request_block(m, id, outcome, reason) && !touched) return;
   m.promote_next_permission();
   if (outcome == "cancelled" && !m.pending_permission)
     m.status = reason.empty() ? std::string("permission cancelled") : "permission cancelled · " + reason;
 }
 
-void settle_request_block(model::AppModel& m, std::string_view request_id, std::string_view outcome,
+bool settle_request_block(model::AppModel& m, std::string_view request_id, std::string_view outcome,
                           std::string_view reason) {
   // Found through the read-only list: only the block settled takes a new version.
   const model::BlockList& blocks = m.blocks;
-  const auto found =
-      std::find_if(blocks.begin(), blocks.end(), [&](const model::Block& b) { return is_request_block(b, request_id); });
-  if (found == blocks.end()) return;
+  const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                  [&](const model::Block& b) { return is_request_block(b, request_id); });
+  if (found == blocks.end()) return false;
   model::Block* block = &m.blocks[static_cast<std::size_t>(found - blocks.begin())];
   constexpr std::string_view kSep = " · ";
   std::string tool = block->title;
@@ -169,6 +167,7 @@ void settle_request_block(model::AppModel& m, std::string_view request_id, std::
   block->state = 2;
   block->kind = model::BlockKind::System;
   block->tier = 1;
+  return true;
 }
 
 }  // namespace permission

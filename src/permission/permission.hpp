@@ -112,8 +112,9 @@ struct PendingPermission {
 void apply_request(model::AppModel& m, const Json& payload);
 // "permission.resolved": the block rewritten, the next request promoted.
 void apply_resolved(model::AppModel& m, const Json& payload);
-// The request's journal block says how it ended and stops offering keys.
-void settle_request_block(model::AppModel& m, std::string_view request_id, std::string_view outcome,
+// The request's journal block says how it ended and stops offering keys;
+// false when the journal holds no block of the request.
+bool settle_request_block(model::AppModel& m, std::string_view request_id, std::string_view outcome,
                           std::string_view reason = {});
 
 // Every reply operation below takes the active request out and returns its
