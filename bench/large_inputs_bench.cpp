@@ -193,6 +193,22 @@ void BM_TasksKey(benchmark::State& state) {
 }
 BENCHMARK(BM_TasksKey)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The same tasks in the Agent Dashboard (Ctrl+B): one Down key and its frame.
+void BM_DashboardKey(benchmark::State& state) {
+  model::AppModel m = session_model();
+  for (int i = 0; i < state.range(0); ++i) app::dispatch::dispatch(m, "background.task.started", task_started(i));
+  press(m, KeyCode::Char('b'), KeyModifiers::Ctrl);
+  if (!m.dashboard_open) state.SkipWithError("Ctrl+B did not open the dashboard");
+  Screenful s;
+  s.draw(m);
+  for (auto _ : state) {
+    press(m, Key::Down);
+    s.draw(m);
+  }
+  state.counters["selected"] = static_cast<double>(m.dashboard_selected);
+}
+BENCHMARK(BM_DashboardKey)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 // Opening the project picker with 1,000 resumable sessions whose content
 // names 1,100 paths each that do not exist.
 void BM_ProjectPickerOpen(benchmark::State& state) {

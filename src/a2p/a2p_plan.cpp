@@ -68,11 +68,9 @@ void apply_host_roster(model::AppModel& m, const Json& payload) {
   // A new roster reorders the rows: the selection stays on its row, by id.
   const auto before = m.selected_dashboard_entry();
   m.apply_host_roster(payload);
-  if (before) {
-    const auto rows = m.dashboard_nav_entries();
-    const auto at = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == before->id; });
-    if (at != rows.end()) m.dashboard_selected = static_cast<std::size_t>(at - rows.begin());
-  }
+  if (before)
+    if (const auto at = m.find_dashboard_row([&](const auto& r) { return r.id == before->id; }))
+      m.dashboard_selected = *at;
   m.select_dashboard_host(m.attached_host_id);
 }
 

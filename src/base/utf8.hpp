@@ -35,6 +35,8 @@ std::string_view trim_end(std::string_view s);
 
 // Lower-cases A..Z only; every other byte is kept.
 std::string ascii_lower(std::string_view s);
+// ascii_lower(a) compared with ascii_lower(b) (<0, 0, >0), without building either.
+int ascii_lower_compare(std::string_view a, std::string_view b);
 // Lower-cases every character by its Unicode simple case mapping.
 std::string lower(std::string_view s);
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -822,8 +823,9 @@ struct AppModel {
 
   // Tasks strip (tasks/model_tasks.cpp). The items are derived afresh on
   // every call: background tasks, live workers, goal, loop, checkpoint and
-  // the prompt queue, sorted by model_tasks::task_strip_sort_key.
-  std::vector<model_tasks::TaskStripItem> task_strip_items() const;
+  // the prompt queue, sorted by model_tasks::task_strip_sort_key; only the
+  // first `limit` are built, the counts cover them all.
+  model_tasks::TaskStrip task_strip(std::size_t limit = SIZE_MAX) const;
   // Drops dismissed background rows and those finished more than 12 s ago,
   // and keeps the first-seen instants of live workers only; true when a row
   // went (the strip must be redrawn).
@@ -836,8 +838,16 @@ struct AppModel {
 
   // Agent Dashboard rows and selection (tasks/model_dashboard.cpp). The rows
   // are derived afresh, filtered by the search text and sorted;
-  // `dashboard_selected` indexes them as built at the moment of use.
-  std::vector<model_tasks::DashboardNavEntry> dashboard_nav_entries() const;
+  // `dashboard_selected` indexes them as built at the moment of use. Rows
+  // are ranked where they come from and built only when asked for: the
+  // `count` rows from `first`, or every row until `pred` holds.
+  std::vector<model_tasks::DashboardNavEntry> dashboard_nav_entries(std::size_t first = 0,
+                                                                    std::size_t count = SIZE_MAX) const;
+  std::size_t dashboard_row_count() const;
+  // The rows but the background tasks', in order (the pane lists tasks its own way).
+  std::vector<model_tasks::DashboardNavEntry> dashboard_rows_beside_tasks() const;
+  std::optional<std::size_t> find_dashboard_row(
+      const std::function<bool(const model_tasks::DashboardNavEntry&)>& pred) const;
   std::optional<model_tasks::DashboardNavEntry> selected_dashboard_entry() const;
   void clamp_task_switcher_selected();
   // Opens the dashboard on the attached host's row, else the primary row.
@@ -846,8 +856,8 @@ struct AppModel {
   void select_dashboard_host(std::string_view host_id);
   // Leaves search, rename and compose and drops an armed confirmation.
   void clear_dashboard_ui_state();
-  // Where the compose box sends: "reply · primary", "worker · name", ...
-  std::string dashboard_compose_target_label() const;
+  // Where the compose box sends with `row` selected: "reply · primary", "worker · name", ...
+  std::string dashboard_compose_target_label(const std::optional<model_tasks::DashboardNavEntry>& row) const;
   // Pins or unpins the selected row by its id.
   void toggle_dashboard_pin_selected();
   // The Dashboard pane's plain lines, at most 48 (tasks/model_dashboard_pane.cpp).

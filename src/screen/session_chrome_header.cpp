@@ -231,7 +231,7 @@ HeaderLayout layout_header(const model::AppModel& m) {
 
 // The chip counts what the tasks strip lists, so "■ N" and "Tasks N" agree.
 std::string header_dashboard_chip_label(const model::AppModel& m) {
-  const std::size_t count = m.task_strip_items().size();
+  const std::size_t count = m.task_strip(0).total;
   const std::string suffix = m.dashboard_open ? " ▾" : " ›";
   return count > 0 ? "■ " + std::to_string(count) + suffix : "■" + suffix;
 }

@@ -139,7 +139,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
       s.picker_kind == Picker::Completion || s.picker_kind == Picker::EscRewind || permission || m.prompt_queue.empty();
   s.queue = queue_hidden ? 0 : u16(std::min<std::size_t>(m.prompt_queue.size(), 3));
 
-  s.tasks = tasks_strip_paint::requested_rows(m, m.task_strip_items().size());
+  s.tasks = tasks_strip_paint::requested_rows(m, m.task_strip(0).total);
   s.responding = session_chrome::responding_strip_rows(m, w < 40, h);
   s.journal = h < 9 ? 1 : h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : 8;
   if (todo_board_paint::board_has_place(m)) s.todo = u16(todo_board_paint::board_lines(m, h).size());

@@ -51,7 +51,7 @@ bool armed(const model::AppModel& m, std::string_view id) {
 
 void arm(model::AppModel& m, std::string id) { m.dashboard_arm = std::pair{std::move(id), m.clock.now()}; }
 
-std::size_t row_count(const model::AppModel& m) { return m.dashboard_nav_entries().size(); }
+std::size_t row_count(const model::AppModel& m) { return m.dashboard_row_count(); }
 
 // ---- Rename ----
 
@@ -129,7 +129,7 @@ void rename_key(model::AppModel& m, const KeyEvent& k) {
 void toggle_compose(model::AppModel& m) {
   m.dashboard_compose_active = !m.dashboard_compose_active;
   m.journal_focus = false;
-  m.status = m.dashboard_compose_active ? "compose → " + m.dashboard_compose_target_label() +
+  m.status = m.dashboard_compose_active ? "compose → " + m.dashboard_compose_target_label(m.selected_dashboard_entry()) +
                                               " · type then Enter · Ctrl+S send+attach"
                                         : "list · j/k select · Enter open · Tab compose";
 }

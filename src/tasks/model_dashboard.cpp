@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <unordered_map>
 
 #include "a2p/classic_telemetry.hpp"
 #include "base/display_width.hpp"
@@ -52,12 +54,36 @@ std::string_view bucket_words(DashboardStatusBucket bucket) {
 // The query after its two-byte or one-byte prefix, trimmed.
 std::string_view rest_after(std::string_view q, std::size_t prefix) { return utf8::trim(q.substr(prefix)); }
 
-// Kind rank, pinned first, the state group when `by_state`, then the title.
-bool dashboard_less(const DashboardNavEntry& a, const DashboardNavEntry& b, bool by_state) {
-  if (kind_rank(a.kind) != kind_rank(b.kind)) return kind_rank(a.kind) < kind_rank(b.kind);
-  if (a.pinned != b.pinned) return a.pinned;
-  if (by_state && a.status_bucket != b.status_bucket) return a.status_bucket < b.status_bucket;
-  return utf8::ascii_lower(a.title) < utf8::ascii_lower(b.title);
+// The texts of a row the filter reads.
+struct FilterText {
+  std::string_view title, state, detail, key, id, model, peek;
+  DashboardStatusBucket bucket;
+};
+
+bool filter_matches(const FilterText& row, std::string_view query) {
+  const std::string q = utf8::ascii_lower(utf8::trim(query));
+  if (q.empty()) return true;
+  const auto lower = [](std::string_view s) { return utf8::ascii_lower(s); };
+  const auto joined = [](std::initializer_list<std::string_view> texts) {
+    std::string out;
+    for (const std::string_view t : texts) (out += t) += ' ';
+    out.pop_back();
+    return out;
+  };
+  if (q.starts_with("a:")) {
+    const std::string_view rest = rest_after(q, 2);
+    return rest.empty() || contains(lower(row.title), rest) || contains(lower(row.key), rest) ||
+           contains(lower(row.id), rest);
+  }
+  if (q.starts_with("s:")) {
+    const std::string_view rest = rest_after(q, 2);
+    return rest.empty() || contains(lower(row.state), rest) || contains(bucket_words(row.bucket), rest);
+  }
+  if (q.starts_with('#')) {
+    const std::string_view rest = rest_after(q, 1);
+    return rest.empty() || contains(lower(joined({row.title, row.detail, row.key, row.peek})), rest);
+  }
+  return contains(lower(joined({row.title, row.state, row.detail, row.key, row.id, row.model, row.peek})), q);
 }
 
 }  // namespace
@@ -73,32 +99,7 @@ DashboardStatusBucket dashboard_status_bucket(std::string_view state, DashboardE
 }
 
 bool DashboardNavEntry::matches_filter(std::string_view query) const {
-  const std::string q = utf8::ascii_lower(utf8::trim(query));
-  if (q.empty()) return true;
-  const auto lower = [](std::string_view s) { return utf8::ascii_lower(s); };
-  if (q.starts_with("a:")) {
-    const std::string_view rest = rest_after(q, 2);
-    return rest.empty() || contains(lower(title), rest) || contains(lower(key), rest) || contains(lower(id), rest);
-  }
-  if (q.starts_with("s:")) {
-    const std::string_view rest = rest_after(q, 2);
-    return rest.empty() || contains(lower(state), rest) || contains(bucket_words(status_bucket), rest);
-  }
-  if (q.starts_with('#')) {
-    const std::string_view rest = rest_after(q, 1);
-    return rest.empty() || contains(lower(title + " " + detail + " " + key + " " + peek), rest);
-  }
-  return contains(lower(title + " " + state + " " + detail + " " + key + " " + id + " " + model + " " + peek), q);
-}
-
-void sort_dashboard_tree(std::span<DashboardNavEntry> entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const DashboardNavEntry& a, const DashboardNavEntry& b) { return dashboard_less(a, b, true); });
-}
-
-void sort_dashboard_by_name(std::span<DashboardNavEntry> entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const DashboardNavEntry& a, const DashboardNavEntry& b) { return dashboard_less(a, b, false); });
+  return filter_matches({title, state, detail, key, id, model, peek, status_bucket}, query);
 }
 
 }  // namespace model_tasks
@@ -106,6 +107,7 @@ void sort_dashboard_by_name(std::span<DashboardNavEntry> entries) {
 namespace model {
 namespace {
 
+using model_tasks::BgTaskChrome;
 using model_tasks::DashboardEntryKind;
 using model_tasks::DashboardNavEntry;
 using model_tasks::DashboardStatusBucket;
@@ -182,13 +184,94 @@ bool goal_or_loop_shown(std::string_view status) {
   return !status.empty() && !strings::equals_any(status, {"completed", "stopped", "done", "idle", "none"});
 }
 
-}  // namespace
+// A shown background task, and what promoted hosted sessions change of its row.
+struct TaskRow {
+  const BgTaskChrome* task = nullptr;
+  std::string_view host_id;  // the last promoted session's
+  std::string_view title;    // the last non-empty title such a session gave
+  bool host_pinned = false;
+};
 
-std::vector<DashboardNavEntry> AppModel::dashboard_nav_entries() const {
-  const bool zh = locale_is_zh(locale);
-  const Instant now = clock.now();
-  const auto pinned = [this](std::string_view id) { return dashboard_pins.contains(std::string(id)); };
-  std::vector<DashboardNavEntry> rows;
+std::string_view task_title(const TaskRow& r) {
+  if (!r.title.empty()) return r.title;
+  return r.task->title.empty() ? r.task->task_id : r.task->title;
+}
+
+std::string task_detail(const BgTaskChrome& t) {
+  return t.detail.empty() ? t.kind + " · " + t.state : truncate_to_display_width(t.detail, 72);
+}
+
+DashboardNavEntry task_entry(const TaskRow& r, bool pinned, Instant now) {
+  const BgTaskChrome& task = *r.task;
+  DashboardNavEntry e;
+  e.id = "bg:" + task.task_id;
+  e.key = task.task_id;
+  e.title = task_title(r);
+  e.state = task.state;
+  e.session_id = task.session_id;
+  e.host_id = r.host_id.empty() ? std::string(kPromotedPrefix) + task.task_id : std::string(r.host_id);
+  e.detail = e.peek = task_detail(task);
+  e.age = seconds_age(seconds_since(task.started_at, now));
+  e.live = task.state == "running" || task.state == "permission";
+  e.pinned = pinned;
+  e.kind = DashboardEntryKind::Background;
+  e.status_bucket = model_tasks::dashboard_status_bucket(task.state, e.kind);
+  return e;
+}
+
+// One row's place: kind rank, pinned first, the state group (unless sorted
+// by name), the title with ASCII letters case-folded, then arrival order.
+struct Ranked {
+  std::uint8_t kind = 0;
+  bool pinned = false;
+  DashboardStatusBucket bucket{};
+  std::string_view title;
+  std::size_t place = 0;
+  bool task = false;      // a TaskRow; else a built row
+  std::size_t index = 0;  // into the tasks or the built rows
+};
+
+// Every row the filter keeps, ranked; a background task's row is built
+// only when it is asked for, since an engine may run tens of thousands.
+struct DashboardRows {
+  std::vector<DashboardNavEntry> built;
+  std::vector<TaskRow> tasks;
+  std::vector<Ranked> ranked;  // in arrival order until sorted
+  bool by_state = true;
+  Instant now{};
+
+  bool less(const Ranked& a, const Ranked& b) const {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.pinned != b.pinned) return a.pinned;
+    if (by_state && a.bucket != b.bucket) return a.bucket < b.bucket;
+    const int title = utf8::ascii_lower_compare(a.title, b.title);
+    return title != 0 ? title < 0 : a.place < b.place;
+  }
+  // Puts the rows of places [first, end) in order there; with `settled`,
+  // those before `first` already are.
+  void sort(std::size_t first, std::size_t end, bool settled = false) {
+    const auto by = [this](const Ranked& a, const Ranked& b) { return less(a, b); };
+    const auto at = [this](std::size_t i) { return ranked.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (first > 0 && !settled) std::nth_element(ranked.begin(), at(first), ranked.end(), by);
+    if (end == ranked.size())
+      std::sort(at(first), ranked.end(), by);
+    else
+      std::partial_sort(at(first), at(end), ranked.end(), by);
+  }
+  // Each ranked row is built once: a built row is moved out.
+  DashboardNavEntry entry(const Ranked& r) {
+    return r.task ? task_entry(tasks[r.index], r.pinned, now) : std::move(built[r.index]);
+  }
+};
+
+DashboardRows dashboard_rows(const AppModel& m) {
+  const bool zh = locale_is_zh(m.locale);
+  const Instant now = m.clock.now();
+  const auto pinned = [&m](std::string_view id) { return m.dashboard_pins.contains(std::string(id)); };
+  DashboardRows out;
+  out.by_state = !m.dashboard_group_by_name;
+  out.now = now;
+  std::vector<DashboardNavEntry>& rows = out.built;
 
   DashboardNavEntry dispatch;
   dispatch.id = dispatch.key = "dispatch";
@@ -201,50 +284,37 @@ std::vector<DashboardNavEntry> AppModel::dashboard_nav_entries() const {
   rows.push_back(std::move(dispatch));
 
   {
-    const std::string_view state_en = running ? "Working" : hydrating ? "Restoring" : "Idle";
-    const std::string state = zh ? (running ? "进行中" : hydrating ? "恢复中" : "空闲") : std::string(state_en);
-    const std::string model_text = route.model.empty() ? "—" : truncate_to_display_width(route.model, 18);
+    const std::string_view state_en = m.running ? "Working" : m.hydrating ? "Restoring" : "Idle";
+    const std::string state = zh ? (m.running ? "进行中" : m.hydrating ? "恢复中" : "空闲") : std::string(state_en);
+    const std::string model_text = m.route.model.empty() ? "—" : truncate_to_display_width(m.route.model, 18);
     DashboardNavEntry p;
     p.id = "primary";
-    p.key = session_id;
+    p.key = m.session_id;
     p.title = (zh ? "主会话 · " : "primary · ") +
-              (session_id.empty() ? std::string("—") : std::string(utf8::first_chars(session_id, 10)));
+              (m.session_id.empty() ? std::string("—") : std::string(utf8::first_chars(m.session_id, 10)));
     p.state = state;
     p.detail = model_text + " · " + state;
-    p.session_id = session_id;
+    p.session_id = m.session_id;
     p.host_id = "hs_primary";
     p.model = model_text;
-    p.tokens = context_tokens(route);
-    if (turn_started_at) p.age = classic_telemetry::format_duration_instant(*turn_started_at, now);
-    p.peek = primary_peek(*this);
-    p.pinned = pinned("primary") || std::any_of(host_rows.begin(), host_rows.end(), [](const HostRosterRow& h) {
+    p.tokens = context_tokens(m.route);
+    if (m.turn_started_at) p.age = classic_telemetry::format_duration_instant(*m.turn_started_at, now);
+    p.peek = primary_peek(m);
+    p.pinned = pinned("primary") || std::any_of(m.host_rows.begin(), m.host_rows.end(), [](const HostRosterRow& h) {
                  return h.kind == "primary" && h.pinned;
                });
-    p.live = running;
+    p.live = m.running;
     p.kind = DashboardEntryKind::Primary;
     p.status_bucket = model_tasks::dashboard_status_bucket(state_en, DashboardEntryKind::Primary);
     rows.push_back(std::move(p));
   }
 
-  for (const auto& task : bg_tasks) {
-    if (task.dismissed || dismissed_bg_task_ids.contains(task.task_id) || task.state == "dismissed") continue;
-    DashboardNavEntry e;
-    e.id = "bg:" + task.task_id;
-    e.key = task.task_id;
-    e.title = task.title.empty() ? task.task_id : task.title;
-    e.state = task.state;
-    e.session_id = task.session_id;
-    e.host_id = std::string(kPromotedPrefix) + task.task_id;
-    e.detail = e.peek = task.detail.empty() ? task.kind + " · " + task.state : truncate_to_display_width(task.detail, 72);
-    e.age = seconds_age(seconds_since(task.started_at, now));
-    e.live = task.state == "running" || task.state == "permission";
-    e.pinned = pinned(e.id);
-    e.kind = DashboardEntryKind::Background;
-    e.status_bucket = model_tasks::dashboard_status_bucket(task.state, e.kind);
-    rows.push_back(std::move(e));
-  }
+  const std::size_t tasks_before = rows.size();
+  for (const BgTaskChrome& task : m.bg_tasks)
+    if (!task.dismissed && !m.dismissed_bg_task_ids.contains(task.task_id) && task.state != "dismissed")
+      out.tasks.push_back({&task, {}, {}, false});
 
-  for (const auto& w : worker_rows) {
+  for (const auto& w : m.worker_rows) {
     const std::string phase(model_tasks::worker_phase_label(w));
     DashboardNavEntry e;
     e.id = "worker:" + w.name;
@@ -265,37 +335,40 @@ std::vector<DashboardNavEntry> AppModel::dashboard_nav_entries() const {
     rows.push_back(std::move(e));
   }
 
-  if (goal_or_loop_shown(route.goal_status)) {
+  if (goal_or_loop_shown(m.route.goal_status)) {
     DashboardNavEntry e;
     e.id = e.key = "goal";
-    e.title = route.goal_objective.empty() ? std::string(zh ? "目标" : "goal")
-                                           : truncate_to_display_width(route.goal_objective, 40);
-    e.state = route.goal_status;
-    e.detail = "goal · " + route.goal_status;
-    if (route.goal_evidence) e.detail += " · " + std::to_string(*route.goal_evidence) + " ev";
+    e.title = m.route.goal_objective.empty() ? std::string(zh ? "目标" : "goal")
+                                           : truncate_to_display_width(m.route.goal_objective, 40);
+    e.state = m.route.goal_status;
+    e.detail = "goal · " + m.route.goal_status;
+    if (m.route.goal_evidence) e.detail += " · " + std::to_string(*m.route.goal_evidence) + " ev";
     e.peek = e.detail;
     e.pinned = pinned(e.id);
     e.kind = DashboardEntryKind::Goal;
-    e.status_bucket = model_tasks::dashboard_status_bucket(route.goal_status, e.kind);
+    e.status_bucket = model_tasks::dashboard_status_bucket(m.route.goal_status, e.kind);
     rows.push_back(std::move(e));
   }
 
-  if (goal_or_loop_shown(route.loop_status)) {
+  if (goal_or_loop_shown(m.route.loop_status)) {
     DashboardNavEntry e;
     e.id = "loop";
-    e.key = route.loop_id;
-    e.title = !route.loop_name.empty() ? route.loop_name : !route.loop_id.empty() ? route.loop_id : "loop";
-    e.state = route.loop_status;
-    e.detail = e.peek = "loop · " + route.loop_status;
+    e.key = m.route.loop_id;
+    e.title = !m.route.loop_name.empty() ? m.route.loop_name : !m.route.loop_id.empty() ? m.route.loop_id : "loop";
+    e.state = m.route.loop_status;
+    e.detail = e.peek = "loop · " + m.route.loop_status;
     e.pinned = pinned(e.id);
     e.kind = DashboardEntryKind::Loop;
-    e.status_bucket = model_tasks::dashboard_status_bucket(route.loop_status, e.kind);
+    e.status_bucket = model_tasks::dashboard_status_bucket(m.route.loop_status, e.kind);
     rows.push_back(std::move(e));
   }
 
-  // Hosted sessions: a promoted background task folds into its own row.
-  const std::size_t task_rows_end = rows.size();
-  for (const HostRosterRow& h : host_rows) {
+  // Hosted sessions: a promoted background task folds into its own row,
+  // the first shown one of that id.
+  std::unordered_map<std::string_view, std::size_t> first_task;
+  if (std::any_of(m.host_rows.begin(), m.host_rows.end(), [](const HostRosterRow& h) { return h.kind == "promoted_bg"; }))
+    for (std::size_t i = out.tasks.size(); i-- > 0;) first_task[out.tasks[i].task->task_id] = i;
+  for (const HostRosterRow& h : m.host_rows) {
     if (h.host_id == kIdleFold) {
       DashboardNavEntry e;
       e.id = "host:" + h.host_id;
@@ -312,14 +385,11 @@ std::vector<DashboardNavEntry> AppModel::dashboard_nav_entries() const {
     if (h.kind == "primary") continue;
     const std::string key = without_promoted_prefix(h.host_id);
     if (h.kind == "promoted_bg") {
-      const auto task = std::find_if(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(task_rows_end),
-                                     [&key](const DashboardNavEntry& r) {
-                                       return r.kind == DashboardEntryKind::Background && r.key == key;
-                                     });
-      if (task != rows.begin() + static_cast<std::ptrdiff_t>(task_rows_end)) {
-        task->host_id = h.host_id;
-        if (h.pinned) task->pinned = true;
-        if (!h.title.empty()) task->title = h.title;
+      if (const auto at = first_task.find(key); at != first_task.end()) {
+        TaskRow& task = out.tasks[at->second];
+        task.host_id = h.host_id;
+        if (h.pinned) task.host_pinned = true;
+        if (!h.title.empty()) task.title = h.title;
         continue;
       }
     }
@@ -338,23 +408,87 @@ std::vector<DashboardNavEntry> AppModel::dashboard_nav_entries() const {
     rows.push_back(std::move(e));
   }
 
-  if (!utf8::trim(dashboard_search_text).empty())
-    std::erase_if(rows, [this](const DashboardNavEntry& r) { return !r.matches_filter(dashboard_search_text); });
-  if (dashboard_group_by_name)
-    model_tasks::sort_dashboard_by_name(rows);
-  else
-    model_tasks::sort_dashboard_tree(rows);
-  return rows;
+  // Arrival order: the rows before the tasks, the tasks, the rows after.
+  const bool filtered = !utf8::trim(m.dashboard_search_text).empty();
+  const auto add_built = [&](std::size_t i) {
+    const DashboardNavEntry& e = rows[i];
+    if (filtered && !e.matches_filter(m.dashboard_search_text)) return;
+    out.ranked.push_back(
+        {model_tasks::kind_rank(e.kind), e.pinned, e.status_bucket, e.title, out.ranked.size(), false, i});
+  };
+  for (std::size_t i = 0; i < tasks_before; ++i) add_built(i);
+  // Tasks mostly share a few states: the group of the last one is kept.
+  std::string_view bucket_state;
+  DashboardStatusBucket bucket{};
+  for (std::size_t i = 0; i < out.tasks.size(); ++i) {
+    const TaskRow& t = out.tasks[i];
+    const std::string& id = t.task->task_id;
+    const bool pin = t.host_pinned || (!m.dashboard_pins.empty() && pinned("bg:" + id));
+    if (i == 0 || t.task->state != bucket_state) {
+      bucket_state = t.task->state;
+      bucket = model_tasks::dashboard_status_bucket(bucket_state, DashboardEntryKind::Background);
+    }
+    if (filtered) {
+      const std::string detail = task_detail(*t.task);
+      const std::string row_id = "bg:" + id;
+      if (!model_tasks::filter_matches({task_title(t), t.task->state, detail, id, row_id, {}, detail, bucket},
+                                       m.dashboard_search_text))
+        continue;
+    }
+    out.ranked.push_back({model_tasks::kind_rank(DashboardEntryKind::Background), pin, bucket, task_title(t),
+                          out.ranked.size(), true, i});
+  }
+  for (std::size_t i = tasks_before; i < rows.size(); ++i) add_built(i);
+  return out;
+}
+
+}  // namespace
+
+std::vector<DashboardNavEntry> AppModel::dashboard_nav_entries(std::size_t first, std::size_t count) const {
+  DashboardRows rows = dashboard_rows(*this);
+  if (first >= rows.ranked.size()) return {};
+  const std::size_t end = first + std::min(count, rows.ranked.size() - first);
+  rows.sort(first, end);
+  std::vector<DashboardNavEntry> out;
+  out.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i) out.push_back(rows.entry(rows.ranked[i]));
+  return out;
+}
+
+std::size_t AppModel::dashboard_row_count() const { return dashboard_rows(*this).ranked.size(); }
+
+std::vector<DashboardNavEntry> AppModel::dashboard_rows_beside_tasks() const {
+  DashboardRows rows = dashboard_rows(*this);
+  std::erase_if(rows.ranked, [](const Ranked& r) { return r.task; });
+  rows.sort(0, rows.ranked.size());
+  std::vector<DashboardNavEntry> out;
+  out.reserve(rows.ranked.size());
+  for (const Ranked& r : rows.ranked) out.push_back(rows.entry(r));
+  return out;
+}
+
+std::optional<std::size_t> AppModel::find_dashboard_row(
+    const std::function<bool(const DashboardNavEntry&)>& pred) const {
+  DashboardRows rows = dashboard_rows(*this);
+  // The row sought is mostly near the top: order a growing stretch at a time.
+  const std::size_t n = rows.ranked.size();
+  for (std::size_t first = 0, stretch = 64; first < n; first += stretch, stretch *= 8) {
+    const std::size_t end = std::min(n, first + stretch);
+    rows.sort(first, end, true);
+    for (std::size_t i = first; i < end; ++i)
+      if (pred(rows.entry(rows.ranked[i]))) return i;
+  }
+  return std::nullopt;
 }
 
 std::optional<DashboardNavEntry> AppModel::selected_dashboard_entry() const {
-  auto rows = dashboard_nav_entries();
-  if (dashboard_selected >= rows.size()) return std::nullopt;
-  return std::move(rows[dashboard_selected]);
+  auto rows = dashboard_nav_entries(dashboard_selected, 1);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
 }
 
 void AppModel::clamp_task_switcher_selected() {
-  const std::size_t n = dashboard_nav_entries().size();
+  const std::size_t n = dashboard_row_count();
   if (n == 0)
     dashboard_selected = 0;
   else if (dashboard_selected >= n)
@@ -368,25 +502,21 @@ void AppModel::open_task_switcher() {
   todos_pane_open = false;
   dashboard_rename_active = false;
   dashboard_compose_active = false;
-  if (!attached_host_id.empty()) {
+  if (!attached_host_id.empty())
     select_dashboard_host(attached_host_id);
-  } else {
-    const auto rows = dashboard_nav_entries();
-    const auto primary = std::find_if(rows.begin(), rows.end(),
-                                      [](const DashboardNavEntry& r) { return r.kind == DashboardEntryKind::Primary; });
-    dashboard_selected = primary == rows.end() ? 0 : static_cast<std::size_t>(primary - rows.begin());
-  }
+  else
+    dashboard_selected = find_dashboard_row([](const DashboardNavEntry& r) {
+                           return r.kind == DashboardEntryKind::Primary;
+                         }).value_or(0);
   clamp_task_switcher_selected();
 }
 
 void AppModel::select_dashboard_host(std::string_view host_id) {
   if (host_id.empty() || host_id == kIdleFold) return;
-  const auto rows = dashboard_nav_entries();
-  auto at = std::find_if(rows.begin(), rows.end(), [host_id](const DashboardNavEntry& r) { return r.host_id == host_id; });
-  if (at == rows.end() && host_id == "hs_primary")
-    at = std::find_if(rows.begin(), rows.end(),
-                      [](const DashboardNavEntry& r) { return r.kind == DashboardEntryKind::Primary; });
-  if (at != rows.end()) dashboard_selected = static_cast<std::size_t>(at - rows.begin());
+  auto at = find_dashboard_row([host_id](const DashboardNavEntry& r) { return r.host_id == host_id; });
+  if (!at && host_id == "hs_primary")
+    at = find_dashboard_row([](const DashboardNavEntry& r) { return r.kind == DashboardEntryKind::Primary; });
+  if (at) dashboard_selected = *at;
 }
 
 void AppModel::clear_dashboard_ui_state() {
@@ -409,9 +539,8 @@ void AppModel::toggle_dashboard_pin_selected() {
   }
 }
 
-std::string AppModel::dashboard_compose_target_label() const {
+std::string AppModel::dashboard_compose_target_label(const std::optional<DashboardNavEntry>& row) const {
   const bool zh = locale_is_zh(locale);
-  const auto row = selected_dashboard_entry();
   if (!row) return zh ? "主会话" : "primary";
   switch (row->kind) {
     case DashboardEntryKind::Dispatch:

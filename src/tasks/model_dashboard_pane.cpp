@@ -210,8 +210,9 @@ std::vector<std::string> AppModel::tasks_pane_lines() const {
   }
   const std::size_t total = std::max(host_rows.size(), 1 + worker_rows.size() + visible + extra);
 
-  const std::vector<DashboardNavEntry> entries = dashboard_nav_entries();
-  const DashboardNavEntry* chosen = dashboard_selected < entries.size() ? &entries[dashboard_selected] : nullptr;
+  const std::vector<DashboardNavEntry> entries = dashboard_rows_beside_tasks();
+  const std::optional<DashboardNavEntry> selected = selected_dashboard_entry();
+  const DashboardNavEntry* chosen = selected ? &*selected : nullptr;
   const std::string selected_id = chosen ? chosen->id : std::string("primary");
   // Only a background task's own row marks a task line, never a hosted session sharing its key.
   const std::string selected_key =
@@ -268,7 +269,7 @@ std::vector<std::string> AppModel::tasks_pane_lines() const {
                                  : truncate_to_display_width(strings::replace_all(input, "\n", " "), 56);
     // The target on a line of its own: behind a long draft the pane's edge
     // would cut it off.
-    out.push_back("  → " + dashboard_compose_target_label() + "  ·" +
+    out.push_back("  → " + dashboard_compose_target_label(selected) + "  ·" +
                   (dashboard_compose_active ? (zh ? "输入" : "compose") : (zh ? "列表" : "list")));
     out.push_back("  ❯ " + text);
   }

@@ -33,23 +33,40 @@ std::uint8_t kind_rank(std::string_view kind) {
   return 7;
 }
 
-std::uint8_t state_rank(const TaskStripItem& item) {
-  const std::string s = utf8::ascii_lower(item.state);
-  if (equals_any(s, {"blocked", "needs_input", "needs-input", "permission"})) return 0;
-  if (item.kind == "checkpoint" ||
-      equals_any(s, {"stalled", "failed", "infrastructure_fail", "degraded", "error", "timeout", "crashed"}))
+// ASCII letters folded; other bytes as they are.
+bool iequals_any(std::string_view s, std::initializer_list<std::string_view> words) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::string_view w : words)
+    if (std::equal(s.begin(), s.end(), w.begin(), w.end(), [&](char a, char b) { return fold(a) == b; })) return true;
+  return false;
+}
+
+std::uint8_t state_rank(std::string_view kind, std::string_view state) {
+  if (iequals_any(state, {"blocked", "needs_input", "needs-input", "permission"})) return 0;
+  if (kind == "checkpoint" ||
+      iequals_any(state, {"stalled", "failed", "infrastructure_fail", "degraded", "error", "timeout", "crashed"}))
     return 1;
-  if (item.kind == "queue" || equals_any(s, {"running", "active", "working", "queued", "launched", "starting"}))
+  if (kind == "queue" || iequals_any(state, {"running", "active", "working", "queued", "launched", "starting"}))
     return 2;
-  if (equals_any(item.kind, {"goal", "loop"})) return 3;
-  if (equals_any(s, {"done", "idle", "completed", "stopped"})) return 5;
+  if (equals_any(kind, {"goal", "loop"})) return 3;
+  if (iequals_any(state, {"done", "idle", "completed", "stopped"})) return 5;
   return 4;
 }
 
 }  // namespace
 
-std::tuple<std::uint8_t, std::uint8_t, std::string> task_strip_sort_key(const TaskStripItem& item) {
-  return {state_rank(item), kind_rank(item.kind), utf8::ascii_lower(item.title)};
+bool operator<(const TaskStripSortKey& a, const TaskStripSortKey& b) {
+  if (a.state != b.state) return a.state < b.state;
+  if (a.kind != b.kind) return a.kind < b.kind;
+  return utf8::ascii_lower_compare(a.title, b.title) < 0;
+}
+
+TaskStripSortKey task_strip_sort_key(std::string_view kind, std::string_view state, std::string_view title) {
+  return {state_rank(kind, state), kind_rank(kind), title};
+}
+
+bool task_strip_state_active(std::string_view state) {
+  return equals_any(state, {"needs_input", "permission", "running", "working", "blocked", "stalled"});
 }
 
 std::pair<std::string_view, termui::Style> task_strip_status_glyph(std::string_view state, std::uint64_t tick,
@@ -184,6 +201,23 @@ TaskStripItem worker_item(const WorkerPaneRow& w, std::string id, std::string ag
   return item;
 }
 
+std::string_view task_title(const BgTaskChrome& row) { return row.title.empty() ? row.task_id : row.title; }
+
+TaskStripItem task_item(const BgTaskChrome& row, Instant now) {
+  TaskStripItem item;
+  item.id = row.task_id;
+  item.kind = row.kind;
+  item.title = task_title(row);
+  item.detail = row.detail;
+  item.state = row.state;
+  item.age = classic_telemetry::format_duration_instant(row.started_at, now);
+  item.tokens = row.tokens;
+  item.progress_done = row.progress_done;
+  item.progress_total = row.progress_total;
+  item.live = row.kind == "background" && equals_any(row.state, {"running", "permission"});
+  return item;
+}
+
 std::string loop_detail(const model_route::RouteStatus& r) {
   const std::string& status = r.loop_status;
   const bool degraded = status == "degraded";
@@ -205,14 +239,18 @@ std::string checkpoint_detail(const model_route::RouteStatus& r, bool zh) {
 
 }  // namespace
 
-std::vector<TaskStripItem> AppModel::task_strip_items() const {
+model_tasks::TaskStrip AppModel::task_strip(std::size_t limit) const {
   const Instant now = clock.now();
   const bool zh = locale_is_zh(locale);
   const auto shown = [&](const BgTaskChrome& row) {
     return !row.dismissed && !dismissed_bg_task_ids.contains(row.task_id) && !finished_long_ago(row, now);
   };
+  // Background tasks may number tens of thousands: they are counted and
+  // ranked in place, and only those asked for become items.
+  std::vector<const BgTaskChrome*> tasks;
+  for (const BgTaskChrome& row : bg_tasks)
+    if (shown(row)) tasks.push_back(&row);
   std::vector<TaskStripItem> items;
-  items.reserve(bg_tasks.size() + worker_rows.size() + 4);
   // Ids taken by an item: a task's row is found by its id, the few others
   // are kept here.
   std::unordered_set<std::string> emitted;
@@ -222,22 +260,6 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
   };
   const auto emit = [&](const std::string& id) { emitted.insert(id); };
   const auto hidden = [&](const std::string& id) { return dismissed_bg_task_ids.contains(id) || taken(id); };
-
-  for (const BgTaskChrome& row : bg_tasks) {
-    if (!shown(row)) continue;
-    TaskStripItem item;
-    item.id = row.task_id;
-    item.kind = row.kind;
-    item.title = row.title.empty() ? row.task_id : row.title;
-    item.detail = row.detail;
-    item.state = row.state;
-    item.age = classic_telemetry::format_duration_instant(row.started_at, now);
-    item.tokens = row.tokens;
-    item.progress_done = row.progress_done;
-    item.progress_total = row.progress_total;
-    item.live = row.kind == "background" && equals_any(row.state, {"running", "permission"});
-    items.push_back(std::move(item));
-  }
 
   for (const WorkerPaneRow& w : worker_rows) {
     if (!worker_is_live(w)) continue;
@@ -312,16 +334,37 @@ std::vector<TaskStripItem> AppModel::task_strip_items() const {
     items.push_back(std::move(item));
   }
 
-  // Each key is made once: thousands of tasks sort in a few milliseconds.
-  using Key = std::pair<decltype(model_tasks::task_strip_sort_key(items.front())), std::size_t>;
-  std::vector<Key> keys;
-  keys.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(model_tasks::task_strip_sort_key(items[i]), i);
-  std::sort(keys.begin(), keys.end());  // the index keeps equal keys in order
-  std::vector<TaskStripItem> sorted;
-  sorted.reserve(items.size());
-  for (const Key& k : keys) sorted.push_back(std::move(items[k.second]));
-  return sorted;
+  model_tasks::TaskStrip strip;
+  strip.total = tasks.size() + items.size();
+  for (const BgTaskChrome* row : tasks) strip.active += model_tasks::task_strip_state_active(row->state);
+  for (const TaskStripItem& item : items) strip.active += model_tasks::task_strip_state_active(item.state);
+  if (limit == 0) return strip;
+
+  // Tasks first, then the other items, each at its place in that order:
+  // the place breaks ties, so the first `limit` are those of a full sort.
+  struct Ranked {
+    model_tasks::TaskStripSortKey key;
+    std::size_t place;
+    bool operator<(const Ranked& o) const {
+      if (key.state != o.key.state || key.kind != o.key.kind) return key < o.key;
+      const int title = utf8::ascii_lower_compare(key.title, o.key.title);
+      return title != 0 ? title < 0 : place < o.place;
+    }
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(strip.total);
+  for (std::size_t i = 0; i < tasks.size(); ++i)
+    ranked.push_back({model_tasks::task_strip_sort_key(tasks[i]->kind, tasks[i]->state, task_title(*tasks[i])), i});
+  for (std::size_t i = 0; i < items.size(); ++i)
+    ranked.push_back({model_tasks::task_strip_sort_key(items[i].kind, items[i].state, items[i].title), tasks.size() + i});
+  const auto first = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(limit, ranked.size()));
+  std::partial_sort(ranked.begin(), first, ranked.end());
+
+  strip.items.reserve(static_cast<std::size_t>(first - ranked.begin()));
+  for (auto r = ranked.begin(); r != first; ++r)
+    strip.items.push_back(r->place < tasks.size() ? task_item(*tasks[r->place], now)
+                                                  : std::move(items[r->place - tasks.size()]));
+  return strip;
 }
 
 bool AppModel::prune_task_strip_rows() {

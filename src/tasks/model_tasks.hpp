@@ -3,11 +3,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "base/time_source.hpp"
 #include "config/theme.hpp"
@@ -76,8 +75,25 @@ struct TaskStripItem {
   friend bool operator==(const TaskStripItem&, const TaskStripItem&) = default;
 };
 
-// (state rank, kind rank, title ASCII-lower-cased): needs-the-user first, done last.
-std::tuple<std::uint8_t, std::uint8_t, std::string> task_strip_sort_key(const TaskStripItem& item);
+// The strip's first items in order and counts of them all: thousands of
+// tasks are ranked where they are, and only the items asked for are built.
+struct TaskStrip {
+  std::vector<TaskStripItem> items;  // the first ones, in order
+  std::size_t total = 0;             // every item the strip lists
+  std::size_t active = 0;            // those running or waiting on the user
+};
+
+// Where an item sorts: state rank (needs-the-user first, done last), kind
+// rank, then the title with ASCII letters compared case-folded.
+struct TaskStripSortKey {
+  std::uint8_t state = 0;
+  std::uint8_t kind = 0;
+  std::string_view title;
+  friend bool operator<(const TaskStripSortKey& a, const TaskStripSortKey& b);
+};
+TaskStripSortKey task_strip_sort_key(std::string_view kind, std::string_view state, std::string_view title);
+// Running, or waiting on the user: what the expanded strip counts as active.
+bool task_strip_state_active(std::string_view state);
 // The status glyph of a state word (a spinner frame while running) and its colour.
 std::pair<std::string_view, termui::Style> task_strip_status_glyph(std::string_view state, std::uint64_t tick,
                                                                    const theme::Theme& t);
@@ -119,9 +135,5 @@ struct DashboardNavEntry {
 };
 
 DashboardStatusBucket dashboard_status_bucket(std::string_view state, DashboardEntryKind kind);
-// Stable: kind, pinned first, state group, lower-cased title.
-void sort_dashboard_tree(std::span<DashboardNavEntry> entries);
-// Stable: kind, pinned first, lower-cased title.
-void sort_dashboard_by_name(std::span<DashboardNavEntry> entries);
 
 }  // namespace model_tasks

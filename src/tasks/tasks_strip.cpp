@@ -22,7 +22,7 @@ void toggle_tasks_pane(model::AppModel& m) {
 
 void close_tasks_strip_head(model::AppModel& m, std::string_view item_id) {
   const bool zh = model::locale_is_zh(m.locale);
-  const auto items = m.task_strip_items();
+  const auto items = m.task_strip().items;
   if (items.empty()) {
     m.status = "no tasks";
     return;
@@ -51,7 +51,7 @@ void close_tasks_strip_head(model::AppModel& m, std::string_view item_id) {
   } else {
     m.status = zh ? "任务 " + id + " · 已关闭" : "task " + id + " · dismissed";
   }
-  if (m.task_strip_items().empty()) m.tasks_expanded = false;
+  if (m.task_strip(0).total == 0) m.tasks_expanded = false;
 }
 
 }  // namespace tasks_strip

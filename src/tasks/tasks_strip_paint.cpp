@@ -74,14 +74,6 @@ void push_item_spans(std::vector<Span>& spans, const model::AppModel& m, const T
   spans.emplace_back(item.title, fg(title_slot));
 }
 
-// Live items for the expanded header's count.
-std::size_t active_count(const std::vector<TaskStripItem>& items) {
-  return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const TaskStripItem& i) {
-    return i.state == "needs_input" || i.state == "permission" || i.state == "running" || i.state == "working" ||
-           i.state == "blocked" || i.state == "stalled";
-  }));
-}
-
 // An item row without chips: the left spans fitted, a gap and the counters.
 Line fit_row(std::vector<Span> left, const TaskStripItem& item, std::uint16_t width, std::size_t slot,
              std::string_view locale) {
@@ -98,7 +90,7 @@ Line fit_row(std::vector<Span> left, const TaskStripItem& item, std::uint16_t wi
 
 std::uint16_t requested_rows(const model::AppModel& m, std::size_t item_count) {
   if (item_count == 0 || m.pending_permission) return 0;
-  if (m.tasks_expanded) return u16(std::min<std::size_t>(item_count, 3) + 1);
+  if (m.tasks_expanded) return u16(std::min(item_count, kItemRows) + 1);
   if (item_count == 1) return 1;
   return m.shell_layout == layout_metrics::ShellLayout::Console ? 3 : 1;
 }
@@ -125,8 +117,9 @@ FinishedRow finish_row(const TaskStripItem& item, std::vector<Span> left, const 
   return row;
 }
 
-std::optional<StripLines> strip_lines(const model::AppModel& m, const std::vector<TaskStripItem>& items,
+std::optional<StripLines> strip_lines(const model::AppModel& m, const model_tasks::TaskStrip& strip,
                                       std::uint16_t width, std::uint16_t rows) {
+  const std::vector<TaskStripItem>& items = strip.items;
   if (items.empty() || rows == 0 || width < 12) return std::nullopt;
   RowContext ctx;
   ctx.width = width;
@@ -136,7 +129,7 @@ std::optional<StripLines> strip_lines(const model::AppModel& m, const std::vecto
   ctx.close_hovered = clickable::is_hovered(m.hovered_target, {ClickTargetKind::TasksClose, {}});
 
   StripLines out;
-  std::vector<Span> head = head_spans(m, items.size(), width);
+  std::vector<Span> head = head_spans(m, strip.total, width);
   if (rows == 1) {
     const TaskStripItem& item = items.front();
     head.emplace_back("  ·  ", fg(8));
@@ -149,7 +142,7 @@ std::optional<StripLines> strip_lines(const model::AppModel& m, const std::vecto
     return out;
   }
 
-  const std::size_t active = active_count(items);
+  const std::size_t active = strip.active;
   const std::string hint =
       active != 0 ? std::to_string(active) + model::t3(m.locale, " 进行中 · 点条折叠", " active · click to fold",
                                                        " 実行中 · クリックで折りたたみ")
@@ -157,7 +150,7 @@ std::optional<StripLines> strip_lines(const model::AppModel& m, const std::vecto
   head.emplace_back("  ·  " + hint, fg(8));
   out.lines.emplace_back(std::move(head));
 
-  const std::size_t shown = std::max<std::size_t>(std::min<std::size_t>({rows - 1u, items.size(), 3}), 1);
+  const std::size_t shown = std::max<std::size_t>(std::min<std::size_t>({rows - 1u, items.size(), kItemRows}), 1);
   for (std::size_t i = 0; i < shown; ++i) {
     const TaskStripItem& item = items[i];
     const std::size_t slot = i == 0 ? 5 : 7;
@@ -169,7 +162,7 @@ std::optional<StripLines> strip_lines(const model::AppModel& m, const std::vecto
       out.lines.push_back(fit_row(std::move(spans), item, width, slot, m.locale));
       continue;
     }
-    if (items.size() > shown) spans.emplace_back("  (+" + std::to_string(items.size() - shown) + ")", fg(8));
+    if (strip.total > shown) spans.emplace_back("  (+" + std::to_string(strip.total - shown) + ")", fg(8));
     out.chips = finish_row(item, std::move(spans), ctx);
     out.lines.push_back(out.chips.line);
     out.chip_row = u16(i + 1);
@@ -183,7 +176,7 @@ void paint(termui::Frame& f, model::AppModel& m, termui::Rect area) {
   m.tasks_strip_close_rect.reset();
   m.tasks_strip_text_rect.reset();
   m.tasks_strip_close_item.clear();
-  const auto strip = strip_lines(m, m.task_strip_items(), area.width, area.height);
+  const auto strip = strip_lines(m, m.task_strip(kItemRows), area.width, area.height);
   termui::Paragraph(strip ? strip->lines : std::vector<Line>{})
       .with_style(Style{}.with_bg(theme::theme().slot(1)))
       .render(area, f.buffer());

@@ -23,6 +23,7 @@ namespace tasks_strip_paint {
 
 inline constexpr std::string_view kToggleChip = " ↗ ";
 inline constexpr std::string_view kCloseChip = " × ";
+inline constexpr std::size_t kItemRows = 3;  // item rows at most
 
 // Rows the strip asks for with `item_count` items: none without items or
 // while a permission request waits; expanded, a header and up to three
@@ -58,8 +59,9 @@ struct StripLines {
   FinishedRow chips;
   std::string chip_item;  // the item the × chip closes
 };
-// Nothing when there are no items, no rows or fewer than 12 columns.
-std::optional<StripLines> strip_lines(const model::AppModel& m, const std::vector<model_tasks::TaskStripItem>& items,
+// Nothing when there are no items, no rows or fewer than 12 columns; no
+// more than the strip's first kItemRows items are shown.
+std::optional<StripLines> strip_lines(const model::AppModel& m, const model_tasks::TaskStrip& strip,
                                       std::uint16_t width, std::uint16_t rows);
 
 // Paints the strip into `area` and stores its three rectangles and the ×

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.hpp"
 #include "support/model_fixture.hpp"
 #include "support/tasks_fixture.hpp"
 #include "tasks/model_tasks.hpp"
@@ -240,6 +243,90 @@ TEST(DashboardOrder, ByStateAndByName) {
                                                                       "bg:e", "bg:f", "bg:d", "bg:c", "bg:a"}));
 }
 
+// Only the rows asked for are built: every window and every search must
+// agree with the whole list, and the whole list be a stable sort of the rows
+// in arrival order by kind, pin, state group (unless by name) and lower-cased
+// title.
+TEST(DashboardOrder, WindowsAreSlicesOfTheWholeList) {
+  auto m = frozen_model();
+  m.locale = "en";
+  const char* titles[] = {"alpha", "Alpha", "ALPHA", "beta", "_x", "Zeta", "\xc3\xa9t\xc3\xa9", "", "shard"};
+  const char* states[] = {"running", "RUNNING", "Failed", "permission", "completed", "weird", "blocked"};
+  for (int i = 0; i < 150; ++i) add_task(m, "t" + std::to_string(i), states[i % 7], titles[i % 9]);
+  m.bg_tasks.find("t3")->dismissed = true;
+  m.dismissed_bg_task_ids.insert("t4");
+  m.dashboard_pins = {"bg:t7", "bg:t30", "host:hs_x"};
+  tasks_fixture::add_worker(m, "Beta", "working");
+  tasks_fixture::add_worker(m, "alpha", "done");
+  m.route.goal_status = "running";
+  m.route.loop_status = "armed";
+  m.host_rows = {host("hs_bg_t11", "promoted_bg", "zz renamed", true), host("hs_bg_t3", "promoted_bg", "orphan"),
+                 host("hs_bg_t12", "promoted_bg", ""), host("hs_x", "agent", "alpha side"),
+                 host("hs_idle_fold", "fold", "2 idle")};
+
+  std::vector<std::string> arrival = {"dispatch", "primary"};
+  for (const auto& row : m.bg_tasks)
+    if (!row.dismissed && row.task_id != "t4") arrival.push_back("bg:" + row.task_id);
+  for (const char* id : {"worker:Beta", "worker:alpha", "goal", "loop", "host:hs_bg_t3", "host:hs_x",
+                         "host:hs_idle_fold"})
+    arrival.push_back(id);
+
+  for (const bool by_name : {false, true}) {
+    for (const char* filter : {"", "alpha", "a:shard", "s:fail", "#renamed"}) {
+      m.dashboard_group_by_name = by_name;
+      m.dashboard_search_text = filter;
+      const std::string what = std::string(by_name ? "by name" : "by state") + " / " + filter;
+      const auto whole = m.dashboard_nav_entries();
+      ASSERT_EQ(m.dashboard_row_count(), whole.size()) << what;
+
+      m.dashboard_search_text.clear();
+      const auto unfiltered = m.dashboard_nav_entries();
+      m.dashboard_search_text = filter;
+      std::vector<DashboardNavEntry> oracle;
+      for (const std::string& id : arrival) {
+        const auto* row = find(unfiltered, id);
+        ASSERT_TRUE(row) << id;
+        if (row->matches_filter(filter)) oracle.push_back(*row);
+      }
+      const auto rank = [](DashboardEntryKind k) {
+        return k == DashboardEntryKind::Dispatch ? 0 : k == DashboardEntryKind::Primary ? 1
+                                                   : k == DashboardEntryKind::Worker    ? 2
+                                                                                        : 3;
+      };
+      std::stable_sort(oracle.begin(), oracle.end(), [&](const DashboardNavEntry& a, const DashboardNavEntry& b) {
+        const auto key = [&](const DashboardNavEntry& e) {
+          return std::tuple(rank(e.kind), !e.pinned, by_name ? 0 : static_cast<int>(e.status_bucket),
+                            utf8::ascii_lower(e.title));
+        };
+        return key(a) < key(b);
+      });
+      EXPECT_EQ(whole, oracle) << what;
+
+      for (const auto& [first, count] : std::vector<std::pair<std::size_t, std::size_t>>{
+               {0, 1}, {1, 1}, {5, 3}, {whole.size() - 1, 1}, {whole.size() - 2, 9}, {whole.size(), 1}}) {
+        const std::size_t end = std::min(first + count, whole.size());
+        const std::vector<DashboardNavEntry> slice(whole.begin() + static_cast<std::ptrdiff_t>(std::min(first, end)),
+                                                   whole.begin() + static_cast<std::ptrdiff_t>(end));
+        EXPECT_EQ(m.dashboard_nav_entries(first, count), slice) << what << " @" << first;
+      }
+      std::vector<DashboardNavEntry> beside;
+      for (const auto& e : whole)
+        if (!e.id.starts_with("bg:")) beside.push_back(e);
+      EXPECT_EQ(m.dashboard_rows_beside_tasks(), beside) << what;
+      for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(m.find_dashboard_row([&](const DashboardNavEntry& e) { return e.id == whole[i].id; }), i) << what;
+      EXPECT_FALSE(m.find_dashboard_row([](const DashboardNavEntry&) { return false; })) << what;
+    }
+  }
+  // The promoted session renames and pins its task; one naming a hidden task keeps its own row.
+  m.dashboard_search_text.clear();
+  const auto rows = m.dashboard_nav_entries();
+  const auto* t11 = find(rows, "bg:t11");
+  ASSERT_TRUE(t11);
+  EXPECT_EQ(t11->title, "zz renamed");
+  EXPECT_TRUE(t11->pinned);
+}
+
 TEST(DashboardSelection, ClampOpenAndSelectByHost) {
   auto m = frozen_model();
   m.locale = "en";
@@ -251,7 +338,7 @@ TEST(DashboardSelection, ClampOpenAndSelectByHost) {
   m.clamp_task_switcher_selected();
   EXPECT_EQ(m.dashboard_selected, 0u);
   EXPECT_FALSE(m.selected_dashboard_entry());
-  EXPECT_EQ(m.dashboard_compose_target_label(), "primary");
+  EXPECT_EQ(m.dashboard_compose_target_label(m.selected_dashboard_entry()), "primary");
 
   // Opening aims at the primary row, or row 0 when a search removed it.
   m.dashboard_search_text = "one";
@@ -263,11 +350,11 @@ TEST(DashboardSelection, ClampOpenAndSelectByHost) {
   m.dashboard_search_text.clear();
   m.open_task_switcher();
   EXPECT_EQ(m.dashboard_selected, 1u);
-  EXPECT_EQ(m.dashboard_compose_target_label(), "reply · primary");
+  EXPECT_EQ(m.dashboard_compose_target_label(m.selected_dashboard_entry()), "reply · primary");
 
   m.select_dashboard_host("hs_bg_t1");
   EXPECT_EQ(m.dashboard_selected, 2u);
-  EXPECT_EQ(m.dashboard_compose_target_label(), "restore+reply · one");
+  EXPECT_EQ(m.dashboard_compose_target_label(m.selected_dashboard_entry()), "restore+reply · one");
   m.select_dashboard_host("hs_idle_fold");
   m.select_dashboard_host("hs_unknown");
   EXPECT_EQ(m.dashboard_selected, 2u);

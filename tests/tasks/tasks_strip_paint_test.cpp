@@ -93,10 +93,10 @@ TEST(TasksStripPaint, CompactAndExpandedSnapshots) {
     for (const bool expanded : {false, true}) {
       auto m = strip_model();
       m.tasks_expanded = expanded;
-      const auto items = m.task_strip_items();
-      const auto rows = tasks_strip_paint::requested_rows(m, items.size());
+      const auto strip = m.task_strip();
+      const auto rows = tasks_strip_paint::requested_rows(m, strip.total);
       EXPECT_EQ(rows, expanded ? 4 : 1);
-      const auto s = tasks_strip_paint::strip_lines(m, items, width, rows);
+      const auto s = tasks_strip_paint::strip_lines(m, strip, width, rows);
       ASSERT_TRUE(s);
       const std::string name = std::string(expanded ? "expanded_" : "compact_") + std::to_string(width);
       test_support::expect_snapshot("tasks", "tasks_strip_" + name, strip_snapshot(*s, width));
@@ -133,23 +133,23 @@ TEST(TasksStripPaint, RowsAskedForByLayoutAndState) {
 
 TEST(TasksStripPaint, FormsShowWhatTheirRowsHold) {
   auto m = strip_model();
-  const auto items = m.task_strip_items();
-  ASSERT_EQ(items.size(), 3u);
+  const auto strip = m.task_strip();
+  ASSERT_EQ(strip.total, 3u);
 
   // Folded strip, one row: the badge counts all three, only the first shows.
-  const auto compact = tasks_strip_paint::strip_lines(m, items, 100, 1);
+  const auto compact = tasks_strip_paint::strip_lines(m, strip, 100, 1);
   ASSERT_EQ(compact->lines.size(), 1u);
   EXPECT_TRUE(row_text(compact->lines[0]).starts_with("  ›  Tasks 3   ·  ⚠ deploy to staging")) << row_text(compact->lines[0]);
   EXPECT_EQ(row_text(compact->lines[0]).find("(+"), std::string::npos);
   EXPECT_EQ(compact->chip_item, "bg-1");
 
   // Console, folded, three rows: header, two items, the last with "(+1)".
-  const auto console = tasks_strip_paint::strip_lines(m, items, 100, 3);
+  const auto console = tasks_strip_paint::strip_lines(m, strip, 100, 3);
   ASSERT_EQ(console->lines.size(), 3u);
   EXPECT_TRUE(row_text(console->lines[0]).starts_with("  ›  Tasks 3   ·  3 active · click to fold"));
   EXPECT_NE(row_text(console->lines[2]).find("  (+1)"), std::string::npos) << row_text(console->lines[2]);
   EXPECT_EQ(console->chip_row, 2);
-  EXPECT_EQ(console->chip_item, items[1].id);
+  EXPECT_EQ(console->chip_item, strip.items[1].id);
 
   // The background tag shows only in the expanded rows.
   EXPECT_EQ(row_text(compact->lines[0]).find("bg "), std::string::npos);
@@ -166,17 +166,17 @@ TEST(TasksStripPaint, DetailThresholdsAndFinishedProgressColour) {
   auto& b = add_task(m, "b", "running", "second", "");
   b.progress_done = 4;
   b.progress_total = 4;
-  const auto items = m.task_strip_items();
+  const auto strip = m.task_strip();
   const auto has_detail = [](const tasks_strip_paint::StripLines& s, std::size_t row) {
     return s.lines[row].text().find(" · the detail") != std::string::npos;
   };
-  EXPECT_FALSE(has_detail(*tasks_strip_paint::strip_lines(m, items, 56, 1), 0));
-  EXPECT_TRUE(has_detail(*tasks_strip_paint::strip_lines(m, items, 57, 1), 0));
-  EXPECT_FALSE(has_detail(*tasks_strip_paint::strip_lines(m, items, 64, 3), 1));
-  EXPECT_TRUE(has_detail(*tasks_strip_paint::strip_lines(m, items, 65, 3), 1));
+  EXPECT_FALSE(has_detail(*tasks_strip_paint::strip_lines(m, strip, 56, 1), 0));
+  EXPECT_TRUE(has_detail(*tasks_strip_paint::strip_lines(m, strip, 57, 1), 0));
+  EXPECT_FALSE(has_detail(*tasks_strip_paint::strip_lines(m, strip, 64, 3), 1));
+  EXPECT_TRUE(has_detail(*tasks_strip_paint::strip_lines(m, strip, 65, 3), 1));
 
   // 4/4 is green on the chip row and grey on the row above it.
-  const auto s = tasks_strip_paint::strip_lines(m, items, 80, 3);
+  const auto s = tasks_strip_paint::strip_lines(m, strip, 80, 3);
   const auto right_style = [](const termui::Line& line) {
     for (const auto& span : line.spans)
       if (span.content.find("4/4") != std::string::npos) return span.style.fg;
@@ -191,7 +191,7 @@ TEST(TasksStripPaint, OverlongTitleBecomesOneCutSpanAndTheChipsStayRight) {
   auto m = frozen_model();
   m.locale = "en";
   add_task(m, "a", "running", std::string(200, 'x'));
-  const auto s = tasks_strip_paint::strip_lines(m, m.task_strip_items(), 60, 1);
+  const auto s = tasks_strip_paint::strip_lines(m, m.task_strip(), 60, 1);
   ASSERT_TRUE(s);
   const auto& spans = s->lines[0].spans;
   EXPECT_EQ(spans[0].style.fg, t.slot(5));
@@ -203,10 +203,10 @@ TEST(TasksStripPaint, OverlongTitleBecomesOneCutSpanAndTheChipsStayRight) {
 
 TEST(TasksStripPaint, NarrowWidthsSaturateInsteadOfWrapping) {
   auto m = strip_model();
-  const auto items = m.task_strip_items();
-  EXPECT_FALSE(tasks_strip_paint::strip_lines(m, items, 11, 1));
+  const auto strip = m.task_strip();
+  EXPECT_FALSE(tasks_strip_paint::strip_lines(m, strip, 11, 1));
   for (std::uint16_t w = 12; w < 20; ++w) {
-    const auto s = tasks_strip_paint::strip_lines(m, items, w, 4);
+    const auto s = tasks_strip_paint::strip_lines(m, strip, w, 4);
     ASSERT_TRUE(s) << w;
     EXPECT_GE(s->chips.toggle_col, s->chips.left_width + 2) << w;
   }
@@ -225,7 +225,7 @@ TEST(TasksStripPaint, PaintRecordsTheChipsWhereTheyAreDrawn) {
   EXPECT_EQ(m.tasks_strip_text_rect->y, 2);
   EXPECT_EQ(m.tasks_strip_text_rect->height, 4);
   EXPECT_LE(m.tasks_strip_text_rect->right(), m.tasks_strip_toggle_rect->x);
-  EXPECT_EQ(m.tasks_strip_close_item, m.task_strip_items()[2].id);
+  EXPECT_EQ(m.tasks_strip_close_item, m.task_strip().items[2].id);
 
   // Too narrow: nothing painted, nothing to click.
   paint_frame(11, 8, [&](termui::Frame& f) { tasks_strip_paint::paint(f, m, {0, 2, 11, 4}); });
@@ -270,7 +270,7 @@ TEST(TasksStripClose, EachKindOfItem) {
     }
     EXPECT_EQ(test_support::types_of(lines), c.sent) << c.name;
     EXPECT_EQ(m.status, c.status) << c.name;
-    const auto items = m.task_strip_items();
+    const auto items = m.task_strip().items;
     EXPECT_EQ(!items.empty(), c.item_stays) << c.name;
     EXPECT_EQ(m.tasks_expanded, c.item_stays) << c.name;  // the last item gone folds the strip
   }
@@ -298,7 +298,7 @@ TEST(TasksStripClose, TheCrossClosesTheRowItIsDrawnOn) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["type"], "background.task.kill");
   EXPECT_EQ(lines[0]["payload"], (nlohmann::json{{"taskId", "second"}}));
-  const auto items = m.task_strip_items();
+  const auto items = m.task_strip().items;
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].id, "first");
   EXPECT_TRUE(m.tasks_expanded);
