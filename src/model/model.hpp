@@ -823,9 +823,11 @@ struct AppModel {
 
   // Tasks strip (tasks/model_tasks.cpp). The items are derived afresh on
   // every call: background tasks, live workers, goal, loop, checkpoint and
-  // the prompt queue, sorted by model_tasks::task_strip_sort_key; only the
-  // first `limit` are built, the counts cover them all.
-  model_tasks::TaskStrip task_strip(std::size_t limit = SIZE_MAX) const;
+  // the prompt queue, sorted by model_tasks::task_strip_sort_key. What is
+  // drawn asks task_strip for the first `limit` items only, with counts
+  // that cover them all.
+  std::vector<model_tasks::TaskStripItem> task_strip_items() const;
+  model_tasks::TaskStrip task_strip(std::size_t limit) const;
   // Drops dismissed background rows and those finished more than 12 s ago,
   // and keeps the first-seen instants of live workers only; true when a row
   // went (the strip must be redrawn).
@@ -856,8 +858,8 @@ struct AppModel {
   void select_dashboard_host(std::string_view host_id);
   // Leaves search, rename and compose and drops an armed confirmation.
   void clear_dashboard_ui_state();
-  // Where the compose box sends with `row` selected: "reply · primary", "worker · name", ...
-  std::string dashboard_compose_target_label(const std::optional<model_tasks::DashboardNavEntry>& row) const;
+  // Where the compose box sends: "reply · primary", "worker · name", ...
+  std::string dashboard_compose_target_label() const;
   // Pins or unpins the selected row by its id.
   void toggle_dashboard_pin_selected();
   // The Dashboard pane's plain lines, at most 48 (tasks/model_dashboard_pane.cpp).

@@ -254,8 +254,8 @@ std::optional<Line> destination_hint(const model::AppModel& m, const theme::Them
   const std::string_view key = m.input.empty() ? pick(l, "输入后 Enter", "type, then Enter")
                                : m.multiline   ? std::string_view("Alt+Enter")
                                                : std::string_view("Enter");
+  const std::string target = m.dashboard_compose_target_label();
   const auto row = m.selected_dashboard_entry();
-  const std::string target = m.dashboard_compose_target_label(row);
   const bool elsewhere = row && row->kind != model_tasks::DashboardEntryKind::Primary;
   const Style style = Style{}.with_bg(t.slot(0)).with_fg(t.slot(elsewhere ? 13 : 8)).bold();
   const std::size_t room = sub0(width, 4);  // the corners and a cell of border each side

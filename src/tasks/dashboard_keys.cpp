@@ -129,7 +129,7 @@ void rename_key(model::AppModel& m, const KeyEvent& k) {
 void toggle_compose(model::AppModel& m) {
   m.dashboard_compose_active = !m.dashboard_compose_active;
   m.journal_focus = false;
-  m.status = m.dashboard_compose_active ? "compose → " + m.dashboard_compose_target_label(m.selected_dashboard_entry()) +
+  m.status = m.dashboard_compose_active ? "compose → " + m.dashboard_compose_target_label() +
                                               " · type then Enter · Ctrl+S send+attach"
                                         : "list · j/k select · Enter open · Tab compose";
 }

@@ -539,8 +539,9 @@ void AppModel::toggle_dashboard_pin_selected() {
   }
 }
 
-std::string AppModel::dashboard_compose_target_label(const std::optional<DashboardNavEntry>& row) const {
+std::string AppModel::dashboard_compose_target_label() const {
   const bool zh = locale_is_zh(locale);
+  const auto row = selected_dashboard_entry();
   if (!row) return zh ? "主会话" : "primary";
   switch (row->kind) {
     case DashboardEntryKind::Dispatch:

@@ -269,7 +269,7 @@ std::vector<std::string> AppModel::tasks_pane_lines() const {
                                  : truncate_to_display_width(strings::replace_all(input, "\n", " "), 56);
     // The target on a line of its own: behind a long draft the pane's edge
     // would cut it off.
-    out.push_back("  → " + dashboard_compose_target_label(selected) + "  ·" +
+    out.push_back("  → " + dashboard_compose_target_label() + "  ·" +
                   (dashboard_compose_active ? (zh ? "输入" : "compose") : (zh ? "列表" : "list")));
     out.push_back("  ❯ " + text);
   }

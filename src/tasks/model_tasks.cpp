@@ -53,6 +53,11 @@ std::uint8_t state_rank(std::string_view kind, std::string_view state) {
   return 4;
 }
 
+// A task's key is taken from its row, without building its item.
+TaskStripSortKey sort_key(std::string_view kind, std::string_view state, std::string_view title) {
+  return {state_rank(kind, state), kind_rank(kind), title};
+}
+
 }  // namespace
 
 bool operator<(const TaskStripSortKey& a, const TaskStripSortKey& b) {
@@ -61,8 +66,8 @@ bool operator<(const TaskStripSortKey& a, const TaskStripSortKey& b) {
   return utf8::ascii_lower_compare(a.title, b.title) < 0;
 }
 
-TaskStripSortKey task_strip_sort_key(std::string_view kind, std::string_view state, std::string_view title) {
-  return {state_rank(kind, state), kind_rank(kind), title};
+TaskStripSortKey task_strip_sort_key(const TaskStripItem& item) {
+  return sort_key(item.kind, item.state, item.title);
 }
 
 bool task_strip_state_active(std::string_view state) {
@@ -354,9 +359,9 @@ model_tasks::TaskStrip AppModel::task_strip(std::size_t limit) const {
   std::vector<Ranked> ranked;
   ranked.reserve(strip.total);
   for (std::size_t i = 0; i < tasks.size(); ++i)
-    ranked.push_back({model_tasks::task_strip_sort_key(tasks[i]->kind, tasks[i]->state, task_title(*tasks[i])), i});
+    ranked.push_back({model_tasks::sort_key(tasks[i]->kind, tasks[i]->state, task_title(*tasks[i])), i});
   for (std::size_t i = 0; i < items.size(); ++i)
-    ranked.push_back({model_tasks::task_strip_sort_key(items[i].kind, items[i].state, items[i].title), tasks.size() + i});
+    ranked.push_back({model_tasks::task_strip_sort_key(items[i]), tasks.size() + i});
   const auto first = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(limit, ranked.size()));
   std::partial_sort(ranked.begin(), first, ranked.end());
 
@@ -366,6 +371,8 @@ model_tasks::TaskStrip AppModel::task_strip(std::size_t limit) const {
                                                   : std::move(items[r->place - tasks.size()]));
   return strip;
 }
+
+std::vector<TaskStripItem> AppModel::task_strip_items() const { return task_strip(SIZE_MAX).items; }
 
 bool AppModel::prune_task_strip_rows() {
   const Instant now = clock.now();

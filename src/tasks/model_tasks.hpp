@@ -91,7 +91,7 @@ struct TaskStripSortKey {
   std::string_view title;
   friend bool operator<(const TaskStripSortKey& a, const TaskStripSortKey& b);
 };
-TaskStripSortKey task_strip_sort_key(std::string_view kind, std::string_view state, std::string_view title);
+TaskStripSortKey task_strip_sort_key(const TaskStripItem& item);
 // Running, or waiting on the user: what the expanded strip counts as active.
 bool task_strip_state_active(std::string_view state);
 // The status glyph of a state word (a spinner frame while running) and its colour.

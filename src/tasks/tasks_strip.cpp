@@ -22,7 +22,7 @@ void toggle_tasks_pane(model::AppModel& m) {
 
 void close_tasks_strip_head(model::AppModel& m, std::string_view item_id) {
   const bool zh = model::locale_is_zh(m.locale);
-  const auto items = m.task_strip().items;
+  const auto items = m.task_strip_items();
   if (items.empty()) {
     m.status = "no tasks";
     return;

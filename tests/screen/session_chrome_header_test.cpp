@@ -43,7 +43,7 @@ TEST(HeaderDashboardChip, CountsWhatTheTasksStripLists) {
   m.route.goal_status = "running";
   m.route.loop_status = "idle";
   m.prompt_queue.push_back({});
-  const std::size_t strip = m.task_strip().items.size();
+  const std::size_t strip = m.task_strip_items().size();
   EXPECT_EQ(strip, 5u);  // alpha, beta, bg-1, the goal, the queue
   EXPECT_EQ(session_chrome::header_dashboard_chip_label(m), "■ " + std::to_string(strip) + " ›");
   // Route counts without worker rows list nothing on the strip.

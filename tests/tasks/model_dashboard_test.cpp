@@ -338,7 +338,7 @@ TEST(DashboardSelection, ClampOpenAndSelectByHost) {
   m.clamp_task_switcher_selected();
   EXPECT_EQ(m.dashboard_selected, 0u);
   EXPECT_FALSE(m.selected_dashboard_entry());
-  EXPECT_EQ(m.dashboard_compose_target_label(m.selected_dashboard_entry()), "primary");
+  EXPECT_EQ(m.dashboard_compose_target_label(), "primary");
 
   // Opening aims at the primary row, or row 0 when a search removed it.
   m.dashboard_search_text = "one";
@@ -350,11 +350,11 @@ TEST(DashboardSelection, ClampOpenAndSelectByHost) {
   m.dashboard_search_text.clear();
   m.open_task_switcher();
   EXPECT_EQ(m.dashboard_selected, 1u);
-  EXPECT_EQ(m.dashboard_compose_target_label(m.selected_dashboard_entry()), "reply · primary");
+  EXPECT_EQ(m.dashboard_compose_target_label(), "reply · primary");
 
   m.select_dashboard_host("hs_bg_t1");
   EXPECT_EQ(m.dashboard_selected, 2u);
-  EXPECT_EQ(m.dashboard_compose_target_label(m.selected_dashboard_entry()), "restore+reply · one");
+  EXPECT_EQ(m.dashboard_compose_target_label(), "restore+reply · one");
   m.select_dashboard_host("hs_idle_fold");
   m.select_dashboard_host("hs_unknown");
   EXPECT_EQ(m.dashboard_selected, 2u);

@@ -74,7 +74,7 @@ TEST(TaskStripItems, EverySourceInOneSortedList) {
                     {"q2", "b", model_prompt::PromptQueueKind::Goal, false},
                     {"q3", "c", model_prompt::PromptQueueKind::Auto, false}};
 
-  const auto items = m.task_strip().items;
+  const auto items = m.task_strip_items();
   EXPECT_EQ(ids(items), (std::vector<std::string>{"bg-perm", "bg-fail", "checkpoint", "loop:nightly", "bg-run",
                                                   "worker:alpha", "mon-1", "prompt-queue", "goal", "bg-done"}));
 
@@ -122,7 +122,7 @@ TEST(TaskStripItems, CheckpointTextsFollowTheTwoWayLanguageRule) {
     auto m = frozen_model();
     m.locale = c.locale;
     m.route.checkpoint_kind = "budget";
-    const auto items = m.task_strip().items;
+    const auto items = m.task_strip_items();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].title, c.title) << c.locale;
     EXPECT_EQ(items[0].detail, c.detail) << c.locale;
@@ -131,8 +131,8 @@ TEST(TaskStripItems, CheckpointTextsFollowTheTwoWayLanguageRule) {
   m.locale = "en";
   m.route.checkpoint_blocker = "tests red";
   m.route.checkpoint_goal_id = "g-0123456789abc";
-  EXPECT_EQ(m.task_strip().items[0].title, "Checkpoint · paused");
-  EXPECT_EQ(m.task_strip().items[0].detail, "tests red · goal g-0123456… · /checkpoint resume");
+  EXPECT_EQ(m.task_strip_items()[0].title, "Checkpoint · paused");
+  EXPECT_EQ(m.task_strip_items()[0].detail, "tests red · goal g-0123456… · /checkpoint resume");
 }
 
 TEST(TaskStripItems, WorkersLiveByPhaseOrStatus) {
@@ -150,7 +150,7 @@ TEST(TaskStripItems, WorkersLiveByPhaseOrStatus) {
   for (const auto& c : cases) {
     auto m = frozen_model();
     m.worker_rows.push_back(worker("w", c.phase, c.status));
-    EXPECT_EQ(m.task_strip().items.size(), c.listed ? 1u : 0u) << c.phase << "/" << c.status;
+    EXPECT_EQ(m.task_strip_items().size(), c.listed ? 1u : 0u) << c.phase << "/" << c.status;
   }
 }
 
@@ -173,7 +173,7 @@ TEST(TaskStripItems, WorkerTitleDetailProgressAndState) {
   stalled.stalled = true;
   m.worker_rows = {spaces, named, lines, stalled};
 
-  const auto items = m.task_strip().items;
+  const auto items = m.task_strip_items();
   const auto* s = find(items, "worker:   ");
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->title.starts_with("worker:    — ")) << s->title;
@@ -189,7 +189,7 @@ TEST(TaskStripItems, WorkerTitleDetailProgressAndState) {
   EXPECT_FALSE(a2->progress_total);
   const auto* a3 = find(items, "a3");
   EXPECT_EQ(a3->state, "stalled");
-  EXPECT_EQ(model_tasks::task_strip_sort_key(a3->kind, a3->state, a3->title).state, 1);
+  EXPECT_EQ(model_tasks::task_strip_sort_key(*a3).state, 1);
 }
 
 TEST(TaskStripItems, IdsAreEmittedOnceAndDismissedOnesStayHidden) {
@@ -197,21 +197,21 @@ TEST(TaskStripItems, IdsAreEmittedOnceAndDismissedOnesStayHidden) {
   add_task(m, "g1", "background", "running", "task named like the goal");
   m.route.goal_status = "running";
   m.route.goal_id = "g1";
-  EXPECT_EQ(ids(m.task_strip().items), std::vector<std::string>{"g1"});
+  EXPECT_EQ(ids(m.task_strip_items()), std::vector<std::string>{"g1"});
 
   m.route.goal_status = "Active";  // exact words only
   m.bg_tasks.clear();
-  EXPECT_TRUE(m.task_strip().items.empty());
+  EXPECT_TRUE(m.task_strip_items().empty());
 
   m.route.checkpoint_kind = "pause";
   m.dismiss_bg_task("checkpoint");
   m.route.checkpoint_kind = "pause";  // the engine keeps reporting it
-  EXPECT_TRUE(m.task_strip().items.empty());
+  EXPECT_TRUE(m.task_strip_items().empty());
 
   // The queue cannot be hidden.
   m.dismissed_bg_task_ids.insert("prompt-queue");
   m.prompt_queue = {{"q", "t", model_prompt::PromptQueueKind::User, false}};
-  EXPECT_EQ(ids(m.task_strip().items), std::vector<std::string>{"prompt-queue"});
+  EXPECT_EQ(ids(m.task_strip_items()), std::vector<std::string>{"prompt-queue"});
 }
 
 TEST(TaskStripItems, SortKeyTiesOnTheLowerCasedTitle) {
@@ -221,7 +221,7 @@ TEST(TaskStripItems, SortKeyTiesOnTheLowerCasedTitle) {
   m.prompt_queue = {{"q", "t", model_prompt::PromptQueueKind::User, false}};
   add_task(m, "f", "background", "failed", "zzz");
   add_task(m, "d", "background", "done", "aaa");
-  EXPECT_EQ(ids(m.task_strip().items), (std::vector<std::string>{"f", "a", "b", "prompt-queue", "d"}));
+  EXPECT_EQ(ids(m.task_strip_items()), (std::vector<std::string>{"f", "a", "b", "prompt-queue", "d"}));
 }
 
 // Only the first items are built: they must be those of the whole list, in
@@ -239,7 +239,7 @@ TEST(TaskStripItems, TheFirstItemsAreThoseOfTheWholeList) {
   m.route.goal_status = "active";
   m.prompt_queue = {{"q", "t", model_prompt::PromptQueueKind::User, false}};
 
-  const auto whole = m.task_strip();
+  const auto whole = m.task_strip(SIZE_MAX);
   ASSERT_EQ(whole.total, 65u);  // 62 tasks, the worker, the goal, the queue
   ASSERT_EQ(whole.items.size(), whole.total);
   // The oracle sorts the items in arrival order: tasks, then the others.
@@ -249,7 +249,7 @@ TEST(TaskStripItems, TheFirstItemsAreThoseOfTheWholeList) {
   for (const char* id : {"worker:alpha", "goal", "prompt-queue"}) oracle.push_back(*find(whole.items, id));
   std::stable_sort(oracle.begin(), oracle.end(), [](const TaskStripItem& a, const TaskStripItem& b) {
     const auto key = [](const TaskStripItem& i) {
-      const auto k = model_tasks::task_strip_sort_key(i.kind, i.state, i.title);
+      const auto k = model_tasks::task_strip_sort_key(i);
       return std::tuple(k.state, k.kind, utf8::ascii_lower(i.title));
     };
     return key(a) < key(b);
@@ -276,10 +276,10 @@ TEST(TaskStripItems, FinishedTasksLeaveTwelveSecondsAfterTheirEnd) {
   add_task(m, "t", "background", "completed").ended_at = m.clock.now();
   m.clock.advance(12s);
   EXPECT_FALSE(m.prune_task_strip_rows());
-  EXPECT_EQ(m.task_strip().items.size(), 1u);
-  EXPECT_EQ(m.task_strip().items[0].age, "12s");
+  EXPECT_EQ(m.task_strip_items().size(), 1u);
+  EXPECT_EQ(m.task_strip_items()[0].age, "12s");
   m.clock.advance(1ms);
-  EXPECT_TRUE(m.task_strip().items.empty());  // hidden before the rows are pruned
+  EXPECT_TRUE(m.task_strip_items().empty());  // hidden before the rows are pruned
   EXPECT_EQ(m.bg_tasks.size(), 1u);
   EXPECT_TRUE(m.prune_task_strip_rows());
   EXPECT_TRUE(m.bg_tasks.empty());
@@ -291,14 +291,14 @@ TEST(TaskStripItems, WorkerAgeRunsFromFirstSeenAndRestartsAfterAGap) {
   m.worker_rows.push_back(worker("w", "working"));
   m.prune_task_strip_rows();
   m.clock.advance(61500ms);
-  EXPECT_EQ(m.task_strip().items[0].age, "1m 1s");
+  EXPECT_EQ(m.task_strip_items()[0].age, "1m 1s");
   m.worker_rows[0].phase = "done";
   m.prune_task_strip_rows();
   EXPECT_TRUE(m.worker_first_seen.empty());
   m.worker_rows[0].phase = "working";
   m.prune_task_strip_rows();
   m.clock.advance(2s);
-  EXPECT_EQ(m.task_strip().items[0].age, "2s");
+  EXPECT_EQ(m.task_strip_items()[0].age, "2s");
 }
 
 TEST(TaskStripItems, DismissalReportsLiveBackgroundTasks) {
@@ -383,7 +383,7 @@ TEST(TaskStripItems, GoalWithoutFractionFallsBackToEvidence) {
   m.route.goal_status = "active";
   m.route.goal_turns = "3/0";
   m.route.goal_evidence = 7;
-  const auto items = m.task_strip().items;
+  const auto items = m.task_strip_items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].title, "Goal · active");
   EXPECT_EQ(items[0].progress_done, 7u);

@@ -93,7 +93,7 @@ TEST(TasksStripPaint, CompactAndExpandedSnapshots) {
     for (const bool expanded : {false, true}) {
       auto m = strip_model();
       m.tasks_expanded = expanded;
-      const auto strip = m.task_strip();
+      const auto strip = m.task_strip(SIZE_MAX);
       const auto rows = tasks_strip_paint::requested_rows(m, strip.total);
       EXPECT_EQ(rows, expanded ? 4 : 1);
       const auto s = tasks_strip_paint::strip_lines(m, strip, width, rows);
@@ -133,7 +133,7 @@ TEST(TasksStripPaint, RowsAskedForByLayoutAndState) {
 
 TEST(TasksStripPaint, FormsShowWhatTheirRowsHold) {
   auto m = strip_model();
-  const auto strip = m.task_strip();
+  const auto strip = m.task_strip(SIZE_MAX);
   ASSERT_EQ(strip.total, 3u);
 
   // Folded strip, one row: the badge counts all three, only the first shows.
@@ -166,7 +166,7 @@ TEST(TasksStripPaint, DetailThresholdsAndFinishedProgressColour) {
   auto& b = add_task(m, "b", "running", "second", "");
   b.progress_done = 4;
   b.progress_total = 4;
-  const auto strip = m.task_strip();
+  const auto strip = m.task_strip(SIZE_MAX);
   const auto has_detail = [](const tasks_strip_paint::StripLines& s, std::size_t row) {
     return s.lines[row].text().find(" · the detail") != std::string::npos;
   };
@@ -191,7 +191,7 @@ TEST(TasksStripPaint, OverlongTitleBecomesOneCutSpanAndTheChipsStayRight) {
   auto m = frozen_model();
   m.locale = "en";
   add_task(m, "a", "running", std::string(200, 'x'));
-  const auto s = tasks_strip_paint::strip_lines(m, m.task_strip(), 60, 1);
+  const auto s = tasks_strip_paint::strip_lines(m, m.task_strip(SIZE_MAX), 60, 1);
   ASSERT_TRUE(s);
   const auto& spans = s->lines[0].spans;
   EXPECT_EQ(spans[0].style.fg, t.slot(5));
@@ -203,7 +203,7 @@ TEST(TasksStripPaint, OverlongTitleBecomesOneCutSpanAndTheChipsStayRight) {
 
 TEST(TasksStripPaint, NarrowWidthsSaturateInsteadOfWrapping) {
   auto m = strip_model();
-  const auto strip = m.task_strip();
+  const auto strip = m.task_strip(SIZE_MAX);
   EXPECT_FALSE(tasks_strip_paint::strip_lines(m, strip, 11, 1));
   for (std::uint16_t w = 12; w < 20; ++w) {
     const auto s = tasks_strip_paint::strip_lines(m, strip, w, 4);
@@ -225,7 +225,7 @@ TEST(TasksStripPaint, PaintRecordsTheChipsWhereTheyAreDrawn) {
   EXPECT_EQ(m.tasks_strip_text_rect->y, 2);
   EXPECT_EQ(m.tasks_strip_text_rect->height, 4);
   EXPECT_LE(m.tasks_strip_text_rect->right(), m.tasks_strip_toggle_rect->x);
-  EXPECT_EQ(m.tasks_strip_close_item, m.task_strip().items[2].id);
+  EXPECT_EQ(m.tasks_strip_close_item, m.task_strip_items()[2].id);
 
   // Too narrow: nothing painted, nothing to click.
   paint_frame(11, 8, [&](termui::Frame& f) { tasks_strip_paint::paint(f, m, {0, 2, 11, 4}); });
@@ -270,7 +270,7 @@ TEST(TasksStripClose, EachKindOfItem) {
     }
     EXPECT_EQ(test_support::types_of(lines), c.sent) << c.name;
     EXPECT_EQ(m.status, c.status) << c.name;
-    const auto items = m.task_strip().items;
+    const auto items = m.task_strip_items();
     EXPECT_EQ(!items.empty(), c.item_stays) << c.name;
     EXPECT_EQ(m.tasks_expanded, c.item_stays) << c.name;  // the last item gone folds the strip
   }
@@ -298,7 +298,7 @@ TEST(TasksStripClose, TheCrossClosesTheRowItIsDrawnOn) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["type"], "background.task.kill");
   EXPECT_EQ(lines[0]["payload"], (nlohmann::json{{"taskId", "second"}}));
-  const auto items = m.task_strip().items;
+  const auto items = m.task_strip_items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].id, "first");
   EXPECT_TRUE(m.tasks_expanded);
