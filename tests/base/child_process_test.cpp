@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
+
+#include "support/files.hpp"
 
 using child_process::run;
 
@@ -96,8 +96,7 @@ namespace {
 
 // A process that is gone: no longer listed, or a zombie nobody reaped yet.
 bool process_gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string all = test_support::read_proc_file("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t paren = all.rfind(')');
   return all.empty() || (paren != std::string::npos && all.compare(paren, 3, ") Z") == 0);
 }

@@ -38,7 +38,7 @@ std::vector<int> live_members(int group) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = read_file(entry.path() / "stat");
+    const std::string stat = test_support::read_proc_file(entry.path() / "stat");
     // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
     const auto close = stat.rfind(')');
     if (close == std::string::npos) continue;
