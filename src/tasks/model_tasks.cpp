@@ -33,12 +33,10 @@ std::uint8_t kind_rank(std::string_view kind) {
   return 7;
 }
 
-// ASCII letters folded; other bytes as they are.
+// `s` equals one of the lower-case `words` once its ASCII letters are folded.
 bool iequals_any(std::string_view s, std::initializer_list<std::string_view> words) {
-  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::string_view w : words)
-    if (std::equal(s.begin(), s.end(), w.begin(), w.end(), [&](char a, char b) { return fold(a) == b; })) return true;
-  return false;
+  return std::any_of(words.begin(), words.end(),
+                     [s](std::string_view w) { return utf8::ascii_lower_compare(s, w) == 0; });
 }
 
 std::uint8_t state_rank(std::string_view kind, std::string_view state) {
