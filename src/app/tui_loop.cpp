@@ -15,6 +15,7 @@
 #include "input/journal_scroll.hpp"
 #include "input/mouse_routing.hpp"
 #include "input/plan_workbench_keys.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "permission/permission.hpp"
 #include "prompt/handle_paste.hpp"
@@ -185,6 +186,9 @@ std::chrono::milliseconds frame_interval(const model::AppModel& m) {
 }
 
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
+  // A held answer key and the quit chord's text end on time, not on a key.
+  if (request_focus::key_held(m)) return 16ms;
+  if (m.last_ctrl_q && (m.status == model::kQuitAgain || m.status == model::kQuitAgainEditor)) return 50ms;
   if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
   if (m.shell_job) return 20ms;                                  // its output is read between turns
   // Rows painted plain turn highlighted soon after the worker is done.
@@ -197,11 +201,9 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
   bool marked = true;  // the first frame is always drawn
   // The engine's presence changes with time alone (waiting turns into missing).
   EnginePresence drawn_presence = m.engine_presence();
-  // The request box and the plan workbench say while their answer keys
-  // wait; that ends with time alone.
-  const auto answers_held = [](const model::AppModel& of) {
-    return permission::answers_held(of) || plan_workbench_keys::answers_held(of);
-  };
+  // The plan workbench says while its shortcut keys wait; that ends with
+  // time alone.
+  const auto answers_held = [](const model::AppModel& of) { return plan_workbench_keys::answers_held(of); };
   bool drawn_held = answers_held(m);
   while (true) {
     // 1. Everything the engine sent so far, as one frame.
@@ -212,6 +214,8 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     // 2-5. Timers.
     if (m.clear_expired_flash()) marked = true;
+    // An answer key held on a request box answers once its moment passed alone.
+    if (request_focus::fire_due(m)) marked = true;
     if (m.fade_header_status()) marked = true;
     // A finished task leaves the strip when its time is up, even on an idle screen.
     if (m.prune_task_strip_rows()) marked = true;

@@ -11,12 +11,12 @@
 #include "input/key_match.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/prompt_keys.hpp"
+#include "input/request_focus.hpp"
 #include "input/terminal_family.hpp"
 #include "input/typing_guard.hpp"
 #include "input/viewer_keys.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
-#include "permission/permission.hpp"
 #include "prompt/prompt_editor.hpp"
 #include "prompt/prompt_send.hpp"
 #include "slash/panel_keys.hpp"
@@ -42,14 +42,6 @@ bool ctrl_char(const KeyEvent& k, std::u32string_view chars) {
   return has(k, KeyModifiers::Ctrl) && k.code.key == Key::Char && chars.find(k.code.ch) != std::u32string_view::npos;
 }
 bool is_f2(const KeyEvent& k) { return k.code == termui::KeyCode::F(2); }
-
-// The request is modal: the surface owns every key. Its reply leaves first,
-// then the ones it queued behind it (allow-all), before the next key.
-void permission_hand_off(model::AppModel& m, const KeyEvent& k) {
-  if (const auto line = permission::handle_key(m, k)) write_p2a_bytes(*line);
-  for (const std::string& line : std::exchange(m.permission_outbox, {}))
-    if (!line.empty()) write_p2a_bytes(line);
-}
 
 // A Ctrl or Alt letter in a panel never types it (a filter or an edit would
 // take it as text): Ctrl+J and Ctrl+K move, like the arrows.
@@ -90,12 +82,12 @@ void panel_screen_key(model::AppModel& m, const KeyEvent& k) {
 
 void quit_chord(model::AppModel& m, bool editor) {
   const auto now = m.clock.now();
-  if (within(m.last_ctrl_q, now, 1s)) {
+  if (within(m.last_ctrl_q, now, model::kQuitArm)) {
     m.quit = true;
     return;
   }
   m.last_ctrl_q = now;
-  m.status = editor ? "Ctrl+D again to quit" : "Ctrl+Q again to quit";
+  m.status = editor ? model::kQuitAgainEditor : model::kQuitAgain;
 }
 
 void new_session_chord(model::AppModel& m) {
@@ -193,10 +185,11 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
 void handle_key(model::AppModel& m, const KeyEvent& key) {
   if (key.kind == termui::KeyKind::Release) return;
   // A printable key is typing, which a request coming up now must not take
-  // for an answer. The surfaces that answer (a waiting request, the open
-  // workbench) tell their typing from their own keys themselves.
+  // for an answer. The surfaces that answer (a request box turned to, the
+  // open workbench) tell their typing from their own keys themselves.
   const bool workbench = m.plan_workbench.open && m.screen == Screen::Session && !(m.panel_overlay && m.panel_open());
-  if (typing_guard::printable(key) && !m.pending_permission && !workbench) typing_guard::note_typed(m);
+  const bool box_keys = m.pending_permission && m.permission_has_keys;
+  if (typing_guard::printable(key) && !box_keys && !workbench) typing_guard::note_typed(m);
   // A deletion or a stop waits for its one confirming key: whatever else
   // comes first withdraws it, so it never fires after its question is gone.
   if (home_keys::withdraw_unconfirmed_delete(m, key) || dashboard_keys::withdraw_unconfirmed_arm(m, key)) return;
@@ -206,10 +199,11 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
     // Quitting answers nothing, so the quit chord stays a way out of any request.
     if (quit_key(key, family)) {
       quit_chord(m, family == TerminalFamily::EditorTerminal);
-    } else {
-      permission_hand_off(m, key);
+      return;
     }
-    return;
+    // Until the user turns to the box every key is the prompt's, as if no
+    // request were waiting.
+    if (request_focus::take_key(m, key)) return;
   }
   // Quitting and Ctrl+C act over the overlay as on every other surface.
   if (m.panel_overlay && m.panel_open() && !quit_key(key, family) && !ctrl_char(key, U"c")) {

@@ -92,7 +92,7 @@ std::string composer_chip_hint(const model::AppModel& m, std::string_view kind) 
 
 bool handle_tempo_key(model::AppModel& m, const termui::KeyCode& code, termui::KeyModifiers mods) {
   if (!termui::has(mods, termui::KeyModifiers::Alt) || !(code.is_char('v') || code.is_char('V'))) return false;
-  if (m.screen != Screen::Session || m.pending_permission || !m.completions.empty()) return false;
+  if (m.screen != Screen::Session || !m.completions.empty()) return false;
   cycle_tempo(m);
   return true;
 }

@@ -202,7 +202,7 @@ bool handle_key(model::AppModel& m, const KeyEvent& k) {
           return false;
         case PlanFocus::Decision:
           if (answers_held(m)) {
-            m.status = typing_guard::held_status(k);
+            m.status = "Enter not taken while typing · the decision waits";
           } else {
             commit(m, w.decision);
           }

@@ -299,7 +299,7 @@ void enter(model::AppModel& m, const KeyEvent& k) {
 // without one the key goes on and types its letter.
 bool clipboard_image_key(model::AppModel& m, const KeyEvent& k) {
   if (!(ctrl(k) || has(k, KeyModifiers::Super)) || !char_in(k, U"Vv")) return false;
-  if (m.journal_focus || m.panel_open() || m.pending_permission) return false;
+  if (m.journal_focus || m.panel_open()) return false;
   return image_attach::try_attach_os_clipboard_image(m);
 }
 

@@ -49,6 +49,7 @@
 #include "slash/complete.hpp"
 #include "tasks/bg_task_rows.hpp"
 #include "tasks/model_tasks.hpp"
+#include "termui/events.hpp"
 #include "termui/rect.hpp"
 
 namespace child_process {
@@ -75,6 +76,11 @@ namespace model {
 
 using Instant = time_source::Instant;
 using WallTime = time_source::WallTime;
+
+// A second quit chord within this span quits; its status lasts as long.
+inline constexpr std::chrono::seconds kQuitArm{1};
+inline constexpr std::string_view kQuitAgain = "Ctrl+Q again to quit";
+inline constexpr std::string_view kQuitAgainEditor = "Ctrl+D again to quit";
 
 // Next prompt id number ("pager-" pid "-" n); starts at 1.
 extern std::atomic<std::uint64_t> PROMPT_ID_SEQ;
@@ -340,8 +346,12 @@ struct AppModel {
 
   // --- Permissions, questions and forms ------------------------------------
   std::optional<permission::PendingPermission> pending_permission;
-  // When the active request came up: keys typed just before are not answers.
-  std::optional<Instant> permission_active_since;
+  // The user has turned to the request box: keys go to it, not the prompt.
+  bool permission_has_keys = false;
+  // An answer key pressed on the box waits a moment: alone it answers, with
+  // more keys after it, it was the start of a word.
+  std::optional<termui::KeyEvent> permission_held_key;
+  std::optional<Instant> permission_held_at;
   std::deque<permission::PendingPermission> permission_queue;
   std::unordered_set<std::string> resolved_permission_ids;  // never pruned
   std::size_t permission_cursor = 0;

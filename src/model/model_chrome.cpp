@@ -82,6 +82,9 @@ std::vector<std::string> AppModel::delivery_ribbon_lines(std::size_t max_lines) 
     return std::vector<std::string>{selection::truncate_to_display_width(line, w)};
   };
 
+  if (pending_permission && !permission_has_keys)
+    return one(zh ? "⚠ 请求等待中 · Tab 回答 · 输入进入提示框"
+                  : "⚠ Request waiting · Tab to answer · typing goes to the prompt");
   if (pending_permission) {
     if (pending_permission->is_question())
       return one(zh ? "◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过"

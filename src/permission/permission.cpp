@@ -10,18 +10,30 @@
 
 #include "a2p/a2p_payload.hpp"
 #include "config/theme.hpp"
+#include "input/typing_guard.hpp"
 #include "model/model.hpp"
 
 namespace permission {
 
-// The status line while the request's surface is up; `queued` requests wait.
-static std::string surface_status(const PendingPermission& p, std::size_t queued) {
+std::string surface_status(const model::AppModel& m) {
+  const PendingPermission& p = *m.pending_permission;
+  const std::size_t queued = m.permission_queue.size();
   const std::string more = queued > 0 ? " · " + std::to_string(queued) + " more" : std::string();
+  const std::string kind = p.is_question() ? "question" : p.is_elicitation() ? "MCP input" : "permission · " + p.tool;
+  if (!m.permission_has_keys)
+    return kind + " · typing goes to the prompt · " + std::string(kTurnKey) + " to answer" + more;
   if (p.is_question()) return "question · ↑↓ choose · Enter answer · Esc decline" + more;
   if (p.is_elicitation())
     return queued > 0 ? "MCP input · ↑↓ navigate · Enter · Esc cancel" + more
                       : std::string("MCP input · ↑↓ navigate · Enter edit/accept · Esc cancel");
-  return "permission · " + p.tool + (p.always_allow_hint ? " · y/a/n" : " · y/n") + more;
+  return kind + (p.always_allow_hint ? " · y/a/n" : " · y/n") + more;
+}
+
+void turn_keys(model::AppModel& m, bool to_box) {
+  m.permission_has_keys = to_box;
+  m.status = surface_status(m);
+  if (to_box) m.status += " · " + std::string(kBackKey) + " prompt";
+  m.rebuild_battlefield_chrome();
 }
 
 namespace {
@@ -112,7 +124,10 @@ void apply_request(model::AppModel& m, const Json& payload) {
   } else {
     m.reset_permission_question_state();
     m.pending_permission = std::move(p);
-    m.permission_active_since = m.clock.now();
+    // Keys typed before the box came up were meant for the prompt: a user
+    // who is composing keeps the keys until turning to it.
+    m.permission_has_keys = !typing_guard::composing(m);
+    m.permission_held_key.reset();
     const PendingPermission& active = *m.pending_permission;
     if (active.is_form()) initialize_form_defaults(m, active);
     if (!active.is_question() && !active.is_elicitation()) m.apply_permission_sticky_for_tool(active.always_allow_hint);
@@ -235,21 +250,25 @@ void AppModel::ensure_permission_surface() {
   completion_index = 0;
   screen = Screen::Session;
   journal_focus = false;
-  status = permission::surface_status(p, permission_queue.size());
+  status = permission::surface_status(*this);
 }
 
 void AppModel::promote_next_permission() {
   if (!pending_permission) {
     if (permission_queue.empty()) {
+      permission_has_keys = false;
+      permission_held_key.reset();
       open_deferred_panels();
     } else {
       pending_permission = std::move(permission_queue.front());
       permission_queue.pop_front();
-      permission_active_since = clock.now();
+      // Answered on the box: the next request keeps the box's keys.
+      permission_has_keys = permission_has_keys || !typing_guard::composing(*this);
+      permission_held_key.reset();
       reset_permission_question_state();
       const permission::PendingPermission& p = *pending_permission;
       if (!p.is_question() && !p.is_elicitation()) apply_permission_sticky_for_tool(p.always_allow_hint);
-      status = permission::surface_status(p, permission_queue.size());
+      status = permission::surface_status(*this);
       journal_focus = false;
     }
   }

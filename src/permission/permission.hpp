@@ -173,13 +173,23 @@ std::string elicitation_response(model::AppModel& m, const PendingPermission& p,
                                  std::optional<json_value::JsonValue> content = std::nullopt);
 std::optional<std::string> cancel_elicitation(model::AppModel& m);
 
-// The surface is modal (permission_keys.cpp, permission_paste.cpp): it takes
-// every key while a request is active and returns the reply a key produced;
-// it takes every paste and returns false only with no request active.
+// The keys that turn from the prompt to a waiting request and back.
+inline constexpr std::string_view kTurnKey = "Tab";
+inline constexpr std::string_view kBackKey = "Ctrl+p";
+
+// The surface's keys once the user has turned to it (permission_keys.cpp,
+// permission_paste.cpp): a key returns the reply it produced; a paste is
+// taken (true) while the surface has the keys, else it goes to the prompt.
 std::optional<std::string> handle_key(model::AppModel& m, const termui::KeyEvent& key);
-// Its answer keys wait while the user types or as the request comes up
-// (typing_guard); its own text fields are never held.
-bool answers_held(const model::AppModel& m);
 bool handle_paste(model::AppModel& m, std::string_view text);
+// One of the request's own text fields (an "Other" answer, a form value) is
+// being edited: its letters are text, never answers.
+bool text_field_open(const model::AppModel& m);
+// The status line for the active request: its keys while it has them, else
+// where keys go and how to turn to it.
+std::string surface_status(const model::AppModel& m);
+// The user turns to the box (true) or back to the prompt: the flag, the
+// status and the chrome that names the keys follow.
+void turn_keys(model::AppModel& m, bool to_box);
 
 }  // namespace permission

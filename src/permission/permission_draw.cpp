@@ -16,7 +16,6 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "config/theme_quantize.hpp"
-#include "input/typing_guard.hpp"
 #include "model/model.hpp"
 #include "permission/command_rows.hpp"
 #include "permission/permission.hpp"
@@ -64,11 +63,24 @@ struct Colors {
 // One row: a line feed in outside text reads as a space, not as nothing.
 Line text_line(std::string text, Style s) { return Line(Span(one_line(text), s)); }
 
-// In place of the key hints while the answer keys wait: what is typed now
-// goes to the prompt, not to this box.
+std::string key_name(const termui::KeyEvent& k) {
+  if (k.code.is_char(U' ')) return "Space";
+  std::string name;
+  utf8::append(name, k.code.ch);
+  return name;
+}
+
+// In place of the box's own key hints while they would not be true: the
+// prompt has the keys, or an answer key waits for its moment.
 std::optional<Line> held_line(const model::AppModel& m, const Colors& c) {
-  if (!answers_held(m)) return std::nullopt;
-  return text_line(" " + std::string(typing_guard::kHeldText) + " ", c.fg(13));
+  const std::string turn(kTurnKey);
+  if (!m.permission_has_keys)
+    return text_line(m.completions.empty() ? " typing goes to the prompt · " + turn + ": answer here "
+                                           : " " + turn + " picks the completion · then " + turn + ": answer here ",
+                     c.fg(13));
+  if (m.permission_held_key)
+    return text_line(" answering " + key_name(*m.permission_held_key) + " · a further key makes it text ", c.fg(13));
+  return std::nullopt;
 }
 
 // What the box holds: its lines, frame colour, title and desired height.
@@ -343,12 +355,13 @@ bool recommended(const QuestionOption& o) {
          utf8::ascii_lower(o.description).find("recommend") != std::string::npos;
 }
 
-void answering_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
+void answering_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::vector<Line>& lines) {
   const PendingPermission& p = *m.pending_permission;
   const std::optional<Question> q = p.question_at(m.permission_question_index);
   const std::size_t n = q ? q->options.size() : 0;
   const std::size_t cursor = std::min(m.permission_cursor, n);
-  lines.push_back(text_line(" " + (q && q->text ? *q->text : p.summary), c.fg(5).bold()));
+  // A question wider than the box ends in "…", never cut without a sign.
+  lines.push_back(text_line(" " + cut(one_line(q && q->text ? *q->text : p.summary), sub0(S, 3)), c.fg(5).bold()));
   lines.emplace_back();
   for (std::size_t j = 0; j < std::min(n, kShownOptions); ++j) {
     const QuestionOption& o = q->options[j];
@@ -441,7 +454,7 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
     for (std::size_t i = 0; i < count; ++i) open += answered(m, p.question_at(i)->text) ? 0 : 1;
     s.height = 13 + 2 * std::min(count, kReviewedQuestions) + (open > 0) + (waiting > 0);
   } else {
-    answering_rows(m, c, s.lines);
+    answering_rows(m, c, S, s.lines);
     const std::optional<Question> q = p.question_at(index);
     s.height = 10 + 2 * std::min(q ? q->options.size() : 0, kShownOptions);
   }

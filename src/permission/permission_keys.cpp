@@ -49,10 +49,13 @@ std::string as_text(char32_t c) {
   utf8::append(s, c);
   return s;
 }
-// A character no row takes is text: it goes on into the draft, where it
-// counts as typing, so the letters after it cannot answer.
-void type_past(model::AppModel& m, const KeyEvent& k) {
-  if (typing_guard::printable(k)) typing_guard::type_into_draft(m, k);
+// A character no row takes is text: it goes on into the draft, and the
+// prompt has the keys again, so the letters after it cannot answer.
+bool type_past(model::AppModel& m, const KeyEvent& k) {
+  if (!typing_guard::printable(k)) return false;
+  typing_guard::type_into_draft(m, k);
+  turn_keys(m, false);
+  return true;
 }
 
 // Decisions of the rows, top to bottom.
@@ -128,7 +131,7 @@ std::optional<std::string> tool_key(model::AppModel& m, const KeyEvent& k) {
   if ((none(k) || shift_only(k)) && (c == U'n' || c == U'N')) return deny_active(m);
   if (ctrl_held(k) && (c == U'o' || c == U'O')) return always();
   if (ctrl_held(k) && (c == U'c' || c == U'C')) return deny_active(m);
-  type_past(m, k);
+  if (type_past(m, k)) return std::nullopt;
   return hint();
 }
 
@@ -171,8 +174,7 @@ std::optional<std::string> review_key(model::AppModel& m, const KeyEvent& k, std
   } else if (plain(k, Key::Down, U'j')) {
     m.permission_cursor = 1;
   } else {
-    type_past(m, k);
-    m.status = "Review · Enter submit · 2/Esc cancel";
+    if (!type_past(m, k)) m.status = "Review · Enter submit · 2/Esc cancel";
   }
   return std::nullopt;
 }
@@ -218,8 +220,7 @@ std::optional<std::string> question_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Esc)) {
     return deny_active(m);
   } else {
-    type_past(m, k);
-    m.status = "Enter to select · Tab/Arrow to navigate · Esc to cancel";
+    if (!type_past(m, k)) m.status = "Enter to select · Tab/Arrow to navigate · Esc to cancel";
   }
   return std::nullopt;
 }
@@ -237,8 +238,7 @@ std::optional<std::string> url_key(model::AppModel& m, const KeyEvent& k) {
   } else if (none(k) && k.code.is_char(U'y')) {
     copy_request_url(m);  // copies; never answers
   } else {
-    type_past(m, k);
-    m.status = "MCP URL · Enter accept/decline · y copy URL · Esc cancel";
+    if (!type_past(m, k)) m.status = "MCP URL · Enter accept/decline · y copy URL · Esc cancel";
   }
   return std::nullopt;
 }
@@ -345,30 +345,21 @@ std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Esc)) {
     return cancel_elicitation(m);
   } else {
-    type_past(m, k);
-    m.status = "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel";
+    if (!type_past(m, k)) m.status = "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel";
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-bool answers_held(const model::AppModel& m) {
-  // The request's own text fields take their keys as text, never as answers.
-  if (!m.pending_permission || m.permission_custom_active) return false;
-  if (m.pending_permission->is_form() && m.permission_form_editing) return false;
-  return typing_guard::holds(m, m.permission_active_since);
+bool text_field_open(const model::AppModel& m) {
+  return m.permission_custom_active ||
+         (m.pending_permission && m.pending_permission->is_form() && m.permission_form_editing);
 }
 
 std::optional<std::string> handle_key(model::AppModel& m, const KeyEvent& key) {
   if (m.permission_custom_active) return custom_answer_key(m, key);
   if (!m.pending_permission) return std::nullopt;
-  // Words being typed, and keys pressed as the box comes up, were meant for
-  // the prompt: they reach the draft whole and nothing answers until a pause.
-  if (answers_held(m) && !typing_guard::navigation(key)) {
-    if (!typing_guard::type_into_draft(m, key)) m.status = typing_guard::held_status(key);
-    return std::nullopt;
-  }
   const PendingPermission& p = *m.pending_permission;
   if (p.is_question()) return question_key(m, key);
   if (p.is_url_elicitation()) return url_key(m, key);

@@ -49,7 +49,7 @@ void paste_into_question(model::AppModel& m, std::string_view text) {
 }  // namespace
 
 bool handle_paste(model::AppModel& m, std::string_view text) {
-  if (!m.pending_permission) return false;
+  if (!m.pending_permission || !m.permission_has_keys) return false;
   const PendingPermission& p = *m.pending_permission;
   if (p.is_url_elicitation()) {
     m.status = "resolve MCP elicitation first · Enter or Esc";

@@ -12,6 +12,11 @@ namespace model {
 // is set again.
 bool AppModel::fade_header_status() {
   constexpr auto kStatusShown = std::chrono::seconds(6);
+  // Once the quit chord is disarmed its text would be false.
+  if ((status == kQuitAgain || status == kQuitAgainEditor) && last_ctrl_q && clock.now() - *last_ctrl_q >= kQuitArm) {
+    status.clear();
+    return true;
+  }
   if ((screen != Screen::Session && screen != Screen::Home && screen != Screen::Panel && screen != Screen::Viewer) ||
       status.empty() || !status_shown_at || status != status_shown)
     return false;

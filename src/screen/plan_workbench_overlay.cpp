@@ -194,10 +194,10 @@ void paint_plan_workbench(termui::Frame& f, const model::AppModel& m, termui::Re
   // the letters go instead (Decision focus keeps them as notes).
   if (plan_workbench_keys::answers_held(m) && !lines.empty()) {
     const bool notes = w.focus == PlanFocus::Decision;
-    const std::string_view text =
-        notes ? (zh ? "输入进入备注 · 停顿后再作答" : "typing goes to the notes · pause, then answer")
-        : zh  ? typing_guard::kHeldTextZh
-              : typing_guard::kHeldText;
+    const std::string_view text = notes ? (zh ? "输入进入备注 · 停止输入后快捷键生效"
+                                              : "typing goes to the notes · shortcut keys wait until you stop")
+                                  : zh  ? typing_guard::kHeldTextZh
+                                        : typing_guard::kHeldText;
     lines.back() = Line(Span(" " + std::string(text), Style{}.with_fg(t.warn)));
   }
   termui::Paragraph(std::move(lines)).with_block(block).with_style(Style{}.with_bg(t.surface)).render(area, f.buffer());

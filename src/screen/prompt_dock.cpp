@@ -134,9 +134,13 @@ std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme
                                     std::string_view glyph, bool blink) {
   const Lang l = dock_lang(m.locale);
   std::string_view text;
-  if (m.pending_permission) {
-    // The request's surface takes every key and paste until it is answered.
-    text = pick(l, "请先回答上方的请求", "answer the request above first", "先に上のリクエストに答えてください");
+  if (m.pending_permission && !m.permission_has_keys) {
+    text = pick(l, "输入进入这里 · Tab 回答上方的请求", "typing goes here · Tab answers the request above",
+                "入力はここへ · Tab で上のリクエストに回答");
+  } else if (m.pending_permission) {
+    // The request's surface has the keys and the pastes until it is answered.
+    text = pick(l, "按键进入上方的请求 · Ctrl+p 回到这里", "keys go to the request above · Ctrl+p back here",
+                "キーは上のリクエストへ · Ctrl+p でここへ戻る");
   } else if (m.shell_mode) {
     text = pick(l, "shell 命令 · Enter 执行 · Esc 退出", "shell command · Enter run · Esc exit",
                 "shell コマンド · Enter 実行 · Esc 終了");

@@ -307,7 +307,8 @@ std::vector<Span> responding_strip_spans(const model::AppModel& m, std::uint16_t
     const std::string_view summary = utf8::trim(m.pending_permission->summary);
     const bool asks = m.pending_permission->is_question() || m.pending_permission->is_elicitation();
     return {lead, Span("⚠ Needs Input · " + std::string(summary.empty() ? "permission pending" : summary) + " · " +
-                           (asks                                      ? "Enter → answer"
+                           (!m.permission_has_keys                    ? "Tab → answer"
+                            : asks                                    ? "Enter → answer"
                             : m.pending_permission->always_allow_hint ? "y/a/n"
                                                                       : "y/n"),
                        Style{}.with_fg(t.slot(13)).bold())};

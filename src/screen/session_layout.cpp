@@ -79,9 +79,12 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
                     const layout_metrics::LayoutMetrics& metrics) {
   Stack s;
   const bool permission = m.pending_permission.has_value();
+  // While a request waits for the user to turn to it the prompt is in use
+  // and keeps its pickers, rows and queue.
+  const bool box_keys = permission && m.permission_has_keys;
 
   // In-dock picker.
-  if (!permission) {
+  if (!box_keys) {
     if (m.esc_rewind_open) {
       s.picker_kind = Picker::EscRewind;
     } else if (m.file_quick_open) {
@@ -117,8 +120,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
   }
 
   // Prompt dock.
-  const bool collapsed =
-      permission || m.journal_focus || m.esc_rewind_open || m.file_quick_open || m.context_panel_open;
+  const bool collapsed = box_keys || m.journal_focus || m.esc_rewind_open || m.file_quick_open || m.context_panel_open;
   std::size_t max_rows = 6;
   if (collapsed) {
     max_rows = 1;
@@ -136,7 +138,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
   s.dock = std::max(u16(draft + 2), s.dock_min);
 
   const bool queue_hidden =
-      s.picker_kind == Picker::Completion || s.picker_kind == Picker::EscRewind || permission || m.prompt_queue.empty();
+      s.picker_kind == Picker::Completion || s.picker_kind == Picker::EscRewind || box_keys || m.prompt_queue.empty();
   s.queue = queue_hidden ? 0 : u16(std::min<std::size_t>(m.prompt_queue.size(), 3));
 
   s.tasks = tasks_strip_paint::requested_rows(m, m.task_strip(0).total);

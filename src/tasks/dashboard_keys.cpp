@@ -495,7 +495,7 @@ bool withdraw_unconfirmed_arm(model::AppModel& m, const KeyEvent& k) {
 }
 
 bool handle_key(model::AppModel& m, const KeyEvent& k) {
-  if (!m.dashboard_open || m.screen != Screen::Session || m.pending_permission) return false;
+  if (!m.dashboard_open || m.screen != Screen::Session) return false;
   // Tab and Ctrl+S belong to the dashboard whatever the draft holds: they
   // are how a typed message is sent to the row (an open completion popup
   // keeps its Tab).

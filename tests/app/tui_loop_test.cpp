@@ -107,6 +107,22 @@ struct Loop : ::testing::Test {
 
 }  // namespace
 
+// What ends on time alone is seen on time: a held answer key answers and
+// the quit chord's text goes within a short poll of their moment.
+TEST(LoopPollTimeout, HeldAnswerKeysAndTheQuitArmPollOften) {
+  model::AppModel m = frozen_model();
+  m.screen = Screen::Session;
+  EXPECT_EQ(app::poll_timeout(m), 250ms);
+  m.permission_held_key = termui::KeyEvent{termui::KeyCode::Char(U'y')};
+  EXPECT_EQ(app::poll_timeout(m), 16ms);
+  m.permission_held_key.reset();
+  m.last_ctrl_q = m.clock.now();
+  m.status = "Ctrl+Q again to quit";
+  EXPECT_EQ(app::poll_timeout(m), 50ms);
+  m.status = "cleared";
+  EXPECT_EQ(app::poll_timeout(m), 250ms);
+}
+
 TEST(LoopPollTimeout, BusyUsesTheFrameRateIdleDependsOnFocus) {
   model::AppModel m = frozen_model();
   m.running = true;

@@ -1,8 +1,8 @@
 // Permission requests answered in a real terminal: a tool request shown in
-// its box and allowed, words typed at a real rhythm while requests come up,
-// a form filled in and accepted, a question set answered through its review
-// step, and the quit chord while a URL request waits. The engine records the
-// exact replies.
+// its box and allowed, words, pauses and Enter meant for the prompt at a real
+// rhythm while requests wait, the deliberate ways to answer, a form filled in
+// and accepted, a question set answered through its review step, and the
+// quit chord while a URL request waits. The engine records the exact replies.
 
 #include "support/p2a_capture.hpp"
 #include "support/tui_session.hpp"
@@ -14,8 +14,10 @@ namespace {
 
 class PermissionSurface : public TuiTest {};
 
-// The box says this while its answer keys wait (typing, or the box just came up).
+// The box says this while the prompt has the keys.
 const char* const kHeld = "typing goes to the prompt";
+// The status once the user has turned to a box.
+const char* const kTurned = "Ctrl+p prompt";
 
 std::string request(const std::string& payload) {
   return R"({"v":"ui/v1","dir":"a2p","type":"permission.request","payload":)" + payload + "}\n";
@@ -85,8 +87,8 @@ TEST_F(PermissionSurface, WriteRequestShowsItsBoxAndYAllowsIt) {
 
 // Typing at 8 keys a second while a request comes up mid-word: every letter
 // reaches the draft, the "a" of "analyze" does not allow Bash for the
-// session, and only a key pressed after a pause answers. Words typed into a
-// box whose deny row is chosen stay words too.
+// session, and the box answers once it is turned to. Words typed at a box
+// whose deny row is chosen stay words too, and hand the prompt the keys.
 TEST_F(PermissionSurface, TypingAtARealRhythmNeverAnswersARequest) {
   const std::string script =
       std::string(HELLO_LINE) + "\n" + R"({"v":"ui/v1","dir":"a2p","type":"ui.locale","payload":{"locale":"en"}})" +
@@ -104,16 +106,21 @@ TEST_F(PermissionSurface, TypingAtARealRhythmNeverAnswersARequest) {
   ASSERT_TRUE(s.wait_screen("❯ please analyze the failing test")) << s.screen();
   EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
   EXPECT_NE(s.screen().find("│ Run the tests"), std::string::npos) << s.screen();
-  ASSERT_TRUE(s.wait_screen_without("│ Run the tests", kHeld)) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
   s.keys("n");
-  ASSERT_TRUE(s.wait_screen_without("│ Install deps", kHeld)) << s.screen();
+  ASSERT_TRUE(s.wait_screen("│ Install deps")) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
   s.keys("Down");
   ASSERT_TRUE(s.wait_screen("3 (●) No, reject")) << s.screen();
   EXPECT_EQ(s.screen().find("type to"), std::string::npos) << s.screen();
   s.type_at_pace(" use yarn instead");
   ASSERT_TRUE(s.wait_screen("❯ please analyze the failing test use yarn instead")) << s.screen();
   ASSERT_EQ(replies(s).size(), 1u) << s.file("p2a.jsonl");
-  ASSERT_TRUE(s.wait_screen_without("│ Install deps", kHeld)) << s.screen();
+  ASSERT_TRUE(s.wait_screen(kHeld)) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
   s.keys("Enter");
   ASSERT_TRUE(s.wait([&] { return replies(s).size() == 2; })) << s.screen();
   s.quit();
@@ -194,7 +201,12 @@ TEST_F(PermissionSurface, TwoQuestionsAnsweredThroughTheReview) {
   ASSERT_TRUE(s.wait_screen_without("Enter to select · Tab/Arrow keys to navigate", kHeld)) << s.screen();
   s.keys("2");
   ASSERT_TRUE(s.wait_screen("question 2/2 · Enter to select · Tab/Arrow · Esc")) << s.screen();
-  s.keys("1 2 Enter");
+  // Each answer key alone: two in one go would be a word for the prompt.
+  s.keys("1");
+  ASSERT_TRUE(s.wait_screen("☑ 1. unit")) << s.screen();
+  s.keys("2");
+  ASSERT_TRUE(s.wait_screen("☑ 2. e2e")) << s.screen();
+  s.keys("Enter");
   ASSERT_TRUE(s.wait_screen("Review your answers · Enter submit · Esc cancel")) << s.screen();
   s.keys("Enter");
   ASSERT_TRUE(s.wait_screen("answer submitted")) << s.screen();
@@ -214,17 +226,20 @@ TEST_F(PermissionSurface, GoingBackFromTheReviewShowsAndSendsTheTicks) {
   const std::string input = kTwoQuestions;
   Session s(two_questions("q-2"), "--session", 160, 30);
   ASSERT_TRUE(s.wait_screen("Which language?")) << s.screen();
-  // A key pressed as the box comes up is not an answer: press 2 until it is.
-  ASSERT_TRUE(s.wait([&] {
-    s.keys("2");
-    return s.wait_screen("question 2/2 · Enter to select · Tab/Arrow · Esc", 5s);
-  })) << s.screen();
-  s.keys("1 2 Enter");
+  s.keys("2");
+  ASSERT_TRUE(s.wait_screen("question 2/2 · Enter to select · Tab/Arrow · Esc")) << s.screen();
+  s.keys("1");
+  ASSERT_TRUE(s.wait_screen("☑ 1. unit")) << s.screen();
+  s.keys("2");
+  ASSERT_TRUE(s.wait_screen("☑ 2. e2e")) << s.screen();
+  s.keys("Enter");
   ASSERT_TRUE(s.wait_screen("→ unit, e2e")) << s.screen();
   s.keys("Left");
   ASSERT_TRUE(s.wait_screen("☑ 2. e2e")) << s.screen();
   EXPECT_NE(s.screen().find("☑ 1. unit"), std::string::npos) << s.screen();
-  s.keys("2 Tab");  // e2e off, back to the review without Enter
+  s.keys("2");  // e2e off
+  ASSERT_TRUE(s.wait_screen("□ 2. e2e")) << s.screen();
+  s.keys("Tab");  // back to the review without Enter
   ASSERT_TRUE(s.wait_screen_without("→ unit ", "→ unit, e2e")) << s.screen();
   s.keys("Enter");
   ASSERT_TRUE(s.wait_screen("answer submitted")) << s.screen();
@@ -277,4 +292,179 @@ TEST_F(PermissionSurface, CtrlQTwiceQuitsWhileAUrlRequestWaits) {
   s.expect_terminal_restored();
   EXPECT_EQ(s.file("status"), "0\n");
   EXPECT_EQ(s.p2a_types(), (std::vector<std::string>{"hello", "ui.ready", "ui.quit"}));
+}
+
+namespace {
+
+using nlohmann::json;
+
+const json kPush{{"requestId", "p-1"},
+                 {"tool", "Bash"},
+                 {"summary", "Push the branch"},
+                 {"input", {{"command", "git push --force origin main"}}}};
+const json kBuild{
+    {"requestId", "p-2"}, {"tool", "Bash"}, {"summary", "Rebuild"}, {"input", {{"command", "rm -rf build && make"}}}};
+const json kDelete{{"requestId", "q-9"},
+                   {"tool", "AskUserQuestion"},
+                   {"summary", "ask"},
+                   {"input",
+                    {{"questions",
+                      {{{"question", "Delete the old migration files?"},
+                        {"options", {{{"label", "Yes, delete them"}}, {{"label", "No, keep them"}}}}}}}}}};
+
+// The engine greets, then sends `requests` once the test touches "arrive".
+std::string arriving(const std::vector<json>& requests) {
+  std::string out = greeted() + "@file arrive\n";
+  for (const json& r : requests) out += ev("permission.request", r);
+  return out;
+}
+
+// Named keys one at a time, at the typing rhythm.
+void press_at_pace(const Session& s, const std::vector<std::string>& keys) {
+  for (const std::string& k : keys) {
+    s.keys(k);
+    std::this_thread::sleep_for(125ms);
+  }
+}
+
+std::vector<std::string> prompts_sent(const Session& s) {
+  std::vector<std::string> out;
+  for (const auto& j : s.p2a())
+    if (j.value("type", "") == "session.prompt") out.push_back(j["payload"].value("text", ""));
+  return out;
+}
+
+}  // namespace
+
+// Words meant for the prompt answer no request, whatever their first letter
+// and however the user pauses: a sentence resumed after a pause, a word at a
+// box that has waited, "A" with two requests waiting, a digit at a question.
+TEST_F(PermissionSurface, WordsAtARealRhythmAnswerNothing) {
+  struct Case {
+    const char* name;
+    std::vector<json> requests;
+    const char* box;
+    const char* before;  // typed before the request comes up
+    const char* after;   // typed as it shows
+    std::chrono::milliseconds pause;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"a sentence resumed after a pause",
+       {kPush},
+       "┌ permission",
+       "next, look at ",
+       "the parser, ",
+       1500ms,
+       "and fix it"},
+      {"two requests waiting", {kPush, kBuild}, "┌ permission · 1/2", "", "", 2000ms, "A better idea"},
+      {"a question", {kDelete}, "┌ question", "", "", 2000ms, "1 more thing: keep the seeds"},
+      {"a box that waited", {kPush}, "┌ permission", "", "", 2000ms, "add a regression test"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(arriving(c.requests), "--session", 100, 30);
+    ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+    s.type_at_pace(c.before);
+    s.touch("arrive");
+    ASSERT_TRUE(s.wait_screen(c.box)) << s.screen();
+    s.type_at_pace(c.after);
+    std::this_thread::sleep_for(c.pause);
+    s.type_at_pace(c.rest);
+    ASSERT_TRUE(s.wait_screen("❯ " + std::string(c.before) + c.after + c.rest)) << s.screen();
+    EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
+    EXPECT_NE(s.screen().find(c.box), std::string::npos) << s.screen();
+    s.quit();
+    s.expect_terminal_restored();
+  }
+}
+
+// Enter right after typing sends the prompt; a second Enter after a pause
+// answers nothing either.
+TEST_F(PermissionSurface, EnterAfterTypingSendsThePrompt) {
+  Session s(arriving({kBuild}), "--session", 100, 30);
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.type_at_pace("please analyze");
+  s.touch("arrive");
+  ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
+  s.type_at_pace(" the failing test");
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait([&] { return !prompts_sent(s).empty(); })) << s.screen();
+  EXPECT_EQ(prompts_sent(s), std::vector<std::string>{"please analyze the failing test"});
+  std::this_thread::sleep_for(1500ms);
+  s.keys("Enter");
+  s.type_at_pace("x");
+  ASSERT_TRUE(s.wait_screen("❯ x")) << s.screen();
+  EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
+  EXPECT_NE(s.screen().find("┌ permission"), std::string::npos) << s.screen();
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+// While a box waits, Home and the arrows move the prompt's caret: a typo is
+// fixed where it is.
+TEST_F(PermissionSurface, ATypoIsFixedInThePromptWhileABoxWaits) {
+  Session s(arriving({kPush}), "--session", 100, 30);
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.type_at_pace("chek");
+  s.touch("arrive");
+  ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
+  s.type_at_pace(" the logs");
+  press_at_pace(s, {"Home", "Right", "Right", "Right"});
+  s.type_at_pace("c");
+  ASSERT_TRUE(s.wait_screen("❯ check the logs")) << s.screen();
+  press_at_pace(s, {"End", "C-w"});
+  ASSERT_TRUE(s.wait_screen_without("❯ check the", "logs")) << s.screen();
+  EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+// The deliberate ways still answer with one key more at most.
+TEST_F(PermissionSurface, DeliberateKeysAnswer) {
+  struct Case {
+    const char* name;
+    const char* before;
+    std::function<void(const Session&)> answer;
+    json reply;
+  };
+  const json deny{{"allow", false}, {"requestId", "p-1"}};
+  const Case cases[] = {
+      {"n alone after a pause", "",
+       [](const Session& s) {
+         std::this_thread::sleep_for(1500ms);
+         s.keys("n");
+       },
+       deny},
+      {"Tab, then y",
+       "fix ",
+       [](const Session& s) {
+         ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
+         s.keys("Tab");
+         ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
+         s.keys("y");
+       },
+       {{"allow", true}, {"always", false}, {"requestId", "p-1"}}},
+      {"Enter on the row chosen", "",
+       [](const Session& s) {
+         s.keys("Down");
+         ASSERT_TRUE(s.wait_screen("3 (●) No, reject")) << s.screen();
+         s.keys("Enter");
+       },
+       deny},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(arriving({kPush}), "--session", 100, 30);
+    ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+    s.type_at_pace(c.before);
+    s.touch("arrive");
+    ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
+    c.answer(s);
+    ASSERT_TRUE(s.wait([&] { return !replies(s).empty(); })) << s.screen();
+    EXPECT_EQ(replies(s), std::vector<json>{c.reply});
+    EXPECT_NE(s.screen().find("❯ " + std::string(c.before)), std::string::npos) << s.screen();
+    s.quit();
+    s.expect_terminal_restored();
+  }
 }

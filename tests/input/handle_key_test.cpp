@@ -58,6 +58,22 @@ std::vector<nlohmann::json> press(model::AppModel& m, const std::vector<KeyEvent
 
 }  // namespace
 
+// "again to quit" is true only while a second press would quit: the text
+// goes when the arm does, on every screen.
+TEST(QuitChord, ItsTextLastsExactlyAsLongAsTheArm) {
+  for (const Screen screen : {Screen::Session, Screen::Home, Screen::ResumePicker}) {
+    model::AppModel m = frozen_model();
+    m.screen = screen;
+    input::handle_key(m, ctrl('q'));
+    m.clock.advance(999ms);
+    EXPECT_FALSE(m.fade_header_status());
+    EXPECT_EQ(m.status, "Ctrl+Q again to quit");
+    m.clock.advance(1ms);
+    EXPECT_TRUE(m.fade_header_status());
+    EXPECT_EQ(m.status, "");
+  }
+}
+
 TEST(QuitChord, SecondPressWithinOneSecond) {
   model::AppModel m = frozen_model();
   input::handle_key(m, ctrl('Q'));

@@ -197,11 +197,12 @@ TEST(TempoKey, AltVCyclesOnlyOnAFreeSessionScreen) {
       {"plain v", [](model::AppModel&) {}, U'v', KeyModifiers::None, false},
       {"Ctrl+v", [](model::AppModel&) {}, U'v', KeyModifiers::Ctrl, false},
       {"completions", [](model::AppModel& m) { m.completions = {"/help"}; }, U'v', KeyModifiers::Alt, false},
-      {"permission",
+      // A request waiting for the user to turn to it leaves the prompt's keys as they are.
+      {"request waiting",
        [](model::AppModel& m) {
          m.pending_permission = permission::PendingPermission{"r1", "Bash", "ls", {}, true};
        },
-       U'v', KeyModifiers::Alt, false},
+       U'v', KeyModifiers::Alt, true},
       {"home screen", [](model::AppModel& m) { m.screen = Screen::Home; }, U'v', KeyModifiers::Alt, false},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,7 @@
 #include "entry.hpp"
 #include "input/clipboard.hpp"
 #include "input/handle_key.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "prompt/image_attach.hpp"
 #include "screen/draw.hpp"
@@ -87,10 +88,18 @@ std::vector<termui::KeyEvent> key_events(const std::string& bytes) {
   return keys;
 }
 
+// Each key is pressed alone, with a pause after it: a request box's answer
+// key answers once its moment has passed.
 bool press(AppModel& m, std::string_view key) {
   const auto bytes = terminal_bytes(key);
   if (!bytes) return false;
-  for (const termui::KeyEvent& k : key_events(*bytes)) input::handle_key(m, k);
+  for (const termui::KeyEvent& k : key_events(*bytes)) {
+    input::handle_key(m, k);
+    if (request_focus::key_held(m)) {
+      m.clock.advance(request_focus::kAnswerMoment);
+      request_focus::fire_due(m);
+    }
+  }
   return true;
 }
 
@@ -446,7 +455,6 @@ std::map<std::string_view, Probe> KeyTable::probes() {
   p["tempo"] = {{}, sends("tempo.cycle")};
   const auto request = [](AppModel& m, auto) {
     m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "run ls"}});
-    m.clock.advance(2s);  // past the guard against keys typed as it came up
   };
   // The answer each key sends (allow, always), and the request settled.
   using Rule = std::function<bool(std::string_view)>;
@@ -463,6 +471,20 @@ std::map<std::string_view, Probe> KeyTable::probes() {
   const auto key_is_not = [](std::string_view not_this) {
     return [not_this](std::string_view key) { return key != not_this; };
   };
+  p["request-turn"] = {[](AppModel& m, auto) {
+                         m.set_input_full("fix");
+                         m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "ls"}});
+                       },
+                       [](const AppModel& m, const Sent& sent, auto) {
+                         EXPECT_TRUE(m.permission_has_keys);
+                         EXPECT_TRUE(sent.empty());
+                         EXPECT_EQ(m.input, "fix");
+                       }};
+  p["request-back"] = {request, [](const AppModel& m, const Sent& sent, auto) {
+                         EXPECT_FALSE(m.permission_has_keys);
+                         EXPECT_TRUE(m.pending_permission);
+                         EXPECT_TRUE(sent.empty());
+                       }};
   p["permission"] = {request, answers(key_is_not("n"), key_is("a"))};
   p["permission-always"] = {request, answers(key_is_not("n"), key_is("Ctrl+O"))};
   p["always-approve"] = {{}, sends("permission.toggle_always")};

@@ -113,7 +113,7 @@ TEST(PlanKeys, TypingNeverCommitsADecision) {
   }
   EXPECT_EQ(m.plan_workbench.feedback, "fix step a");
   EXPECT_TRUE(press(m, {key(Key::Enter)}).empty());
-  EXPECT_EQ(m.status, "Enter not taken as an answer · pause, then press it again");
+  EXPECT_EQ(m.status, "Enter not taken while typing · the decision waits");
   m.clock.advance(std::chrono::seconds(1));
   const auto sent = press(m, {key(Key::Enter)});  // a deliberate Enter commits the highlighted decision
   ASSERT_EQ(types_of(sent), std::vector<std::string>{"plan.decision"});

@@ -1,7 +1,7 @@
 // Typing never answers a request: words typed at a real rhythm (8 keys a
 // second) while a request comes up, or into a box that is already up, reach
-// the draft whole; only a key pressed after a pause answers. Keys go through
-// the whole key handler on a frozen clock, with the p2a lines they send.
+// the draft whole, and Enter sends them. Keys go through the whole key
+// handler on a frozen clock, with the p2a lines they send.
 
 #include "input/typing_guard.hpp"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input/handle_key.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
@@ -70,7 +71,7 @@ const json kForm{{"requestedSchema",
 }  // namespace
 
 // Every answer key of every surface is in the sentence: y, a, A, n, Y, !,
-// digits, j, k, Space, and Enter at its end.
+// digits, j, k, Space, and Enter at its end, which sends it.
 TEST(TypingGuard, WordsTypedAsARequestComesUpReachTheDraftWhole) {
   const std::string sentence = "please analyze 2 jobs, then say Yes! And ok";
   struct Case {
@@ -100,86 +101,37 @@ TEST(TypingGuard, WordsTypedAsARequestComesUpReachTheDraftWhole) {
     if (std::string_view(c.typed_before).empty()) s.m.clock.advance(2s);
     s.type(sentence.substr(std::string_view(c.typed_before).size()));
     s.m.clock.advance(kBeat);
+    EXPECT_EQ(s.m.input, sentence) << c.name;
+    // Enter sends the prompt, as with no box up.
     s.press(key(Key::Enter));
-    EXPECT_TRUE(s.sent.empty()) << c.name << ": " << s.sent.front();
-    EXPECT_EQ(s.m.input, sentence) << c.name;
-    ASSERT_TRUE(s.m.pending_permission) << c.name;
-    EXPECT_EQ(s.m.status, "Enter not taken as an answer · pause, then press it again") << c.name;
-
-    // After a pause the box answers again.
-    s.m.clock.advance(1s);
-    s.press(key(Key::Esc));
+    s.m.clock.advance(2s);
+    request_focus::fire_due(s.m);
     ASSERT_EQ(s.sent.size(), 1u) << c.name;
-    EXPECT_EQ(s.sent[0]["payload"]["allow"], false) << c.name;
-    EXPECT_EQ(s.m.input, sentence) << c.name;
+    EXPECT_EQ(s.sent[0]["type"], "session.prompt") << c.name;
+    EXPECT_EQ(s.sent[0]["payload"]["text"], sentence) << c.name;
+    ASSERT_TRUE(s.m.pending_permission) << c.name;
+
+    // Turned to, the box answers at once to Esc.
+    s.press(key(Key::Tab));
+    s.press(key(Key::Esc));
+    ASSERT_EQ(s.sent.size(), 2u) << c.name;
+    EXPECT_EQ(s.sent[1]["payload"]["allow"], false) << c.name;
   }
 }
 
-TEST(TypingGuard, KeysAsTheBoxComesUpAreKeptAndOnlyADeliberateKeyAnswers) {
-  Session s;
-  s.request("Bash");
-  EXPECT_EQ(s.m.permission_cursor, 1u);
-  // Faster than anyone reads the box: not answers, and nothing is lost.
-  s.m.clock.advance(100ms);
-  s.press(key(Key::Esc));
-  EXPECT_EQ(s.m.status, "Esc not taken as an answer · pause, then press it again");
-  s.press(typed('y'));
-  EXPECT_EQ(s.m.input, "y");
-  // Moving the marker answers nothing, so it is never held.
-  s.press(key(Key::Down));
-  EXPECT_EQ(s.m.permission_cursor, 2u);
-  s.m.clock.advance(900ms);  // a pause, but counted from the "y"
-  s.press(typed('y'));
-  s.press(key(Key::Backspace));
-  EXPECT_EQ(s.m.input, "y");
-  s.m.clock.advance(999ms);
-  s.press(key(Key::Enter));
-  EXPECT_TRUE(s.sent.empty());
-  s.m.clock.advance(1ms);
-  s.press(key(Key::Enter));
-  ASSERT_EQ(s.sent.size(), 1u);
-  EXPECT_EQ(s.sent[0]["payload"], (json{{"allow", false}, {"requestId", "r1"}}));
-
-  // A letter no row takes is text: the answer key right after it is too.
-  Session t;
-  t.request("Bash");
-  t.m.clock.advance(2s);
-  t.press(typed('x'));
-  t.m.clock.advance(300ms);
-  t.press(typed('y'));
-  EXPECT_EQ(t.m.input, "xy");
-  EXPECT_TRUE(t.sent.empty());
-  t.m.clock.advance(1s);
-  t.press(typed('y'));
-  ASSERT_EQ(t.sent.size(), 1u);
-  EXPECT_EQ(t.sent[0]["payload"], (json{{"allow", true}, {"always", false}, {"requestId", "r1"}}));
-
-  // The request's own text fields take their letters as text at once.
-  Session f;
-  f.request("McpElicitation", kForm);
-  f.m.clock.advance(2s);
-  f.press(key(Key::Down));
-  f.press(key(Key::Enter));  // editing the name
-  f.type("yes");
-  f.press(key(Key::Enter));
-  EXPECT_EQ(*f.m.permission_form_values.at("name"), "yes");
-  EXPECT_EQ(f.m.input, "");
-}
-
-TEST(TypingGuard, PausesAndTheInstantOfArrival) {
+TEST(TypingGuard, PausesAndComposing) {
   model::AppModel m = frozen_model();
   EXPECT_FALSE(typing_guard::holds(m));
-  const auto shown = m.clock.now();
-  EXPECT_TRUE(typing_guard::holds(m, shown));
-  m.clock.advance(499ms);
-  EXPECT_TRUE(typing_guard::holds(m, shown));
-  m.clock.advance(1ms);
-  EXPECT_FALSE(typing_guard::holds(m, shown));
+  EXPECT_FALSE(typing_guard::composing(m));
   typing_guard::note_typed(m);
   m.clock.advance(999ms);
   EXPECT_TRUE(typing_guard::holds(m));
+  EXPECT_TRUE(typing_guard::composing(m));
   m.clock.advance(1ms);
   EXPECT_FALSE(typing_guard::holds(m));
+  EXPECT_FALSE(typing_guard::composing(m));
+  m.set_input_full("x");  // a draft is composing however long ago it was typed
+  EXPECT_TRUE(typing_guard::composing(m));
 
   // Chords and control characters are not typing.
   for (const KeyEvent& k :

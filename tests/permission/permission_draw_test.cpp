@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -248,10 +249,11 @@ TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {
   EXPECT_NE(t.style_at(x, y).find("bold"), std::string::npos) << t.style_at(x, y);
 }
 
-// While the answer keys wait (typing, or the box just came up) the box says
-// where typing goes, in place of the key hints; its own text fields never wait.
-TEST(PermissionDraw, WhileAnswerKeysWaitTheBoxSaysWhereTypingGoes) {
-  const std::string held = " typing goes to the prompt · pause, then answer ";
+// The key line is true in every state: while the prompt has the keys it says
+// where typing goes and which key turns to the box; while an answer key is
+// held it says so; once turned to, the box's own hints show.
+TEST(PermissionDraw, TheKeyLineSaysWhereKeysGoInEveryState) {
+  const std::string prompt = " typing goes to the prompt · Tab: answer here ";
   struct Case {
     const char* name;
     const char* tool;
@@ -266,20 +268,25 @@ TEST(PermissionDraw, WhileAnswerKeysWaitTheBoxSaysWhereTypingGoes) {
   };
   for (const Case& c : cases) {
     model::AppModel m = frozen_model();
+    m.set_input_full("fix the");
     m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", c.tool}, {"summary", "s"}, {"input", c.input}});
-    const auto up = paint(m, 100, 30);
-    EXPECT_TRUE(has_row(up, held)) << c.name << "\n" << snapshot_text(up);
-    EXPECT_FALSE(has_row(up, c.hint)) << c.name;
-    m.clock.advance(std::chrono::milliseconds(500));
-    const auto read = paint(m, 100, 30);
-    EXPECT_FALSE(has_row(read, held)) << c.name;
-    EXPECT_TRUE(has_row(read, c.hint)) << c.name << "\n" << snapshot_text(read);
-    m.last_typed_at = m.clock.now();
-    EXPECT_TRUE(has_row(paint(m, 100, 30), held)) << c.name;
+    const auto waiting = paint(m, 100, 30);
+    EXPECT_TRUE(has_row(waiting, prompt)) << c.name << "\n" << snapshot_text(waiting);
+    EXPECT_FALSE(has_row(waiting, c.hint)) << c.name;
+    m.completions = {"/help"};
+    EXPECT_TRUE(has_row(paint(m, 100, 30), " Tab picks the completion · then Tab: answer here ")) << c.name;
+    m.completions.clear();
+    m.permission_has_keys = true;
+    const auto turned = paint(m, 100, 30);
+    EXPECT_FALSE(has_row(turned, prompt)) << c.name;
+    EXPECT_TRUE(has_row(turned, c.hint)) << c.name << "\n" << snapshot_text(turned);
+    m.permission_held_key = termui::KeyEvent{termui::KeyCode::Char(U'y')};
+    const auto held = paint(m, 100, 30);
+    EXPECT_TRUE(has_row(held, " answering y · a further key makes it text ")) << c.name << "\n" << snapshot_text(held);
+    EXPECT_FALSE(has_row(held, c.hint)) << c.name;
   }
   auto editing = with_request("McpElicitation", form_schema(2));
   editing.permission_form_editing = true;
-  editing.last_typed_at = editing.clock.now();
   EXPECT_TRUE(has_row(paint(editing, 100, 30), " Type value   Enter save   Esc stop editing "));
 }
 
@@ -417,4 +424,16 @@ TEST(PermissionDraw, QuestionTabsUseTheWidth) {
     EXPECT_EQ(whole, w == 200) << w << ": " << *tabs;
     EXPECT_NE(tabs->find("■ Which"), std::string::npos) << *tabs;
   }
+}
+
+// At 80x24 a question wider than its box ends in "…" at the frame.
+TEST(PermissionDraw, ALongQuestionShowsThatItIsCut) {
+  const std::string text = "Delete the old migration files under db/migrate that the schema no longer references?";
+  auto m =
+      with_request("AskUserQuestion", json{{"questions", {{{"question", text}, {"options", {{{"label", "Yes"}}}}}}}});
+  const auto s = paint(m, 80, 24);
+  const auto row = std::find_if(s.rows.begin(), s.rows.end(),
+                                [](const std::string& r) { return r.find("│ Delete the old") != std::string::npos; });
+  ASSERT_NE(row, s.rows.end()) << snapshot_text(s);
+  EXPECT_NE(row->find("…│"), std::string::npos) << *row;
 }

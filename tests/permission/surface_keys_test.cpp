@@ -60,31 +60,22 @@ json one_question(json options = {{{"label", "A"}}, {{"label", "B"}}}) {
 
 }  // namespace
 
-TEST(SurfaceKeys, KeysAsARequestComesUpAreNotAnswers) {
-  Surface s("Bash");
-  // Arrival: for half a second no key answers; typed ones reach the draft.
-  s.m.clock.advance(-500ms);
-  s.press({kEnter, kEsc, ch('c', KeyModifiers::Ctrl)});
-  EXPECT_EQ(s.m.status, "Ctrl+C not taken as an answer · pause, then press it again");
-  s.m.clock.advance(499ms);
-  s.press({kEnter});
-  EXPECT_TRUE(s.sent.empty());
-  s.m.clock.advance(1ms);
-  s.press({ch('y')});
-  ASSERT_EQ(s.sent.size(), 1u);
-
-  // Promotion restarts the guard: a repeated "y" does not answer the next
-  // one, and is kept as text.
-  s.m.apply_a2p("permission.request", {{"requestId", "r2"}, {"tool", "Bash"}});
-  s.m.apply_a2p("permission.request", {{"requestId", "r3"}, {"tool", "Edit"}});
-  s.m.clock.advance(500ms);
-  s.press({ch('y'), ch('y')});
-  ASSERT_EQ(s.sent.size(), 2u);
-  EXPECT_EQ(s.m.pending_permission->request_id, "r3");
-  EXPECT_EQ(s.m.input, "y");
-  s.m.clock.advance(1s);
-  s.press({ch('n')});
-  EXPECT_EQ(s.sent.back(), (json{{"allow", false}, {"requestId", "r3"}}));
+// A character no row takes was meant for the prompt: it goes there, and so
+// do the keys after it. Keys the rows take never touch the draft.
+TEST(SurfaceKeys, ALetterNoRowTakesIsTextAndHandsThePromptTheKeys) {
+  for (const char* tool : {"Bash", "AskUserQuestion", "McpElicitation"}) {
+    Surface s(tool, std::string_view(tool) == "AskUserQuestion" ? one_question() : json(nullptr));
+    s.m.set_input_full("ab");
+    ASSERT_TRUE(s.m.permission_has_keys) << tool;
+    s.press({key(Key::Backspace), kDown});
+    EXPECT_EQ(s.m.input, "ab") << tool;
+    EXPECT_TRUE(s.m.permission_has_keys) << tool;
+    s.press({ch('x')});
+    EXPECT_EQ(s.m.input, "abx") << tool;
+    EXPECT_FALSE(s.m.permission_has_keys) << tool;
+    EXPECT_NE(s.m.status.find("typing goes to the prompt · Tab to answer"), std::string::npos) << tool;
+    EXPECT_TRUE(s.sent.empty()) << tool;
+  }
 }
 
 TEST(SurfaceKeys, ToolCursorStartsOnAllowOnce) {

@@ -101,9 +101,9 @@ TEST(PlanOverlay, QuestionChoicesAndHintStayInsideTheFrame) {
 // where the letters go instead; a pause brings the hint back.
 TEST(PlanOverlay, WhileTypingTheHintSaysWhereLettersGo) {
   for (const auto& [locale, prompt, notes] :
-       {std::tuple{"en", "typing goes to the prompt · pause, then answer",
-                   "typing goes to the notes · pause, then answer"},
-        std::tuple{"zh-CN", "输入进入提示框 · 停顿后再作答", "输入进入备注 · 停顿后再作答"}}) {
+       {std::tuple{"en", "typing goes to the prompt · shortcut keys wait until you stop",
+                   "typing goes to the notes · shortcut keys wait until you stop"},
+        std::tuple{"zh-CN", "输入进入提示框 · 停止输入后快捷键生效", "输入进入备注 · 停止输入后快捷键生效"}}) {
     auto m = with_plan(4, locale);
     const PaintSnapshot before = paint(m, 120, 40);
     EXPECT_FALSE(has_row(before, prompt) || has_row(before, notes)) << locale;
