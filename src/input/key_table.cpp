@@ -157,7 +157,7 @@ const std::vector<Row>& table() {
       {S::Modes, "", "/vibe · /ship", "dev tempo by command"},
       {S::Modes,
        "request-turn",
-       "Tab (request waiting)",
+       "Tab (request)",
        "turn to the request · typing goes to the prompt till then",
        {"Tab"}},
       {S::Modes, "request-back", "Ctrl+P (request)", "back from the request to the prompt", {"Ctrl+P"}},

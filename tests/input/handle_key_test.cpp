@@ -1,4 +1,5 @@
 #include "input/handle_key.hpp"
+#include "input/request_focus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,19 @@ model::PanelState panel(std::string id) {
 }
 
 // Keys pressed with their p2a lines collected.
+// Each key alone, with a pause after it: an answer key held on a request
+// box answers once its moment has passed, as in the loop.
 std::vector<nlohmann::json> press(model::AppModel& m, const std::vector<KeyEvent>& keys) {
   std::vector<nlohmann::json> sent;
   {
     P2aCapture cap(sent);
-    for (const KeyEvent& k : keys) input::handle_key(m, k);
+    for (const KeyEvent& k : keys) {
+      input::handle_key(m, k);
+      if (request_focus::key_held(m)) {
+        m.clock.advance(request_focus::kAnswerMoment);
+        request_focus::fire_due(m);
+      }
+    }
   }
   return sent;
 }
@@ -136,18 +145,21 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
                         permission::PendingPermission{"q1", "AskUserQuestion", "",
                                                       nlohmann::json{{"questions", {{{"question", "Q?"}}}}}, true},
                         tool_request("r3", "Read")};
+  m.permission_has_keys = true;  // the user has turned to it
   m.input = "draft";
   m.cursor = 5;
-  auto sent = press(m, {ctrl('n'), ctrl('n'), plain('x')});
-  EXPECT_EQ(m.input, "draftx");  // a letter no row takes is text, kept in the draft
+  auto sent = press(m, {ctrl('n'), ctrl('n')});
   EXPECT_EQ(m.screen, Screen::Session);
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(m.status, "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel");
+  sent = press(m, {plain('x')});
+  EXPECT_EQ(m.input, "draftx");  // a letter no row takes is text: the prompt has the keys again
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(m.status, "permission · Bash · typing goes to the prompt · Tab to answer · 3 more");
 
   // Allow-all answers the active request, then the queued tools in order;
   // the question stays and comes up next.
-  m.clock.advance(1s);
-  sent = press(m, {plain('!')});
+  sent = press(m, {key(termui::Key::Tab), plain('!')});
   ASSERT_EQ(types_of(sent),
             (std::vector<std::string>{"permission.respond", "permission.respond", "permission.respond"}));
   EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "r1"}, {"allow", true}, {"always", false}}));
@@ -158,11 +170,8 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   EXPECT_EQ(m.pending_permission->request_id, "q1");
   EXPECT_TRUE(m.permission_queue.empty());
 
-  // A question set is declined with Esc once it has been up long enough to
-  // be read; then the keys reach the prompt again.
-  sent = press(m, {key(termui::Key::Esc)});
-  EXPECT_TRUE(sent.empty());
-  m.clock.advance(500ms);
+  // The question after an answer on the box keeps its keys: Esc declines it
+  // at once, then the keys reach the prompt again.
   sent = press(m, {key(termui::Key::Esc), plain('z')});
   ASSERT_EQ(types_of(sent), std::vector<std::string>{"permission.respond"});
   EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "q1"}, {"allow", false}}));
@@ -216,12 +225,14 @@ TEST(PermissionKeys, ToolPermissionTable) {
       {"! with nothing queued", true, false, plain('!'), std::nullopt, hint3},
       {"Shift+a with a queue", true, true, KeyEvent{KeyCode::Char('a'), shift}, std::nullopt,
        "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel"},
-      {"other letter", true, false, plain('x'), std::nullopt, hint3},
+      {"other letter", true, false, plain('x'), std::nullopt,
+       "permission · Bash · typing goes to the prompt · Tab to answer"},
   };
   for (const Case& c : cases) {
     model::AppModel m = session();
     m.status = "before";
     m.pending_permission = tool_request("r1", "Bash", c.hint);
+    m.permission_has_keys = true;
     if (c.queued) m.permission_queue = {tool_request("r2", "Edit")};
     const auto sent = press(m, {c.k});
     if (c.reply) {
@@ -241,6 +252,7 @@ TEST(PermissionKeys, ToolPermissionTable) {
   // request that offers always-allow.
   model::AppModel m = session();
   m.pending_permission = tool_request("r1", "Bash");
+  m.permission_has_keys = true;
   press(m, {key(termui::Key::Up), plain('j'), plain('j'), plain('j')});
   EXPECT_EQ(m.permission_cursor, 2u);
   const auto sent = press(m, {key(termui::Key::Enter)});

@@ -64,6 +64,7 @@ model_tasks::WorkerPaneRow worker(std::string name, std::string phase, std::stri
 
 void ask_question(AppModel& m) {
   m.pending_permission.emplace();
+  m.permission_has_keys = true;
   m.pending_permission->tool = "AskUserQuestion";
   m.pending_permission->input = nlohmann::json{{"questions", {{{"question", "Q?"}}}}};
 }
@@ -81,9 +82,16 @@ TEST(DeliveryRibbon, PicksTheOneLineToActOn) {
       {[](AppModel& m) {
          m.pending_permission.emplace();
          m.pending_permission->tool = "Bash";
+         m.permission_has_keys = true;
        },
        {"⚠ Jobs · permission pending · y/a/n or panel"},
        "tool permission"},
+      {[](AppModel& m) {
+         m.pending_permission.emplace();
+         m.pending_permission->tool = "Bash";
+       },
+       {"⚠ Request waiting · Tab to answer · typing goes to the prompt"},
+       "a request the prompt keeps the keys from"},
       {[](AppModel& m) { m.route.workers_needs_input = 2; },
        {"⚠ Jobs · needs input · 2 · Enter panel · Ctrl+B jobs · or type"},
        "workers waiting"},

@@ -161,9 +161,8 @@ TEST(SurfaceKeys, QuestionAnsweredThroughTheOtherEditor) {
 TEST(SurfaceKeys, QuestionDigitsSpaceAndEsc) {
   Surface single("AskUserQuestion", one_question());
   single.press({ch(' ')});
-  EXPECT_EQ(single.m.status, "Enter to select · Tab/Arrow to navigate · Esc to cancel");
-  EXPECT_EQ(single.m.input, " ");  // text no row takes; the next digit waits for a pause
-  single.m.clock.advance(1s);
+  EXPECT_EQ(single.m.status, "question · typing goes to the prompt · Tab to answer");
+  EXPECT_EQ(single.m.input, " ");  // text no row takes
   single.press({ch('2')});
   ASSERT_EQ(single.sent.size(), 1u);
   EXPECT_EQ(single.sent[0]["updatedInput"]["answers"], (json{{"Q?", "B"}}));
@@ -205,9 +204,8 @@ TEST(SurfaceKeys, QuestionTabsAndTheReviewStep) {
   EXPECT_EQ(s.m.permission_multi_selected, (std::unordered_set<std::size_t>{0}));  // and come back with it
   s.press({key(Key::Left), key(Key::Right), key(Key::Right)});
   EXPECT_EQ(s.m.permission_question_index, 2u);  // the review step
-  s.press({ch('x')});
+  s.press({key(Key::Home)});
   EXPECT_EQ(s.m.status, "Review · Enter submit · 2/Esc cancel");
-  s.m.clock.advance(1s);
   s.press({key(Key::Tab)});
   EXPECT_EQ(s.m.permission_question_index, 1u);
   s.press({kEnter});  // "yes" for the last question
@@ -311,10 +309,8 @@ TEST(SurfaceKeys, FormSubmitsOnlyWhenAcceptIsChosen) {
 TEST(SurfaceKeys, UrlRequests) {
   const json url{{"mode", "url"}, {"url", "https://example.com/auth"}};
   Surface s("McpElicitation", url);
-  s.press({ch('q')});
+  s.press({key(Key::Home)});
   EXPECT_EQ(s.m.status, "MCP URL · Enter accept/decline · y copy URL · Esc cancel");
-  EXPECT_EQ(s.m.input, "q");
-  s.m.clock.advance(1s);
   s.press({ch('c', KeyModifiers::Ctrl)});
   EXPECT_EQ(s.m.status, "MCP URL · Enter accept/decline · y copy URL · Esc cancel");
   EXPECT_TRUE(s.sent.empty());
@@ -340,9 +336,8 @@ TEST(SurfaceKeys, FormFilledAndSubmitted) {
                        {"ok", {{"type", "boolean"}}}}},
                      {"required", {"age", "name"}}}}};
   Surface s("McpElicitation", input);
-  s.press({ch('x')});
+  s.press({key(Key::Home)});
   EXPECT_EQ(s.m.status, "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel");
-  s.m.clock.advance(1s);
   s.press({key(Key::Right), kEnter});  // no options on a number field; Enter edits
   EXPECT_EQ(s.m.status, "MCP form · editing Age · Enter save");
   s.type("4x");

@@ -213,13 +213,18 @@ TEST(PromptDock, TopHintOrder) {
   m.multiline = false;
   m.clipboard_image_cached = false;
   EXPECT_TRUE(paint_dock(m, {0, 0, 60, 5}, 60, 5).rows[0].starts_with("╭──────"));
-  // A request takes every key and paste: no hint promises what the prompt does.
+  // A request waiting: no hint, and the placeholder says where keys go
+  // and which key turns to or from it.
   m.running = true;
   m.clipboard_image_cached = true;
   m.pending_permission.emplace();
   const PaintSnapshot s = paint_dock(m, {0, 0, 60, 5}, 60, 5);
   EXPECT_TRUE(s.rows[0].starts_with("╭──────")) << s.rows[0];
-  EXPECT_NE(s.rows[2].find("answer the request above first"), std::string::npos) << s.rows[2];
+  EXPECT_NE(s.rows[2].find("typing goes here · Tab answers the request above"), std::string::npos) << s.rows[2];
+  m.permission_has_keys = true;
+  const PaintSnapshot turned = paint_dock(m, {0, 0, 60, 5}, 60, 5);
+  EXPECT_NE(turned.rows[2].find("keys go to the request above · Ctrl+p back here"), std::string::npos)
+      << turned.rows[2];
 }
 
 // With the dashboard open Enter sends the draft to the selected row's

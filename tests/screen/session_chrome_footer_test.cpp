@@ -57,18 +57,33 @@ struct StateCase {
 
 TEST(FooterSpans, StateTableInEveryLocale) {
   const StateCase cases[] = {
-      {"permission", [](model::AppModel& m) { m.pending_permission.emplace(); }, " y:一次  │  a:始终  │  n:拒绝",
-       " y:once  │  a:always  │  n:deny", " y:一度  │  a:常に  │  n:拒否", " y a n"},
+      {"request waiting",
+       [](model::AppModel& m) { m.pending_permission.emplace(); }, " Tab:回答请求  │  输入进入提示框",
+       " Tab:answer the request  │  typing goes to the prompt", " Tab:リクエストに回答  │  入力はプロンプトへ", " Tab"},
+      {"permission",
+       [](model::AppModel& m) {
+         m.pending_permission.emplace();
+         m.permission_has_keys = true;
+       },
+       " y:一次  │  a:始终  │  n:拒绝", " y:once  │  a:always  │  n:deny", " y:一度  │  a:常に  │  n:拒否", " y a n"},
       {"permission without always",
-       [](model::AppModel& m) { m.pending_permission.emplace().always_allow_hint = false; }, " y:一次  │  n:拒绝",
-       " y:once  │  n:deny", " y:一度  │  n:拒否", " y n"},
+       [](model::AppModel& m) {
+         m.pending_permission.emplace().always_allow_hint = false;
+         m.permission_has_keys = true;
+       },
+       " y:一次  │  n:拒绝", " y:once  │  n:deny", " y:一度  │  n:拒否", " y n"},
       {"question",
        [](model::AppModel& m) {
          m.pending_permission.emplace().tool = "AskUserQuestion";
          m.pending_permission->input = nlohmann::json{{"questions", {{{"question", "Q?"}}}}};
+         m.permission_has_keys = true;
        },
        " Enter:选择  │  Esc:取消", " Enter:choose  │  Esc:cancel", " Enter:選択  │  Esc:キャンセル", " Enter Esc"},
-      {"elicitation", [](model::AppModel& m) { m.pending_permission.emplace().tool = "McpElicitation"; },
+      {"elicitation",
+       [](model::AppModel& m) {
+         m.pending_permission.emplace().tool = "McpElicitation";
+         m.permission_has_keys = true;
+       },
        " Enter:选择  │  Esc:取消", " Enter:choose  │  Esc:cancel", " Enter:選択  │  Esc:キャンセル", " Enter Esc"},
       {"rewind confirm",
        [](model::AppModel& m) {

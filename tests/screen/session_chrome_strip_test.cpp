@@ -154,6 +154,10 @@ TEST(RespondingStrip, FirstCases) {
   m.pending_permission.emplace();
   m.pending_permission->tool = "AskUserQuestion";
   m.pending_permission->input = nlohmann::json{{"questions", {{{"question", "Q?"}}}}};
+  // Until the user turns to it, the strip names the key that does.
+  EXPECT_EQ(session_chrome::responding_strip_spans(m, 80).at(1).content,
+            "⚠ Needs Input · permission pending · Tab → answer");
+  m.permission_has_keys = true;
   const auto perm = session_chrome::responding_strip_spans(m, 80);
   ASSERT_EQ(perm.size(), 2u);
   EXPECT_EQ(perm[1].content, "⚠ Needs Input · permission pending · Enter → answer");

@@ -62,6 +62,7 @@ TEST(SessionStack, RowsAskedForAndGivenBack) {
 TEST(SessionStack, PermissionCollapsesTheDockAndHidesStripsButKeepsTheFooter) {
   model::AppModel m = session_model(ShellLayout::Standard, true, true);
   m.pending_permission = permission::PendingPermission{"r1", "Bash", "rm -rf build", {}, true};
+  m.permission_has_keys = true;
   m.completions = {"/a", "/b"};
   m.prompt_queue = {{"q1", "later", {}, false}};
   m.input = "a draft\nof two lines";
@@ -70,6 +71,12 @@ TEST(SessionStack, PermissionCollapsesTheDockAndHidesStripsButKeepsTheFooter) {
   EXPECT_EQ(s.queue, 0);
   EXPECT_EQ(s.dock, 5);  // one draft row, raised to the dock minimum
   EXPECT_EQ(s.footer, 1);
+  // Until the user turns to the request the prompt is in use, as without it.
+  m.permission_has_keys = false;
+  const Stack writing = stack_for(m, 80, 30);
+  EXPECT_EQ(writing.picker_kind, Picker::Completion);
+  m.completions.clear();
+  EXPECT_EQ(stack_for(m, 80, 30).queue, 1);
 }
 
 TEST(SessionStack, EscRewindWinsOverCompletionsAndHidesTheQueue) {
