@@ -48,7 +48,7 @@ TEST_F(Plan, TextTypedForThePromptAnswersNothing) {
   // Keys are handled in order: once the quit below arrives, everything typed
   // before it has been handled too. A shortcut counts once the typing has
   // paused, which the key hint shows (the locale is Chinese here).
-  const std::string held = "输入进入提示框 · 停顿后再作答";
+  const std::string held = "输入进入提示框 · 停止输入后快捷键生效";
   s.keys("Down");
   // The line marker shows once Down, and so all typed before it, was handled;
   // the hint is gone once the pause has run out.
