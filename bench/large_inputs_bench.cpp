@@ -1,8 +1,9 @@
 // What a key costs on the largest inputs a session meets: an elicitation
 // form of thousands of fields, thousands of background tasks, a resume list
 // full of path-like words, a block of 130k lines in the viewer, a 200 MB
-// data URI pasted, a preference saved beside a 1 MiB settings file, and a
-// shell command that prints 15 MB. Each figure is the process CPU time of
+// data URI pasted, a preference saved beside a 1 MiB settings file, a
+// shell command that prints 15 MB, and forty 7 MiB reasoning texts (with
+// the memory they leave resident). Each figure is the process CPU time of
 // one key (or one apply) with the frame it draws, except the shell drain,
 // which is the wall time from start to the output landing.
 
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/dispatch.hpp"
 #include "app/tui_loop.hpp"
@@ -232,6 +234,45 @@ void BM_ProjectPickerOpen(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(m.project_pick.rows.size());
 }
 BENCHMARK(BM_ProjectPickerOpen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The resident memory of the process, from /proc/self/status, in MB.
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0;
+}
+
+// 40 reasoning spans of 7 MiB each, every one a new block: as "thinking.end"
+// with the whole text (0) or as one "thinking.delta" (1). What stays
+// resident once they are applied and drawn, and one typed letter with its
+// frame after them.
+void BM_HugeThinkingKey(benchmark::State& state) {
+  const bool deltas = state.range(0) == 1;
+  model::AppModel m = session_model();
+  Screenful s;
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = "think-" + std::to_string(i);
+    json payload = {{"blockId", id}, {"text", std::string(7u << 20, static_cast<char>('a' + i % 26))}};
+    if (deltas) {
+      app::dispatch::dispatch(m, "thinking.delta", payload);
+    } else {
+      payload["ms"] = 2300;
+      app::dispatch::dispatch(m, "thinking.end", payload);
+    }
+  }
+  s.draw(m);
+  double kept = 0;
+  for (const model::Block& b : std::as_const(m.blocks)) kept += static_cast<double>(b.body.capacity());
+  state.counters["resident_MB"] = resident_mb();
+  state.counters["block_text_MB"] = kept / 1e6;
+  for (auto _ : state) {
+    press(m, KeyCode::Char('x'));
+    s.draw(m);
+  }
+}
+BENCHMARK(BM_HugeThinkingKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(20);
 
 // A tool output of 130k log lines in the block viewer: one scroll key and
 // its frame, in styled and in raw mode.

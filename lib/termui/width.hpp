@@ -36,12 +36,17 @@ void append_utf8(std::string& out, char32_t c);
 // sequences and never reach a cell.
 constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
 
-// Explicit bidirectional embeddings, overrides and isolates: outside text
+// Bidirectional marks, embeddings, overrides and isolates: outside text
 // could use them to reorder what the rest of a row shows.
-constexpr bool is_bidi_control(char32_t c) { return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069); }
+constexpr bool is_bidi_control(char32_t c) {
+  return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Tag characters: invisible, they can carry words nobody sees.
+constexpr bool is_tag(char32_t c) { return c >= 0xe0000 && c <= 0xe007f; }
 
 // What the control-character filter drops from outside text.
-constexpr bool is_filtered(char32_t c) { return is_control(c) || is_bidi_control(c); }
+constexpr bool is_filtered(char32_t c) { return is_control(c) || is_bidi_control(c) || is_tag(c); }
 
 // Text as it may reach a terminal stream: filtered characters dropped, line
 // feeds and tabs kept, invalid bytes as U+FFFD.

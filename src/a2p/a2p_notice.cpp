@@ -154,7 +154,7 @@ void apply_user_message(model::AppModel& m, const Json& p) {
   Block b;
   b.id = id.empty() ? "user-" + std::to_string(m.next_notice_number()) : id;
   b.title = title;
-  b.body = stripped;
+  model::assign_bounded(b.body, stripped);
   b.collapsed = false;
   b.state = 2;
   b.kind = BlockKind::User;

@@ -154,7 +154,7 @@ void apply_tool_start(AppModel& m, const Json& p) {
     Block b;
     b.id = id;
     b.title = std::move(title);
-    b.body = detail;
+    model::assign_bounded(b.body, detail);
     b.collapsed = !expanded;
     b.state = 2;
     b.kind = BlockKind::Tool;
@@ -193,7 +193,7 @@ void apply_tool_progress(AppModel& m, const Json& p) {
     Block b;
     b.id = id;
     b.title = "│ " + label;
-    b.body = detail;
+    model::assign_bounded(b.body, detail);
     b.collapsed = true;
     b.state = 2;
     b.kind = BlockKind::Tool;

@@ -228,10 +228,12 @@ void apply_background_completed(AppModel& m, const Json& p) {
   b.id = block_id;
   if (ok) {
     b.title = "◆ Background · " + task_label + " · ok";
-    b.body = result.empty() ? std::string("Background task completed without a text result.") : result;
+    model::assign_bounded(
+        b.body, result.empty() ? std::string_view("Background task completed without a text result.") : result);
   } else {
     b.title = "⚠ Background · " + task_label + " · FAILED";
-    b.body = error.empty() ? std::string("Background task failed without an error message.") : error;
+    model::assign_bounded(b.body,
+                          error.empty() ? std::string_view("Background task failed without an error message.") : error);
   }
   b.collapsed = ok;
   b.state = ok ? 1 : 0;

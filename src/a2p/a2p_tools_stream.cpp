@@ -59,7 +59,7 @@ void apply_thinking_delta(AppModel& m, const Json& p) {
     Block b;
     b.id = id;
     b.title = kThinkingLive;
-    b.body = delta;
+    model::assign_bounded(b.body, delta);
     b.collapsed = true;
     b.state = 2;
     b.kind = BlockKind::Thinking;
@@ -86,7 +86,7 @@ void apply_thinking_end(AppModel& m, const Json& p) {
     Block b;
     b.id = id;
     b.title = std::move(title);
-    b.body = whole;
+    model::assign_bounded(b.body, whole);
     b.collapsed = true;
     b.state = 1;
     b.kind = BlockKind::Thinking;

@@ -69,7 +69,7 @@ void apply_verify_result(model::AppModel& m, const Json& p) {
   Block b;
   b.id = id;
   b.title = std::move(label);
-  b.body = command;
+  model::assign_bounded(b.body, command);
   settle(b, ok);
   b.kind = BlockKind::Verify;
   b.tier = ok ? 1 : 0;

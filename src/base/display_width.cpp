@@ -16,13 +16,6 @@ struct Range {
   char32_t lo, hi;
 };
 
-// Joining marks, format characters and selectors, unassigned code points of
-// these blocks included.
-constexpr Range kZeroWidth[] = {
-    {0x0300, 0x036f}, {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff}, {0x200b, 0x200d},
-    {0x20d0, 0x20ff}, {0xfe00, 0xfe0f}, {0xfeff, 0xfeff},
-};
-
 struct WidthRange {
   char32_t lo, hi;
   unsigned char width;
@@ -42,10 +35,8 @@ void install_width_table() {
 }
 
 bool drawn_as_replacement(char32_t c) {
-  if (c < 0x300) return false;  // all assigned
-  for (const Range& r : kZeroWidth) {
-    if (c >= r.lo && c <= r.hi) return false;  // joined to the character before, as measured
-  }
+  if (c < 0x300) return false;               // all assigned
+  if (termui::is_filtered(c)) return false;  // never drawn at all
   const auto* after = std::upper_bound(std::begin(kDrawnAsReplacement), std::end(kDrawnAsReplacement), c,
                                        [](char32_t v, const Range& r) { return v < r.lo; });
   return after != std::begin(kDrawnAsReplacement) && c <= (after - 1)->hi;
@@ -56,10 +47,10 @@ unsigned char_display_width(char32_t c) {
   if (c == '\t') return 4;
   if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return 0;
   if (c < 0x300) return 1;  // fast path for Latin text
-  for (const Range& r : kZeroWidth) {
-    if (c >= r.lo && c <= r.hi) return 0;
-  }
-  // The widths terminals draw, from the Unicode data.
+  // The cells drop them, so they take no column.
+  if (termui::is_filtered(c)) return 0;
+  // The widths terminals draw, from the Unicode data (an unassigned code
+  // point, drawn as U+FFFD, takes a column wherever it lies).
   const auto* after = std::upper_bound(std::begin(kUnicodeWidths), std::end(kUnicodeWidths), c,
                                        [](char32_t v, const WidthRange& r) { return v < r.lo; });
   if (after == std::begin(kUnicodeWidths)) return 1;

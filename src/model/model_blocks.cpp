@@ -15,30 +15,39 @@ namespace {
 constexpr std::size_t kMaxBlocks = 1000;
 constexpr std::string_view kRouteMarkerHead = "◆ Route ·";
 
+// What an over-long `text` keeps: the marker and its newest part, built in
+// a string of its own size, so nothing of the longer text stays allocated.
+std::string kept_tail(std::string_view text) {
+  // Keep three quarters, so a growing block is cut once per quarter, not per delta.
+  std::size_t cut = text.size() - kMaxBlockBytes / 4 * 3;
+  if (const std::size_t nl = text.find('\n', cut); nl != std::string_view::npos && nl - cut < 4096) cut = nl + 1;
+  while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) ++cut;
+  std::string kept;
+  kept.reserve(kTrimmedMarker.size() + text.size() - cut);
+  kept.append(kTrimmedMarker).append(text.substr(cut));
+  return kept;
+}
+
 }  // namespace
 
 void bound_block_text(std::string& body) {
-  if (body.size() <= kMaxBlockBytes) return;
-  // Keep three quarters, so a growing block is cut once per quarter, not per delta.
-  std::size_t cut = body.size() - kMaxBlockBytes / 4 * 3;
-  if (const std::size_t nl = body.find('\n', cut); nl != std::string::npos && nl - cut < 4096) cut = nl + 1;
-  while (cut < body.size() && (static_cast<unsigned char>(body[cut]) & 0xc0) == 0x80) ++cut;
-  body.replace(0, cut, kTrimmedMarker);
+  if (body.size() > kMaxBlockBytes) body = kept_tail(body);
 }
 
 void append_bounded(std::string& body, std::string_view more) {
+  // A piece past the bound leaves nothing of the block: only its own newest
+  // part is copied.
   if (more.size() > kMaxBlockBytes) {
-    // Only the newest part of a huge piece could stay: never copy the rest,
-    // but keep one byte past the bound, so the cut shows its marker.
-    more.remove_prefix(more.size() - kMaxBlockBytes - 1);
+    body = kept_tail(more);
+    return;
   }
   body.append(more);
   bound_block_text(body);
 }
 
 void assign_bounded(std::string& body, std::string_view text) {
-  body.clear();
-  append_bounded(body, text);
+  // A fresh string: the block's old allocation goes with its old text.
+  body = text.size() > kMaxBlockBytes ? kept_tail(text) : std::string(text);
 }
 
 std::uint64_t next_block_stamp() {
@@ -95,7 +104,7 @@ void AppModel::push_system(std::string_view text) {
   Block b;
   b.id = "sys-" + std::to_string(next_notice_number());
   b.title = text.empty() ? std::string("note") : journal_format::first_line(text);
-  b.body = std::string(text);
+  assign_bounded(b.body, text);
   b.collapsed = false;
   b.state = 2;
   b.kind = BlockKind::System;

@@ -231,7 +231,7 @@ void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lin
 void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room, Surface& s) {
   const std::size_t width = std::max<std::size_t>(sub0(S, 3), 1);
   const std::optional<std::string> url = request_url(*m.pending_permission);
-  if (const std::optional<std::string> site = url ? url_site(*url) : std::nullopt) {
+  if (const std::optional<std::string> site = request_site(*m.pending_permission)) {
     constexpr std::string_view kLabel = "Site: ";
     const std::vector<std::size_t> starts = url_row_starts(*site, sub0(width, kLabel.size()));
     for (std::size_t r = 0; r < starts.size(); ++r) {

@@ -1,9 +1,11 @@
 #include "permission/url_request.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "a2p/a2p_payload.hpp"
 #include "base/display_width.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "input/clipboard.hpp"
 #include "model/model.hpp"
@@ -18,8 +20,70 @@ using termui::MouseButton;
 using termui::MouseEvent;
 using termui::MouseKind;
 
-bool scheme_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+bool alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool scheme_char(char c) { return alpha(c) || digit(c) || c == '+' || c == '-' || c == '.'; }
+
+int hex_value(char c) {
+  if (digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A host name as a browser reads it: percent escapes decoded; none when it
+// is empty or holds what no host may (the browser then opens nothing).
+std::optional<std::string> read_host_name(std::string_view raw) {
+  std::string host;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '%' && i + 2 < raw.size() && hex_value(raw[i + 1]) >= 0 && hex_value(raw[i + 2]) >= 0) {
+      host += static_cast<char>(hex_value(raw[i + 1]) * 16 + hex_value(raw[i + 2]));
+      i += 2;
+    } else {
+      host += raw[i];
+    }
+  }
+  if (host.empty() || !utf8::valid(host)) return std::nullopt;
+  constexpr std::string_view kForbidden = " #%/:<>?@[\\]^|";
+  for (std::size_t i = 0; i < host.size();) {
+    const char32_t c = utf8::decode(host, i);
+    if (termui::is_filtered(c) || utf8::is_white_space(c) ||
+        (c < 0x80 && kForbidden.find(static_cast<char>(c)) != kForbidden.npos))
+      return std::nullopt;
+  }
+  return host;
+}
+
+// The host and port of an authority ("[::1]:8080"), the port checked.
+std::optional<std::string> read_host(std::string_view authority) {
+  std::string_view host = authority;
+  std::string_view port;
+  std::size_t end = host.find(':');
+  if (host.starts_with('[')) {
+    end = host.find(']');
+    if (end == std::string_view::npos) return std::nullopt;
+    ++end;
+  }
+  if (end < host.size()) {
+    if (host[end] != ':') return std::nullopt;
+    port = host.substr(end + 1);
+    host = host.substr(0, end);
+    if (!std::all_of(port.begin(), port.end(), digit) ||
+        (!port.empty() && !strings::parse_unsigned<std::uint16_t>(port)))
+      return std::nullopt;
+  }
+  std::optional<std::string> name;
+  if (host.starts_with('[')) {
+    const std::string_view inside = host.substr(1, host.size() - 2);
+    if (inside.empty() ||
+        !std::all_of(inside.begin(), inside.end(), [](char c) { return hex_value(c) >= 0 || c == ':' || c == '.'; }))
+      return std::nullopt;
+    name = std::string(host);
+  } else {
+    name = read_host_name(host);
+  }
+  if (name && !port.empty()) *name += ":" + std::string(port);
+  return name;
 }
 
 // The byte of the URL under a cell of its rows, the pointer held to them;
@@ -56,16 +120,43 @@ std::optional<std::string> request_url(const PendingPermission& p) {
 }
 
 std::optional<std::string> url_site(std::string_view url) {
-  const std::size_t sep = url.find("://");
-  if (sep == 0 || sep == std::string_view::npos) return std::nullopt;
-  const std::string_view scheme = url.substr(0, sep);
-  if (!std::all_of(scheme.begin(), scheme.end(), scheme_char)) return std::nullopt;
-  std::string_view authority = url.substr(sep + 3);
-  // Browsers end the host at a backslash too.
-  authority = authority.substr(0, authority.find_first_of("/?#\\"));
-  const std::size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-  return std::string(scheme) + "://" + std::string(authority);
+  // Blanks and controls around the URL go, and tabs and line breaks in it.
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!url.empty() && blank(url.front())) url.remove_prefix(1);
+  while (!url.empty() && blank(url.back())) url.remove_suffix(1);
+  std::string text;
+  std::remove_copy_if(url.begin(), url.end(), std::back_inserter(text),
+                      [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  std::string_view rest = text;
+
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos || !alpha(rest.front()) ||
+      !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(colon), scheme_char))
+    return std::nullopt;
+  const std::string_view scheme = rest.substr(0, colon);
+  rest.remove_prefix(colon + 1);
+  // Web schemes reach the host after any run of slashes and backslashes,
+  // none included; other schemes name one only after "//".
+  const bool web = strings::equals_any(utf8::ascii_lower(scheme), {"http", "https", "ws", "wss", "ftp"});
+  if (web) {
+    rest.remove_prefix(std::min(rest.find_first_not_of("/\\"), rest.size()));
+  } else if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+  } else {
+    return std::nullopt;
+  }
+  std::string_view authority = rest.substr(0, rest.find_first_of(web ? "/\\?#" : "/?#"));
+  // What goes before the last '@' is user info.
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  const std::optional<std::string> host = read_host(authority);
+  if (!host) return std::nullopt;
+  return std::string(scheme) + "://" + *host;
+}
+
+std::optional<std::string> request_site(const PendingPermission& p) {
+  const std::optional<std::string> url = a2p_payload::string_member(*p.input, "url");
+  if (!url) return std::nullopt;
+  return url_site(*url).value_or(std::string(kUnreadableSite));
 }
 
 std::vector<std::size_t> url_row_starts(std::string_view text, std::size_t width) {

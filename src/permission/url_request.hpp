@@ -27,9 +27,20 @@ struct PendingPermission;
 // the request carries no URL text.
 std::optional<std::string> request_url(const PendingPermission& p);
 
-// The scheme and the host the URL reaches ("https://evil.example:8443"):
-// the host after any user info, up to the path. None without "scheme://".
+// The scheme and the host a browser opening the URL reaches
+// ("https://evil.example:8443"): blanks around it and line breaks in it
+// ignored, for web schemes any run of slashes and backslashes after the
+// scheme, the host after any user info and up to the path, its percent
+// escapes decoded. None when no host can be read that way.
 std::optional<std::string> url_site(std::string_view url);
+
+// What the "Site:" row says where the URL names no host a browser could
+// open.
+inline constexpr std::string_view kUnreadableSite = "<unreadable>";
+
+// The "Site:" row's text for the request's URL: its site, or
+// kUnreadableSite. None when the request carries no URL text.
+std::optional<std::string> request_site(const PendingPermission& p);
 
 // Byte offsets where each row of `text` starts when it is broken into rows
 // of at most `width` columns; every row takes at least one character.

@@ -31,7 +31,7 @@ void echo(model::AppModel& m, std::string_view line) {
   model::Block b;
   b.id = "user-" + std::to_string(m.blocks.size());
   b.title = journal_format::with_user_prompt_prefix(line);
-  b.body = std::string(line);
+  model::assign_bounded(b.body, line);
   b.collapsed = false;
   b.state = 2;
   b.kind = model::BlockKind::User;

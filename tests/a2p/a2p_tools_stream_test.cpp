@@ -192,8 +192,10 @@ TEST_F(StreamEvents, ARunawayBlockKeepsItsNewestTextBehindAMarker) {
 }
 
 // Every event that writes a block's text, with 7 MiB in it: no block ever
-// holds more than the bound, and the cut one says so at its start.
-TEST_F(StreamEvents, EveryWriteOfABlockKeepsItWithinTheBound) {
+// holds more than the bound, nor keeps the memory of what was cut (forty
+// such blocks would keep hundreds of MB), and the cut one says so at its
+// start.
+TEST_F(StreamEvents, EveryWriteOfABlockKeepsItWithinTheBoundAndGivesTheRestBack) {
   constexpr std::size_t kMax = std::size_t{256} << 10;
   const std::string marker = "… earlier output trimmed\n";
   const auto big = [](char c) { return std::string(7u << 20, c); };
@@ -216,6 +218,10 @@ TEST_F(StreamEvents, EveryWriteOfABlockKeepsItWithinTheBound) {
        {{"assistant.delta", {{"blockId", "a"}, {"text", "the end"}}},
         {"assistant.final", {{"blockId", "f"}, {"text", big('x') + " the end"}}}},
        "a"},
+      {"a reasoning span opened by a huge delta, then growing",
+       {{"thinking.delta", {{"blockId", "t"}, {"text", big('t')}}},
+        {"thinking.delta", {{"blockId", "t"}, {"text", big('u')}}}},
+       "t"},
       {"thinking text at its end, new and streamed empty",
        {{"thinking.end", {{"blockId", "t1"}, {"text", big('t')}}},
         {"thinking.delta", {{"blockId", "t2"}, {"text", ""}}},
@@ -235,6 +241,9 @@ TEST_F(StreamEvents, EveryWriteOfABlockKeepsItWithinTheBound) {
         {"user.message", {{"promptId", "p1"}, {"text", big('g')}}}},
        "user:p1"},
       {"a notice", {{"system.notice", {{"text", "Build failed\n" + big('n')}}}}, nullptr},
+      {"a background task's result",
+       {{"background.task.completed", {{"taskId", "bg"}, {"ok", true}, {"result", big('r')}}}},
+       nullptr},
       {"a turn's outcome placed again under its id",
        {{"outcome.turn",
          {{"blockId", "o"},
@@ -255,6 +264,7 @@ TEST_F(StreamEvents, EveryWriteOfABlockKeepsItWithinTheBound) {
       m.apply_a2p(st.type, st.payload);
       for (const Block& b : m.blocks) {
         ASSERT_LE(b.body.size(), kMax + marker.size()) << b.id << " after " << st.type;
+        ASSERT_LE(b.body.capacity(), kMax + marker.size()) << b.id << " after " << st.type;
         ASSERT_LE(b.title.size(), kMax + marker.size()) << b.id << " after " << st.type;
       }
     }

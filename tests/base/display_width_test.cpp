@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "termui/buffer.hpp"
 #include "termui/width.hpp"
 
 using namespace selection;
@@ -111,11 +112,12 @@ TEST(DisplayWidth, CharacterTableBoundaries) {
     unsigned width;
   } cases[] = {
       // clang-format off
-      // Controls, tab and the always zero-width ranges.
+      // Controls, tab and the zero-width ranges (the unassigned ends of
+      // the blocks of marks take a column).
       {0x0000, 0}, {0x0009, 4}, {0x000a, 0}, {0x000d, 0}, {0x001f, 0}, {0x0020, 1}, {0x007e, 1}, {0x007f, 0},
       {0x009f, 0}, {0x00a0, 1}, {0x02ff, 1}, {0x0300, 0}, {0x036f, 0}, {0x0370, 1}, {0x1aaf, 1}, {0x1ab0, 0},
-      {0x1aff, 0}, {0x1dc0, 0}, {0x1dff, 0}, {0x200a, 1}, {0x200b, 0}, {0x200d, 0}, {0x20cf, 1}, {0x20d0, 0},
-      {0x20ff, 0}, {0xfe00, 0}, {0xfe0f, 0}, {0xfeff, 0},
+      {0x1ace, 0}, {0x1acf, 1}, {0x1aff, 1}, {0x1dc0, 0}, {0x1dff, 0}, {0x200a, 1}, {0x200b, 0}, {0x200d, 0},
+      {0x20cf, 1}, {0x20d0, 0}, {0x20f0, 0}, {0x20f1, 1}, {0x20ff, 1}, {0xfe00, 0}, {0xfe0f, 0}, {0xfeff, 0},
       // Other joining marks and format characters; the soft hyphen shows.
       {0x0591, 0}, {0x0e31, 0}, {0x0941, 0}, {0x200e, 0}, {0x0600, 0}, {0xe0001, 0}, {0x00ad, 1},
       // Conjoining Hangul vowels and final consonants join the leading consonant.
@@ -252,14 +254,67 @@ TEST(DisplayWidth, CharactersTerminalsDisagreeOnAreDrawnAsReplacement) {
     bool replaced;
     unsigned width;
   } cases[] = {
+      // clang-format off
       {0x2028, true, 1},  {0x2029, true, 1},  {0x0378, true, 1},   {0xFFFF, true, 1},   {0xFDD0, true, 1},
-      {0x1F6D8, true, 1}, {0x2A6E0, true, 1}, {0xE0002, true, 1},  {0x10FFFF, true, 1}, {'a', false, 1},
-      {0x0377, false, 1}, {0x20AC, false, 1}, {0x1F6DC, false, 2}, {0xE000, false, 1},  {0x20F1, false, 0},
+      {0x1F6D8, true, 1}, {0x2A6E0, true, 1}, {0xE0080, true, 1},  {0x10FFFF, true, 1}, {'a', false, 1},
+      {0x0377, false, 1}, {0x20AC, false, 1}, {0x1F6DC, false, 2}, {0xE000, false, 1},
+      // Unassigned in the blocks of marks, beside the last assigned marks.
+      {0x1AB0, false, 0}, {0x1ACE, false, 0}, {0x1ACF, true, 1},   {0x1AFF, true, 1},
+      {0x20D0, false, 0}, {0x20F0, false, 0}, {0x20F1, true, 1},   {0x20FF, true, 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     EXPECT_EQ(drawn_as_replacement(c.c), c.replaced) << std::hex << unsigned(c.c);
     EXPECT_EQ(char_display_width(c.c), c.width) << std::hex << unsigned(c.c);
     EXPECT_EQ(termui::is_replaced_char(c.c), c.replaced) << std::hex << unsigned(c.c);
+  }
+}
+
+// Every unassigned code point of the blocks of marks is one column, as
+// libvterm draws it, and is written as U+FFFD, so the text after it lands
+// where it is measured.
+TEST(DisplayWidth, UnassignedCodePointsAmongTheMarksTakeAColumn) {
+  VTerm* vt = vterm_new(2, 10);
+  vterm_set_utf8(vt, 1);
+  vterm_screen_reset(vterm_obtain_screen(vt), 1);
+  const auto drawn = [&](std::string_view text) {
+    const std::string bytes = "\x1b[H" + std::string(text);
+    vterm_input_write(vt, bytes.data(), bytes.size());
+    VTermPos p;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &p);
+    return static_cast<std::size_t>(p.col);
+  };
+  for (const auto& [lo, hi] : {std::pair<char32_t, char32_t>{0x1ACF, 0x1AFF}, {0x20F1, 0x20FF}}) {
+    for (char32_t c = lo; c <= hi; ++c) {
+      std::string text = "a";
+      termui::append_utf8(text, c);
+      text += "b";
+      EXPECT_EQ(str_display_width(text), 3u) << std::hex << unsigned(c);
+      EXPECT_EQ(drawn(text), 3u) << std::hex << unsigned(c);
+      termui::Buffer buf(termui::Rect{0, 0, 4, 1});
+      buf.set_string(0, 0, text, {});
+      EXPECT_EQ(buf.at(1, 0).symbol(), "\uFFFD") << std::hex << unsigned(c);
+      EXPECT_EQ(buf.at(2, 0).symbol(), "b") << std::hex << unsigned(c);
+    }
+  }
+  vterm_free(vt);
+}
+
+// What the cells drop takes no column: bidirectional marks and controls and
+// the tag characters, assigned or not, measure nothing and never reach a
+// cell, so a row holding them is as wide as it is measured.
+TEST(DisplayWidth, CharactersTheCellsDropTakeNoColumn) {
+  for (const char32_t c : {0x061C, 0x200E, 0x200F, 0x202A, 0x202E, 0x2066, 0x2069, 0xE0000, 0xE0001, 0xE0002, 0xE001F,
+                           0xE0020, 0xE0041, 0xE007F}) {
+    std::string text = "a";
+    termui::append_utf8(text, c);
+    text += "b";
+    EXPECT_EQ(char_display_width(c), 0u) << std::hex << unsigned(c);
+    EXPECT_FALSE(drawn_as_replacement(c)) << std::hex << unsigned(c);
+    termui::Buffer buf(termui::Rect{0, 0, 4, 1});
+    buf.set_string(0, 0, text, {});
+    EXPECT_EQ(buf.at(0, 0).symbol(), "a") << std::hex << unsigned(c);
+    EXPECT_EQ(buf.at(1, 0).symbol(), "b") << std::hex << unsigned(c);
   }
 }
 

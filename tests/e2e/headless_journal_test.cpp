@@ -85,6 +85,11 @@ TEST(HeadlessJournal, PrintsEachBlockKindAsPlainRows) {
        NO_STAMPS + env("assistant.final", R"({"blockId":"a1","text":"a\u202eb\u2066c\u2069d"})"),
        {"┃ abcd"},
        ROUTE_ZH},
+      {"bidirectional marks and tag characters never reach the output either",
+       NO_STAMPS +
+           env("assistant.final", R"({"blockId":"a1","text":"a\u200fb\u061cc\u200ed\udb40\udc01\udb40\udc41e"})"),
+       {"┃ abcde"},
+       ROUTE_ZH},
       {"the route line on standard error is filtered too: no title, clipboard or cursor report",
        env("ui.locale", R"({"locale":"en-US"})") +
            env("route.status",

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/display_width.hpp"
+#include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "permission/command_rows.hpp"
 #include "support/model_fixture.hpp"
@@ -222,6 +223,35 @@ TEST(PermissionDraw, ALongUrlShowsItsSiteAndRowsWithNothingAdded) {
   }
   EXPECT_EQ(hit->starts.front(), 0u);
   EXPECT_LT(hit->end, url.size());
+}
+
+// Every URL request names its site, or says that none can be read, on the
+// row above the URL.
+TEST(PermissionDraw, TheSiteRowNamesTheHostOrSaysItCannotBeRead) {
+  const struct {
+    std::string url;
+    std::string row;
+  } cases[] = {
+      {"https:evil.example/?to=https://good.example", "│ Site: https://evil.example "},
+      {"https:/evil.example/#https://good.example", "│ Site: https://evil.example "},
+      {"https:\\\\evil.example\\@good.example/", "│ Site: https://evil.example "},
+      {"  https://evil.example/", "│ Site: https://evil.example "},
+      {"javascript:alert(1)//https://good.example", "│ Site: <unreadable> "},
+      {"https://good.example@/", "│ Site: <unreadable> "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto m = with_request("McpElicitation", {{"mode", "url"}, {"url", c.url}}, "sign in");
+    const auto s = paint(m, 80, 20);
+    const std::vector<std::string> rows = box_rows(s);
+    const auto site =
+        std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Site:") != r.npos; });
+    ASSERT_NE(site, rows.end()) << snapshot_text(s);
+    EXPECT_TRUE(site->starts_with(c.row)) << *site;
+    // The URL itself follows, as it came.
+    ASSERT_NE(site + 1, rows.end());
+    EXPECT_NE((site + 1)->find(std::string(utf8::trim(c.url)).substr(0, 20)), std::string::npos) << *(site + 1);
+  }
 }
 
 TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {

@@ -53,6 +53,8 @@ MouseEvent mouse(MouseKind kind, std::uint16_t col, std::uint16_t row) {
 
 }  // namespace
 
+// The host a browser opening the URL reaches, however the URL dresses it;
+// none where a browser would find no host.
 TEST(UrlRequest, TheSiteIsTheHostTheUrlReaches) {
   const struct {
     std::string url;
@@ -63,9 +65,42 @@ TEST(UrlRequest, TheSiteIsTheHostTheUrlReaches) {
       {"https://good.example\\@evil.example/", "https://good.example"},
       {"https://evil.example?next=@good.example", "https://evil.example"},
       {"HTTP://Example.COM", "HTTP://Example.COM"},
+      // Any run of slashes and backslashes after a web scheme, none included.
+      {"https:evil.example/?to=https://good.example", "https://evil.example"},
+      {"https:/evil.example/#https://good.example", "https://evil.example"},
+      {"https:\\\\evil.example\\@good.example/", "https://evil.example"},
+      {"https:///\\/evil.example", "https://evil.example"},
+      {"HtTpS:evil.example", "HtTpS://evil.example"},
+      // Blanks and controls around the URL, tabs and line breaks inside it.
+      {" \t https://evil.example/ \n", "https://evil.example"},
+      {"\x01\x1fhttps://evil.example\x7f", std::nullopt},  // DEL is no blank: the host holds it
+      {"https://ev\til.exa\r\nmple/", "https://evil.example"},
+      // User info up to the last '@' of the authority.
+      {"https://good.example:443@evil.example", "https://evil.example"},
+      {"https://good.example%2F@evil.example/", "https://evil.example"},
+      {"https://a@b@evil.example#@good.example", "https://evil.example"},
+      // Percent escapes read as the browser reads them.
+      {"https://%65vil.example/", "https://evil.example"},
+      {"https://[2001:db8::1]:8443/", "https://[2001:db8::1]:8443"},
+      // Hosts no browser opens.
+      {"https://", std::nullopt},
+      {"https:///", std::nullopt},
+      {"https://good.example@/", std::nullopt},
+      {"https://evil.example:443x/", std::nullopt},
+      {"https://evil.example:70000/", std::nullopt},
+      {"https://evil.example%00.good.example/", std::nullopt},
+      {"https://ev il.example/", std::nullopt},
+      {"https://evil.exa\u202emple/", std::nullopt},
+      {"https://[evil.example]/", std::nullopt},
+      // Other schemes name a host only after "//".
+      {"ssh://git@host.example:22/repo", "ssh://host.example:22"},
+      {"foo://a.example\\@b.example/", "foo://b.example"},  // a backslash ends no authority here
       {"mailto:a@b.example", std::nullopt},
+      {"javascript:alert(1)//https://good.example", std::nullopt},
       {"://x.example", std::nullopt},
       {"java script://x.example", std::nullopt},
+      {"1https://x.example", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(permission::url_site(c.url), c.site) << c.url.substr(0, 60);
 }

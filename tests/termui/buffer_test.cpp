@@ -40,6 +40,8 @@ TEST_F(BufferText, ControlCharactersNeverReachACell) {
       {"tab as its width in spaces", "a\tb", "a    b  "},
       {"bidirectional override and pop", "a\u202eb\u202cc", "abc     "},
       {"bidirectional isolates", "\u2066a\u2067b\u2068c\u2069", "abc     "},
+      {"bidirectional marks", "a\u200eb\u200fc\u061cd", "abcd    "},
+      {"tag characters, assigned or not", "a\U000E0001b\U000E0041\U000E007Fc\U000E0000\U000E001Fd", "abcd    "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,7 +50,8 @@ TEST_F(BufferText, ControlCharactersNeverReachACell) {
 }
 
 TEST(FilterControls, KeepsLineFeedsAndTabsAndDropsTheRest) {
-  EXPECT_EQ(filter_controls("a\x1b]0;t\x07\tb\r\n\u009b6n\u202e\u2066c\x7f\xff"), "a]0;t\tb\n6nc\uFFFD");
+  EXPECT_EQ(filter_controls("a\x1b]0;t\x07\tb\r\n\u009b6n\u202e\u2066c\x7f\xff\u200f\u061c\U000E0041"),
+            "a]0;t\tb\n6nc\uFFFD");
 }
 
 TEST_F(BufferText, RandomBytesNeverStoreAControlCharacter) {
