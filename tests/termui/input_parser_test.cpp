@@ -191,9 +191,9 @@ TEST(InputParser, EveryByteInsideAPasteIsTextNeverAKey) {
     std::string pasted;
   } cases[] = {
       // Text copied from a log with Ctrl+Q bytes: two of them are not a quit.
-      {{"\x1b[200~ab\x11\x11cd\x1b[201~"}, {"paste 6 bytes"}, "ab\x11\x11cd"},
+      {{"\x1b[200~ab\x11\x11" "cd\x1b[201~"}, {"paste 6 bytes"}, "ab\x11\x11" "cd"},
       // Split across reads, the byte alone in a read.
-      {{"\x1b[200~ab", "\x11", "cd\x1b[201~x"}, {"paste 5 bytes", "Char(x)"}, "ab\x11cd"},
+      {{"\x1b[200~ab", "\x11", "cd\x1b[201~x"}, {"paste 5 bytes", "Char(x)"}, "ab\x11" "cd"},
       // Every other control byte, ESC and a lone CSI too, stays text.
       {{"\x1b[200~a\x03\x04\r\x7f\x1b[A\x1b\x1b[201~"}, {"paste 9 bytes"}, "a\x03\x04\r\x7f\x1b[A\x1b"},
       // An end marker cut by a read still ends the paste; the bytes after are keys.
@@ -210,7 +210,9 @@ TEST(InputParser, EveryByteInsideAPasteIsTextNeverAKey) {
     for (const auto& e : events) got.push_back(describe(e));
     EXPECT_EQ(got, c.events);
     for (const auto& e : events) {
-      if (const auto* paste = std::get_if<PasteEvent>(&e)) EXPECT_EQ(paste->text, c.pasted);
+      if (const auto* paste = std::get_if<PasteEvent>(&e)) {
+        EXPECT_EQ(paste->text, c.pasted);
+      }
     }
   }
 }
