@@ -35,10 +35,10 @@ class EventReader {
     wake_gap_ = gap;
   }
   // A paste with no byte for this long is taken as ended: its end marker
-  // was lost, and every key after it would be swallowed as text.
+  // was lost, and every key after it (the quit chord too) would be
+  // swallowed as text. A terminal sends a paste in one go, so a short quiet
+  // is enough.
   void set_paste_timeout(std::chrono::milliseconds d) { paste_timeout_ = d; }
-  // See InputParser::keep_out_of_pastes.
-  void keep_out_of_pastes(std::string bytes) { parser_.keep_out_of_pastes(std::move(bytes)); }
 
  private:
   void take(std::vector<Event>& events);
@@ -52,7 +52,7 @@ class EventReader {
   int wake_fd_ = -1;
   std::chrono::milliseconds wake_gap_{0};
   std::chrono::steady_clock::time_point last_wake_;
-  std::chrono::milliseconds paste_timeout_{2000};
+  std::chrono::milliseconds paste_timeout_{400};
 };
 
 }  // namespace termui

@@ -264,13 +264,6 @@ InputParser::Status InputParser::feed(std::string_view bytes, std::vector<Event>
   while (i < buf_.size()) {
     if (in_paste_) {
       const std::size_t end = buf_.find(kPasteEnd, i);
-      if (const std::size_t key_at = kept_out_.empty() ? std::string::npos : buf_.find_first_of(kept_out_, i);
-          key_at < end) {
-        paste_.append(buf_, i, key_at - i);
-        parse_one(std::string_view(buf_).substr(key_at, 1), out);
-        i = key_at + 1;
-        continue;
-      }
       if (end == std::string::npos) {
         // Hold back only what may be the start of the end marker.
         std::size_t keep = std::min(kPasteEnd.size() - 1, buf_.size() - i);

@@ -33,12 +33,9 @@ class InputParser {
 
   // Closes a paste whose end marker never came (the caller decides after a
   // quiet while): what came is the paste, and the bytes after are keys.
+  // Until then every byte is text, control bytes included: a paste never
+  // acts as keys.
   void end_paste(std::vector<Event>& out);
-
-  // Bytes that stay keys inside a paste (a chord that must always act, such
-  // as quitting): a paste whose end marker was lost would otherwise swallow
-  // them with everything typed after it. The paste goes on around them.
-  void keep_out_of_pastes(std::string bytes) { kept_out_ = std::move(bytes); }
 
   // A paste past this size is handed on in parts, each its own paste event,
   // so an endless one holds no more than this.
@@ -58,7 +55,6 @@ class InputParser {
   std::string buf_;
   bool in_paste_ = false;
   std::string paste_;
-  std::string kept_out_;
   bool skipping_ = false;  // inside an overlong sequence, until its final byte
 };
 

@@ -103,11 +103,19 @@ void set_default_and_raise(int sig) {
 }
 
 std::atomic<void (*)()> g_signal_hook{nullptr};
+std::atomic<bool> g_ending{false};
 
 void on_terminating_signal(int sig) {
   const int saved_errno = errno;
-  restore_in_signal();
+  // One ending at a time: a signal caught on another thread meanwhile waits
+  // here for the first to end the process.
+  if (g_ending.exchange(true)) {
+    for (;;) ::pause();
+  }
+  // The hook first: a program it ends may have held the terminal (an
+  // external editor killed in raw mode), and the restore comes after it.
   if (const auto hook = g_signal_hook.load()) hook();
+  restore_in_signal();
   set_default_and_raise(sig);
   errno = saved_errno;
 }
@@ -165,7 +173,9 @@ void install_handlers() {
   if (g_handlers_installed) return;
   struct sigaction sa {};
   sa.sa_handler = on_terminating_signal;
+  // The others wait while one is handled on this thread.
   sigemptyset(&sa.sa_mask);
+  for (const int sig : kTerminating) sigaddset(&sa.sa_mask, sig);
   for (std::size_t i = 0; i < std::size(kTerminating); ++i) sigaction(kTerminating[i], &sa, &g_old_actions[i]);
   sigaction(SIGTSTP, nullptr, &g_old_tstp);
   install_tstp();
@@ -356,6 +366,10 @@ std::error_code TerminalGuard::suspend() {
 }
 
 std::error_code TerminalGuard::resume() {
+  // A terminating signal is being handled on another thread (it may have
+  // just ended the program that had the terminal): the process is about to
+  // end, and this thread leaves the terminal to the handler.
+  while (g_ending.load()) ::pause();
   if (g.raw_on.load() && tcsetattr(g.tty_fd.load(), TCSANOW, &g.raw) != 0) return {errno, std::system_category()};
   g_resumes.fetch_add(1);
   return write_all(output_fd(), build_enter());

@@ -26,10 +26,10 @@ unsigned resume_count();
 // SIGCONT ('c'); SIGWINCH is watched from the first call on.
 int signal_pipe();
 
-// Runs in the handler of every terminating signal that finds a guard live,
-// after the terminal is restored and before the signal takes its default
-// action (the program's last words, such as ending its children). It must
-// be safe in a signal handler. Null: none.
+// Runs in the handler of every terminating signal, before the terminal is
+// restored and the signal takes its default action (the program's last
+// words, such as ending its children). It must be safe in a signal handler.
+// Null: none.
 void set_terminating_signal_hook(void (*hook)());
 
 // Keyboard enhancement flags (progressive enhancement of the keyboard protocol).
@@ -77,6 +77,8 @@ class TerminalGuard {
   // Hands the terminal over for a while (an external editor, a shell):
   // every mode undone as restore() does, but kept for resume(), which enters
   // them again and counts a resume so the next frame repaints everything.
+  // While a terminating signal is handled, resume() never returns: the
+  // terminal stays restored until the process ends.
   std::error_code suspend();
   std::error_code resume();
 

@@ -107,8 +107,12 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   // The guard undoes every mode it entered, on every way out: a failed
   // set-up, the normal end, a signal or a crash.
   termui::TerminalGuard guard(in_fd, out_fd);
-  // A signal that ends the pager ends the commands it started too.
-  termui::set_terminating_signal_hook(&child_process::end_all_groups);
+  // A signal that ends the pager ends the commands and the editor it started
+  // too, and the editor's draft folder goes with them.
+  termui::set_terminating_signal_hook([] {
+    child_process::end_all_groups();
+    prompt_editor::remove_open_draft_folder();
+  });
   if (auto ec = guard.enable_raw_mode()) return os_error(ec, "enable raw mode (need a real TTY for keyboard)");
   const bool mouse = input::mouse_capture_enabled();
   if (auto ec = guard.save_title()) return os_error(ec, "save the window title");
@@ -122,8 +126,6 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
 
   termui::Terminal terminal(out_fd, termui::terminal_size(out_fd).value_or(termui::Size{80, 24}));
   termui::EventReader reader(in_fd);
-  // Ctrl+Q quits even inside a paste whose end marker never came.
-  reader.keep_out_of_pastes("\x11");
 
   write_p2a_bytes(protocol::Envelope::encode_p2a("hello", hello_payload()));
   write_p2a_bytes(protocol::Envelope::encode_p2a("ui.ready", Json::object()));

@@ -24,6 +24,7 @@
 #include "render/animation.hpp"
 #include "screen/draw.hpp"
 #include "scrollback/code_paint.hpp"
+#include "termui/tty.hpp"
 
 namespace app {
 namespace {
@@ -153,19 +154,35 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
   return true;
 }
 
-void write_title_and_progress(LoopTerminal& term, const model::AppModel& m) {
+// The window title is written when it changes, not with every frame. A
+// resume (the editor's hand-over, a stop) gave the terminal its own title
+// back, so the next one is written whatever it is.
+struct TitleWriter {
+  std::string written;
+  unsigned resumes = termui::resume_count();
+
+  void write(LoopTerminal& term, std::string_view title) {
+    std::string text = animation::title_text(title);
+    if (text == written && resumes == termui::resume_count()) return;
+    animation::set_terminal_title(term.write_raw, text);
+    written = std::move(text);
+    resumes = termui::resume_count();
+  }
+};
+
+void write_title_and_progress(LoopTerminal& term, TitleWriter& title, const model::AppModel& m) {
   if (!m.anim.title_spinner && !m.anim.progress_bar) return;
   const std::string activity = m.title_activity_label();
   if (m.anim.title_spinner) {
-    animation::set_terminal_title(term.write_raw, animation::terminal_title_line(m.running, m.route.thinking, activity,
-                                                                                 m.route.model, m.anim_tick, true));
+    title.write(term, animation::terminal_title_line(m.running, m.route.thinking, activity, m.route.model,
+                                                     m.anim_tick, true));
   }
   if (m.anim.progress_bar) animation::set_tab_progress(term.write_raw, animation::tab_progress_state(m), 0);
 }
 
 // The window title and the tab progress are given back as the loop ends.
-error::Status finish(LoopTerminal& term, const model::AppModel& m) {
-  if (m.anim.title_spinner) animation::set_terminal_title(term.write_raw, "quorle");
+error::Status finish(LoopTerminal& term, TitleWriter& title, const model::AppModel& m) {
+  if (m.anim.title_spinner) title.write(term, "quorle");
   if (m.anim.progress_bar) animation::set_tab_progress(term.write_raw, animation::TabProgress::Clear, 0);
   return std::nullopt;
 }
@@ -205,6 +222,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
   // time alone.
   const auto answers_held = [](const model::AppModel& of) { return plan_workbench_keys::answers_held(of); };
   bool drawn_held = answers_held(m);
+  TitleWriter title;
   while (true) {
     // 1. Everything the engine sent so far, as one frame.
     const DrainResult drained = drain_bus(rx, m);
@@ -245,12 +263,12 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
       if (const std::error_code ec = term.draw([&m](termui::Frame& f) { screen::draw(f, m); })) {
         return error::Error(ec.message()).context("draw the frame");
       }
-      write_title_and_progress(term, m);
+      write_title_and_progress(term, title, m);
       drawn_presence = m.engine_presence();
       drawn_held = answers_held(m);
     }
     // 7. Quit.
-    if (m.quit) return finish(term, m);
+    if (m.quit) return finish(term, title, m);
     // 8. Input, or a short wait on the bus.
     std::error_code ec;
     const bool ready = term.poll(drained.backlog ? 0ms : poll_timeout(m), ec);
@@ -282,7 +300,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     if (!read_batch(term, m, marked, err)) return std::move(*err).context("read terminal input");
     // A quit typed now ends the loop at once: neither the engine's backlog
     // nor a frame nobody will see stands between the keys and the exit.
-    if (m.quit) return finish(term, m);
+    if (m.quit) return finish(term, title, m);
   }
 }
 

@@ -477,8 +477,11 @@ AttachedResult run_attached(const std::vector<std::string>& argv) {
     result.spawn_error = rc;
   } else {
     result.started = true;
+    // In the pager's group it is signalled by its own id only.
+    note_group(pid);
     while (::waitpid(pid, &result.wait_status, 0) < 0 && errno == EINTR) {
     }
+    forget_group(pid);
   }
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);

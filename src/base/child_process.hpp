@@ -108,7 +108,8 @@ struct AttachedResult {
 // with no time-out: its standard streams are "/dev/tty" when that opens,
 // else the pager's own, and it stays in the pager's (foreground) process
 // group. Meanwhile the pager ignores SIGINT and SIGQUIT, so a Ctrl+C meant
-// for the program does not end the pager.
+// for the program does not end the pager; end_all_groups ends it as it ends
+// the other children.
 AttachedResult run_attached(const std::vector<std::string>& argv);
 // "status 1" or "signal 9".
 std::string describe_wait_status(int wait_status);

@@ -1,11 +1,15 @@
 #include "prompt/prompt_editor.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +25,28 @@ namespace prompt_editor {
 namespace {
 
 std::optional<TerminalHandover> g_handover;
+
+// The folder of the edit in progress, for a pager ended while the editor
+// runs: the path is written before the descriptor is published.
+std::atomic<int> g_open_folder{-1};
+char g_open_folder_path[PATH_MAX];
+
+// Removes every entry of the open directory `dir`, safe in a signal
+// handler; true when one went.
+bool unlink_entries(int dir) {
+  bool removed = false;
+  alignas(dirent64) char buf[4096];
+  ::lseek(dir, 0, SEEK_SET);
+  for (ssize_t n; (n = ::getdents64(dir, buf, sizeof buf)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buf + at);
+      at += entry->d_reclen;
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      removed = ::unlinkat(dir, entry->d_name, 0) == 0 || removed;
+    }
+  }
+  return removed;
+}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -46,6 +72,16 @@ int read_all(int dir, const std::string& name, std::string& out) {
 
 ScopedTerminalHandover::ScopedTerminalHandover(TerminalHandover handover) { g_handover = std::move(handover); }
 ScopedTerminalHandover::~ScopedTerminalHandover() { g_handover.reset(); }
+
+void remove_open_draft_folder() {
+  const int dir = g_open_folder.exchange(-1);
+  if (dir < 0) return;
+  // The draft, and whatever the editor kept beside it (a swap file): the
+  // entries go in passes, as removing may hide some from one listing.
+  for (int pass = 0; pass < 8 && unlink_entries(dir); ++pass) {
+  }
+  (void)::rmdir(g_open_folder_path);
+}
 
 std::optional<std::vector<std::string>> split_shell_words(std::string_view s) {
   std::vector<std::string> words;
@@ -111,9 +147,16 @@ std::optional<std::string> open_external_prompt_editor(model::AppModel& m) {
   }
   argv->push_back(dir_path + "/" + name);
 
+  if (dir_path.size() < sizeof g_open_folder_path) {
+    std::memcpy(g_open_folder_path, dir_path.c_str(), dir_path.size() + 1);
+    g_open_folder.store(dir.fd);
+  }
   if (g_handover && g_handover->release) g_handover->release();
   const child_process::AttachedResult run = child_process::run_attached(*argv);
+  // Taken back first: a pager being ended stops there, and its signal
+  // handler removes the folder.
   if (g_handover && g_handover->take_back) g_handover->take_back();
+  g_open_folder.store(-1);
 
   // Whatever went wrong, the draft stays and so does the file.
   if (!run.started) return errno_text(run.spawn_error);

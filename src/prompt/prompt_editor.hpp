@@ -30,6 +30,11 @@ class ScopedTerminalHandover {
   ScopedTerminalHandover& operator=(const ScopedTerminalHandover&) = delete;
 };
 
+// Removes the private folder of an edit in progress, the draft and whatever
+// else the editor put in it: for a pager ended by a signal while the editor
+// runs (call it once the editor has ended). Safe in a signal handler.
+void remove_open_draft_folder();
+
 // The editor command split into words as a POSIX shell splits them
 // (quotes and backslashes, no expansions); none for an unterminated quote.
 std::optional<std::vector<std::string>> split_shell_words(std::string_view command);

@@ -12,6 +12,7 @@
 #include "base/utf8.hpp"
 #include "config/pager_config.hpp"
 #include "model/block.hpp"
+#include "termui/width.hpp"
 
 namespace animation {
 namespace {
@@ -203,17 +204,24 @@ std::string terminal_title_line(bool running, bool thinking_live, std::string_vi
   return detail.empty() ? std::string("quorle") : "quorle · " + std::string(detail);
 }
 
-std::string title_sequence(std::string_view title) {
-  std::string seq = "\x1b]0;";
+std::string title_text(std::string_view title) {
+  std::string out;
+  std::size_t used = 0;
+  std::size_t cut = std::string::npos;  // where the ellipsis goes if one is needed
   for (std::size_t i = 0; i < title.size();) {
-    const std::size_t from = i;
-    const char32_t c = utf8::decode(title, i);
-    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) continue;
-    seq.append(title.substr(from, i - from));
+    const char32_t c = termui::decode_utf8(title, i);
+    if (termui::is_filtered(c) || termui::is_replaced_char(c)) continue;
+    // A character that draws nothing still counts: a title of marks is bounded too.
+    const std::size_t cost = std::max(termui::char_width(c), 1u);
+    if (cut == std::string::npos && used + cost > kMaxTitleColumns - 1) cut = out.size();
+    used += cost;
+    if (used > kMaxTitleColumns) return out.substr(0, cut) + "…";
+    termui::append_utf8(out, c);
   }
-  seq += '\x07';
-  return seq;
+  return out;
 }
+
+std::string title_sequence(std::string_view title) { return "\x1b]0;" + title_text(title) + '\x07'; }
 
 std::string tab_progress_sequence(TabProgress state, std::uint32_t percent) {
   switch (state) {

@@ -77,7 +77,13 @@ enum class TabProgress : std::uint8_t { Clear = 0, Normal = 1, Error = 2, Indete
 // while the agent works or thinks, else Clear.
 TabProgress tab_progress_state(const model::AppModel& m);
 
-// OSC 0 with control characters removed from the title.
+// The longest window title written, in columns.
+inline constexpr std::size_t kMaxTitleColumns = 120;
+// The title as the terminal gets it: what a cell would not show (controls,
+// bidi overrides and isolates, separators, unassigned characters) dropped,
+// and cut to kMaxTitleColumns with an ellipsis.
+std::string title_text(std::string_view title);
+// OSC 0 with the title_text of the title.
 std::string title_sequence(std::string_view title);
 // OSC 9;4 for a state; `percent` counts only for Normal (at most 100).
 std::string tab_progress_sequence(TabProgress state, std::uint32_t percent);

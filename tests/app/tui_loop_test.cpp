@@ -341,6 +341,20 @@ TEST_F(Loop, TitleAndProgressFollowTheTurnAndResetAtQuit) {
   EXPECT_EQ(term.raw, "");
 }
 
+// A model name of any length costs one bounded title, written again only
+// when the title changes, not with every frame.
+TEST_F(Loop, TheTitleIsBoundedAndWrittenOnlyWhenItChanges) {
+  m.anim.progress_bar = false;
+  m.route.model = std::string(1 << 20, 'm');
+  const Event draw_again = key(termui::KeyCode::Char('x'));
+  term.batches = {{draw_again}, {draw_again}, {draw_again}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_GE(term.statuses_drawn.size(), 4u);
+  const std::string first = animation::title_sequence("quorle · " + m.route.model);
+  EXPECT_LE(first.size(), 4 * animation::kMaxTitleColumns + 8);
+  EXPECT_EQ(term.raw, first + "\x1b]0;quorle\x07");
+}
+
 TEST_F(Loop, TerminalErrorsEndTheLoopWithTheError) {
   term.draw_error = std::make_error_code(std::errc::broken_pipe);
   const auto err = run();

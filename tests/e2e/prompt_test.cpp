@@ -141,12 +141,100 @@ TEST_F(Prompt, AShellCommandEndsWithThePagerWhateverSignalEndsIt) {
   }
 }
 
-TEST_F(Prompt, QuitActsEvenInsideAPasteWhoseEndNeverCame) {
+// A paste whose end marker is lost holds the keys typed at once after it as
+// its text; after a short quiet it is closed and the quit chord acts.
+TEST_F(Prompt, APasteWhoseEndNeverCameClosesAfterAQuietAndTheKeysActAgain) {
   Session s(std::string(HELLO_LINE) + "\n", "--session");
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  // A paste starts and its end marker is lost; Ctrl+Q twice, all in one write.
-  s.bytes("1b 5b 32 30 30 7e 68 61 6c 66 11 11");
+  // The paste starts and its end marker is lost; two Ctrl+Q bytes in the same write.
+  s.bytes(hex_of("\x1b[200~halfway paste\x11\x11"));
+  ASSERT_TRUE(s.wait_screen("halfway paste")) << s.screen();
+  EXPECT_FALSE(std::filesystem::exists(s.dir() / "done"));
+  s.quit();
   s.expect_terminal_restored();
   EXPECT_EQ(s.file("status"), "0\n");
-  EXPECT_EQ(s.p2a_types().back(), "ui.quit");
+  EXPECT_EQ(s.p2a_types(), (std::vector<std::string>{"hello", "ui.ready", "ui.quit"}));
+}
+
+// Text copied from a log may hold Ctrl+Q bytes: pasted, they are text. One
+// does not arm the quit chord, two do not quit, and a pending request is
+// neither answered nor lost with the draft.
+TEST_F(Prompt, CtrlQBytesInAPasteNeverQuitOrAnswer) {
+  const std::string script =
+      std::string(HELLO_LINE) + "\n@wait ui.ready\n@file arrive\n" +
+      ev("permission.request", {{"requestId", "b-1"},
+                                {"tool", "Bash"},
+                                {"summary", "Run the tests"},
+                                {"input", {{"command", "npm test"}}}});
+  Session s(script, "--session", 100, 30);
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.keys("-l " + shell_quote("keep this draft "));
+  s.bytes(hex_of("\x1b[200~log line\x11 copied\x1b[201~"));
+  ASSERT_TRUE(s.wait_screen("copied")) << s.screen();
+  // A single Ctrl+Q now only arms the chord.
+  s.keys("C-q");
+  ASSERT_TRUE(s.wait_screen("Ctrl+Q again to quit")) << s.screen();
+
+  s.touch("arrive");
+  ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
+  s.bytes(hex_of("\x1b[200~\x11\x11\x1b[201~"));
+  ASSERT_TRUE(s.wait_screen("resolve permission first")) << s.screen();
+  EXPECT_NE(s.screen().find("keep this draft log line"), std::string::npos) << s.screen();
+  EXPECT_NE(s.screen().find("│ Run the tests"), std::string::npos) << s.screen();
+  EXPECT_FALSE(std::filesystem::exists(s.dir() / "done"));
+  s.quit();
+  s.expect_terminal_restored();
+  EXPECT_EQ(s.p2a_types(), (std::vector<std::string>{"hello", "ui.ready", "ui.quit"}));
+}
+
+// A pager ended by a signal while the external editor has the terminal ends
+// the editor too (TERM, then KILL when it shrugs TERM off) and removes the
+// editor's private folder.
+TEST_F(Prompt, TheExternalEditorEndsWithThePagerAndItsFolderGoes) {
+  const struct {
+    int sig;
+    bool ignores_term;
+  } cases[] = {{SIGTERM, true}, {SIGHUP, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sig);
+    TempDir bin;
+    const std::filesystem::path tmp = bin.root / "tmp";
+    std::filesystem::create_directories(tmp);
+    const std::string editor = (bin.root / "editor.sh").string();
+    const std::filesystem::path pid_file = bin.root / "editor.pid";
+    write_file(editor, "#!/bin/sh\n" + std::string(c.ignores_term ? "trap '' TERM\n" : "") + "echo $$ > " +
+                           shell_quote(pid_file.string()) +
+                           // A swap file beside the draft, as editors keep.
+                           "\ntouch \"$(dirname \"$1\")/.draft.txt.swp\"\nexec sleep 600\n");
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    ::setenv("VISUAL", shell_quote(editor).c_str(), 1);
+    Session s(std::string(HELLO_LINE) + "\n", "--session", 80, 24, "TMPDIR=" + shell_quote(tmp.string()));
+    ::unsetenv("VISUAL");
+    ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+    s.keys("-l " + shell_quote("a draft"));
+    ASSERT_TRUE(s.wait_screen("a draft")) << s.screen();
+    s.keys("C-g");
+    ASSERT_TRUE(s.wait([&] { return std::atoi(read_file(pid_file).c_str()) > 0; })) << s.screen();
+    const int editor_pid = std::atoi(read_file(pid_file).c_str());
+    const auto folders = [&] {
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(tmp)) names.push_back(e.path().filename().string());
+      return names;
+    };
+    ASSERT_EQ(folders().size(), 1u);
+    EXPECT_TRUE(folders()[0].starts_with("quorle-prompt-edit-")) << folders()[0];
+    const auto editor_alive = [&] {
+      const std::string stat = test_support::read_proc_file("/proc/" + std::to_string(editor_pid) + "/stat");
+      const auto close = stat.rfind(')');
+      return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    };
+    ASSERT_TRUE(editor_alive());
+
+    ASSERT_GT(s.pager_pid(), 0);
+    ::kill(s.pager_pid(), c.sig);
+    s.expect_terminal_restored();
+    EXPECT_TRUE(s.wait([&] { return !editor_alive(); }, 10s));
+    EXPECT_EQ(folders(), std::vector<std::string>{});
+    ::kill(editor_pid, SIGKILL);  // whatever a failure left behind
+  }
 }

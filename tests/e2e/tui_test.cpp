@@ -214,6 +214,29 @@ TEST_F(Tui, TheWindowTitleComesBackOnEveryWayOut) {
   }
 }
 
+// A model name with a bidi override and isolate, far longer than a tab:
+// the title drops them, ends in an ellipsis within its bound, and is
+// written once while it stays the same however many frames are drawn.
+TEST_F(Tui, TheWindowTitleIsCleanedBoundedAndWrittenOnce) {
+  const std::string name = "evil\u202e\u2066" + std::string(400, 'x');
+  Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" + ev("route.status", {{"model", name}}), "--session");
+  ASSERT_TRUE(s.wait([&] { return contains(s.title(), "quorle · evil"); })) << s.title();
+  for (const char* k : {"a", "b", "c", "d"}) s.keys(k);
+  ASSERT_TRUE(s.wait_screen("abcd")) << s.screen();
+  const std::string title = s.title();
+  EXPECT_FALSE(contains(title, "\u202e")) << title;
+  EXPECT_FALSE(contains(title, "\u2066")) << title;
+  EXPECT_TRUE(contains(title, "x…\n")) << title;
+  EXPECT_EQ(utf8::char_count(title), 121u) << title;  // 120 columns and the line feed
+  const std::string raw = s.file("raw");
+  std::size_t written = 0;
+  for (auto at = raw.find("\x1b]0;quorle · evil"); at != std::string::npos; at = raw.find("\x1b]0;quorle · evil", at + 1))
+    ++written;
+  EXPECT_EQ(written, 1u);
+  s.quit();
+  s.expect_terminal_restored();
+}
+
 // What tmux draws, read back: after each wide or joined sequence the rest of
 // the row sits in the column the pager counted (the row under it, in plain
 // letters of the counted width, ends in the same column).

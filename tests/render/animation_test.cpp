@@ -105,6 +105,44 @@ TEST(AnimationTitle, TitleAndProgressSequences) {
   EXPECT_EQ(cfg.poll_ms(), 41u);
 }
 
+// Outside text (the engine's model name) reaches the window title only as a
+// cell would show it, and bounded.
+TEST(AnimationTitle, TheTitleIsCleanedAndCutToItsBound) {
+  const std::string max_ascii(animation::kMaxTitleColumns, 'x');
+  const std::string wide_fill = [] {
+    std::string s;
+    for (std::size_t i = 0; i < animation::kMaxTitleColumns / 2; ++i) s += "漢";
+    return s;
+  }();
+  const std::string marks = [] {
+    std::string s = "a";
+    for (int i = 0; i < 200'000; ++i) s += "\u0301";
+    return s;
+  }();
+  const struct {
+    std::string title;
+    std::string want;
+  } cases[] = {
+      {"quorle · sonnet", "quorle · sonnet"},
+      {"a\x1b]0;x\x07" "b\u009bc\td\ne", "a]0;xbcde"},
+      // Overrides, isolates, separators and noncharacters reorder or break the tab.
+      {"m\u202eodel\u2066x\u2069\u2028\u2029\uffffz", "modelxz"},
+      {max_ascii, max_ascii},
+      {max_ascii + "y", std::string(animation::kMaxTitleColumns - 1, 'x') + "…"},
+      {wide_fill, wide_fill},
+      {wide_fill + "y", wide_fill.substr(0, wide_fill.size() - 3) + "…"},
+      // Dropped characters cost nothing; marks that draw nothing still count.
+      {std::string(5000, '\x01') + "ok", "ok"},
+      {marks, "a" + marks.substr(1, 2 * (animation::kMaxTitleColumns - 2)) + "…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title.substr(0, 40));
+    EXPECT_EQ(animation::title_text(c.title), c.want);
+  }
+  const std::string huge = animation::title_sequence("quorle · " + std::string(1 << 20, 'm'));
+  EXPECT_LE(huge.size(), 4 * animation::kMaxTitleColumns + 8);
+}
+
 TEST(AnimationTitle, TabProgressFollowsTheTurn) {
   using animation::TabProgress;
   model::AppModel m;

@@ -184,25 +184,26 @@ TEST(InputParser, APasteWithoutItsEndMarkerEndsWhenTheCallerSays) {
   EXPECT_EQ(events.size(), 2u);
 }
 
-TEST(InputParser, BytesKeptOutOfPastesStayKeysWhileThePasteGoesOn) {
+TEST(InputParser, EveryByteInsideAPasteIsTextNeverAKey) {
   struct Case {
     std::vector<std::string> reads;
     std::vector<std::string> events;
     std::string pasted;
   } cases[] = {
-      // A paste that lost its end marker, then Ctrl+Q twice typed at once.
-      {{"\x1b[200~half a paste", "\x11\x11"}, {"Ctrl+Char(q)", "Ctrl+Char(q)"}, ""},
-      // Inside a whole paste the byte is lifted out, the text around it kept.
-      {{"\x1b[200~ab\021cd\x1b[201~"}, {"Ctrl+Char(q)", "paste 4 bytes"}, "abcd"},
-      // Split across reads.
-      {{"\x1b[200~ab", "\021c", "d\x1b[201~x"}, {"Ctrl+Char(q)", "paste 4 bytes", "Char(x)"}, "abcd"},
-      // Other control bytes are still text of the paste.
-      {{"\x1b[200~a\x03\x04\x1b[201~"}, {"paste 3 bytes"}, "a\x03\x04"},
+      // Text copied from a log with Ctrl+Q bytes: two of them are not a quit.
+      {{"\x1b[200~ab\x11\x11" "cd\x1b[201~"}, {"paste 6 bytes"}, "ab\x11\x11" "cd"},
+      // Split across reads, the byte alone in a read.
+      {{"\x1b[200~ab", "\x11", "cd\x1b[201~x"}, {"paste 5 bytes", "Char(x)"}, "ab\x11" "cd"},
+      // Every other control byte, ESC and a lone CSI too, stays text.
+      {{"\x1b[200~a\x03\x04\r\x7f\x1b[A\x1b\x1b[201~"}, {"paste 9 bytes"}, "a\x03\x04\r\x7f\x1b[A\x1b"},
+      // An end marker cut by a read still ends the paste; the bytes after are keys.
+      {{"\x1b[200~\x11\x1b[20", "1~\x11"}, {"paste 1 bytes", "Ctrl+Char(q)"}, "\x11"},
+      // A paste that lost its end marker holds what is typed after it.
+      {{"\x1b[200~half a paste", "\x11\x11"}, {}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reads.front());
     InputParser p;
-    p.keep_out_of_pastes("\x11");
     std::vector<Event> events;
     for (const std::string& r : c.reads) p.feed(r, events);
     std::vector<std::string> got;
