@@ -36,8 +36,8 @@ class EventReader {
   }
   // A paste with no byte for this long is taken as ended: its end marker
   // was lost, and every key after it (the quit chord too) would be
-  // swallowed as text. A terminal sends a paste in one go, so a short quiet
-  // is enough.
+  // swallowed as text. A terminal sends a paste in one go; a second of quiet
+  // still leaves room for a slow link, whose late bytes would act as keys.
   void set_paste_timeout(std::chrono::milliseconds d) { paste_timeout_ = d; }
 
  private:
@@ -52,7 +52,7 @@ class EventReader {
   int wake_fd_ = -1;
   std::chrono::milliseconds wake_gap_{0};
   std::chrono::steady_clock::time_point last_wake_;
-  std::chrono::milliseconds paste_timeout_{400};
+  std::chrono::milliseconds paste_timeout_{1000};
 };
 
 }  // namespace termui
