@@ -177,6 +177,12 @@ TEST_F(Prompt, CtrlQBytesInAPasteNeverQuitOrAnswer) {
 
   s.touch("arrive");
   ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
+  // The user is writing, so the prompt keeps the keys and the paste.
+  s.bytes(hex_of("\x1b[200~\x11\x11 and more\x1b[201~"));
+  ASSERT_TRUE(s.wait_screen("and more")) << s.screen();
+  // Turned to, the box refuses a paste; its Ctrl+Q bytes still do nothing.
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen("Ctrl+p prompt")) << s.screen();
   s.bytes(hex_of("\x1b[200~\x11\x11\x1b[201~"));
   ASSERT_TRUE(s.wait_screen("resolve permission first")) << s.screen();
   EXPECT_NE(s.screen().find("keep this draft log line"), std::string::npos) << s.screen();
