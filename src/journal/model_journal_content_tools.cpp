@@ -88,8 +88,8 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   if (!b.body.empty() && (m.expanded_blocks.contains(b.id) || m.density_verbose || (selected && limit)))
     limit = journal_format::kOpenBodyLines;
   if (limit && !selected && !m.density_verbose && journal_format::shows_head_and_tail(b, w.dense_at(i))) {
-    e.lines = journal_format::head_tail_body_lines(b.body, journal_format::kRunHeadLines,
-                                                   journal_format::kRunTailLines);
+    e.lines =
+        journal_format::head_tail_body_lines(b.body, journal_format::kRunHeadLines, journal_format::kRunTailLines);
   } else if (limit) {
     const journal_memo::PreparedBody& prepared = m.journal_memo.prepared(b.id, b.body, *limit);
     e.lines = prepared.lines;

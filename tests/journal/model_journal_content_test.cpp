@@ -523,7 +523,8 @@ TEST(JournalContent, AnUnfoldedCommandLeftBehindShowsItsHeadAndTail) {
   } cases[] = {
       {"finished command", tool("t1", "Run seq 0 29", numbered_lines(30), 1, true), ends},
       {"live command while the agent is idle", tool("t1", "Run seq 0 29", numbered_lines(30), 2, true), ends},
-      {"five lines leave nothing out", tool("t1", "Run seq 0 4", numbered_lines(5), 1, true),
+      {"five lines leave nothing out",
+       tool("t1", "Run seq 0 4", numbered_lines(5), 1, true),
        {"l0", "l1", "l2", "l3", "l4"}},
       {"failed command", tool("t1", "Run make · Exit code 2", numbered_lines(30), 0, true), all30},
   };
