@@ -81,9 +81,9 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
 
   // Folded, the output shows its peek (or hides under the row) with a
   // marker whose chip unfolds the rest; unfolded or verbose it shows whole
-  // up to a bound, and so does a shown peek while selected.
-  // An unfolded command the selection has left keeps its first and last
-  // lines, where its result and its error are.
+  // up to a bound, and so does a shown peek while selected. An unfolded
+  // command the selection has left keeps its first and last lines, where
+  // its result and its error are.
   std::optional<std::size_t> limit = journal_format::folded_tool_peek(b, w.dense_at(i), edit_like);
   if (!b.body.empty() && (m.expanded_blocks.contains(b.id) || m.density_verbose || (selected && limit)))
     limit = journal_format::kOpenBodyLines;
