@@ -58,9 +58,8 @@ std::string clean_receipt(const OutcomePayload& p, const OutcomeFacts& f, std::s
 
   std::string title;
   if (f.duration_ms)
-    // No full stop: the parts that follow are joined with " · ".
-    title = f.duration_text.empty() ? "✓ Worked for " + std::to_string(std::max<std::uint64_t>(f.display_ms, 1)) + "ms"
-                                    : "✓ Worked for " + f.duration_text;
+    title = f.duration_text.empty() ? "✓ Worked for " + std::to_string(std::max<std::uint64_t>(f.display_ms, 1)) + "ms."
+                                    : "✓ Worked for " + f.duration_text + ".";
   else
     title = f.zh ? "✓ 完成" : "✓ Done";
 

@@ -42,8 +42,13 @@ bool ctrl_char(const KeyEvent& k, std::u32string_view chars) {
 }
 bool is_f2(const KeyEvent& k) { return k.code == termui::KeyCode::F(2); }
 
-// A Ctrl or Alt letter in a panel never types it (a filter or an edit would
-// take it as text): Ctrl+J and Ctrl+K move, like the arrows.
+// The quit chord: Ctrl+Q, and Ctrl+D in editor terminals.
+bool quit_key(const KeyEvent& k, TerminalFamily family) {
+  return ctrl_char(k, U"Qq") || (family == TerminalFamily::EditorTerminal && ctrl_char(k, U"Dd"));
+}
+
+// A Ctrl or Alt letter on the panel screen never types it (a filter or an
+// edit would take it as text): Ctrl+J and Ctrl+K move, like the arrows.
 void panel_letter_chord(model::AppModel& m, const KeyEvent& k) {
   if (ctrl_char(k, U"Jj")) {
     panel_keys::handle_panel_key(m, termui::KeyCode(Key::Down));
@@ -54,13 +59,17 @@ void panel_letter_chord(model::AppModel& m, const KeyEvent& k) {
   }
 }
 
-// Over the session screen the overlay keeps every key from the session map;
-// of the chords only its close keys and the letter chords act there.
-void panel_overlay_key(model::AppModel& m, const KeyEvent& k) {
+// Over the session screen the overlay keeps every key from the session
+// behind it: of the chords only its close keys act. Quitting or Ctrl+C there
+// would act on a turn and a draft the user cannot see, so they say how to
+// get back to them instead (F2: a plain terminal sends no Ctrl+, or Ctrl+.).
+void panel_overlay_key(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
   if (is_f2(k) || ctrl_char(k, U",.")) {
     panel_keys::close_panel(m);
+  } else if (quit_key(k, family) || ctrl_char(k, U"c")) {
+    m.status = key_match::chord_label(k) + " · panel open · F2 closes it first";
   } else if (key_match::letter_chord(k)) {
-    panel_letter_chord(m, k);
+    m.status = key_match::no_action_status(k);
   } else if (!has(k, KeyModifiers::Ctrl) && !has(k, KeyModifiers::Alt) && !has(k, KeyModifiers::Super)) {
     panel_keys::handle_panel_key(m, k.code);
   }
@@ -152,11 +161,6 @@ void ctrl_c_ladder(model::AppModel& m) {
   }
 }
 
-// The quit chord: Ctrl+Q, and Ctrl+D in editor terminals.
-bool quit_key(const KeyEvent& k, TerminalFamily family) {
-  return ctrl_char(k, U"Qq") || (family == TerminalFamily::EditorTerminal && ctrl_char(k, U"Dd"));
-}
-
 // Quit, new session and Ctrl+C, on every screen; false passes the key on.
 bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
   const bool editor = family == TerminalFamily::EditorTerminal;
@@ -204,9 +208,8 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
     // request were waiting.
     if (request_focus::take_key(m, key)) return;
   }
-  // Quitting and Ctrl+C act over the overlay as on every other surface.
-  if (m.panel_overlay && m.panel_open() && !quit_key(key, family) && !ctrl_char(key, U"c")) {
-    panel_overlay_key(m, key);
+  if (m.panel_overlay && m.panel_open()) {
+    panel_overlay_key(m, key, family);
     return;
   }
   // A running shell command takes Ctrl+C and Esc before anything else.

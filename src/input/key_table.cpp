@@ -65,6 +65,7 @@ const std::vector<Row>& table() {
        {"Ctrl+C"},
        "Clear → cancel → quit"},
       {S::Interrupt, "quit", "Ctrl+Q (2×)", "quit · Ctrl+D (2×) too in VS Code-type terminals", {"Ctrl+Q"}, "Quit"},
+      {S::Interrupt, "panel-close", "F2 (panel open)", "close it · Ctrl+C and Ctrl+Q act once it is closed", {"F2"}},
       {S::Interrupt, "", "/home · /exit", "home menu · quit"},
       {S::Interrupt, "", "/inspect", "pager state for bug reports"},
       {S::Interrupt, "", "/shell-layout", "standard · minimal · console"},

@@ -171,6 +171,9 @@ bool tool_default_expanded(std::string_view tool_name, std::string_view label);
 // "◆ " (ok or soft failure) or "● " (hard failure) and the densified label.
 std::string tool_receipt_summary(std::string_view label, bool ok, bool soft);
 bool is_compact_tool_end_status(std::string_view status);
+// Long bodies keep their first `head` and last `tail` lines around a
+// "… +N more ›" marker.
+std::vector<std::string> head_tail_body_lines(std::string_view body, std::size_t head, std::size_t tail);
 
 // ---- Folded bodies ------------------------------------------------------------
 
@@ -187,6 +190,13 @@ bool is_edit_like_tool(const model::Block& block, std::string_view dense);
 // selected nor at the verbose density; none when the output hides under
 // the row. `edit_like` is is_edit_like_tool of the block.
 std::optional<std::size_t> folded_tool_peek(const model::Block& block, std::string_view dense, bool edit_like);
+// Lines an unfolded command shows around its marker while it is neither
+// selected nor at the verbose density: where its result and error are.
+inline constexpr std::size_t kRunHeadLines = 2;
+inline constexpr std::size_t kRunTailLines = 3;
+// A finished or live command: unfolded, it shows its head and tail until
+// it is selected.
+bool shows_head_and_tail(const model::Block& block, std::string_view dense);
 // A notice's body lines under its title, without a first line that repeats it.
 std::vector<std::string_view> notice_body_lines(const model::Block& block);
 // The label already says how many lines the output holds ("30 lines", "Read 3 lines").

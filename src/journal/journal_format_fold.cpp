@@ -43,6 +43,10 @@ std::optional<std::size_t> folded_tool_peek(const model::Block& b, std::string_v
   return dense::is_run(dense) && b.state == 0 ? kOpenBodyLines : 3;
 }
 
+bool shows_head_and_tail(const model::Block& b, std::string_view dense) {
+  return (b.state == 1 || b.state == 2) && dense::is_run(dense);
+}
+
 std::vector<std::string_view> notice_body_lines(const model::Block& b) {
   std::vector<std::string_view> lines = strings::split_lines(b.body);
   // Notices keep their first line as the title too; it shows once.

@@ -1,5 +1,5 @@
 // Small shared formatting rules of the journal: edit deltas, compact
-// numbers, widths and tool receipts.
+// numbers, widths, tool receipts and head/tail folding of long output.
 
 #include <algorithm>
 #include <cstdio>
@@ -127,6 +127,20 @@ bool is_compact_tool_end_status(std::string_view status) {
   if (starts_with_any(s, {"Task completed", "Task failed"})) return true;
   if (utf8::char_count(s) > 48) return false;
   return !strings::contains_any(s, {"/", "\\"});
+}
+
+std::vector<std::string> head_tail_body_lines(std::string_view body, std::size_t head, std::size_t tail) {
+  const std::vector<std::string_view> lines = strings::split_lines(body);
+  const std::size_t keep = head > SIZE_MAX - tail ? SIZE_MAX : head + tail;
+  std::vector<std::string> out;
+  if (keep == 0 || lines.size() <= keep) {
+    out.assign(lines.begin(), lines.end());
+    return out;
+  }
+  out.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head));
+  out.push_back("… +" + std::to_string(lines.size() - keep) + " more ›");
+  out.insert(out.end(), lines.end() - static_cast<std::ptrdiff_t>(tail), lines.end());
+  return out;
 }
 
 }  // namespace journal_format

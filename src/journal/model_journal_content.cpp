@@ -293,8 +293,9 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::
       if (!block_has_expandable_body(i)) return {};
       if (b.kind != BlockKind::Tool || (i == this->selected && selected_is_verb_group_anchor())) return " ›";
       const std::string& dense = w.dense_at(i);
-      // A shown peek ends in the marker that unfolds it.
-      if (!journal_format::dense::spine_only(b, dense)) return {};
+      // A shown peek, like the head and tail of an unfolded command, ends
+      // in the marker that unfolds it.
+      if (!journal_format::dense::spine_only(b, dense) || expanded_blocks.contains(b.id)) return {};
       // Output folded under its row says how long it is, unless the label
       // already does.
       if (journal_format::label_counts_lines(dense)) return " ›";

@@ -81,11 +81,16 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
 
   // Folded, the output shows its peek (or hides under the row) with a
   // marker whose chip unfolds the rest; unfolded or verbose it shows whole
-  // up to a bound, and so does a shown peek while selected.
+  // up to a bound, and so does a shown peek while selected. An unfolded
+  // command the selection has left keeps its first and last lines, where
+  // its result and its error are.
   std::optional<std::size_t> limit = journal_format::folded_tool_peek(b, w.dense_at(i), edit_like);
   if (!b.body.empty() && (m.expanded_blocks.contains(b.id) || m.density_verbose || (selected && limit)))
     limit = journal_format::kOpenBodyLines;
-  if (limit) {
+  if (limit && !selected && !m.density_verbose && journal_format::shows_head_and_tail(b, w.dense_at(i))) {
+    e.lines =
+        journal_format::head_tail_body_lines(b.body, journal_format::kRunHeadLines, journal_format::kRunTailLines);
+  } else if (limit) {
     const journal_memo::PreparedBody& prepared = m.journal_memo.prepared(b.id, b.body, *limit);
     e.lines = prepared.lines;
     const std::size_t total = prepared.source_lines;

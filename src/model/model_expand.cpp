@@ -27,6 +27,12 @@ bool AppModel::block_has_expandable_body(std::size_t index) const {
   const Block* b = block_at(index);
   if (!b) return false;
   if (index == selected && selected_is_verb_group_anchor() && !expanded_groups.contains(b->id)) return true;
+  // An unfolded command the selection has left shows its head and tail:
+  // selecting it again shows the lines between.
+  if (b->kind == BlockKind::Tool && expanded_blocks.contains(b->id) && !density_verbose &&
+      !(journal_focus && index == selected) &&
+      journal_format::shows_head_and_tail(*b, journal_memo.dense(b->id, b->title)))
+    return strings::line_count(b->body) > journal_format::kRunHeadLines + journal_format::kRunTailLines;
   // A tool's output folds under its spine row and opens on request.
   if (utf8::trim(b->body).empty() || density_verbose || expanded_blocks.contains(b->id) ||
       (b->kind != BlockKind::Tool && journal_format::is_spine_only_block(*b)))

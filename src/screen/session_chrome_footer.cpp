@@ -49,6 +49,12 @@ std::string hint_text(const model::AppModel& m) {
     if (narrow) return "y a n";
     return t3("y:一次  |  a:始终  |  n:拒绝", "y:once  |  a:always  |  n:deny", "y:一度  |  a:常に  |  n:拒否");
   }
+  if (m.panel_overlay && m.panel_open()) {
+    // The panel over the session takes every key but its own; its legend
+    // names those.
+    if (narrow) return "F2 Esc";
+    return t3("F2:关闭  |  Esc:返回", "F2:close  |  Esc:back", "F2:閉じる  |  Esc:戻る");
+  }
   if (m.esc_rewind_open) {
     if (m.esc_rewind_confirm) {
       if (narrow) return "Enter/y Esc";

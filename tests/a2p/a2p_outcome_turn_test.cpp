@@ -139,16 +139,16 @@ TEST(OutcomeTurn, EachKindOfTurnInBothLanguages) {
       {"honesty", honesty, "zh-CN", "◇ 未验证完成 · 30s", "下一步: run the tests first", 0, 1, true, "success", false,
        true, "◇ 未验证完成 · 30s"},
       {"clean", clean, "en-US",
-       "✓ Worked for 42s · 5 tool uses · 1.2k tokens · 3 files changed · checks passed · next run the tests", "", 1, 0,
+       "✓ Worked for 42s. · 5 tool uses · 1.2k tokens · 3 files changed · checks passed · next run the tests", "", 1, 0,
        true, "success", true, false, "working"},
       {"clean", clean, "zh-CN",
-       "✓ Worked for 42s · 5 次工具 · 1.2k 词元 · 3 files changed · checks passed · 下一步 run the tests", "", 1, 0,
+       "✓ Worked for 42s. · 5 次工具 · 1.2k 词元 · 3 files changed · checks passed · 下一步 run the tests", "", 1, 0,
        true, "success", true, false, "working"},
-      {"check card", check_card, "en-US", "✓ Worked for 5s · 2 edits · next rerun the suite",
+      {"check card", check_card, "en-US", "✓ Worked for 5s. · 2 edits · next rerun the suite",
        "── Turn Outcome ──\nChanges: 2 edits\nVerify: failed · incomplete · no verify evidence\nBlocked: none\n"
        "Next: rerun the suite",
        1, 0, true, "success", true, false, "ready"},
-      {"check card", check_card, "zh-CN", "✓ Worked for 5s · 2 edits · 下一步 rerun the suite",
+      {"check card", check_card, "zh-CN", "✓ Worked for 5s. · 2 edits · 下一步 rerun the suite",
        "── 本轮结果 ──\n变更: 2 edits\n验证: failed · incomplete · no verify evidence\n阻塞: 无\n下一步: rerun the "
        "suite",
        1, 0, true, "success", true, false, "就绪"},
@@ -161,7 +161,7 @@ TEST(OutcomeTurn, EachKindOfTurnInBothLanguages) {
        "阻塞: gateway said 429\n2 个 agent 已完成 · Ctrl+B\n  Explore · 失败\n  Agent · 完成\n运行 /doctor   详情", 0,
        0, false, "failed", false, false, "就绪"},
       // An unverified-edits nag does not fail the turn.
-      {"nag", nag, "en-US", "✓ Worked for 3s", "", 1, 0, true, "success", true, false, "working"},
+      {"nag", nag, "en-US", "✓ Worked for 3s.", "", 1, 0, true, "success", true, false, "working"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.locale);
@@ -301,16 +301,16 @@ TEST(OutcomeTurn, DurationFromTheEngineOrTheTurnClock) {
     const char* title;  // "" for no block
     std::optional<std::uint64_t> route_ms;
   } cases[] = {
-      {{{"durationMs", 120}}, 4000ms, "✓ Worked for 4s", 4000},  // a unit slip against the clock
-      {{{"durationMs", 300}}, 4000ms, "✓ Worked for 300ms", 300},
-      {json::object(), 42000ms, "✓ Worked for 42s", 42000},
+      {{{"durationMs", 120}}, 4000ms, "✓ Worked for 4s.", 4000},  // a unit slip against the clock
+      {{{"durationMs", 300}}, 4000ms, "✓ Worked for 300ms.", 300},
+      {json::object(), 42000ms, "✓ Worked for 42s.", 42000},
       {{{"toolCount", 3}}, std::nullopt, "✓ Done · 3 tool uses", std::nullopt},  // no duration is made up
       {{{"durationMs", 0}}, std::nullopt, "✓ Done", std::nullopt},
       {{{"durationMs", 120}}, std::nullopt, "", 120},  // too short and quiet for a receipt
-      {{{"durationMs", 120}, {"toolCount", 1}}, std::nullopt, "✓ Worked for 120ms · 1 tool use", 120},
+      {{{"durationMs", 120}, {"toolCount", 1}}, std::nullopt, "✓ Worked for 120ms. · 1 tool use", 120},
       {{{"durationMs", 90000}, {"toolCount", 5}, {"densityLine", "0 files · 12 reads"}},
        std::nullopt,
-       "✓ Worked for 1m 30s · 5 tool uses",
+       "✓ Worked for 1m 30s. · 5 tool uses",
        90000},
   };
   for (const auto& c : cases) {
@@ -341,13 +341,13 @@ TEST(OutcomeTurn, ReceiptWording) {
       {{{"ok", false}, {"toolFailed", 1}}, "● Incomplete · 1 failed"},
       {{{"honestyClaimed", true}, {"honestyAllowSuccess", false}, {"toolFailed", 2}, {"toolCount", 0}},
        "◇ Unverified · 2 recovered errors"},
-      {{{"durationMs", 5000}, {"next", "continue"}, {"editCount", 1}}, "✓ Worked for 5s · 1 edit"},
+      {{{"durationMs", 5000}, {"next", "continue"}, {"editCount", 1}}, "✓ Worked for 5s. · 1 edit"},
       {{{"durationMs", 5000}, {"editCount", 1}, {"outputTokens", 1500}, {"thinkingMs", 2000}},
-       "✓ Worked for 5s · 1.5k tokens · 1 edit · thought for 2s"},
+       "✓ Worked for 5s. · 1.5k tokens · 1 edit · thought for 2s"},
       {{{"durationMs", 5000}, {"editCount", 1}, {"thinking_ms", 61000}},
-       "✓ Worked for 5s · 1 edit · thought for 1m 1s"},
+       "✓ Worked for 5s. · 1 edit · thought for 1m 1s"},
       {{{"durationMs", 70000}, {"toolCount", 2}, {"next", "a next step that is much longer than forty columns wide"}},
-       "✓ Worked for 1m 10s · 2 tool uses · next a next step that is much longer than fo…"},
+       "✓ Worked for 1m 10s. · 2 tool uses · next a next step that is much longer than fo…"},
   };
   for (const auto& c : cases) {
     model::AppModel m = running_model("en-US");

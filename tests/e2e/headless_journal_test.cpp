@@ -23,6 +23,8 @@ std::string env(const std::string& type, const std::string& payload, const std::
 const std::string NO_STAMPS = env("session.prefs", R"({"showTimestamps":false})");
 const std::string WIDE = env("session.prefs", R"({"compact":false,"showTimestamps":false})");
 const std::string ROUTE_ZH = "-- ○ ready · provider:? · model:? · zh-CN\n";
+const std::string EN = env("ui.locale", R"({"locale":"en-US"})") + NO_STAMPS;
+const std::string ROUTE_EN_T1 = "-- ○ ready · provider:? · model:? · en-US · T1\n";
 
 std::string words(int n) {
   std::string s;
@@ -106,6 +108,14 @@ TEST(HeadlessJournal, PrintsEachBlockKindAsPlainRows) {
        {"", "   ❯ word word word word word word word word word word word word word word",
         "     word word word word word word word word word word word word word word", "     word word end", ""},
        ROUTE_ZH},
+      {"a finished turn's receipt: its duration ends in a full stop",
+       EN + env("outcome.turn", R"({"blockId":"o1","ok":true,"durationMs":41200,"toolCount":5})"),
+       {"┃ ✓ Worked for 41s. · 5 tool uses"},
+       ROUTE_EN_T1},
+      {"and so does the short form in milliseconds",
+       EN + env("outcome.turn", R"({"blockId":"o1","ok":true,"durationMs":300,"toolCount":1})"),
+       {"┃ ✓ Worked for 300ms. · 1 tool use"},
+       ROUTE_EN_T1},
       {"the route line follows the route status",
        env("ui.locale", R"({"locale":"en-US"})") +
            env("route.status", R"({"provider":"anthropic","model":"claude-sonnet","mode":"default"})"),

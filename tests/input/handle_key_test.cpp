@@ -269,13 +269,16 @@ TEST(KeyOrder, PanelOverlayClosesOnItsKeysAndKeepsTheRest) {
     std::vector<std::string> sent;
   };
   const Case cases[] = {
-      // Quitting and Ctrl+C act and say so, as on every other surface.
-      {"Ctrl+Q", ctrl('Q'), false, "Ctrl+Q again to quit", {}},
-      {"Ctrl+C", ctrl('c'), false, "cancelled · back to dialogue · Ctrl+C again to quit", {"session.cancel"}},
+      // Quitting and Ctrl+C would act on the turn and the draft it hides:
+      // they name the key that closes it instead.
+      {"Ctrl+Q", ctrl('Q'), false, "Ctrl+Q · panel open · F2 closes it first", {}},
+      {"Ctrl+C", ctrl('c'), false, "Ctrl+C · panel open · F2 closes it first", {}},
       {"plain letter", plain('a'), false, "panel", {}},
-      // Other chords never type their letter into the panel.
+      // Other chords neither act nor type their letter into the panel.
       {"Alt letter", alt('t'), false, "Alt+T · no action", {}},
       {"Ctrl letter", ctrl('u'), false, "Ctrl+U · no action", {}},
+      {"Ctrl+J", ctrl('j'), false, "Ctrl+J · no action", {}},
+      {"Ctrl+N", ctrl('n'), false, "Ctrl+N · no action", {}},
       {"Ctrl+.", ctrl('.'), true, "ready", {"panel.action"}},
       {"Ctrl+,", ctrl(','), true, "ready", {"panel.action"}},
       {"Alt+F2", KeyEvent{KeyCode::F(2), KeyModifiers::Alt}, true, "ready", {"panel.action"}},
@@ -285,25 +288,26 @@ TEST(KeyOrder, PanelOverlayClosesOnItsKeysAndKeepsTheRest) {
     m.panel = panel("model");
     m.panel_overlay = true;
     m.running = true;
+    m.set_input_full("half a thought");
     m.status = "panel";
-    const auto sent = press(m, {c.k});
+    // Twice, as a double press would: a chord that waits waits both times.
+    const auto sent = press(m, c.closes ? std::vector<KeyEvent>{c.k} : std::vector<KeyEvent>{c.k, c.k});
     EXPECT_EQ(!m.panel_open(), c.closes) << c.name;
-    EXPECT_EQ(m.input, "") << c.name;
-    EXPECT_EQ(m.panel.filter, c.k.code.is_char('a') ? "a" : "") << c.name;
+    EXPECT_EQ(m.input, "half a thought") << c.name;
+    EXPECT_TRUE(m.running) << c.name;
+    EXPECT_EQ(m.panel.filter, c.k.code.is_char(U'a') ? "aa" : "") << c.name;
     EXPECT_EQ(m.status, c.status) << c.name;
     EXPECT_EQ(types_of(sent), c.sent) << c.name;
     EXPECT_FALSE(m.quit) << c.name;
   }
-  // Ctrl+J and Ctrl+K move like the arrows.
+  // In a VS Code-type terminal Ctrl+D is the quit chord, and waits too.
+  const env::ScopedFake editor(Env{{"TERM_PROGRAM", "vscode"}});
   model::AppModel m = session();
   m.panel = panel("model");
-  m.panel.rows.push_back(model::PanelRow{"two", "Two", "", "action", "", "", ""});
   m.panel_overlay = true;
-  press(m, {ctrl('j')});
-  EXPECT_EQ(m.panel.selected, 1u);
-  press(m, {ctrl('k')});
-  EXPECT_EQ(m.panel.selected, 0u);
-  EXPECT_EQ(m.panel.filter, "");
+  press(m, {ctrl('d'), ctrl('d')});
+  EXPECT_FALSE(m.quit);
+  EXPECT_EQ(m.status, "Ctrl+D · panel open · F2 closes it first");
 }
 
 TEST(KeyOrder, PanelScreenGoesBackOrClosesAndUndoesThemePreview) {

@@ -326,6 +326,18 @@ std::map<std::string_view, Probe> KeyTable::probes() {
                  },
                  3};
   p["quit"] = {{}, [](const AppModel& m, const Sent&, auto) { EXPECT_TRUE(m.quit); }, 2};
+  p["panel-close"] = {[](AppModel& m, auto) {
+                        m.running = true;
+                        m.set_input_full("draft");
+                        m.apply_a2p("panel.open", {{"id", "settings"}, {"rows", json::array({{{"id", "a"}}})}});
+                        ASSERT_TRUE(m.panel_overlay);
+                      },
+                      [](const AppModel& m, const Sent& sent, auto) {
+                        EXPECT_FALSE(m.panel_open());
+                        EXPECT_EQ(payload_of(sent, "panel.action")["action"], "close");
+                        EXPECT_EQ(m.input, "draft");
+                        EXPECT_TRUE(m.running);
+                      }};
   // ---- screen and chrome
   p["shortcuts"] = {{}, [](const AppModel& m, const Sent&, auto) { EXPECT_EQ(m.panel.id, "shortcuts"); }};
   p["palette"] = {{}, [](const AppModel& m, const Sent&, auto) {
@@ -809,6 +821,11 @@ TEST_F(KeyTable, EveryKeyTextNamesTableKeys) {
          press(m, "↑");
        }},
       {"context panel", [](AppModel& m) { m.context_panel_open = true; }},
+      {"panel over a running turn",
+       [](AppModel& m) {
+         m.running = true;
+         m.apply_a2p("panel.open", {{"id", "settings"}, {"rows", json::array({{{"id", "a"}, {"label", "A"}}})}});
+       }},
       {"rewind picker",
        [](AppModel& m) {
          five_blocks(m);

@@ -199,6 +199,19 @@ TEST(CompactEndStatus, ShortStatusesOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_compact_tool_end_status(c.status), c.compact) << c.status;
 }
 
+TEST(HeadTailBody, FoldsTheMiddle) {
+  std::string body;
+  for (int i = 1; i <= 12; ++i) body += "l" + std::to_string(i) + "\n";
+  using V = std::vector<std::string>;
+  EXPECT_EQ(head_tail_body_lines(body, 3, 2), (V{"l1", "l2", "l3", "… +7 more ›", "l11", "l12"}));
+  EXPECT_EQ(head_tail_body_lines(body, 10, 2).size(), 12u);
+  EXPECT_EQ(head_tail_body_lines(body, 0, 0).size(), 12u);
+  EXPECT_EQ(head_tail_body_lines(body, 0, 1), (V{"… +11 more ›", "l12"}));
+  EXPECT_EQ(head_tail_body_lines(body, SIZE_MAX, 5).size(), 12u);
+  EXPECT_EQ(head_tail_body_lines("a\r\nb\r\nc", 1, 0), (V{"a", "… +2 more ›"}));
+  EXPECT_EQ(head_tail_body_lines("", 1, 1), V{});
+}
+
 // A label that already counts its output's lines gets no second count
 // from the chip ("3 lines · 3 lines ›").
 TEST(LabelCountsLines, ANumberThenTheWordForLines) {

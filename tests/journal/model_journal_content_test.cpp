@@ -444,8 +444,9 @@ TEST(JournalContent, ExpandingAFinishedToolShowsItsOutput) {
 }
 
 // Wherever a row draws an expand chip, unfolding the block shows more, and
-// the unfolded block shows its whole body with no chip left; a block whose
-// rows draw none has nothing folded away.
+// the unfolded, selected block shows its whole body with no chip left; a
+// block whose rows draw none has nothing folded away. Once the selection
+// leaves, only a long command folds again, behind a marker that is a chip.
 TEST(JournalContent, EveryDrawnChipUnfoldsTheRest) {
   std::string diff;
   for (int i = 0; i < 30; ++i) diff += "+ added line " + std::to_string(i) + "\n";
@@ -453,8 +454,9 @@ TEST(JournalContent, EveryDrawnChipUnfoldsTheRest) {
     const char* name;
     Block block;
     bool chip;
+    bool chip_when_left = false;
   } cases[] = {
-      {"finished command, long output", tool("t1", "Run seq 1 30", numbered_lines(30), 1, true), true},
+      {"finished command, long output", tool("t1", "Run seq 1 30", numbered_lines(30), 1, true), true, true},
       {"finished command, a short answer", tool("t1", "Run true", "ok", 1, true), false},
       {"finished command that counts its lines", tool("t1", "Run cat a · 3 lines", "a\nb\nc", 1, true), true},
       {"failed command, long output", tool("t1", "Run make · Exit code 2", numbered_lines(30), 0, true), true},
@@ -486,16 +488,70 @@ TEST(JournalContent, EveryDrawnChipUnfoldsTheRest) {
 
     m.selected = 1;
     m.expand_selected();
-    m.selected = 0;
-    m.journal_focus = false;
-    const JournalContent open = entry(m);
-    EXPECT_EQ(chips(open), 0u) << c.name;
-    EXPECT_FALSE(m.block_has_expandable_body(1)) << c.name;
     const std::vector<std::string_view> body = c.block.kind == BlockKind::System
                                                    ? journal_format::notice_body_lines(c.block)
                                                    : strings::split_lines(c.block.body);
-    for (const std::string_view line : body)
-      EXPECT_NE(std::find(open.lines.begin(), open.lines.end(), line), open.lines.end()) << c.name << ": " << line;
+    const auto shows_all = [&](const JournalContent& e) {
+      for (const std::string_view line : body)
+        EXPECT_NE(std::find(e.lines.begin(), e.lines.end(), line), e.lines.end()) << c.name << ": " << line;
+    };
+    const JournalContent open = entry(m);
+    EXPECT_EQ(chips(open), 0u) << c.name;
+    EXPECT_FALSE(m.block_has_expandable_body(1)) << c.name;
+    shows_all(open);
+
+    m.selected = 0;
+    m.journal_focus = false;
+    const JournalContent left = entry(m);
+    EXPECT_EQ(chips(left) > 0, c.chip_when_left) << c.name;
+    EXPECT_EQ(m.block_has_expandable_body(1), c.chip_when_left) << c.name;
+    if (!c.chip_when_left) shows_all(left);
+  }
+}
+
+// An unfolded command the selection has left shows the ends of its output,
+// where its result and its error are; selected again, or at the verbose
+// density, every line. A failed command keeps all its lines.
+TEST(JournalContent, AnUnfoldedCommandLeftBehindShowsItsHeadAndTail) {
+  const std::vector<std::string> ends = {"l0", "l1", "… +25 more ›", "l27", "l28", "l29"};
+  std::vector<std::string> all30;
+  for (int i = 0; i < 30; ++i) all30.push_back("l" + std::to_string(i));
+  const struct {
+    const char* name;
+    Block block;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"finished command", tool("t1", "Run seq 0 29", numbered_lines(30), 1, true), ends},
+      {"live command while the agent is idle", tool("t1", "Run seq 0 29", numbered_lines(30), 2, true), ends},
+      {"five lines leave nothing out",
+       tool("t1", "Run seq 0 4", numbered_lines(5), 1, true),
+       {"l0", "l1", "l2", "l3", "l4"}},
+      {"failed command", tool("t1", "Run make · Exit code 2", numbered_lines(30), 0, true), all30},
+  };
+  for (const auto& c : cases) {
+    AppModel m = journal({user("u0", "go"), c.block, assistant("a2", "done")});
+    m.locale = "en";
+    m.journal_focus = true;
+    m.selected = 1;
+    m.expand_selected();
+    EXPECT_EQ(entry_of(m.journal_content(), 1, Kind::Tool).lines.size(), strings::line_count(c.block.body)) << c.name;
+
+    m.selected = 2;  // the selection moves on
+    JournalContent t = entry_of(m.journal_content(), 1, Kind::Tool);
+    EXPECT_EQ(t.lines, c.left) << c.name;
+    EXPECT_FALSE(t.head.ends_with("›")) << c.name << ": " << t.head;  // the marker is the one chip
+    // The marker's › is true: unfolding from it (a click, →, Enter) shows the rest.
+    EXPECT_EQ(m.block_has_expandable_body(1), c.left == ends) << c.name;
+
+    m.density_verbose = true;
+    EXPECT_EQ(entry_of(m.journal_content(), 1, Kind::Tool).lines.size(), strings::line_count(c.block.body)) << c.name;
+    m.density_verbose = false;
+
+    m.selected = 1;
+    m.expand_selected();
+    t = entry_of(m.journal_content(), 1, Kind::Tool);
+    EXPECT_EQ(t.lines.size(), strings::line_count(c.block.body)) << c.name;
+    EXPECT_EQ(t.lines.back(), "l" + std::to_string(strings::line_count(c.block.body) - 1)) << c.name;
   }
 }
 

@@ -411,6 +411,6 @@ TEST(JournalRows, FinishedRunsReadAsSentences) {
     EXPECT_NE(all.find("◇ Read(a.txt)"), std::string::npos) << all;
     EXPECT_NE(all.find("Read 12 lines"), std::string::npos) << all;
     EXPECT_EQ(all.find("Read Read"), std::string::npos) << all;
-    EXPECT_NE(all.find("✓ Worked for 41s ·"), std::string::npos) << all;
+    EXPECT_NE(all.find("✓ Worked for 41s. ·"), std::string::npos) << all;
   }
 }

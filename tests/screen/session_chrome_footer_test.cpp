@@ -85,6 +85,13 @@ TEST(FooterSpans, StateTableInEveryLocale) {
          m.permission_has_keys = true;
        },
        " Enter:选择  │  Esc:取消", " Enter:choose  │  Esc:cancel", " Enter:選択  │  Esc:キャンセル", " Enter Esc"},
+      {"panel over a running turn",
+       [](model::AppModel& m) {
+         m.running = true;
+         m.panel.id = "settings";
+         m.panel_overlay = true;
+       },
+       " F2:关闭  │  Esc:返回", " F2:close  │  Esc:back", " F2:閉じる  │  Esc:戻る", " F2 Esc"},
       {"rewind confirm",
        [](model::AppModel& m) {
          m.esc_rewind_open = true;
