@@ -209,7 +209,9 @@ bool drop_oversized_paste(model::AppModel& m, const termui::PasteEvent& paste) {
 }
 
 void handle_paste(model::AppModel& m, std::string text) {
-  if (m.pending_permission) return;
+  // A request box the user has turned to takes pastes itself; until then
+  // they are the prompt's.
+  if (m.pending_permission && m.permission_has_keys) return;
   const std::string_view trimmed = utf8::trim(text);
   if (!trimmed.empty() && m.apply_panel_edit_paste(text)) return;
   if ((m.screen == Screen::Panel || m.panel_open()) && !trimmed.empty()) {

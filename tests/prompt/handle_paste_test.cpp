@@ -95,9 +95,15 @@ TEST_F(Paste, BlankBinaryAndPermissionPastesInsertNothing) {
   paste("\xEF\xBF\xBD\x01garbage");
   EXPECT_EQ(m.input, "keep");
   EXPECT_EQ(m.status, "binary clipboard data is not a supported image");
+  // A request box the user has turned to keeps pastes from the draft; one
+  // waiting while the prompt has the keys lets them in.
   m.pending_permission = permission::PendingPermission{};
+  m.permission_has_keys = true;
   paste("typed while asked");
   EXPECT_EQ(m.input, "keep");
+  m.permission_has_keys = false;
+  paste(" and more");
+  EXPECT_EQ(m.input, "keep and more");
 }
 
 TEST_F(Paste, LongPastesAreSpilledToAPrivateFile) {
