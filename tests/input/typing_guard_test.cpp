@@ -16,6 +16,7 @@
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
+#include "support/typed_keys.hpp"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -23,19 +24,14 @@ using termui::Key;
 using termui::KeyCode;
 using termui::KeyEvent;
 using termui::KeyModifiers;
+using test_support::kBeat;
 using test_support::P2aCapture;
+using test_support::typed;
 
 namespace {
 
-constexpr auto kBeat = 125ms;  // 8 keys a second
-
 KeyEvent key(Key k, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{KeyCode(k), mods}; }
 
-// A character as a terminal reports it: capitals come with Shift.
-KeyEvent typed(char32_t c) {
-  const bool capital = c >= U'A' && c <= U'Z';
-  return KeyEvent{KeyCode::Char(c), capital ? KeyModifiers::Shift : KeyModifiers::None};
-}
 
 struct Session {
   model::AppModel m = frozen_model();
