@@ -327,6 +327,14 @@ void press_at_pace(const Session& s, const std::vector<std::string>& keys) {
   }
 }
 
+// The user types `before`, the request comes up and its box shows.
+void type_until_the_box_shows(const Session& s, const std::string& before, const std::string& box = "┌ permission") {
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.type_at_pace(before);
+  s.touch("arrive");
+  ASSERT_TRUE(s.wait_screen(box)) << s.screen();
+}
+
 std::vector<std::string> prompts_sent(const Session& s) {
   std::vector<std::string> out;
   for (const auto& j : s.p2a())
@@ -364,10 +372,7 @@ TEST_F(PermissionSurface, WordsAtARealRhythmAnswerNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s(arriving(c.requests), "--session", 100, 30);
-    ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-    s.type_at_pace(c.before);
-    s.touch("arrive");
-    ASSERT_TRUE(s.wait_screen(c.box)) << s.screen();
+    ASSERT_NO_FATAL_FAILURE(type_until_the_box_shows(s, c.before, c.box));
     s.type_at_pace(c.after);
     std::this_thread::sleep_for(c.pause);
     s.type_at_pace(c.rest);
@@ -383,10 +388,7 @@ TEST_F(PermissionSurface, WordsAtARealRhythmAnswerNothing) {
 // answers nothing either.
 TEST_F(PermissionSurface, EnterAfterTypingSendsThePrompt) {
   Session s(arriving({kBuild}), "--session", 100, 30);
-  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  s.type_at_pace("please analyze");
-  s.touch("arrive");
-  ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(type_until_the_box_shows(s, "please analyze"));
   s.type_at_pace(" the failing test");
   s.keys("Enter");
   ASSERT_TRUE(s.wait([&] { return !prompts_sent(s).empty(); })) << s.screen();
@@ -405,10 +407,7 @@ TEST_F(PermissionSurface, EnterAfterTypingSendsThePrompt) {
 // fixed where it is.
 TEST_F(PermissionSurface, ATypoIsFixedInThePromptWhileABoxWaits) {
   Session s(arriving({kPush}), "--session", 100, 30);
-  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  s.type_at_pace("chek");
-  s.touch("arrive");
-  ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(type_until_the_box_shows(s, "chek"));
   s.type_at_pace(" the logs");
   press_at_pace(s, {"Home", "Right", "Right", "Right"});
   s.type_at_pace("c");

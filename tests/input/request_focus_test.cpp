@@ -88,23 +88,19 @@ TEST(RequestFocus, TheBoxHasTheKeysAtOnceOnlyWhenTheUserIsNotComposing) {
     std::function<void(Session&)> before;
     bool box;
   };
+  // A key typed and erased, `ago` before the request comes up.
+  const auto typed_and_erased = [](std::chrono::milliseconds ago) {
+    return [ago](Session& s) {
+      s.type("x");
+      s.press(key(Key::Backspace));
+      s.wait(ago);
+    };
+  };
   const Case cases[] = {
       {"empty draft, nothing typed", [](Session&) {}, true},
       {"a draft", [](Session& s) { s.m.set_input_full("fix the"); }, false},
-      {"a key a moment ago, draft emptied since",
-       [](Session& s) {
-         s.type("x");
-         s.press(key(Key::Backspace));
-         s.wait(300ms);
-       },
-       false},
-      {"a key long ago, draft emptied since",
-       [](Session& s) {
-         s.type("x");
-         s.press(key(Key::Backspace));
-         s.wait(1500ms);
-       },
-       true},
+      {"a key a moment ago, draft emptied since", typed_and_erased(300ms), false},
+      {"a key long ago, draft emptied since", typed_and_erased(1500ms), true},
   };
   for (const Case& c : cases) {
     for (const json& input : {json(nullptr), kQuestion, kForm, kUrl}) {
