@@ -232,8 +232,6 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     // 2-5. Timers.
     if (m.clear_expired_flash()) marked = true;
-    // An answer key held on a request box answers once its moment passed alone.
-    if (request_focus::fire_due(m)) marked = true;
     if (m.fade_header_status()) marked = true;
     // A finished task leaves the strip when its time is up, even on an idle screen.
     if (m.prune_task_strip_rows()) marked = true;
@@ -276,6 +274,13 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     marked = false;
     if (!ready && drained.backlog) continue;
     if (!ready) {
+      // A held answer key answers only once a poll has found no key after
+      // it: a pager that was kept from running must not take a word already
+      // waiting in the input for a key left alone.
+      if (request_focus::fire_due(m)) {
+        marked = true;
+        continue;
+      }
       auto msg = rx.recv_timeout(1ms);
       if (!msg) {
         if (rx.disconnected()) m.quit = true;

@@ -13,6 +13,7 @@
 
 #include "app/dispatch.hpp"
 #include "base/strings.hpp"
+#include "input/handle_key.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "scrollback/code_paint.hpp"
@@ -407,6 +408,20 @@ TEST_F(Loop, APasteWhileARequestWaitsGoesToTheSurfaceNotTheDraft) {
   EXPECT_EQ(m.input, "draft");
   EXPECT_TRUE(m.permission_custom_active);
   EXPECT_EQ(m.permission_custom_answer, "because\n");
+}
+
+// A pager kept from running past a held key's moment must not answer with
+// it while the next key of the word already waits in the input.
+TEST_F(Loop, AHeldAnswerKeyWithAKeyWaitingBehindItIsTyping) {
+  m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", "Bash"}, {"input", {{"command", "make"}}}});
+  ASSERT_TRUE(m.permission_has_keys);
+  input::handle_key(m, KeyEvent{termui::KeyCode::Char('a')});
+  ASSERT_TRUE(m.permission_held_key);
+  m.clock.advance(2s);
+  term.batches = {{key(termui::KeyCode::Char('d'))}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(m.input, "ad");
+  EXPECT_TRUE(m.pending_permission);
 }
 
 namespace {
