@@ -102,7 +102,7 @@ TEST(QuitChord, SecondPressWithinOneSecond) {
 }
 
 TEST(CtrlCLadder, ClearsThenCancelsThenQuits) {
-  model::AppModel m = frozen_model();
+  model::AppModel m = session();
   m.running = true;
   m.input = "half a thought";
   m.cursor = 4;

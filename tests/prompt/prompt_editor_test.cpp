@@ -193,6 +193,7 @@ TEST_F(Editor, FailuresKeepTheDraftAndLeaveNoFolder) {
 
   // With background tasks the switcher opens instead.
   env::ScopedFake fake(env_with({{"EDITOR", stub("exit 1")}}));
+  m.set_input_full("precious words");
   m.bg_tasks.push_back({});
   m.bg_tasks.back().kind = "background";
   prompt_editor::ctrl_g(m);
