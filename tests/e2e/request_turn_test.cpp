@@ -190,7 +190,7 @@ TEST_F(RequestTurn, EnterMeantForThePaletteRunsItsRow) {
     const char* const shortcuts = "Esc close · /keys full reference";
     ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || s.screen().find(shortcuts) != std::string::npos; }))
         << s.screen();
-    EXPECT_NE(s.screen().find(shortcuts), std::string::npos) << s.screen();
+    ASSERT_NE(s.screen().find(shortcuts), std::string::npos) << s.screen();
     s.keys("Escape");
     ASSERT_TRUE(s.wait_screen(kPushShown)) << s.screen();
     turn_to_box(s, Clock::now());
@@ -318,11 +318,12 @@ TEST_F(RequestTurn, AFormFilledAtANormalPaceSubmitsItsValues) {
   press(s, {"Enter", "b", "o", "b", "Enter", "Space", "Down", "Enter"}, 200ms);
   ASSERT_TRUE(s.wait([&] { return sent_anything(s); })) << s.screen();
   quit(s);
-  EXPECT_EQ(replies(s), std::vector<json>{{{"allow", true},
-                                           {"always", false},
-                                           {"requestId", "f-1"},
-                                           {"responseAction", "accept"},
-                                           {"updatedInput", {{"content", {{"name", "bob"}, {"notify", true}}}}}}});
+  const json accepted{{"allow", true},
+                      {"always", false},
+                      {"requestId", "f-1"},
+                      {"responseAction", "accept"},
+                      {"updatedInput", {{"content", {{"name", "bob"}, {"notify", true}}}}}};
+  EXPECT_EQ(replies(s), std::vector<json>{accepted});
   EXPECT_TRUE(prompts(s).empty()) << s.file("p2a.jsonl");
 }
 
@@ -352,8 +353,12 @@ TEST_F(RequestTurn, AnAnswerKeyIsWithdrawnByTheKeyThatFollowsIt) {
     press(s, c.keys, 200ms);
     std::this_thread::sleep_for(600ms);
     s.keys(shell_quote(c.next));
-    ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || s.screen().find("❯ y") != std::string::npos; }))
-        << s.screen();
+    // The reply, or what the keys did where they strayed.
+    ASSERT_TRUE(s.wait([&] {
+      const std::string now = s.screen();
+      return sent_anything(s) || !payloads(s, "session.cancel").empty() || now.find("❯ y") != std::string::npos ||
+             now.find("❯ n") != std::string::npos;
+    })) << s.screen();
     EXPECT_EQ(s.screen().find("❯ y"), std::string::npos) << s.screen();
     quit(s);
     EXPECT_EQ(replies(s), std::vector<json>{c.reply});
