@@ -203,12 +203,18 @@ TEST_F(RequestTurn, EnterMeantForThePaletteRunsItsRow) {
 
 // A box that has waited a while, and the user starts the next prompt at two
 // keys a second: whatever its first letter, the prompt is sent as typed.
+namespace {
+
 struct Typed {
   const char* name;
   json request;
   const char* shown;
   const char* text;
 };
+
+void PrintTo(const Typed& t, std::ostream* os) { *os << t.text; }
+
+}  // namespace
 
 class PromptAtAWaitingBox : public TuiTest, public ::testing::WithParamInterface<Typed> {};
 
