@@ -32,7 +32,6 @@ namespace {
 
 KeyEvent key(Key k, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{KeyCode(k), mods}; }
 
-
 struct Session {
   model::AppModel m = frozen_model();
   std::vector<json> sent;
@@ -115,19 +114,14 @@ TEST(TypingGuard, WordsTypedAsARequestComesUpReachTheDraftWhole) {
   }
 }
 
-TEST(TypingGuard, PausesAndComposing) {
+TEST(TypingGuard, Pauses) {
   model::AppModel m = frozen_model();
   EXPECT_FALSE(typing_guard::holds(m));
-  EXPECT_FALSE(typing_guard::composing(m));
   typing_guard::note_typed(m);
   m.clock.advance(999ms);
   EXPECT_TRUE(typing_guard::holds(m));
-  EXPECT_TRUE(typing_guard::composing(m));
   m.clock.advance(1ms);
   EXPECT_FALSE(typing_guard::holds(m));
-  EXPECT_FALSE(typing_guard::composing(m));
-  m.set_input_full("x");  // a draft is composing however long ago it was typed
-  EXPECT_TRUE(typing_guard::composing(m));
 
   // Chords and control characters are not typing.
   for (const KeyEvent& k :
