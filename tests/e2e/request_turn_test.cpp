@@ -84,18 +84,6 @@ std::vector<std::string> prompts(const Session& s) {
 }
 bool sent_anything(const Session& s) { return !replies(s).empty() || !prompts(s).empty(); }
 
-// Keys pressed one after another, `beat` apart, as a person presses them;
-// the schedule runs from the first key, so one slow send does not stretch
-// the rest.
-void press(const Session& s, const std::vector<std::string>& keys, std::chrono::milliseconds beat) {
-  auto next = Clock::now();
-  for (const std::string& k : keys) {
-    std::this_thread::sleep_until(next);
-    s.keys(shell_quote(k));
-    next += beat;
-  }
-}
-
 // The request comes up; returns when its box was seen.
 Clock::time_point bring_up(const Session& s, const std::string& shown) {
   s.touch("arrive");
@@ -141,12 +129,13 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
     const char* answer;  // pressed once turned to the box
     json reply;
   };
+  // Enter on the journal's selected block opens it: Esc closes it again.
   const Case cases[] = {
-      {"Enter for the journal 0.1 s after", kPush, kPushShown, true, 100ms, {"Enter"}, "n", deny("p-1")},
-      {"Enter for the journal 0.3 s after", kPush, kPushShown, true, 300ms, {"Enter"}, "n", deny("p-1")},
+      {"Enter for the journal 0.1 s after", kPush, kPushShown, true, 100ms, {"Enter", "Escape"}, "n", deny("p-1")},
+      {"Enter for the journal 0.3 s after", kPush, kPushShown, true, 300ms, {"Enter", "Escape"}, "n", deny("p-1")},
       {"y copy in the journal", kPush, kPushShown, true, 200ms, {"y"}, "n", deny("p-1")},
-      {"Enter for the journal at a URL request", kSignIn, "https://example.com/login", true, 200ms, {"Enter"},
-       "Escape", cancel("u-1")},
+      {"Enter for the journal at a URL request", kSignIn, "https://example.com/login", true, 200ms,
+       {"Enter", "Escape"}, "Escape", cancel("u-1")},
       {"Tab in the moment the box comes up, then y", kPush, kPushShown, false, 200ms, {"Tab", "y"}, "n",
        deny("p-1")},
       {"Tab from the journal in the moment, then Enter", kPush, kPushShown, true, 200ms, {"Tab", "Enter"}, "n",
@@ -162,7 +151,8 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
     }
     const auto up = bring_up(s, c.shown);
     std::this_thread::sleep_until(up + c.after);
-    press(s, c.keys, 250ms);
+    s.press(c.keys, 250ms);
+    ASSERT_TRUE(s.wait_screen(c.shown)) << s.screen();
     turn_to_box(s, up);
     s.keys(shell_quote(c.answer));
     ASSERT_TRUE(s.wait([&] { return !replies(s).empty(); })) << s.screen();
@@ -307,7 +297,7 @@ TEST_F(RequestTurn, AnswersTypedAsInATerminalAreTakenAsAnswers) {
     Session s(arriving({c.request}), "--session", 100, 30);
     ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
     turn_to_box(s, bring_up(s, c.shown));
-    press(s, c.keys, c.beat);
+    s.press(c.keys, c.beat);
     ASSERT_TRUE(s.wait([&] { return sent_anything(s); })) << s.screen();
     quit(s);
     EXPECT_EQ(replies(s), std::vector<json>{c.reply});
@@ -321,7 +311,7 @@ TEST_F(RequestTurn, AFormFilledAtANormalPaceSubmitsItsValues) {
   Session s(arriving({kDeploy}), "--session", 120, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
   turn_to_box(s, bring_up(s, "Accept form"));
-  press(s, {"Enter", "b", "o", "b", "Enter", "Space", "Down", "Enter"}, 200ms);
+  s.press({"Enter", "b", "o", "b", "Enter", "Space", "Down", "Enter"}, 200ms);
   ASSERT_TRUE(s.wait([&] { return sent_anything(s); })) << s.screen();
   quit(s);
   const json accepted{{"allow", true},
@@ -351,12 +341,10 @@ TEST_F(RequestTurn, AnAnswerKeyIsWithdrawnByTheKeyThatFollowsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string script =
-        greeted() + ev("agent.running", json::object()) + "@file arrive\n" + ev("permission.request", kPush);
-    Session s(script, "--session", 100, 30);
+    Session s(arriving({kPush}, ev("agent.running", json::object())), "--session", 100, 30);
     ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
     turn_to_box(s, bring_up(s, kPushShown));
-    press(s, c.keys, 200ms);
+    s.press(c.keys, 200ms);
     std::this_thread::sleep_for(600ms);
     s.keys(shell_quote(c.next));
     // The reply, or what the keys did where they strayed.
@@ -379,21 +367,19 @@ TEST_F(RequestTurn, AnAnswerKeyIsWithdrawnByTheKeyThatFollowsIt) {
 TEST_F(RequestTurn, TheQuitChordOrAPasteAfterAnAnswerKeyAnswerNothing) {
   struct Case {
     const char* name;
-    std::string bytes;  // what the terminal sends after the y
+    std::string key;    // pressed after the y
     const char* shown;  // what the screen shows then
   };
   const Case cases[] = {
-      {"Ctrl+Q", "\x11", "Ctrl+Q again to quit"},
-      {"a paste", "\x1b[200~from the clipboard\x1b[201~", "from the clipboard"},
+      {"Ctrl+Q", "C-q", "Ctrl+Q again to quit"},
+      {"a paste", "-H " + hex_of("\x1b[200~from the clipboard\x1b[201~"), "from the clipboard"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s(arriving({kPush}), "--session", 100, 30);
     ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
     turn_to_box(s, bring_up(s, kPushShown));
-    s.keys("y");
-    std::this_thread::sleep_for(200ms);
-    s.bytes(hex_of(c.bytes));
+    s.press({"y", c.key}, 200ms);
     ASSERT_TRUE(s.wait_screen(c.shown)) << s.screen();
     EXPECT_EQ(s.screen().find("❯ y"), std::string::npos) << s.screen();
     std::this_thread::sleep_for(600ms);
@@ -420,8 +406,12 @@ TEST_F(RequestTurn, AnAllowAllAnswersOnlyTheRequestsWaitingAtThePress) {
     turn_to_box(s, bring_up(s, kPushShown));
     s.keys(shell_quote(c.key));
     s.touch("pressed");
-    // The second request's journal block shows its summary.
-    ASSERT_TRUE(s.wait_screen("Clean up")) << s.screen();
+    // The second request is up: on the box once the first was answered,
+    // else counted in the box's title.
+    ASSERT_TRUE(s.wait([&] {
+      const std::string now = s.screen();
+      return now.find(kWipeShown) != std::string::npos || now.find("┌ permission · 1/2") != std::string::npos;
+    })) << s.screen();
     std::this_thread::sleep_for(600ms);
     quit(s);
     EXPECT_EQ(replies(s), c.replies);
@@ -461,14 +451,14 @@ TEST_F(RequestTurn, KeysPressedAfterTheTurnAnswer) {
   const Case cases[] = {
       {"y alone", {kPush}, {"y"}, {once("p-1")}},
       {"Down, Enter", {kPush}, {"Down", "Enter"}, {deny("p-1")}},
-      {"! with two waiting", {kPush, kWipe}, {"!"}, {once("p-1"), once("p-2")}},
+      {"! with two waiting", {kPush, kWipe}, {"'!'"}, {once("p-1"), once("p-2")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s(arriving(c.requests), "--session", 100, 30);
     ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
     turn_to_box(s, bring_up(s, kPushShown));
-    press(s, c.keys, 300ms);
+    s.press(c.keys, 300ms);
     ASSERT_TRUE(s.wait([&] { return replies(s).size() >= c.replies.size(); })) << s.screen();
     quit(s);
     EXPECT_EQ(replies(s), c.replies);
