@@ -361,33 +361,32 @@ TEST_F(RequestTurn, AnAnswerKeyIsWithdrawnByTheKeyThatFollowsIt) {
   }
 }
 
-// The quit chord or a paste right after an answer key withdraws it and acts
-// itself: Ctrl+Q arms the quit, the pasted text is kept, and nothing is
-// answered however long the user then waits.
-TEST_F(RequestTurn, TheQuitChordOrAPasteAfterAnAnswerKeyAnswerNothing) {
-  struct Case {
-    const char* name;
-    std::string key;    // pressed after the y
-    const char* shown;  // what the screen shows then
-  };
-  const Case cases[] = {
-      {"Ctrl+Q", "C-q", "Ctrl+Q again to quit"},
-      {"a paste", "-H " + hex_of("\x1b[200~from the clipboard\x1b[201~"), "from the clipboard"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Session s(arriving({kPush}), "--session", 100, 30);
-    ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-    turn_to_box(s, bring_up(s, kPushShown));
-    s.press({"y", c.key}, 200ms);
-    ASSERT_TRUE(s.wait_screen(c.shown)) << s.screen();
-    EXPECT_EQ(s.screen().find("❯ y"), std::string::npos) << s.screen();
-    std::this_thread::sleep_for(600ms);
-    EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
-    quit(s);
-    EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
-    EXPECT_TRUE(prompts(s).empty()) << s.file("p2a.jsonl");
-  }
+// The quit chord right after an answer key withdraws it: Ctrl+Q twice
+// quits, and the y pressed before it answers nothing.
+TEST_F(RequestTurn, TheQuitChordAfterAnAnswerKeyAnswersNothing) {
+  Session s(arriving({kPush}), "--session", 100, 30);
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  turn_to_box(s, bring_up(s, kPushShown));
+  s.press({"y", "C-q", "C-q"}, 400ms);
+  s.expect_terminal_restored();
+  EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
+  EXPECT_TRUE(prompts(s).empty()) << s.file("p2a.jsonl");
+  EXPECT_EQ(s.p2a_types().back(), "ui.quit");
+}
+
+// A paste right after an answer key withdraws it, and the pasted text is
+// kept: nothing is answered however long the user then waits.
+TEST_F(RequestTurn, APasteAfterAnAnswerKeyIsKeptAndAnswersNothing) {
+  Session s(arriving({kPush}), "--session", 100, 30);
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  turn_to_box(s, bring_up(s, kPushShown));
+  s.press({"y", "-H " + hex_of("\x1b[200~from the clipboard\x1b[201~")}, 200ms);
+  ASSERT_TRUE(s.wait_screen("from the clipboard")) << s.screen();
+  EXPECT_EQ(s.screen().find("yfrom the clipboard"), std::string::npos) << s.screen();
+  std::this_thread::sleep_for(600ms);
+  quit(s);
+  EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
+  EXPECT_TRUE(prompts(s).empty()) << s.file("p2a.jsonl");
 }
 
 // An allow-all answers the requests that waited when it was pressed, never
