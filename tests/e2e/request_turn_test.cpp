@@ -6,6 +6,7 @@
 // pager sends: the replies and prompts are checked after the pager quit.
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,17 +40,17 @@ const json kDelete{{"requestId", "q-1"},
                       {{{"question", "Delete the old migration files?"},
                         {"options", {{{"label", "Yes, delete them"}}, {{"label", "No, keep them"}}}}}}}}}};
 // A text field, then a yes/no one: names sort "name" before "notify".
-const json kDeploy{{"requestId", "f-1"},
-                   {"tool", "McpElicitation"},
-                   {"summary", "deploy settings"},
-                   {"input",
-                    {{"message", "Who deploys?"},
-                     {"requestedSchema",
-                      {{"type", "object"},
-                       {"properties",
-                        {{"name", {{"type", "string"}, {"title", "Name"}}},
-                         {"notify", {{"type", "boolean"}, {"title", "Notify"}}}}},
-                       {"required", {"name"}}}}}}};
+const json kDeploy{
+    {"requestId", "f-1"},
+    {"tool", "McpElicitation"},
+    {"summary", "deploy settings"},
+    {"input",
+     {{"message", "Who deploys?"},
+      {"requestedSchema",
+       {{"type", "object"},
+        {"properties",
+         {{"name", {{"type", "string"}, {"title", "Name"}}}, {"notify", {{"type", "boolean"}, {"title", "Notify"}}}}},
+        {"required", {"name"}}}}}}};
 
 // What each box shows of its request.
 const char* const kPushShown = "git push --force origin main";
@@ -123,7 +124,7 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
     const char* name;
     json request;
     const char* shown;
-    bool from_journal;  // the journal has the focus when the request comes up
+    bool from_journal;                // the journal has the focus when the request comes up
     std::chrono::milliseconds after;  // from the box showing to the first key
     std::vector<std::string> keys;
     const char* answer;  // pressed once turned to the box
@@ -134,11 +135,22 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
       {"Enter for the journal 0.1 s after", kPush, kPushShown, true, 100ms, {"Enter", "Escape"}, "n", deny("p-1")},
       {"Enter for the journal 0.3 s after", kPush, kPushShown, true, 300ms, {"Enter", "Escape"}, "n", deny("p-1")},
       {"y copy in the journal", kPush, kPushShown, true, 200ms, {"y"}, "n", deny("p-1")},
-      {"Enter for the journal at a URL request", kSignIn, "https://example.com/login", true, 200ms,
-       {"Enter", "Escape"}, "Escape", cancel("u-1")},
-      {"Tab in the moment the box comes up, then y", kPush, kPushShown, false, 200ms, {"Tab", "y"}, "n",
-       deny("p-1")},
-      {"Tab from the journal in the moment, then Enter", kPush, kPushShown, true, 200ms, {"Tab", "Enter"}, "n",
+      {"Enter for the journal at a URL request",
+       kSignIn,
+       "https://example.com/login",
+       true,
+       200ms,
+       {"Enter", "Escape"},
+       "Escape",
+       cancel("u-1")},
+      {"Tab in the moment the box comes up, then y", kPush, kPushShown, false, 200ms, {"Tab", "y"}, "n", deny("p-1")},
+      {"Tab from the journal in the moment, then Enter",
+       kPush,
+       kPushShown,
+       true,
+       200ms,
+       {"Tab", "Enter"},
+       "n",
        deny("p-1")},
   };
   for (const Case& c : cases) {
@@ -223,13 +235,13 @@ TEST_P(PromptAtAWaitingBox, IsSentAsTypedAndAnswersNothing) {
   EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RequestTurn, PromptAtAWaitingBox,
-    ::testing::Values(Typed{"always", kPush, kPushShown, "add the changelog too"},
-                      Typed{"allow", kPush, kPushShown, "yes and push the tag"},
-                      Typed{"deny", kPush, kPushShown, "now run the tests"},
-                      Typed{"question", kDelete, "Delete the old migration files?", "1 more thing"}),
-    [](const ::testing::TestParamInfo<Typed>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RequestTurn, PromptAtAWaitingBox,
+                         ::testing::Values(Typed{"always", kPush, kPushShown, "add the changelog too"},
+                                           Typed{"allow", kPush, kPushShown, "yes and push the tag"},
+                                           Typed{"deny", kPush, kPushShown, "now run the tests"},
+                                           Typed{"question", kDelete, "Delete the old migration files?",
+                                                 "1 more thing"}),
+                         [](const ::testing::TestParamInfo<Typed>& info) { return std::string(info.param.name); });
 
 // Two requests waiting: the user answers the first, sees nothing happen and
 // presses y again. The second request had not been turned to: the y is
@@ -254,7 +266,8 @@ TEST_F(RequestTurn, ASecondPressNeverAnswersTheNextRequest) {
 // The engine withdraws the request the user turned to and asks another:
 // a y pressed 0.15 s later is the prompt's.
 TEST_F(RequestTurn, ARequestThatReplacesTheOneTurnedToWaitsForItsOwnTurn) {
-  const std::string replace = "@file replace\n" + ev("permission.resolved", {{"requestId", "p-1"}, {"outcome", "cancelled"}}) +
+  const std::string replace = "@file replace\n" +
+                              ev("permission.resolved", {{"requestId", "p-1"}, {"outcome", "cancelled"}}) +
                               ev("permission.request", kWipe);
   Session s(arriving({kPush}, replace), "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
@@ -263,8 +276,7 @@ TEST_F(RequestTurn, ARequestThatReplacesTheOneTurnedToWaitsForItsOwnTurn) {
   ASSERT_TRUE(s.wait_screen(kWipeShown)) << s.screen();
   std::this_thread::sleep_for(150ms);
   s.keys("y");
-  ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || s.screen().find("❯ y") != std::string::npos; }))
-      << s.screen();
+  ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || s.screen().find("❯ y") != std::string::npos; })) << s.screen();
   quit(s);
   EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
 }
@@ -399,8 +411,7 @@ TEST_F(RequestTurn, AnAllowAllAnswersOnlyTheRequestsWaitingAtThePress) {
   const Case cases[] = {{"A", {always("p-1")}}, {"!", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    Session s(arriving({kPush}, "@file pressed\n@sleep 150\n" + ev("permission.request", kWipe)), "--session", 100,
-              30);
+    Session s(arriving({kPush}, "@file pressed\n@sleep 150\n" + ev("permission.request", kWipe)), "--session", 100, 30);
     ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
     turn_to_box(s, bring_up(s, kPushShown));
     s.keys(shell_quote(c.key));
