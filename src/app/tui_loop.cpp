@@ -128,6 +128,8 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       marked = true;
     } else if (auto* paste = std::get_if<termui::PasteEvent>(&*ev)) {
       wheel.apply(m);
+      // A paste withdraws an answer key held on the request box.
+      request_focus::drop_hold(m);
       if (!prompt::drop_oversized_paste(m, *paste) && !permission::handle_paste(m, paste->text))
         prompt::handle_paste(m, std::move(paste->text));
       marked = true;
@@ -174,8 +176,8 @@ void write_title_and_progress(LoopTerminal& term, TitleWriter& title, const mode
   if (!m.anim.title_spinner && !m.anim.progress_bar) return;
   const std::string activity = m.title_activity_label();
   if (m.anim.title_spinner) {
-    title.write(term, animation::terminal_title_line(m.running, m.route.thinking, activity, m.route.model,
-                                                     m.anim_tick, true));
+    title.write(
+        term, animation::terminal_title_line(m.running, m.route.thinking, activity, m.route.model, m.anim_tick, true));
   }
   if (m.anim.progress_bar) animation::set_tab_progress(term.write_raw, animation::tab_progress_state(m), 0);
 }
@@ -205,6 +207,11 @@ std::chrono::milliseconds frame_interval(const model::AppModel& m) {
 std::chrono::milliseconds poll_timeout(const model::AppModel& m) {
   // A held answer key and the quit chord's text end on time, not on a key.
   if (request_focus::key_held(m)) return 16ms;
+  // The request box's key texts change when it arms.
+  if (const auto arms = request_focus::arms_at(m)) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*arms - m.clock.now());
+    return std::clamp(left, 1ms, 250ms);
+  }
   if (m.last_ctrl_q && (m.status == model::kQuitAgain || m.status == model::kQuitAgainEditor)) return 50ms;
   if (m.scroll_accel.stream || m.scroll_glide_due) return 16ms;  // the wheel's glide ticks
   if (m.shell_job) return 20ms;                                  // its output is read between turns
@@ -222,6 +229,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
   // time alone.
   const auto answers_held = [](const model::AppModel& of) { return plan_workbench_keys::answers_held(of); };
   bool drawn_held = answers_held(m);
+  bool drawn_armed = request_focus::armed(m);
   TitleWriter title;
   while (true) {
     // 1. Everything the engine sent so far, as one frame.
@@ -242,6 +250,10 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     if (selection_flash_marks(m)) marked = true;
     if (m.engine_presence() != drawn_presence) marked = true;
     if (answers_held(m) != drawn_held) marked = true;
+    if (request_focus::armed(m) != drawn_armed) {
+      m.rebuild_battlefield_chrome();  // its lines say whether Tab turns to the box
+      marked = true;
+    }
     if (m.engine_presence() == EnginePresence::Missing && m.running) {
       m.stop_turn_locally();  // no engine to answer: nothing may spin on
       marked = true;
@@ -264,6 +276,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
       write_title_and_progress(term, title, m);
       drawn_presence = m.engine_presence();
       drawn_held = answers_held(m);
+      drawn_armed = request_focus::armed(m);
     }
     // 7. Quit.
     if (m.quit) return finish(term, title, m);

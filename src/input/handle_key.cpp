@@ -202,8 +202,10 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
   // Read afresh for every key: a changed TERM_PROGRAM counts at once.
   const TerminalFamily family = terminal_family::current();
   if (m.pending_permission) {
-    // Quitting answers nothing, so the quit chord stays a way out of any request.
+    // Quitting answers nothing, so the quit chord stays a way out of any
+    // request, and withdraws an answer key still held.
     if (quit_key(key, family)) {
+      request_focus::drop_hold(m);
       quit_chord(m, family == TerminalFamily::EditorTerminal);
       return;
     }

@@ -13,6 +13,7 @@
 #include "input/key_table.hpp"
 #include "input/mouse_capture.hpp"
 #include "input/mouse_selection.hpp"
+#include "input/request_focus.hpp"
 #include "input/terminal_family.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
@@ -378,6 +379,8 @@ bool handle_tab(model::AppModel& m, const KeyEvent& k) {
     m.refresh_slash_or_at_completions();
     if (!m.completions.empty()) return true;
   }
+  // Where Tab completes nothing it turns to a waiting request.
+  if (request_focus::turn_by_tab(m)) return true;
   m.journal_focus = !m.journal_focus;
   input::set_mouse_capture_active();
   m.status = m.journal_focus ? "scrollback · Tab/Esc → prompt · y copy" : "prompt";

@@ -15,6 +15,7 @@
 #include "input/journal_scroll.hpp"
 #include "input/mouse_selection.hpp"
 #include "input/plan_workbench_keys.hpp"
+#include "input/request_focus.hpp"
 #include "input/scroll_input.hpp"
 #include "journal/journal_format.hpp"
 #include "link/protocol.hpp"
@@ -441,12 +442,16 @@ bool route_mouse(model::AppModel& m, const MouseEvent& e) {
            m.journal_selection.dragging || prompt_sel.dragging || prompt_sel.finished || m.prompt_selection.dragging ||
            m.journal_selection != sel || m.prompt_selection != prompt_sel || m.journal_scroll != scroll;
   }
+  // A press withdraws an answer key held on the request box.
+  if (e.kind == MouseKind::Down) request_focus::drop_hold(m);
   if (m.panel_open() && m.panel_overlay) {
     route_panel(m, e);
   } else if (m.plan_workbench.open) {
     plan_workbench_keys::handle_mouse(m, e);
   } else if (permission::route_url_mouse(m, e)) {
     // a press, drag or release on the URL of a URL request
+  } else if (request_focus::take_click(m, e)) {
+    // a click on the box turned to it
   } else if (e.kind == MouseKind::ScrollUp || e.kind == MouseKind::ScrollDown) {
     route_wheel(m, e);
   } else if (!(left(e, MouseKind::Down) && press_chrome(m, e)) && !interaction::handle_composer_chip_mouse(m, e) &&
@@ -468,6 +473,7 @@ void forget_click_geometry(model::AppModel& m) {
   m.composer_chip_hits.clear();
   m.panel_row_targets.clear();
   m.permission_url_rows.reset();
+  m.permission_box_rect.reset();
   m.home_item_rects.clear();
   // The journal keeps its rows and scroll; only positions on it are stale.
   m.journal_viewport.width = 0;

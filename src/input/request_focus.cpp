@@ -1,13 +1,18 @@
 #include "input/request_focus.hpp"
 
+#include <algorithm>
+#include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/utf8.hpp"
 #include "input/key_match.hpp"
 #include "input/typing_guard.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "permission/permission.hpp"
+#include "prompt/path_tokens.hpp"
 
 namespace request_focus {
 namespace {
@@ -15,8 +20,42 @@ namespace {
 using termui::Key;
 using termui::KeyEvent;
 
-bool turn_key(const KeyEvent& k) { return k.code.key == Key::Tab && k.modifiers == termui::KeyModifiers::None; }
 bool back_key(const KeyEvent& k) { return key_match::ctrl(k) && key_match::char_in(k, U"Pp"); }
+bool plain(const KeyEvent& k, Key key) { return k.code.key == key && k.modifiers == termui::KeyModifiers::None; }
+
+// Tab would complete here: a list is shown, or the draft ends in a command
+// or an @path that Tab looks up.
+bool completion_first(const model::AppModel& m) {
+  if (!m.completions.empty()) return true;
+  if (m.journal_focus) return false;
+  if (utf8::trim_start(m.input).starts_with('/')) return true;
+  const std::size_t at = m.input.rfind('@');
+  return at != std::string::npos && !path_tokens::has_bare_white_space(std::string_view(m.input).substr(at));
+}
+
+// The keys held, as lower-case text.
+std::u32string spelled(const std::vector<KeyEvent>& keys) {
+  std::u32string s;
+  for (const KeyEvent& k : keys)
+    s += k.code.ch >= U'A' && k.code.ch <= U'Z' ? static_cast<char32_t>(k.code.ch - U'A' + U'a') : k.code.ch;
+  return s;
+}
+
+// The held keys and `next` begin "yes" or "no", in any case.
+bool spells_answer(const std::vector<KeyEvent>& held, const KeyEvent& next) {
+  if (!typing_guard::printable(next)) return false;
+  std::vector<KeyEvent> keys = held;
+  keys.push_back(next);
+  const std::u32string s = spelled(keys);
+  return std::u32string_view(U"yes").starts_with(s) || std::u32string_view(U"no").starts_with(s);
+}
+
+// On a tool permission a capital Y can begin "Yes": held, so that "Yes"
+// and Enter answer as y does.
+bool begins_yes_or_no(const model::AppModel& m, const KeyEvent& k) {
+  const permission::PendingPermission& p = *m.pending_permission;
+  return !p.is_question() && !p.is_elicitation() && typing_guard::printable(k) && spells_answer({}, k);
+}
 
 // The box's reply leaves first, then the ones it queued behind it
 // (allow-all), before the next key.
@@ -26,44 +65,157 @@ void hand_off(model::AppModel& m, const KeyEvent& k) {
     if (!line.empty()) write_p2a_bytes(line);
 }
 
+void hold(model::AppModel& m, const KeyEvent& k) {
+  m.permission_held_keys = {k};
+  m.permission_held_at = m.clock.now();
+  m.permission_held_queue.clear();
+  for (const permission::PendingPermission& q : m.permission_queue) m.permission_held_queue.push_back(q.request_id);
+}
+
+// The held key answers what was on screen at the press: requests queued
+// since then wait behind it, whatever the key answers.
+void answer_held(model::AppModel& m) {
+  const std::vector<KeyEvent> keys = std::exchange(m.permission_held_keys, {});
+  const std::vector<std::string> seen = std::exchange(m.permission_held_queue, {});
+  m.permission_held_at.reset();
+  const KeyEvent key = keys.size() == 1 ? keys.front() : KeyEvent{termui::KeyCode::Char(spelled(keys)[0])};
+  std::deque<permission::PendingPermission> shown;
+  std::deque<permission::PendingPermission> later;
+  for (permission::PendingPermission& q : m.permission_queue) {
+    const bool seen_at_press = std::find(seen.begin(), seen.end(), q.request_id) != seen.end();
+    (seen_at_press ? shown : later).push_back(std::move(q));
+  }
+  m.permission_queue = std::move(shown);
+  hand_off(m, key);
+  if (later.empty()) return;
+  for (permission::PendingPermission& q : later) m.permission_queue.push_back(std::move(q));
+  m.promote_next_permission();
+}
+
+// Keys after a held one: Enter confirms it, more of "yes" or "no" keeps it,
+// other typing makes the burst text, Esc and Backspace withdraw it, and any
+// other key withdraws it and then acts on the box.
+bool after_held(model::AppModel& m, const KeyEvent& k) {
+  if (plain(k, Key::Enter)) {
+    answer_held(m);
+    return true;
+  }
+  if (spells_answer(m.permission_held_keys, k)) {
+    m.permission_held_keys.push_back(k);
+    m.permission_held_at = m.clock.now();
+    return true;
+  }
+  if (typing_guard::printable(k)) {
+    const std::vector<KeyEvent> keys = std::exchange(m.permission_held_keys, {});
+    drop_hold(m);
+    permission::turn_keys(m, false);
+    for (const KeyEvent& typed : keys) typing_guard::type_into_draft(m, typed);
+    typing_guard::type_into_draft(m, k);
+    return true;
+  }
+  drop_hold(m);
+  if (plain(k, Key::Esc) || plain(k, Key::Backspace)) {
+    m.status = "not answered · " + permission::surface_status(m);
+    return true;
+  }
+  return take_key(m, k);
+}
+
 }  // namespace
+
+Keys keys_now(const model::AppModel& m) {
+  if (m.permission_has_keys) return Keys::Box;
+  // Each of these takes Tab (or every key) for itself.
+  if (m.screen != Screen::Session || (m.panel_overlay && m.panel_open()) || m.esc_rewind_open || m.file_quick_open ||
+      m.plan_workbench.open || m.dashboard_open)
+    return Keys::Elsewhere;
+  if (!armed(m)) return Keys::Arming;
+  if (completion_first(m)) return Keys::Completion;
+  return Keys::Prompt;
+}
+
+std::string turn_text(const model::AppModel& m) {
+  switch (keys_now(m)) {
+    case Keys::Box:
+      return {};
+    case Keys::Elsewhere:
+      return "close what is open, then Tab to answer";
+    case Keys::Arming:
+      return "typing goes to the prompt · Tab to answer in a moment";
+    case Keys::Completion:
+      return "Tab completes first, then Tab to answer";
+    case Keys::Prompt:
+      break;
+  }
+  return "typing goes to the prompt · Tab to answer";
+}
+
+std::string waiting_notice(const model::AppModel& m) {
+  if (!m.pending_permission) return {};
+  return "  ⚠ request waiting · " + turn_text(m);
+}
+
+bool armed(const model::AppModel& m) {
+  return m.permission_shown_at && m.clock.now() - *m.permission_shown_at >= kArmDelay;
+}
+
+std::optional<time_source::Instant> arms_at(const model::AppModel& m) {
+  if (!m.pending_permission || !m.permission_shown_at || armed(m)) return std::nullopt;
+  return *m.permission_shown_at + kArmDelay;
+}
 
 bool take_key(model::AppModel& m, const KeyEvent& k) {
   if (!m.pending_permission) return false;
   if (!m.permission_has_keys) {
-    // A shown completion list keeps Tab: the prompt needs it there.
-    if (!turn_key(k) || !m.completions.empty()) return false;
-    permission::turn_keys(m, true);
+    // Ctrl+P where the prompt already has the keys says how to reach the box.
+    if (!back_key(k) || keys_now(m) == Keys::Elsewhere) return false;
+    m.status = "the prompt has the keys · " + permission::surface_status(m);
     return true;
   }
-  if (const auto held = std::exchange(m.permission_held_key, std::nullopt)) {
-    // A further key within the moment: the held key began a word, which
-    // the prompt gets whole, and any other key is the prompt's too.
-    permission::turn_keys(m, false);
-    typing_guard::type_into_draft(m, *held);
-    if (!typing_guard::printable(k)) return false;
-    typing_guard::type_into_draft(m, k);
-    return true;
-  }
+  if (!m.permission_held_keys.empty()) return after_held(m, k);
   if (back_key(k)) {
     permission::turn_keys(m, false);
+    m.status = "back to the prompt · " + m.status;
     return true;
   }
-  if (typing_guard::printable(k) && !permission::text_field_open(m)) {
-    m.permission_held_key = k;
-    m.permission_held_at = m.clock.now();
+  if (permission::answers_alone(m, k) || begins_yes_or_no(m, k)) {
+    hold(m, k);
     return true;
   }
   hand_off(m, k);
   return true;
 }
 
-bool fire_due(model::AppModel& m) {
-  if (!m.permission_held_key || m.clock.now() - *m.permission_held_at < kAnswerMoment) return false;
-  hand_off(m, *std::exchange(m.permission_held_key, std::nullopt));
+bool turn_by_tab(model::AppModel& m) {
+  if (!m.pending_permission || m.permission_has_keys || !armed(m)) return false;
+  permission::turn_keys(m, true);
   return true;
 }
 
-bool key_held(const model::AppModel& m) { return m.permission_held_key.has_value(); }
+bool take_click(model::AppModel& m, const termui::MouseEvent& e) {
+  if (!m.pending_permission || e.kind != termui::MouseKind::Down || e.button != termui::MouseButton::Left ||
+      !m.permission_box_rect || !m.permission_box_rect->contains({e.column, e.row}))
+    return false;
+  const Keys keys = keys_now(m);
+  if (keys != Keys::Prompt && keys != Keys::Completion) return false;
+  permission::turn_keys(m, true);
+  return true;
+}
+
+void drop_hold(model::AppModel& m) {
+  m.permission_held_keys.clear();
+  m.permission_held_at.reset();
+  m.permission_held_queue.clear();
+}
+
+bool fire_due(model::AppModel& m) {
+  if (!key_held(m) || m.clock.now() - *m.permission_held_at < kAnswerMoment) return false;
+  answer_held(m);
+  return true;
+}
+
+// A word held ("ye", "no") waits for its Enter: only a lone key answers
+// with time.
+bool key_held(const model::AppModel& m) { return m.permission_held_keys.size() == 1 && m.permission_held_at; }
 
 }  // namespace request_focus

@@ -1,12 +1,19 @@
 #pragma once
-// Who gets the keys while a request waits. The prompt keeps them while the
-// user is composing, and every key acts there as if no box were up; one key
-// turns to the box. On the box an answer key waits a moment: alone it
-// answers, followed by more keys it was the first letter of a word, and the
-// whole burst goes into the draft.
+// Who gets the keys while a request waits. Until the user turns to the box
+// (Tab where it would not complete, or a click on the box, once the box has
+// been on screen a moment) every key, paste and click goes where it would go
+// with no request. On the box its keys act at once, except a key that
+// answers by itself: that one waits a moment. Alone, or followed by Enter,
+// it answers what was on screen when it was pressed; followed by more
+// typing it was the first letter of a word, and the whole burst goes into
+// the draft; Esc or Backspace withdraw it.
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
 
+#include "base/time_source.hpp"
 #include "termui/events.hpp"
 
 namespace model {
@@ -18,10 +25,43 @@ namespace request_focus {
 // Longer than the gap between two keys of a word typed at speed, short
 // enough that a deliberate answer feels immediate.
 inline constexpr std::chrono::milliseconds kAnswerMoment{450};
+// How long a box is on screen before Tab or a click turns to it: a key
+// already on its way when the box came up was meant for something else.
+inline constexpr std::chrono::milliseconds kArmDelay{1000};
 
-// True when the key was the box's (or turned to it); false hands it to the
-// rest of the key handler, as with no request waiting.
+// Where the keys are while a request waits.
+enum class Keys : std::uint8_t {
+  Box,         // the user turned to the box
+  Elsewhere,   // another screen, a panel or a picker is in front of it
+  Arming,      // the box has just come up (or not yet): Tab acts as without it
+  Completion,  // Tab completes at the cursor first
+  Prompt,      // the prompt or the journal; Tab turns to the box
+};
+// Only while a request is active.
+Keys keys_now(const model::AppModel& m);
+// How to reach the box from where the keys are ("Tab to answer", …); empty
+// on the box.
+std::string turn_text(const model::AppModel& m);
+// On a screen that hides the box: that a request waits and how to reach
+// it; empty without one.
+std::string waiting_notice(const model::AppModel& m);
+// The box has been on screen long enough for Tab and a click to turn to it.
+bool armed(const model::AppModel& m);
+// When the box of the active request arms; none once it has, or while it
+// has not been shown.
+std::optional<time_source::Instant> arms_at(const model::AppModel& m);
+
+// True when the key was the box's (or the press said how to reach it);
+// false hands it to the rest of the key handler, as with no request waiting.
 bool take_key(model::AppModel& m, const termui::KeyEvent& k);
+// Tab from the prompt or the journal, where it completes nothing: turns to
+// the box once armed; false leaves the Tab to move the focus.
+bool turn_by_tab(model::AppModel& m);
+// A left click on the armed box turns to it; true when it did.
+bool take_click(model::AppModel& m, const termui::MouseEvent& e);
+// A held answer key is withdrawn: nothing answered, nothing typed. A
+// quit chord, a paste or a click does this before acting.
+void drop_hold(model::AppModel& m);
 // A held answer key that stayed alone for its moment answers now; true
 // when it did.
 bool fire_due(model::AppModel& m);

@@ -26,8 +26,6 @@ void note_typed(model::AppModel& m) { m.last_typed_at = m.clock.now(); }
 
 bool holds(const model::AppModel& m) { return m.last_typed_at && m.clock.now() - *m.last_typed_at < kTypingPause; }
 
-bool composing(const model::AppModel& m) { return !m.input.empty() || holds(m); }
-
 bool type_into_draft(model::AppModel& m, const termui::KeyEvent& k) {
   const bool backspace = k.code.key == Key::Backspace && k.modifiers == termui::KeyModifiers::None;
   if (!backspace && !printable(k)) return false;

@@ -1,8 +1,6 @@
 #pragma once
-// Typing is told from deliberate keys by what the user is doing: a draft
-// with text, or a printable key a moment ago, means the user is composing,
-// and the keys of typing go on into the prompt draft. Every surface that
-// answers, approves or submits asks this one guard.
+// Typing is told from deliberate keys: a printable key a moment ago means
+// the user is typing, and the keys of typing go on into the prompt draft.
 
 #include <string_view>
 
@@ -24,8 +22,6 @@ bool printable(const termui::KeyEvent& k);
 void note_typed(model::AppModel& m);
 // Text was typed less than a pause ago.
 bool holds(const model::AppModel& m);
-// The user is writing a prompt: the draft holds text or text was just typed.
-bool composing(const model::AppModel& m);
 // A printable key goes into the draft at the caret and Backspace deletes
 // there, both as typing; false (and nothing done) for every other key.
 bool type_into_draft(model::AppModel& m, const termui::KeyEvent& k);

@@ -358,10 +358,18 @@ struct AppModel {
   std::optional<permission::PendingPermission> pending_permission;
   // The user has turned to the request box: keys go to it, not the prompt.
   bool permission_has_keys = false;
+  // The first frame that showed the active request's box: Tab and a click
+  // turn to it only a while after that.
+  std::optional<Instant> permission_shown_at;
+  // Where the box was painted on the last frame, for a click on it.
+  std::optional<termui::Rect> permission_box_rect;
   // An answer key pressed on the box waits a moment: alone it answers, with
-  // more keys after it, it was the start of a word.
-  std::optional<termui::KeyEvent> permission_held_key;
+  // more keys after it, it was the start of a word. The keys held (the
+  // answer key, then what it spelled of "yes" or "no"), when the last one
+  // came, and the queued requests on screen at the press.
+  std::vector<termui::KeyEvent> permission_held_keys;
   std::optional<Instant> permission_held_at;
+  std::vector<std::string> permission_held_queue;
   std::deque<permission::PendingPermission> permission_queue;
   std::unordered_set<std::string> resolved_permission_ids;  // never pruned
   std::size_t permission_cursor = 0;
@@ -663,9 +671,13 @@ struct AppModel {
   void reset_permission_question_state();
   void apply_permission_sticky_for_tool(bool hint);
   void sticky_permission_choice(bool hint, std::uint8_t choice);
-  // Brings the active request's surface up: session screen, panels and pickers closed.
+  // Keeps the active request's answer state in range and says on the status
+  // line that it waits; what the user has open stays open.
   void ensure_permission_surface();
   void promote_next_permission();
+  // The active request changed or ended: keys go back to the prompt (from
+  // the box), nothing stays held, and the next box arms afresh.
+  void release_request_keys();
 
   // Side questions (journal/model_side_question.cpp).
   void open_btw(std::string_view question);

@@ -7,6 +7,7 @@
 #include "base/display_width.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "input/request_focus.hpp"
 #include "journal/journal_format.hpp"
 #include "model/model.hpp"
 #include "model/model_attention.hpp"
@@ -83,8 +84,11 @@ std::vector<std::string> AppModel::delivery_ribbon_lines(std::size_t max_lines) 
   };
 
   if (pending_permission && !permission_has_keys)
-    return one(zh ? "⚠ 请求等待中 · Tab 回答 · 输入进入提示框"
-                  : "⚠ Request waiting · Tab to answer · typing goes to the prompt");
+    // Tab named only where it turns to the box now.
+    return one(request_focus::keys_now(*this) != request_focus::Keys::Prompt
+                   ? (zh ? "⚠ 请求等待中" : "⚠ Request waiting")
+               : zh ? "⚠ 请求等待中 · Tab 回答 · 输入进入提示框"
+                    : "⚠ Request waiting · Tab to answer · typing goes to the prompt");
   if (pending_permission) {
     if (pending_permission->is_question())
       return one(zh ? "◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过"

@@ -151,8 +151,7 @@ void AppModel::clear_session_state() {
   pending_permission.reset();
   permission_queue.clear();
   permission_outbox.clear();
-  permission_has_keys = false;
-  permission_held_key.reset();
+  release_request_keys();
   reset_permission_question_state();
 
   // Overlays. A plan's decision names a tool call of the session just left.

@@ -9,8 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "a2p/a2p_payload.hpp"
-#include "config/theme.hpp"
-#include "input/typing_guard.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 
 namespace permission {
@@ -20,8 +19,7 @@ std::string surface_status(const model::AppModel& m) {
   const std::size_t queued = m.permission_queue.size();
   const std::string more = queued > 0 ? " · " + std::to_string(queued) + " more" : std::string();
   const std::string kind = p.is_question() ? "question" : p.is_elicitation() ? "MCP input" : "permission · " + p.tool;
-  if (!m.permission_has_keys)
-    return kind + " · typing goes to the prompt · " + std::string(kTurnKey) + " to answer" + more;
+  if (!m.permission_has_keys) return kind + " · " + request_focus::turn_text(m) + more;
   if (p.is_question()) return "question · ↑↓ choose · Enter answer · Esc decline" + more;
   if (p.is_elicitation())
     return queued > 0 ? "MCP input · ↑↓ navigate · Enter · Esc cancel" + more
@@ -51,7 +49,9 @@ bool is_request_block(const model::Block& b, std::string_view id) {
 std::string action_hint(const PendingPermission& p) {
   if (p.is_question()) return std::string(kQuestionHint);
   if (p.is_elicitation()) return std::string(kElicitationHint);
-  return p.always_allow_hint ? "[y] allow once · [a] always this session · [n] deny" : "[y] allow once · [n] deny";
+  // Stored with the block, so true whoever has the keys: they act on the box.
+  return p.always_allow_hint ? "on its box: [y] allow once · [a] always this session · [n] deny"
+                             : "on its box: [y] allow once · [n] deny";
 }
 
 }  // namespace
@@ -124,10 +124,8 @@ void apply_request(model::AppModel& m, const Json& payload) {
   } else {
     m.reset_permission_question_state();
     m.pending_permission = std::move(p);
-    // Keys typed before the box came up were meant for the prompt: a user
-    // who is composing keeps the keys until turning to it.
-    m.permission_has_keys = !typing_guard::composing(m);
-    m.permission_held_key.reset();
+    // Never the keys by itself: the user turns to it.
+    m.release_request_keys();
     const PendingPermission& active = *m.pending_permission;
     if (active.is_form()) initialize_form_defaults(m, active);
     if (!active.is_question() && !active.is_elicitation()) m.apply_permission_sticky_for_tool(active.always_allow_hint);
@@ -231,49 +229,35 @@ void AppModel::ensure_permission_surface() {
   }
   const std::size_t choices = p.choice_count(permission_question_index);
   permission_cursor = std::min(permission_cursor, choices == 0 ? 0 : choices - 1);
-  if (theme_before_preview) {
-    theme::set_theme_name(*theme_before_preview);
-    theme_before_preview.reset();
-  }
-  panel = PanelState{};
-  panel_overlay = false;
-  panel_stack.clear();
-  panel_edit.reset();
-  viewer_block.reset();
-  viewer_block_id.clear();
-  viewer_search.clear();
-  viewer_search_active = false;
-  close_esc_rewind();
-  context_panel_open = false;
-  completions.clear();
-  completion_labels.clear();
-  completion_index = 0;
-  screen = Screen::Session;
-  journal_focus = false;
+  // What the user has open stays open: the status says how to reach the box.
   status = permission::surface_status(*this);
 }
 
 void AppModel::promote_next_permission() {
   if (!pending_permission) {
+    // The next request waits for its own turn: the keys go back to the prompt.
+    release_request_keys();
     if (permission_queue.empty()) {
-      permission_has_keys = false;
-      permission_held_key.reset();
       open_deferred_panels();
     } else {
       pending_permission = std::move(permission_queue.front());
       permission_queue.pop_front();
-      // Answered on the box: the next request keeps the box's keys.
-      permission_has_keys = permission_has_keys || !typing_guard::composing(*this);
-      permission_held_key.reset();
       reset_permission_question_state();
       const permission::PendingPermission& p = *pending_permission;
       if (!p.is_question() && !p.is_elicitation()) apply_permission_sticky_for_tool(p.always_allow_hint);
       status = permission::surface_status(*this);
-      journal_focus = false;
     }
   }
   // The chrome's "permission pending" line follows the request, answered or not.
   rebuild_battlefield_chrome();
+}
+
+void AppModel::release_request_keys() {
+  if (permission_has_keys) journal_focus = false;
+  permission_has_keys = false;
+  request_focus::drop_hold(*this);
+  permission_shown_at.reset();
+  permission_box_rect.reset();
 }
 
 }  // namespace model

@@ -182,6 +182,10 @@ inline constexpr std::string_view kBackKey = "Ctrl+p";
 // taken (true) while the surface has the keys, else it goes to the prompt.
 std::optional<std::string> handle_key(model::AppModel& m, const termui::KeyEvent& key);
 bool handle_paste(model::AppModel& m, std::string_view text);
+// A key that answers the active request by itself (a tool permission's y,
+// a, n, an allow-all, a digit that commits a row, a question's or the
+// review's digit): the keys that wait a moment on the box.
+bool answers_alone(const model::AppModel& m, const termui::KeyEvent& key);
 // One of the request's own text fields (an "Other" answer, a form value) is
 // being edited: its letters are text, never answers.
 bool text_field_open(const model::AppModel& m);

@@ -18,6 +18,7 @@
 #include "config/theme_quantize.hpp"
 #include "model/model.hpp"
 #include "permission/command_rows.hpp"
+#include "permission/key_line.hpp"
 #include "permission/permission.hpp"
 #include "permission/url_request.hpp"
 #include "screen/layout_metrics.hpp"
@@ -62,26 +63,6 @@ struct Colors {
 
 // One row: a line feed in outside text reads as a space, not as nothing.
 Line text_line(std::string text, Style s) { return Line(Span(one_line(text), s)); }
-
-std::string key_name(const termui::KeyEvent& k) {
-  if (k.code.is_char(U' ')) return "Space";
-  std::string name;
-  utf8::append(name, k.code.ch);
-  return name;
-}
-
-// In place of the box's own key hints while they would not be true: the
-// prompt has the keys, or an answer key waits for its moment.
-std::optional<Line> held_line(const model::AppModel& m, const Colors& c) {
-  const std::string turn(kTurnKey);
-  if (!m.permission_has_keys)
-    return text_line(m.completions.empty() ? " typing goes to the prompt · " + turn + ": answer here "
-                                           : " " + turn + " picks the completion · then " + turn + ": answer here ",
-                     c.fg(13));
-  if (m.permission_held_key)
-    return text_line(" answering " + key_name(*m.permission_held_key) + " · a further key makes it text ", c.fg(13));
-  return std::nullopt;
-}
 
 // What the box holds: its lines, frame colour, title and desired height.
 struct Surface {
@@ -152,13 +133,15 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
     s.lines.emplace_back(std::move(spans));
   }
   const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K);
-  s.lines.push_back(held_line(m, c).value_or(
-      text_line(p.always_allow_hint ? " " + count + ":select | Ctrl+o:always this session | Ctrl+c:cancel "
-                                    : " " + count + ":select | Enter · y:yes · n:no | Ctrl+c:cancel ",
-                c.fg(8))));
+  s.lines.push_back(
+      key_line(m, text_line(p.always_allow_hint ? " " + count + ":select | Ctrl+o:always this session | Ctrl+c:cancel "
+                                                : " " + count + ":select | Enter · y:yes · n:no | Ctrl+c:cancel ",
+                            c.fg(8))));
+  // The allow-all keys only where they act: on the box.
   if (waiting > 0)
-    s.lines.push_back(
-        text_line(" +" + std::to_string(waiting) + " more waiting · ! allow-all once · A always-all ", c.fg(7)));
+    s.lines.push_back(text_line(" +" + std::to_string(waiting) + " more waiting" +
+                                    (m.permission_has_keys ? " · ! allow-all once · A always-all " : " "),
+                                c.fg(7)));
   return s;
 }
 
@@ -219,10 +202,10 @@ void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lin
   }
   lines.push_back(choice_row(std::string(" ") + (cursor == F ? "▸" : " ") + " Accept form", cursor == F, c));
   lines.push_back(choice_row(std::string(" ") + (cursor > F ? "▸" : " ") + " Decline", cursor > F, c));
-  lines.push_back(held_line(m, c).value_or(text_line(m.permission_form_editing
-                                                         ? " Type value   Enter save   Esc stop editing "
-                                                         : " ↑↓ navigate   Enter edit/toggle/accept   Esc cancel ",
-                                                     c.fg(7))));
+  lines.push_back(
+      key_line(m, text_line(m.permission_form_editing ? " Type value   Enter save   Esc stop editing "
+                                                      : " ↑↓ navigate   Enter edit/toggle/accept   Esc cancel ",
+                            c.fg(7))));
 }
 
 // URL mode: the site the URL leads to on its own rows, whole; then the URL
@@ -280,7 +263,7 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   const bool first = m.permission_cursor == 0;
   s.lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
   s.lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
-  s.lines.push_back(held_line(m, c).value_or(text_line(" Enter choose · y copy URL · Esc cancel ", c.fg(7))));
+  s.lines.push_back(key_line(m, text_line(" Enter choose · y copy URL · Esc cancel ", c.fg(7))));
   s.height = s.lines.size() + 2;
 }
 
@@ -461,11 +444,11 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
 
   s.lines.emplace_back();
   const std::optional<Question> q = review ? std::nullopt : p.question_at(index);
-  s.lines.push_back(held_line(m, c).value_or(
-      text_line(m.permission_custom_active ? " Type answer · Enter submit · Esc back"
-                : q && q->multi_select     ? " Enter to select · Space toggle · Tab/Arrow · Esc to cancel"
-                                           : " Enter to select · Tab/Arrow keys to navigate · Esc to cancel",
-                c.fg(8))));
+  s.lines.push_back(
+      key_line(m, text_line(m.permission_custom_active ? " Type answer · Enter submit · Esc back"
+                            : q && q->multi_select ? " Enter to select · Space toggle · Tab/Arrow · Esc to cancel"
+                                                   : " Enter to select · Tab/Arrow keys to navigate · Esc to cancel",
+                            c.fg(8))));
   // No allow-all here: "!" answers only tool requests.
   if (waiting > 0) s.lines.push_back(text_line(" ┃ +" + std::to_string(waiting) + " more waiting ", c.fg(7)));
   return s;
@@ -473,7 +456,7 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
 
 }  // namespace
 
-std::optional<UrlRowsHit> draw(termui::Frame& f, const model::AppModel& m, Rect area) {
+std::optional<Painted> draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   if (!m.pending_permission) return std::nullopt;
   const PendingPermission& p = *m.pending_permission;
   const Rect frame = f.area();
@@ -506,19 +489,19 @@ std::optional<UrlRowsHit> draw(termui::Frame& f, const model::AppModel& m, Rect 
       .with_style(surface)
       .render(box, f.buffer());
 
-  if (s.url_starts.empty()) return std::nullopt;
+  if (s.url_starts.empty()) return Painted{box, std::nullopt};
   // The URL's cells: right of the frame and the row's leading space.
   const Rect inside = box.inner({1, 1});
   const Rect rows = Rect{termui::sat_add(inside.x, 1), termui::sat_add(inside.y, s.url_first_line),
                          termui::sat_sub(inside.width, 1), static_cast<std::uint16_t>(s.url_starts.size())}
                         .intersection(inside);
-  if (rows.is_empty()) return std::nullopt;
+  if (rows.is_empty()) return Painted{box, std::nullopt};
   UrlRowsHit hit{rows, s.url_starts, s.url_end};
   if (hit.starts.size() > rows.height) {
     hit.end = hit.starts[rows.height];
     hit.starts.resize(rows.height);
   }
-  return hit;
+  return Painted{box, std::move(hit)};
 }
 
 }  // namespace permission

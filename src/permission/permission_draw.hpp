@@ -13,9 +13,15 @@ struct AppModel;
 
 namespace permission {
 
+// Where the box was painted, for the mouse: the whole box, and the URL rows
+// of a URL request.
+struct Painted {
+  termui::Rect box;
+  std::optional<UrlRowsHit> url_rows;
+};
+
 // Paints the active request centred in `area` (the journal region); nothing
-// without one. Reads the model only; returns where the URL rows of a URL
-// request were painted, for the mouse.
-std::optional<UrlRowsHit> draw(termui::Frame& f, const model::AppModel& m, termui::Rect area);
+// (and none) without one. Reads the model only.
+std::optional<Painted> draw(termui::Frame& f, const model::AppModel& m, termui::Rect area);
 
 }  // namespace permission

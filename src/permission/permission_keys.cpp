@@ -352,6 +352,28 @@ std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
 
 }  // namespace
 
+bool answers_alone(const model::AppModel& m, const KeyEvent& k) {
+  if (!m.pending_permission || text_field_open(m) || k.code.key != Key::Char) return false;
+  const PendingPermission& p = *m.pending_permission;
+  if (p.is_elicitation()) return false;  // a URL's y copies; a form answers with Enter
+  const std::optional<std::size_t> row = digit_row(k);
+  if (p.is_question()) {
+    if (!row) return false;
+    if (m.permission_question_index >= p.question_count()) return *row <= 1;  // submit or cancel
+    const std::optional<Question> q = p.question_at(m.permission_question_index);
+    // A multi-select digit only ticks, and the Other row opens its editor.
+    return q && !q->multi_select && *row < q->options.size();
+  }
+  const char32_t c = k.code.ch;
+  const bool queued = !m.permission_queue.empty();
+  const bool hint = p.always_allow_hint;
+  if (row) return *row < tool_rows(p).size();
+  if ((none(k) || shift_only(k)) && (c == U'n' || c == U'N')) return true;
+  if (none(k)) return c == U'y' || ((c == U'a' || c == U'A') && hint) || (c == U'!' && queued);
+  if (shift_only(k)) return (c == U'a' && !queued && hint) || (c == U'A' && hint) || (c == U'Y' && queued);
+  return false;
+}
+
 bool text_field_open(const model::AppModel& m) {
   return m.permission_custom_active ||
          (m.pending_permission && m.pending_permission->is_form() && m.permission_form_editing);

@@ -34,11 +34,9 @@ void quantize_frame(termui::Buffer& buf) {
 }  // namespace
 
 void draw(termui::Frame& frame, model::AppModel& m) {
-  // A request waiting on another screen brings the session screen up.
-  if (m.pending_permission && m.screen != Screen::Session) m.ensure_permission_surface();
-
   // Targets of the last frame never outlive it on another screen.
   m.panel_close_rect.reset();
+  m.permission_box_rect.reset();
   m.header_context_chip_rect.reset();
   m.header_todo_chip_rect.reset();
   m.header_dashboard_chip_rect.reset();

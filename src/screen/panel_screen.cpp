@@ -5,6 +5,7 @@
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "prompt/model_prompt.hpp"
 #include "slash/panel_overlay.hpp"
@@ -117,8 +118,9 @@ void draw(termui::Frame& f, const model::AppModel& m) {
   }
   // Under the tip, what the last key did: the first Ctrl+C says that the
   // next one quits, here as on the session screen.
-  termui::Paragraph(
-      {Line(Span(tip, Style{}.with_fg(t.slot(7)))), Line(Span("  " + m.status, Style{}.with_fg(t.slot(8))))})
+  termui::Paragraph({Line(Span(tip, Style{}.with_fg(t.slot(7)))),
+                     Line({Span(request_focus::waiting_notice(m), Style{}.with_fg(t.slot(13)).bold()),
+                           Span("  " + m.status, Style{}.with_fg(t.slot(8)))})})
       .render(parts[2], f.buffer());
   // The in-row keys only where a row can be edited; a panel without such a
   // row has its own tip above, and a second key line would only repeat it

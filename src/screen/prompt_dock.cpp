@@ -6,6 +6,7 @@
 #include "base/display_width.hpp"
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "screen/header_format.hpp"
 #include "screen/session_chrome.hpp"
@@ -134,9 +135,13 @@ std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme
                                     std::string_view glyph, bool blink) {
   const Lang l = dock_lang(m.locale);
   std::string_view text;
-  if (m.pending_permission && !m.permission_has_keys) {
+  if (m.pending_permission && request_focus::keys_now(m) == request_focus::Keys::Prompt) {
     text = pick(l, "输入进入这里 · Tab 回答上方的请求", "typing goes here · Tab answers the request above",
                 "入力はここへ · Tab で上のリクエストに回答");
+  } else if (m.pending_permission && !m.permission_has_keys) {
+    // Tab does not turn yet: the box has only just come up, or something is open.
+    text = pick(l, "输入进入这里 · 上方有请求等待", "typing goes here · a request waits above",
+                "入力はここへ · 上でリクエストが待機中");
   } else if (m.pending_permission) {
     // The request's surface has the keys and the pastes until it is answered.
     text = pick(l, "按键进入上方的请求 · Ctrl+p 回到这里", "keys go to the request above · Ctrl+p back here",

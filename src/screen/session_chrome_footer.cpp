@@ -8,6 +8,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "screen/session_chrome.hpp"
 
@@ -29,13 +30,14 @@ std::string hint_text(const model::AppModel& m) {
   const bool compact = m.width > 0 && m.width < 60;
   const bool needs_input = m.route.workers_needs_input.value_or(0) > 0;
 
-  if (m.pending_permission && !m.permission_has_keys) {
-    // The prompt keeps the keys: the one that turns to the request.
+  if (m.pending_permission && request_focus::keys_now(m) == request_focus::Keys::Prompt) {
+    // The prompt keeps the keys: the one that turns to the request (not
+    // while Tab completes or the box has only just come up).
     if (narrow) return "Tab";
     return t3("Tab:回答请求  |  输入进入提示框", "Tab:answer the request  |  typing goes to the prompt",
               "Tab:リクエストに回答  |  入力はプロンプトへ");
   }
-  if (m.pending_permission) {
+  if (m.pending_permission && m.permission_has_keys) {
     // Only the keys the request's surface answers to.
     const permission::PendingPermission& p = *m.pending_permission;
     if (p.is_question() || p.is_elicitation()) {

@@ -13,6 +13,7 @@
 #include "config/theme.hpp"
 #include "input/clickable.hpp"
 #include "input/key_table.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "screen/session_chrome.hpp"
 
@@ -219,6 +220,22 @@ std::vector<Span> idle_line(const model::AppModel& m, const Activity& a, const t
   return {};
 }
 
+// How the strip's request line reaches the box while the prompt has the keys.
+std::string turn_hint(const model::AppModel& m) {
+  switch (request_focus::keys_now(m)) {
+    case request_focus::Keys::Elsewhere:
+      return "close it, then Tab";
+    case request_focus::Keys::Arming:
+      return "Tab in a moment";
+    case request_focus::Keys::Completion:
+      return "Tab completes first";
+    case request_focus::Keys::Box:
+    case request_focus::Keys::Prompt:
+      break;
+  }
+  return "Tab → answer";
+}
+
 }  // namespace
 
 bool session_is_busy(const model::AppModel& m) { return activity(m).busy; }
@@ -307,7 +324,7 @@ std::vector<Span> responding_strip_spans(const model::AppModel& m, std::uint16_t
     const std::string_view summary = utf8::trim(m.pending_permission->summary);
     const bool asks = m.pending_permission->is_question() || m.pending_permission->is_elicitation();
     return {lead, Span("⚠ Needs Input · " + std::string(summary.empty() ? "permission pending" : summary) + " · " +
-                           (!m.permission_has_keys                    ? "Tab → answer"
+                           (!m.permission_has_keys                    ? turn_hint(m)
                             : asks                                    ? "Enter → answer"
                             : m.pending_permission->always_allow_hint ? "y/a/n"
                                                                       : "y/n"),

@@ -277,7 +277,11 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
     }
   }
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
-  m.permission_url_rows = permission::draw(frame, m, journal);
+  const std::optional<permission::Painted> box = permission::draw(frame, m, journal);
+  m.permission_url_rows = box ? box->url_rows : std::nullopt;
+  m.permission_box_rect = box ? std::optional<Rect>(box->box) : std::nullopt;
+  // The box arms from the first frame that showed it.
+  if (box && !m.permission_shown_at) m.permission_shown_at = m.clock.now();
   if (rect[History]) prompt_history_popup::paint(frame, m, *rect[History]);
   if (rect[Responding]) {
     session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);

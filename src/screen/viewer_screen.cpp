@@ -5,6 +5,7 @@
 
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "render/markdown.hpp"
 #include "render/render.hpp"
@@ -69,7 +70,8 @@ void draw(termui::Frame& f, const model::AppModel& m) {
   push_found(title, m, text.size(), t);
   // Under the title, what the last key did (the first Ctrl+C says that the
   // next one quits).
-  termui::Paragraph({std::move(title), Line(Span("  " + m.status, Style{}.with_fg(t.slot(8))))})
+  termui::Paragraph({std::move(title), Line({Span(request_focus::waiting_notice(m), Style{}.with_fg(t.slot(13)).bold()),
+                                             Span("  " + m.status, Style{}.with_fg(t.slot(8)))})})
       .render(parts[0], f.buffer());
 
   // Only the lines in view are styled, each cut to what the body can show;

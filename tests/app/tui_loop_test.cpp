@@ -14,11 +14,14 @@
 #include "app/dispatch.hpp"
 #include "base/strings.hpp"
 #include "input/handle_key.hpp"
+#include "input/request_focus.hpp"
 #include "link/protocol.hpp"
 #include "model/model.hpp"
+#include "permission/permission.hpp"
 #include "scrollback/code_paint.hpp"
 #include "support/files.hpp"
 #include "support/model_fixture.hpp"
+#include "support/p2a_capture.hpp"
 #include "termui/input_parser.hpp"
 #include "termui/test_backend.hpp"
 
@@ -108,15 +111,25 @@ struct Loop : ::testing::Test {
 
 }  // namespace
 
-// What ends on time alone is seen on time: a held answer key answers and
-// the quit chord's text goes within a short poll of their moment.
-TEST(LoopPollTimeout, HeldAnswerKeysAndTheQuitArmPollOften) {
+// What ends on time alone is seen on time: a held answer key answers, a
+// request box arms and the quit chord's text goes within a short poll of
+// their moment.
+TEST(LoopPollTimeout, HeldAnswerKeysTheBoxsArmAndTheQuitArmPollOften) {
   model::AppModel m = frozen_model();
   m.screen = Screen::Session;
   EXPECT_EQ(app::poll_timeout(m), 250ms);
-  m.permission_held_key = termui::KeyEvent{termui::KeyCode::Char(U'y')};
+  m.permission_held_keys = {termui::KeyEvent{termui::KeyCode::Char(U'y')}};
+  m.permission_held_at = m.clock.now();
   EXPECT_EQ(app::poll_timeout(m), 16ms);
-  m.permission_held_key.reset();
+  request_focus::drop_hold(m);
+  m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", "Bash"}});
+  EXPECT_EQ(app::poll_timeout(m), 250ms);  // not shown yet: nothing to arm
+  m.permission_shown_at = m.clock.now();
+  m.clock.advance(request_focus::kArmDelay - 40ms);
+  EXPECT_EQ(app::poll_timeout(m), 40ms);
+  m.clock.advance(40ms);
+  EXPECT_EQ(app::poll_timeout(m), 250ms);
+  m.apply_a2p("permission.resolved", {{"requestId", "r"}, {"outcome", "allowed"}});
   m.last_ctrl_q = m.clock.now();
   m.status = "Ctrl+Q again to quit";
   EXPECT_EQ(app::poll_timeout(m), 50ms);
@@ -397,26 +410,47 @@ TEST(TabProgress, StateOfTheTurn) {
   EXPECT_EQ(animation::tab_progress_state(m), animation::TabProgress::Indeterminate);
 }
 
-TEST_F(Loop, APasteWhileARequestWaitsGoesToTheSurfaceNotTheDraft) {
+TEST_F(Loop, APasteGoesToTheRequestOnlyOnceTheUserTurnedToIt) {
   m.apply_a2p("permission.request",
               {{"requestId", "q"},
                {"tool", "AskUserQuestion"},
                {"input", {{"questions", {{{"question", "Why?"}, {"options", nlohmann::json::array()}}}}}}});
-  m.input = "draft";
+  m.input = "draft ";
+  m.cursor = m.input.size();
+  term.batches = {{termui::PasteEvent{"one"}}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_EQ(m.input, "draft one");
+  EXPECT_FALSE(m.permission_custom_active);
+
+  m.quit = false;
+  permission::turn_keys(m, true);
   term.batches = {{termui::PasteEvent{"because\r\n"}}, {ctrl_q(), ctrl_q()}};
   EXPECT_FALSE(run().has_value());
-  EXPECT_EQ(m.input, "draft");
+  EXPECT_EQ(m.input, "draft one");
   EXPECT_TRUE(m.permission_custom_active);
   EXPECT_EQ(m.permission_custom_answer, "because\n");
+}
+
+// A paste right after an answer key withdraws the key, and reaches the box.
+TEST_F(Loop, APasteAfterAHeldAnswerKeyWithdrawsIt) {
+  std::vector<nlohmann::json> sent;
+  test_support::P2aCapture cap(sent);
+  m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", "Bash"}, {"input", {{"command", "make"}}}});
+  permission::turn_keys(m, true);
+  term.batches = {{key(termui::KeyCode::Char('y')), termui::PasteEvent{"x"}}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(m.pending_permission);
+  EXPECT_EQ(m.input, "");
 }
 
 // A pager kept from running past a held key's moment must not answer with
 // it while the next key of the word already waits in the input.
 TEST_F(Loop, AHeldAnswerKeyWithAKeyWaitingBehindItIsTyping) {
   m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", "Bash"}, {"input", {{"command", "make"}}}});
-  ASSERT_TRUE(m.permission_has_keys);
+  permission::turn_keys(m, true);
   input::handle_key(m, KeyEvent{termui::KeyCode::Char('a')});
-  ASSERT_TRUE(m.permission_held_key);
+  ASSERT_TRUE(request_focus::key_held(m));
   m.clock.advance(2s);
   term.batches = {{key(termui::KeyCode::Char('d'))}, {ctrl_q(), ctrl_q()}};
   EXPECT_FALSE(run().has_value());

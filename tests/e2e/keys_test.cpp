@@ -70,7 +70,7 @@ TEST_F(Keys, MouseCaptureFollowsItsSwitch) {
   EXPECT_NE(s.file("raw").find("\x1b[?1000h"), std::string::npos);
 }
 
-TEST_F(Keys, APermissionRequestTakesTheKeysUntilAnswered) {
+TEST_F(Keys, APermissionRequestTakesTheKeysOnceTurnedTo) {
   const std::string script = std::string(HELLO_LINE) +
                              "\n@wait ui.ready\n"
                              R"({"v":"ui/v1","dir":"a2p","type":"permission.request","payload":)"
@@ -78,8 +78,10 @@ TEST_F(Keys, APermissionRequestTakesTheKeysUntilAnswered) {
                              "\n";
   Session s(script, "--session");
   ASSERT_TRUE(s.wait_screen("permission · Bash")) << s.screen();
-  // Keys go to the surface once it is past the instant it came up.
-  ASSERT_TRUE(s.wait_screen_without("2/3:select", "typing goes to the prompt")) << s.screen();
+  // Keys go to the surface once Tab turned to it, a moment after it showed.
+  ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen("2/3:select")) << s.screen();
   s.keys("y");
   ASSERT_TRUE(s.wait_screen("allowed · Bash")) << s.screen();
   s.quit();

@@ -213,15 +213,13 @@ TEST_F(Mouse, AUrlRequestIsCopiedByItsKeyAndByADrag) {
                                  {"input", {{"mode", "url"}, {"url", url}, {"serverName", "auth"}}}}}};
   Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" + request.dump() + "\n", "--session");
   ASSERT_TRUE(s.wait_screen("Site: https://evil.example")) << s.screen();
-  // The box takes keys only as deliberate presses, a moment after it shows;
-  // y never answers, so it is pressed again until it copies.
+  // Turned to, the box's y copies (it never answers).
   const auto copied = [&](const std::string& text) { return s.file("home/.quorle/last-copy.txt") == text; };
-  bool done = false;
-  for (int press = 0; press < 20 && !done; ++press) {
-    s.keys("y");
-    done = s.wait([&] { return copied(url); }, 1s);
-  }
-  ASSERT_TRUE(done) << s.screen();
+  ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen("Enter choose · y copy URL · Esc cancel")) << s.screen();
+  s.keys("y");
+  ASSERT_TRUE(s.wait([&] { return copied(url); })) << s.screen();
   EXPECT_TRUE(s.wait_screen("URL copied")) << s.screen();
 
   const auto at = find_on_screen(s, "https://accounts.trusted.example");

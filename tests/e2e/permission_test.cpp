@@ -14,10 +14,15 @@ namespace {
 
 class PermissionSurface : public TuiTest {};
 
-// The box says this while the prompt has the keys.
-const char* const kHeld = "typing goes to the prompt";
 // The status once the user has turned to a box.
 const char* const kTurned = "Ctrl+p prompt";
+
+// The deliberate way to a box: once its key line says Tab turns to it, Tab.
+void turn(const Session& s) {
+  ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
+  s.keys("Tab");
+  ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
+}
 
 std::string request(const std::string& payload) {
   return R"({"v":"ui/v1","dir":"a2p","type":"permission.request","payload":)" + payload + "}\n";
@@ -53,8 +58,8 @@ constexpr const char* kTwoQuestions =
 // A session whose engine asks kTwoQuestions under `id`.
 std::string two_questions(const std::string& id) {
   return std::string(HELLO_LINE) + "\n@wait ui.ready\n" +
-         request(R"({"requestId":")" + id + R"(","tool":"AskUserQuestion","summary":"pick","input":)" +
-                 kTwoQuestions + "}");
+         request(R"({"requestId":")" + id + R"(","tool":"AskUserQuestion","summary":"pick","input":)" + kTwoQuestions +
+                 "}");
 }
 
 }  // namespace
@@ -74,8 +79,9 @@ TEST_F(PermissionSurface, WriteRequestShowsItsBoxAndYAllowsIt) {
        {"│ Save the release notes", "│ docs/notes.md", "│ 1 (○) Yes, and don't ask again for Write this session",
         "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject    "})
     EXPECT_NE(box.find(row), std::string::npos) << row << "\n" << box;
-  // Keys pressed as the box comes up are not answers; once it has been read, y allows.
-  ASSERT_TRUE(s.wait_screen_without("│ 2/3:select | Ctrl+o:always this session | Ctrl+c:cancel", kHeld)) << s.screen();
+  // Turned to once it has been read, y allows.
+  ASSERT_NO_FATAL_FAILURE(turn(s));
+  ASSERT_TRUE(s.wait_screen("│ 2/3:select | Ctrl+o:always this session | Ctrl+c:cancel")) << s.screen();
   s.keys("y");
   ASSERT_TRUE(s.wait_screen("Permission · Write · allowed")) << s.screen();
   EXPECT_EQ(s.screen().find("┌ permission"), std::string::npos) << s.screen();
@@ -106,21 +112,17 @@ TEST_F(PermissionSurface, TypingAtARealRhythmNeverAnswersARequest) {
   ASSERT_TRUE(s.wait_screen("❯ please analyze the failing test")) << s.screen();
   EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
   EXPECT_NE(s.screen().find("│ Run the tests"), std::string::npos) << s.screen();
-  s.keys("Tab");
-  ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(turn(s));
   s.keys("n");
   ASSERT_TRUE(s.wait_screen("│ Install deps")) << s.screen();
-  s.keys("Tab");
-  ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(turn(s));
   s.keys("Down");
   ASSERT_TRUE(s.wait_screen("3 (●) No, reject")) << s.screen();
   EXPECT_EQ(s.screen().find("type to"), std::string::npos) << s.screen();
   s.type_at_pace(" use yarn instead");
   ASSERT_TRUE(s.wait_screen("❯ please analyze the failing test use yarn instead")) << s.screen();
   ASSERT_EQ(replies(s).size(), 1u) << s.file("p2a.jsonl");
-  ASSERT_TRUE(s.wait_screen(kHeld)) << s.screen();
-  s.keys("Tab");
-  ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(turn(s));
   s.keys("Enter");
   ASSERT_TRUE(s.wait([&] { return replies(s).size() == 2; })) << s.screen();
   s.quit();
@@ -141,7 +143,8 @@ TEST_F(PermissionSurface, FormFilledWithKeysIsAccepted) {
       R"({"v":"ui/v1","dir":"a2p","type":"permission.resolved","payload":{"requestId":"f-1","outcome":"accepted"}})"
       "\n";
   Session s(script, "--session", 160, 30);
-  ASSERT_TRUE(s.wait_screen_without("│   Accept form", kHeld)) << s.screen();
+  ASSERT_TRUE(s.wait_screen("│   Accept form")) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(turn(s));
   s.keys("Down Down Down Enter");  // accepting early names the first missing field
   ASSERT_TRUE(s.wait_screen("MCP form · Env is required")) << s.screen();
   s.keys("Up Up Up Right Right Down Enter");
@@ -172,7 +175,8 @@ TEST_F(PermissionSurface, AFormSubmitsOnlyWhenAcceptIsChosen) {
               R"("type":"object","properties":{"env":{"type":"string","title":"Environment","enum":["dev","prod"]},)"
               R"("name":{"type":"string","title":"Name"}},"required":["env","name"]}}})");
   Session s(script, "--session", 120, 30);
-  ASSERT_TRUE(s.wait_screen_without("│   Accept form", kHeld)) << s.screen();
+  ASSERT_TRUE(s.wait_screen("│   Accept form")) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(turn(s));
   EXPECT_NE(s.screen().find("▸ Environment *: <required> · ←→ choose"), std::string::npos) << s.screen();
   s.keys("Right");
   ASSERT_TRUE(s.wait_screen("▸ Environment *: dev · ←→ choose")) << s.screen();
@@ -198,7 +202,8 @@ TEST_F(PermissionSurface, AFormSubmitsOnlyWhenAcceptIsChosen) {
 TEST_F(PermissionSurface, TwoQuestionsAnsweredThroughTheReview) {
   const std::string input = kTwoQuestions;
   Session s(two_questions("q-1"), "--session", 160, 30);
-  ASSERT_TRUE(s.wait_screen_without("Enter to select · Tab/Arrow keys to navigate", kHeld)) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(turn(s));
+  ASSERT_TRUE(s.wait_screen("Enter to select · Tab/Arrow keys to navigate")) << s.screen();
   s.keys("2");
   ASSERT_TRUE(s.wait_screen("question 2/2 · Enter to select · Tab/Arrow · Esc")) << s.screen();
   // Each answer key alone: two in one go would be a word for the prompt.
@@ -226,6 +231,7 @@ TEST_F(PermissionSurface, GoingBackFromTheReviewShowsAndSendsTheTicks) {
   const std::string input = kTwoQuestions;
   Session s(two_questions("q-2"), "--session", 160, 30);
   ASSERT_TRUE(s.wait_screen("Which language?")) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(turn(s));
   s.keys("2");
   ASSERT_TRUE(s.wait_screen("question 2/2 · Enter to select · Tab/Arrow · Esc")) << s.screen();
   s.keys("1");
@@ -260,13 +266,16 @@ TEST_F(PermissionSurface, EscCancelsAFormBeingEditedThenAUrlRequest) {
       request(R"({"requestId":"u-2","tool":"McpElicitation","summary":"sign in",)"
               R"("input":{"mode":"url","url":"https://example.com/login"}})");
   Session s(script, "--session", 120, 30);
-  ASSERT_TRUE(s.wait_screen_without("│   Accept form", kHeld)) << s.screen();
+  ASSERT_TRUE(s.wait_screen("│   Accept form")) << s.screen();
+  ASSERT_NO_FATAL_FAILURE(turn(s));
   s.keys("Enter");
   ASSERT_TRUE(s.wait_screen("MCP form · editing Name · Enter save")) << s.screen();
   s.keys("Escape");
   ASSERT_TRUE(s.wait_screen("MCP form · edit cancelled")) << s.screen();
   s.keys("Escape");
-  ASSERT_TRUE(s.wait_screen_without("Enter choose · y copy URL · Esc cancel", kHeld)) << s.screen();
+  // The request behind it waits for its own turn.
+  ASSERT_NO_FATAL_FAILURE(turn(s));
+  ASSERT_TRUE(s.wait_screen("Enter choose · y copy URL · Esc cancel")) << s.screen();
   s.keys("Escape");
   ASSERT_TRUE(s.wait_screen("MCP elicitation canceled")) << s.screen();
   EXPECT_EQ(s.screen().find("┌ MCP input"), std::string::npos) << s.screen();
@@ -287,7 +296,7 @@ TEST_F(PermissionSurface, CtrlQTwiceQuitsWhileAUrlRequestWaits) {
       request(R"({"requestId":"u-1","tool":"McpElicitation","summary":"sign in",)"
               R"("input":{"mode":"url","url":"https://example.com/login","message":"Sign in"}})");
   Session s(script, "--session", 160, 30);
-  ASSERT_TRUE(s.wait_screen("MCP input · ↑↓ navigate · Enter edit/accept · Esc cancel")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("┌ MCP input")) << s.screen();
   s.keys("C-q C-q");
   s.expect_terminal_restored();
   EXPECT_EQ(s.file("status"), "0\n");
@@ -429,23 +438,22 @@ TEST_F(PermissionSurface, DeliberateKeysAnswer) {
   };
   const json deny{{"allow", false}, {"requestId", "p-1"}};
   const Case cases[] = {
-      {"n alone after a pause", "",
+      {"Tab, then n alone", "",
        [](const Session& s) {
-         std::this_thread::sleep_for(1500ms);
+         turn(s);
          s.keys("n");
        },
        deny},
       {"Tab, then y",
        "fix ",
        [](const Session& s) {
-         ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
-         s.keys("Tab");
-         ASSERT_TRUE(s.wait_screen(kTurned)) << s.screen();
+         turn(s);
          s.keys("y");
        },
        {{"allow", true}, {"always", false}, {"requestId", "p-1"}}},
-      {"Enter on the row chosen", "",
+      {"Tab, then Enter on the row chosen", "",
        [](const Session& s) {
+         turn(s);
          s.keys("Down");
          ASSERT_TRUE(s.wait_screen("3 (●) No, reject")) << s.screen();
          s.keys("Enter");

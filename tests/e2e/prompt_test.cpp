@@ -162,10 +162,8 @@ TEST_F(Prompt, APasteWhoseEndNeverCameClosesAfterAQuietAndTheKeysActAgain) {
 TEST_F(Prompt, CtrlQBytesInAPasteNeverQuitOrAnswer) {
   const std::string script =
       std::string(HELLO_LINE) + "\n@wait ui.ready\n@file arrive\n" +
-      ev("permission.request", {{"requestId", "b-1"},
-                                {"tool", "Bash"},
-                                {"summary", "Run the tests"},
-                                {"input", {{"command", "npm test"}}}});
+      ev("permission.request",
+         {{"requestId", "b-1"}, {"tool", "Bash"}, {"summary", "Run the tests"}, {"input", {{"command", "npm test"}}}});
   Session s(script, "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
   s.keys("-l " + shell_quote("keep this draft "));
@@ -177,10 +175,11 @@ TEST_F(Prompt, CtrlQBytesInAPasteNeverQuitOrAnswer) {
 
   s.touch("arrive");
   ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
-  // The user is writing, so the prompt keeps the keys and the paste.
+  // The prompt keeps the keys and the paste until the user turns to the box.
   s.bytes(hex_of("\x1b[200~\x11\x11 and more\x1b[201~"));
   ASSERT_TRUE(s.wait_screen("and more")) << s.screen();
   // Turned to, the box refuses a paste; its Ctrl+Q bytes still do nothing.
+  ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
   s.keys("Tab");
   ASSERT_TRUE(s.wait_screen("Ctrl+p prompt")) << s.screen();
   s.bytes(hex_of("\x1b[200~\x11\x11\x1b[201~"));

@@ -45,8 +45,9 @@ TEST_F(StaleState, AnAnsweredRequestLeavesNothingPending) {
             "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
   s.tmux("resize-window -x 110 -y 32");
+  ASSERT_TRUE(s.wait_screen("⚠ Request waiting · Tab to answer")) << s.screen();
+  s.keys("Tab");
   ASSERT_TRUE(s.wait_screen("⚠ Jobs · permission pending")) << s.screen();
-  ASSERT_TRUE(s.wait_screen_without("┌ permission", "typing goes to the prompt")) << s.screen();
   s.keys("y");
   ASSERT_TRUE(s.wait_screen("Permission · Bash · allowed once")) << s.screen();
   EXPECT_TRUE(s.wait([&] {

@@ -17,6 +17,7 @@
 #include "support/files.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
+#include "support/request_box.hpp"
 
 using namespace std::chrono_literals;
 using termui::KeyCode;
@@ -146,6 +147,7 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
                                                       nlohmann::json{{"questions", {{{"question", "Q?"}}}}}, true},
                         tool_request("r3", "Read")};
   m.permission_has_keys = true;  // the user has turned to it
+  test_support::box_shown_a_while(m);
   m.input = "draft";
   m.cursor = 5;
   auto sent = press(m, {ctrl('n'), ctrl('n')});
@@ -170,11 +172,11 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   EXPECT_EQ(m.pending_permission->request_id, "q1");
   EXPECT_TRUE(m.permission_queue.empty());
 
-  // The question after an answer on the box keeps its keys: Esc declines it
-  // at once, then the keys reach the prompt again.
-  sent = press(m, {key(termui::Key::Esc), plain('z')});
-  ASSERT_EQ(types_of(sent), std::vector<std::string>{"permission.respond"});
-  EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "q1"}, {"allow", false}}));
+  // The question promoted after the answer waits for its own turn: the
+  // keys are the prompt's again.
+  EXPECT_FALSE(m.permission_has_keys);
+  sent = press(m, {plain('z')});
+  EXPECT_TRUE(sent.empty());
   EXPECT_EQ(m.input, "draftxz");
 }
 
@@ -233,6 +235,7 @@ TEST(PermissionKeys, ToolPermissionTable) {
     m.status = "before";
     m.pending_permission = tool_request("r1", "Bash", c.hint);
     m.permission_has_keys = true;
+    test_support::box_shown_a_while(m);
     if (c.queued) m.permission_queue = {tool_request("r2", "Edit")};
     const auto sent = press(m, {c.k});
     if (c.reply) {

@@ -26,6 +26,7 @@
 #include "input/handle_key.hpp"
 #include "input/request_focus.hpp"
 #include "model/model.hpp"
+#include "permission/permission.hpp"
 #include "prompt/image_attach.hpp"
 #include "screen/draw.hpp"
 #include "screen/layout_metrics.hpp"
@@ -35,6 +36,7 @@
 #include "support/journal_fixture.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
+#include "support/request_box.hpp"
 #include "support/tasks_fixture.hpp"
 #include "termui/input_parser.hpp"
 #include "termui/test_backend.hpp"
@@ -465,8 +467,11 @@ std::map<std::string_view, Probe> KeyTable::probes() {
   p["ctrl-g"] = {[](AppModel& m, auto) { m.running = true; }, sends("session.background")};
   p["mode"] = {{}, sends("permission.cycle")};
   p["tempo"] = {{}, sends("tempo.cycle")};
+  // A request shown a while and turned to.
   const auto request = [](AppModel& m, auto) {
     m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "run ls"}});
+    test_support::box_shown_a_while(m);
+    press(m, "Tab");
   };
   // The answer each key sends (allow, always), and the request settled.
   using Rule = std::function<bool(std::string_view)>;
@@ -486,6 +491,7 @@ std::map<std::string_view, Probe> KeyTable::probes() {
   p["request-turn"] = {[](AppModel& m, auto) {
                          m.set_input_full("fix");
                          m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "ls"}});
+                         test_support::box_shown_a_while(m);
                        },
                        [](const AppModel& m, const Sent& sent, auto) {
                          EXPECT_TRUE(m.permission_has_keys);
@@ -835,6 +841,17 @@ TEST_F(KeyTable, EveryKeyTextNamesTableKeys) {
       {"permission",
        [](AppModel& m) {
          m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "ls"}});
+       }},
+      {"permission, shown a while",
+       [](AppModel& m) {
+         m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "ls"}});
+         test_support::box_shown_a_while(m);
+       }},
+      {"permission, turned to",
+       [](AppModel& m) {
+         m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "ls"}});
+         test_support::box_shown_a_while(m);
+         permission::turn_keys(m, true);
        }},
       {"clipboard image", [](AppModel& m) { m.clipboard_image_cached = true; }},
       {"prompt selection",

@@ -1,6 +1,7 @@
 // Who has the keys while a request waits. Keys go through the whole key
 // handler on a frozen clock, time passes as in the loop (a held answer key
-// fires once it is due), and the p2a lines the keys send are kept.
+// fires once it is due, and every pass draws a frame that shows the box),
+// and the p2a lines the keys send are kept.
 
 #include "input/request_focus.hpp"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "input/handle_key.hpp"
+#include "input/mouse_routing.hpp"
 #include "model/model.hpp"
 #include "permission/permission.hpp"
 #include "support/model_fixture.hpp"
@@ -21,6 +23,8 @@
 using namespace std::chrono_literals;
 using nlohmann::json;
 using request_focus::kAnswerMoment;
+using request_focus::kArmDelay;
+using request_focus::Keys;
 using termui::Key;
 using termui::KeyCode;
 using termui::KeyEvent;
@@ -34,27 +38,55 @@ namespace {
 KeyEvent key(Key k, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{KeyCode(k), mods}; }
 KeyEvent ctrl(char32_t c) { return KeyEvent{KeyCode::Char(c), KeyModifiers::Ctrl}; }
 
-
 const json kQuestion{{"questions",
                       {{{"question", "Delete the old migration files?"},
                         {"options", {{{"label", "Yes, delete them"}}, {{"label", "No, keep them"}}}}}}}};
+const json kMultiQuestion{{"questions",
+                           {{{"question", "Which checks?"},
+                             {"multiSelect", true},
+                             {"options", {{{"label", "lint"}}, {{"label", "tests"}}}}}}}};
 const json kForm{{"requestedSchema", {{"properties", {{"name", {{"type", "string"}}}}}}}};
+const json kTwoFieldForm{
+    {"requestedSchema", {{"properties", {{"a_name", {{"type", "string"}}}, {"b_ok", {{"type", "boolean"}}}}}}}};
 const json kUrl{{"mode", "url"}, {"url", "https://x.test"}};
+const termui::Rect kBox{10, 5, 60, 10};
+
+const json kOnce{{"allow", true}, {"always", false}, {"requestId", "r1"}};
+const json kAlways{{"allow", true}, {"always", true}, {"requestId", "r1"}};
+const json kDeny{{"allow", false}, {"requestId", "r1"}};
+
+const char* tool_of(const json& input) {
+  return input.is_null() ? "Bash" : input.contains("questions") ? "AskUserQuestion" : "McpElicitation";
+}
 
 struct Session {
   model::AppModel m = frozen_model();
   std::vector<json> sent;
 
   Session() { m.screen = Screen::Session; }
+  // What the frame drawer does after every pass of the loop: a box on the
+  // session screen is shown (and where).
+  void frame() {
+    if (!m.pending_permission || m.screen != Screen::Session) return;
+    m.permission_box_rect = kBox;
+    if (!m.permission_shown_at) m.permission_shown_at = m.clock.now();
+  }
   void press(const KeyEvent& k) {
     P2aCapture cap(sent);
     input::handle_key(m, k);
+    frame();
+  }
+  void click(std::uint16_t column, std::uint16_t row) {
+    P2aCapture cap(sent);
+    input::route_mouse(m, termui::MouseEvent{termui::MouseKind::Down, termui::MouseButton::Left, column, row});
+    frame();
   }
   // Time passing in the loop, which fires a held answer key once it is due.
   void wait(std::chrono::milliseconds span) {
     m.clock.advance(span);
     P2aCapture cap(sent);
     request_focus::fire_due(m);
+    frame();
   }
   // One key a beat, the first a beat from now.
   void type(std::string_view text) {
@@ -63,8 +95,15 @@ struct Session {
       press(typed(static_cast<char32_t>(c)));
     }
   }
-  void request(const char* id, const char* tool, const json& input = nullptr) {
+  void request(const char* id, const char* tool = "Bash", const json& input = nullptr) {
     m.apply_a2p("permission.request", {{"requestId", id}, {"tool", tool}, {"summary", "s"}, {"input", input}});
+    frame();
+  }
+  // The deliberate way to the box: it has shown a while, then Tab.
+  void turn() {
+    wait(kArmDelay);
+    press(key(Key::Tab));
+    ASSERT_TRUE(m.permission_has_keys);
   }
   std::vector<json> payloads(std::string_view type) const {
     std::vector<json> out;
@@ -82,248 +121,398 @@ struct Session {
 
 }  // namespace
 
-TEST(RequestFocus, TheBoxHasTheKeysAtOnceOnlyWhenTheUserIsNotComposing) {
+TEST(RequestFocus, ARequestNeverTakesTheKeysByItself) {
   struct Case {
     const char* name;
     std::function<void(Session&)> before;
-    bool box;
-  };
-  // A key typed and erased, `ago` before the request comes up.
-  const auto typed_and_erased = [](std::chrono::milliseconds ago) {
-    return [ago](Session& s) {
-      s.type("x");
-      s.press(key(Key::Backspace));
-      s.wait(ago);
-    };
   };
   const Case cases[] = {
-      {"empty draft, nothing typed", [](Session&) {}, true},
-      {"a draft", [](Session& s) { s.m.set_input_full("fix the"); }, false},
-      {"a key a moment ago, draft emptied since", typed_and_erased(300ms), false},
-      {"a key long ago, draft emptied since", typed_and_erased(1500ms), true},
+      {"empty draft, idle a long time", [](Session& s) { s.wait(10s); }},
+      {"a draft", [](Session& s) { s.m.set_input_full("fix the"); }},
+      {"the journal focused", [](Session& s) { s.m.journal_focus = true; }},
   };
   for (const Case& c : cases) {
     for (const json& input : {json(nullptr), kQuestion, kForm, kUrl}) {
       Session s;
       c.before(s);
-      s.request("r1",
-                input.is_null()               ? "Bash"
-                : input.contains("questions") ? "AskUserQuestion"
-                                              : "McpElicitation",
-                input);
-      EXPECT_EQ(s.m.permission_has_keys, c.box) << c.name << " " << input;
-      EXPECT_EQ(s.m.status.find("typing goes to the prompt · Tab to answer") != std::string::npos, !c.box) << c.name;
+      const bool journal = s.m.journal_focus;
+      s.request("r1", tool_of(input), input);
+      EXPECT_FALSE(s.m.permission_has_keys) << c.name << " " << input;
+      EXPECT_EQ(s.m.journal_focus, journal) << c.name;
+      EXPECT_EQ(request_focus::keys_now(s.m), Keys::Arming) << c.name;
+      EXPECT_NE(s.m.status.find("typing goes to the prompt · Tab to answer in a moment"), std::string::npos)
+          << c.name << ": " << s.m.status;
+      s.wait(kArmDelay - 1ms);
+      EXPECT_EQ(request_focus::keys_now(s.m), Keys::Arming) << c.name;
+      s.wait(1ms);
+      EXPECT_EQ(request_focus::keys_now(s.m), Keys::Prompt) << c.name;
+      EXPECT_FALSE(s.m.permission_has_keys) << c.name;
     }
   }
-}
 
-TEST(RequestFocus, TheNextRequestKeepsTheBoxsKeysOnlyAfterAnAnswerThere) {
-  // Answered on the box: the one behind it has the keys.
+  // Answered on the box, the one behind it waits for its own turn, and so
+  // does one the engine puts in place of the active one.
   Session s;
-  s.request("r1", "Bash");
+  s.request("r1");
   s.request("r2", "Edit");
+  s.turn();
   s.press(typed('y'));
   s.wait(kAnswerMoment);
-  ASSERT_EQ(s.replies().size(), 1u);
+  ASSERT_EQ(s.replies(), std::vector<json>{kOnce});
   ASSERT_EQ(s.m.pending_permission->request_id, "r2");
-  EXPECT_TRUE(s.m.permission_has_keys);
-  s.press(typed('n'));
-  s.wait(kAnswerMoment);
-  ASSERT_EQ(s.replies().size(), 2u);
-  EXPECT_EQ(s.replies()[1], (json{{"allow", false}, {"requestId", "r2"}}));
   EXPECT_FALSE(s.m.permission_has_keys);
-
-  // Settled by the engine while the user writes: the next one waits too.
-  Session t;
-  t.m.set_input_full("draft");
-  t.request("r1", "Bash");
-  t.request("r2", "Edit");
-  t.m.apply_a2p("permission.resolved", {{"requestId", "r1"}, {"outcome", "allowed"}});
-  ASSERT_EQ(t.m.pending_permission->request_id, "r2");
-  EXPECT_FALSE(t.m.permission_has_keys);
+  EXPECT_EQ(request_focus::keys_now(s.m), Keys::Arming);
+  s.turn();
+  s.m.apply_a2p("permission.resolved", {{"requestId", "r2"}, {"outcome", "cancelled"}});
+  s.request("r3", "Bash");
+  EXPECT_FALSE(s.m.permission_has_keys);
+  EXPECT_FALSE(s.m.journal_focus);
+  EXPECT_EQ(request_focus::keys_now(s.m), Keys::Arming);
 }
 
-// The moments of real typing the box must never take for an answer: a
-// sentence resumed after a pause, words typed at a box that has waited,
-// words starting with answer keys, and Enter meant for the prompt.
-TEST(RequestFocus, WordsAndEnterMeantForThePromptAnswerNothing) {
+// Keys meant for the prompt, the journal, a palette or a list, at the
+// rhythms people press them: none of them answers.
+TEST(RequestFocus, KeysMeantForSomethingElseAnswerNothing) {
   struct Case {
     const char* name;
-    const char* tool;
-    json input;
-    bool queued;
-    const char* before;  // typed before the request comes up
-    const char* after;   // typed after it, then a pause of 1.5 s
-    const char* rest;    // typed after the pause, then Enter
+    std::function<void(Session&)> before;  // then the request comes up
+    std::function<void(Session&)> keys;
   };
   const Case cases[] = {
-      {"a sentence resumed after a pause", "Bash", nullptr, false, "next, look at ", "the parser, ", "and fix it"},
-      {"two requests and always-all's letter", "Bash", nullptr, true, "", "", "A better idea"},
-      {"a question and a digit", "AskUserQuestion", kQuestion, false, "", "", "1 more thing: keep the seeds"},
-      {"a box that waited 2 s", "Bash", nullptr, false, "", "", "add a regression test"},
-      {"allow-all's letter", "Bash", nullptr, true, "", "", "!! not that"},
-      {"a URL request", "McpElicitation", kUrl, false, "", "", "yes, open it"},
-      {"a form", "McpElicitation", kForm, false, "", "", "n8n config"},
+      {"Enter from the journal 0.1 s after", [](Session& s) { s.m.journal_focus = true; },
+       [](Session& s) {
+         s.wait(100ms);
+         s.press(key(Key::Enter));
+       }},
+      {"Enter meant for the palette", [](Session& s) { s.m.open_command_palette(); },
+       [](Session& s) {
+         EXPECT_EQ(s.m.panel.id, "command-palette");
+         s.wait(200ms);
+         s.press(key(Key::Down));
+         s.press(key(Key::Enter));
+       }},
+      {"a prompt typed at 2 keys/s at a box that waited", [](Session&) {},
+       [](Session& s) {
+         s.wait(1200ms);
+         for (const char c : std::string("add the changelog too")) {
+           s.press(typed(static_cast<char32_t>(c)));
+           s.wait(500ms);
+         }
+         EXPECT_EQ(s.m.input, "add the changelog too");
+         s.press(key(Key::Enter));
+         EXPECT_EQ(s.prompts(), std::vector<std::string>{"add the changelog too"});
+       }},
+      {"Tab 0.2 s after, then Enter", [](Session&) {},
+       [](Session& s) {
+         s.wait(200ms);
+         s.press(key(Key::Tab));
+         EXPECT_TRUE(s.m.journal_focus);
+         s.press(key(Key::Enter));
+       }},
+      {"Tab and Enter with a completion list shown", [](Session& s) { s.m.set_input_full("@src/ma"); },
+       [](Session& s) {
+         s.m.completions = {"@src/main.cpp"};
+         s.m.completion_labels = {"src/main.cpp"};
+         s.wait(2s);
+         EXPECT_EQ(request_focus::keys_now(s.m), Keys::Completion);
+         s.press(key(Key::Tab));
+         s.press(key(Key::Enter));
+       }},
+      {"a click on the box 0.3 s after, then Enter", [](Session&) {},
+       [](Session& s) {
+         s.wait(300ms);
+         s.click(kBox.x + 2, kBox.y + 2);
+         s.press(key(Key::Enter));
+       }},
   };
   for (const Case& c : cases) {
     Session s;
-    s.type(c.before);
-    s.request("r1", c.tool, c.input);
-    if (c.queued) s.request("r2", "Edit");
-    s.type(c.after);
-    s.wait(1500ms);
-    s.type(c.rest);
-    s.wait(kBeat);
-    const std::string sentence = std::string(c.before) + c.after + c.rest;
-    EXPECT_EQ(s.m.input, sentence) << c.name;
-    s.press(key(Key::Enter));
+    c.before(s);
+    s.request("r1");
+    c.keys(s);
     s.wait(2s);
     EXPECT_TRUE(s.replies().empty()) << c.name << ": " << s.replies().front();
-    EXPECT_EQ(s.prompts(), std::vector<std::string>{sentence}) << c.name;
     ASSERT_TRUE(s.m.pending_permission) << c.name;
     EXPECT_FALSE(s.m.permission_has_keys) << c.name;
   }
 }
 
-TEST(RequestFocus, AnAnswerKeyAloneAnswersOnceItsMomentHasPassed) {
+TEST(RequestFocus, RequestsCloseNothingTheUserHasOpen) {
+  Session s;
+  s.m.set_input_full("/he");
+  s.m.completions = {"/help"};
+  s.m.completion_labels = {"/help"};
+  s.m.context_panel_open = true;
+  s.m.open_command_palette();
+  s.request("r1");
+  s.wait(2s);
+  EXPECT_EQ(s.m.panel.id, "command-palette");
+  EXPECT_TRUE(s.m.context_panel_open);
+  EXPECT_EQ(s.m.completions, std::vector<std::string>{"/help"});
+
+  // On another screen the request waits there, and says how to reach it.
+  Session v;
+  v.m.screen = Screen::Panel;
+  v.request("r1");
+  v.wait(2s);
+  EXPECT_EQ(v.m.screen, Screen::Panel);
+  EXPECT_EQ(request_focus::keys_now(v.m), Keys::Elsewhere);
+  EXPECT_FALSE(v.m.permission_shown_at);  // never shown: never armed
+  EXPECT_EQ(request_focus::waiting_notice(v.m), "  ⚠ request waiting · close what is open, then Tab to answer");
+  v.m.screen = Screen::Session;
+  v.wait(0ms);
+  EXPECT_EQ(request_focus::keys_now(v.m), Keys::Arming);
+}
+
+TEST(RequestFocus, TabClickAndCtrlPTurnToTheBoxAndBack) {
+  // Tab from the prompt and from the journal, once the box has shown a while.
+  for (const bool journal : {false, true}) {
+    Session s;
+    s.m.set_input_full("check the ");
+    s.m.journal_focus = journal;
+    s.request("r1");
+    s.wait(kArmDelay - 1ms);
+    EXPECT_FALSE(request_focus::armed(s.m));
+    s.wait(1ms);
+    s.press(key(Key::Tab));
+    EXPECT_TRUE(s.m.permission_has_keys) << journal;
+    EXPECT_EQ(s.m.status, "permission · Bash · y/a/n · Ctrl+p prompt");
+    s.press(ctrl('p'));
+    EXPECT_FALSE(s.m.permission_has_keys);
+    EXPECT_EQ(s.m.status, "back to the prompt · permission · Bash · typing goes to the prompt · Tab to answer");
+    // Ctrl+P at the prompt says how to reach the box; no palette opens.
+    s.press(ctrl('p'));
+    EXPECT_FALSE(s.m.panel_open());
+    EXPECT_EQ(s.m.status, "the prompt has the keys · permission · Bash · typing goes to the prompt · Tab to answer");
+    EXPECT_EQ(s.m.input, "check the ");
+    EXPECT_TRUE(s.sent.empty());
+  }
+
+  // A click: outside the box it is the journal's; on it, once armed, it turns.
+  Session c;
+  c.request("r1");
+  c.wait(kArmDelay);
+  c.click(kBox.x + kBox.width, kBox.y);
+  EXPECT_FALSE(c.m.permission_has_keys);
+  c.click(kBox.x, kBox.y);
+  EXPECT_TRUE(c.m.permission_has_keys);
+
+  // A draft ending in something to complete: Tab completes first.
+  Session d;
+  d.m.set_input_full("see @");
+  d.request("r1");
+  d.wait(kArmDelay);
+  EXPECT_EQ(request_focus::keys_now(d.m), Keys::Completion);
+  d.m.set_input_full("see @x y");
+  EXPECT_EQ(request_focus::keys_now(d.m), Keys::Prompt);
+}
+
+// On the box the keys that only move, toggle or edit act at once; only a
+// key that answers by itself waits its moment.
+TEST(RequestFocus, OnTheBoxOnlyKeysThatAnswerByThemselvesAreHeld) {
   struct Case {
     const char* name;
-    const char* tool;
     json input;
     bool queued;
     KeyEvent k;
-    std::vector<json> replies;
+    bool held;
   };
-  const json once{{"allow", true}, {"always", false}, {"requestId", "r1"}};
   const Case cases[] = {
-      {"y", "Bash", nullptr, false, typed('y'), {once}},
-      {"n", "Bash", nullptr, false, typed('n'), {{{"allow", false}, {"requestId", "r1"}}}},
-      {"a", "Bash", nullptr, false, typed('a'), {{{"allow", true}, {"always", true}, {"requestId", "r1"}}}},
-      {"!", "Bash", nullptr, true, typed('!'), {once, {{"allow", true}, {"always", false}, {"requestId", "r2"}}}},
-      {"A",
-       "Bash",
-       nullptr,
-       true,
-       typed('A'),
-       {{{"allow", true}, {"always", true}, {"requestId", "r1"}},
-        {{"allow", true}, {"always", true}, {"requestId", "r2"}}}},
+      {"y", nullptr, false, typed('y'), true},
+      {"n", nullptr, false, typed('n'), true},
+      {"N", nullptr, false, typed('N'), true},
+      {"a", nullptr, false, typed('a'), true},
+      {"2 (a row)", nullptr, false, typed('2'), true},
+      {"4 (no row)", nullptr, false, typed('4'), false},
+      {"! with nothing queued", nullptr, false, typed('!'), false},
+      {"!", nullptr, true, typed('!'), true},
+      {"Y", nullptr, true, typed('Y'), true},
+      {"A", nullptr, true, typed('A'), true},
+      {"j", nullptr, false, typed('j'), false},
+      {"a question's digit", kQuestion, false, typed('2'), true},
+      {"a question's Other digit", kQuestion, false, typed('3'), false},
+      {"a question's k", kQuestion, false, typed('k'), false},
+      {"a multi-select digit", kMultiQuestion, false, typed('2'), false},
+      {"a multi-select Space", kMultiQuestion, false, typed(' '), false},
+      {"a form's j", kForm, false, typed('j'), false},
   };
   for (const Case& c : cases) {
     Session s;
-    s.request("r1", c.tool, c.input);
+    s.request("r1", tool_of(c.input), c.input);
     if (c.queued) s.request("r2", "Edit");
-    s.wait(2s);
+    s.turn();
     s.press(c.k);
-    s.wait(kAnswerMoment - 1ms);
-    EXPECT_TRUE(s.sent.empty()) << c.name;
-    EXPECT_TRUE(request_focus::key_held(s.m)) << c.name;
-    s.wait(1ms);
-    EXPECT_EQ(s.replies(), c.replies) << c.name;
+    EXPECT_EQ(request_focus::key_held(s.m), c.held) << c.name;
+    EXPECT_TRUE(s.m.permission_has_keys) << c.name;
     EXPECT_EQ(s.m.input, "") << c.name;
   }
 
-  // A digit picks a question's answer the same way.
-  Session q;
-  q.request("r1", "AskUserQuestion", kQuestion);
-  q.press(typed('2'));
-  q.wait(kAnswerMoment);
-  ASSERT_EQ(q.replies().size(), 1u);
-  EXPECT_EQ(q.replies()[0]["updatedInput"]["answers"], (json{{"Delete the old migration files?", "No, keep them"}}));
+  // A form filled at normal speed: Enter, a name, Enter, Space, Down, Enter.
+  Session f;
+  f.request("r1", "McpElicitation", kTwoFieldForm);
+  f.turn();
+  f.press(key(Key::Enter));
+  f.type("bob");
+  f.wait(kBeat);
+  f.press(key(Key::Enter));
+  f.wait(kBeat);
+  f.press(typed(' '));
+  f.wait(kBeat);
+  f.press(key(Key::Down));
+  f.wait(kBeat);
+  f.press(key(Key::Enter));
+  ASSERT_EQ(f.replies().size(), 1u);
+  EXPECT_EQ(f.replies()[0]["responseAction"], "accept");
+  EXPECT_EQ(f.replies()[0]["updatedInput"]["content"], (json{{"a_name", "bob"}, {"b_ok", true}}));
+  EXPECT_TRUE(f.prompts().empty());
+  EXPECT_EQ(f.m.input, "");
 }
 
-TEST(RequestFocus, EnterArrowsAndEscOnTheBoxActAtOnce) {
-  Session s;
-  s.request("r1", "Bash");
-  s.request("r2", "Edit");
-  s.press(key(Key::Down));
-  EXPECT_EQ(s.m.permission_cursor, 2u);
-  s.press(key(Key::Up));
-  s.press(key(Key::Enter));
-  ASSERT_EQ(s.replies().size(), 1u);
-  EXPECT_EQ(s.replies()[0], (json{{"allow", true}, {"always", false}, {"requestId", "r1"}}));
-  s.press(key(Key::Esc));
-  ASSERT_EQ(s.replies().size(), 2u);
-  EXPECT_EQ(s.replies()[1], (json{{"allow", false}, {"requestId", "r2"}}));
-}
-
-TEST(RequestFocus, AnyOtherKeyAfterAHeldOneMakesItTextAndActsAsInThePrompt) {
+// What follows a held answer key decides what it was.
+TEST(RequestFocus, WhatFollowsAHeldKeyDecidesWhatItWas) {
   struct Case {
     const char* name;
-    KeyEvent k;
+    const char* typed_keys;  // each a beat apart, on the box
+    std::vector<KeyEvent> then;
+    std::vector<json> replies;
     std::string input;
-    std::size_t cursor;
-    std::vector<std::string> prompts;
+    bool box;  // the box still has the keys (when nothing was answered)
   };
   const Case cases[] = {
-      {"Enter sends it", key(Key::Enter), "", 0, {"y"}},
-      {"Home moves the caret", key(Key::Home), "y", 0, {}},
-      {"Backspace deletes it", key(Key::Backspace), "", 0, {}},
-      {"Ctrl+U clears it", ctrl('u'), "", 0, {}},
+      {"y alone", "y", {}, {kOnce}, "", false},
+      {"y Enter", "y", {key(Key::Enter)}, {kOnce}, "", false},
+      {"n Enter", "n", {key(Key::Enter)}, {kDeny}, "", false},
+      {"2 Enter", "2", {key(Key::Enter)}, {kOnce}, "", false},
+      {"yes Enter", "yes", {key(Key::Enter)}, {kOnce}, "", false},
+      {"YES Enter", "YES", {key(Key::Enter)}, {kOnce}, "", false},
+      {"ye Enter", "ye", {key(Key::Enter)}, {kOnce}, "", false},
+      {"no Enter", "no", {key(Key::Enter)}, {kDeny}, "", false},
+      {"yes, left waiting", "yes", {}, {}, "", true},
+      {"a word", "yet", {}, {}, "yet", false},
+      {"add", "add", {}, {}, "add", false},
+      {"now", "now", {}, {}, "now", false},
+      {"y Esc", "y", {key(Key::Esc)}, {}, "", true},
+      {"ye Backspace", "ye", {key(Key::Backspace)}, {}, "", true},
+      {"y Down", "y", {key(Key::Down)}, {}, "", true},
+      {"y Ctrl+Q", "y", {ctrl('q')}, {}, "", true},
+      {"y Ctrl+C", "y", {ctrl('c')}, {kDeny}, "", false},
   };
   for (const Case& c : cases) {
     Session s;
-    s.request("r1", "Bash");
-    s.press(typed('y'));
-    s.wait(100ms);
-    s.press(c.k);
-    s.wait(2s);
-    EXPECT_TRUE(s.replies().empty()) << c.name;
+    s.request("r1");
+    s.turn();
+    s.m.permission_cursor = 1;  // "once"
+    for (const char* t = c.typed_keys; *t != '\0'; ++t) {
+      if (t != c.typed_keys) s.wait(kBeat);
+      s.press(typed(static_cast<char32_t>(*t)));
+    }
+    for (const KeyEvent& k : c.then) s.press(k);
+    if (c.then.empty() || c.then.back() != key(Key::Enter)) s.wait(2s);
+    EXPECT_EQ(s.replies(), c.replies) << c.name;
     EXPECT_EQ(s.m.input, c.input) << c.name;
-    EXPECT_EQ(s.m.cursor, c.cursor) << c.name;
-    EXPECT_EQ(s.prompts(), c.prompts) << c.name;
-    EXPECT_FALSE(s.m.permission_has_keys) << c.name;
+    EXPECT_TRUE(s.prompts().empty()) << c.name;
+    EXPECT_EQ(s.m.permission_has_keys, c.box) << c.name;
+    EXPECT_FALSE(s.m.quit) << c.name;
   }
+
+  // Enter answers at once, without waiting for the moment.
+  Session e;
+  e.request("r1");
+  e.turn();
+  e.press(typed('n'));
+  e.press(key(Key::Enter));
+  EXPECT_EQ(e.replies(), std::vector<json>{kDeny});
+
+  // The quit chord after a held key withdraws it and arms as ever.
+  Session q;
+  q.request("r1");
+  q.turn();
+  q.press(typed('y'));
+  q.press(ctrl('q'));
+  EXPECT_EQ(q.m.status, model::kQuitAgain);
+  q.press(ctrl('q'));
+  EXPECT_TRUE(q.m.quit);
+  EXPECT_TRUE(q.replies().empty());
+
+  // A click withdraws it too.
+  Session k;
+  k.request("r1");
+  k.turn();
+  k.press(typed('y'));
+  k.click(0, 0);
+  k.wait(2s);
+  EXPECT_TRUE(k.replies().empty());
 }
 
-TEST(RequestFocus, ThePromptKeepsEveryKeyUntilTabAndGetsThemBackWithCtrlP) {
-  Session s;
-  s.type("chek the logs");
-  s.request("r1", "Bash");
-  // A typo fixed with Home and the arrows lands where the caret is.
-  s.press(key(Key::Home));
-  for (int i = 0; i < 3; ++i) s.press(key(Key::Right));
-  s.type("c");
-  s.press(key(Key::End));
-  s.press(ctrl('w'));
-  EXPECT_EQ(s.m.input, "check the ");
-  s.wait(2s);
-  EXPECT_TRUE(s.sent.empty());
-  EXPECT_FALSE(s.m.permission_has_keys);
-  EXPECT_FALSE(permission::handle_paste(s.m, "pasted"));  // the prompt takes it
+// A held key answers only what was on screen when it was pressed.
+TEST(RequestFocus, AHeldKeyAnswersWhatWasOnScreenAtThePress) {
+  struct Case {
+    const char* name;
+    char32_t k;
+    std::vector<const char*> queued_before;  // behind r1 at the press
+    std::vector<json> replies;
+    const char* active_after;  // none when nothing waits
+  };
+  const Case cases[] = {
+      {"A with one request up", U'A', {}, {kAlways}, "late"},
+      {"! over the queue", U'!', {"r2"}, {kOnce, {{"allow", true}, {"always", false}, {"requestId", "r2"}}}, "late"},
+      {"Y over the queue", U'Y', {"r2"}, {kOnce, {{"allow", true}, {"always", false}, {"requestId", "r2"}}}, "late"},
+      {"y", U'y', {}, {kOnce}, "late"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.request("r1");
+    for (const char* id : c.queued_before) s.request(id, "Edit");
+    s.turn();
+    s.press(typed(c.k));
+    s.wait(150ms);
+    s.request("late", "Bash");  // `rm -rf ~/project`, 0.15 s after the press
+    s.wait(kAnswerMoment);
+    EXPECT_EQ(s.replies(), c.replies) << c.name;
+    ASSERT_TRUE(s.m.pending_permission) << c.name;
+    EXPECT_EQ(s.m.pending_permission->request_id, c.active_after) << c.name;
+    EXPECT_FALSE(s.m.permission_has_keys) << c.name;
+  }
 
-  s.press(key(Key::Tab));
-  EXPECT_TRUE(s.m.permission_has_keys);
-  EXPECT_EQ(s.m.status, "permission · Bash · y/a/n · Ctrl+p prompt");
-  EXPECT_EQ(s.m.input, "check the ");
-  s.press(ctrl('p'));
-  EXPECT_FALSE(s.m.permission_has_keys);
-  EXPECT_EQ(s.m.status, "permission · Bash · typing goes to the prompt · Tab to answer");
-  s.press(key(Key::Tab));
-  s.press(typed('y'));
-  s.wait(kAnswerMoment);
-  EXPECT_EQ(s.replies(), (std::vector<json>{{{"allow", true}, {"always", false}, {"requestId", "r1"}}}));
-  EXPECT_EQ(s.m.input, "check the ");
+  // The request on screen at the press goes during the moment: nothing is
+  // answered, and the next one waits for its own turn.
+  Session r;
+  r.request("r1");
+  r.request("r2", "Edit");
+  r.turn();
+  r.press(typed('y'));
+  r.wait(100ms);
+  r.m.apply_a2p("permission.resolved", {{"requestId", "r1"}, {"outcome", "cancelled"}});
+  r.wait(2s);
+  EXPECT_TRUE(r.replies().empty());
+  EXPECT_EQ(r.m.pending_permission->request_id, "r2");
+  EXPECT_FALSE(r.m.permission_has_keys);
 
-  // While a completion list is shown Tab is the list's.
-  Session c;
-  c.m.set_input_full("hi");
-  c.request("r1", "Bash");
-  c.m.completions = {"/help"};
-  c.m.completion_labels = {"/help"};
-  c.press(key(Key::Tab));
-  EXPECT_FALSE(c.m.permission_has_keys);
+  // Two requests and y, then y again 0.6 s later: the second y is typing.
+  Session t;
+  t.request("r1");
+  t.request("r2", "Edit");
+  t.turn();
+  t.press(typed('y'));
+  t.wait(600ms);
+  t.press(typed('y'));
+  t.wait(2s);
+  EXPECT_EQ(t.replies(), std::vector<json>{kOnce});
+  EXPECT_EQ(t.m.input, "y");
+  EXPECT_EQ(t.m.pending_permission->request_id, "r2");
 }
 
 TEST(RequestFocus, ALetterNoRowTakesIsTypingAndTheTextFieldsTakeLettersAtOnce) {
   Session s;
-  s.request("r1", "Bash");
+  s.request("r1");
+  s.turn();
   s.press(typed('x'));
-  s.wait(kAnswerMoment);
   EXPECT_EQ(s.m.input, "x");
   EXPECT_FALSE(s.m.permission_has_keys);
 
   Session f;
   f.request("r1", "McpElicitation", kForm);
+  f.turn();
   f.press(key(Key::Enter));  // editing the name
   f.type("yes");
   f.press(key(Key::Enter));

@@ -16,6 +16,7 @@
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
+#include "support/request_box.hpp"
 #include "support/typed_keys.hpp"
 
 using namespace std::chrono_literals;
@@ -31,7 +32,6 @@ using test_support::typed;
 namespace {
 
 KeyEvent key(Key k, KeyModifiers mods = KeyModifiers::None) { return KeyEvent{KeyCode(k), mods}; }
-
 
 struct Session {
   model::AppModel m = frozen_model();
@@ -107,7 +107,8 @@ TEST(TypingGuard, WordsTypedAsARequestComesUpReachTheDraftWhole) {
     EXPECT_EQ(s.sent[0]["payload"]["text"], sentence) << c.name;
     ASSERT_TRUE(s.m.pending_permission) << c.name;
 
-    // Turned to, the box answers at once to Esc.
+    // Shown a while and turned to, the box answers at once to Esc.
+    test_support::box_shown_a_while(s.m);
     s.press(key(Key::Tab));
     s.press(key(Key::Esc));
     ASSERT_EQ(s.sent.size(), 2u) << c.name;
@@ -115,19 +116,14 @@ TEST(TypingGuard, WordsTypedAsARequestComesUpReachTheDraftWhole) {
   }
 }
 
-TEST(TypingGuard, PausesAndComposing) {
+TEST(TypingGuard, Pauses) {
   model::AppModel m = frozen_model();
   EXPECT_FALSE(typing_guard::holds(m));
-  EXPECT_FALSE(typing_guard::composing(m));
   typing_guard::note_typed(m);
   m.clock.advance(999ms);
   EXPECT_TRUE(typing_guard::holds(m));
-  EXPECT_TRUE(typing_guard::composing(m));
   m.clock.advance(1ms);
   EXPECT_FALSE(typing_guard::holds(m));
-  EXPECT_FALSE(typing_guard::composing(m));
-  m.set_input_full("x");  // a draft is composing however long ago it was typed
-  EXPECT_TRUE(typing_guard::composing(m));
 
   // Chords and control characters are not typing.
   for (const KeyEvent& k :

@@ -9,6 +9,7 @@
 #include "base/display_width.hpp"
 #include "base/env.hpp"
 #include "model/model.hpp"
+#include "support/request_box.hpp"
 
 using model::AppModel;
 using Lines = std::vector<std::string>;
@@ -87,11 +88,20 @@ TEST(DeliveryRibbon, PicksTheOneLineToActOn) {
        {"⚠ Jobs · permission pending · y/a/n or panel"},
        "tool permission"},
       {[](AppModel& m) {
+         m.screen = Screen::Session;
          m.pending_permission.emplace();
          m.pending_permission->tool = "Bash";
+         test_support::box_shown_a_while(m);
        },
        {"⚠ Request waiting · Tab to answer · typing goes to the prompt"},
        "a request the prompt keeps the keys from"},
+      {[](AppModel& m) {
+         m.screen = Screen::Session;
+         m.pending_permission.emplace();
+         m.permission_shown_at = m.clock.now();
+       },
+       {"⚠ Request waiting"},
+       "a request just come up: Tab does not turn yet"},
       {[](AppModel& m) { m.route.workers_needs_input = 2; },
        {"⚠ Jobs · needs input · 2 · Enter panel · Ctrl+B jobs · or type"},
        "workers waiting"},

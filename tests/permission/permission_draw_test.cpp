@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "permission/command_rows.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
+#include "support/request_box.hpp"
 #include "support/snapshot.hpp"
 
 using nlohmann::json;
@@ -30,7 +32,10 @@ model::AppModel with_request(const std::string& tool, json input, std::string su
     if (!hint) payload["alwaysAllowHint"] = false;
     m.apply_a2p("permission.request", payload);
   }
-  m.clock.advance(std::chrono::seconds(1));  // the box as read, past the instant it came up
+  // The box as read: shown a while and turned to.
+  m.screen = Screen::Session;
+  test_support::box_shown_a_while(m);
+  m.permission_has_keys = true;
   return m;
 }
 
@@ -205,13 +210,16 @@ TEST(PermissionDraw, SmallFramesUseTheFallbackAndClipEveryWrite) {
 TEST(PermissionDraw, ALongUrlShowsItsSiteAndRowsWithNothingAdded) {
   const std::string url = "https://accounts.trusted.example" + std::string(3000, 'a') + "@evil.example/login";
   auto m = with_request("McpElicitation", {{"mode", "url"}, {"url", url}}, "sign in");
-  std::optional<permission::UrlRowsHit> hit;
-  const auto s = paint_frame(80, 14, [&](termui::Frame& f) { hit = permission::draw(f, m, f.area()); });
+  std::optional<permission::Painted> painted;
+  const auto s = paint_frame(80, 14, [&](termui::Frame& f) { painted = permission::draw(f, m, f.area()); });
+  ASSERT_TRUE(painted.has_value());
+  const std::optional<permission::UrlRowsHit>& hit = painted->url_rows;
   EXPECT_TRUE(has_row(s, "│ Site: https://evil.example ")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, " more characters · y copies all")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, "│ ▸ Accept (open the URL yourself)")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, "│ Enter choose · y copy URL · Esc cancel")) << snapshot_text(s);
   ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(painted->box.intersection(hit->area), hit->area);  // the box the mouse is told of holds them
   ASSERT_GE(hit->starts.size(), 2u);
   ASSERT_EQ(hit->starts.size(), hit->area.height);
   for (std::size_t r = 0; r < hit->starts.size(); ++r) {
@@ -279,42 +287,93 @@ TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {
   EXPECT_NE(t.style_at(x, y).find("bold"), std::string::npos) << t.style_at(x, y);
 }
 
-// The key line is true in every state: while the prompt has the keys it says
-// where typing goes and which key turns to the box; while an answer key is
-// held it says so; once turned to, the box's own hints show.
-TEST(PermissionDraw, TheKeyLineSaysWhereKeysGoInEveryState) {
-  const std::string prompt = " typing goes to the prompt · Tab: answer here ";
-  struct Case {
+// The key line is true in every state: it says who has the keys and how to
+// reach the box, or what a held answer key waits for; only once turned to
+// does the box show its own hints.
+TEST(PermissionDraw, TheKeyLineSaysWhoHasTheKeysInEveryState) {
+  using model::AppModel;
+  struct State {
+    const char* name;
+    std::function<void(AppModel&)> set;
+    const char* line;
+  };
+  const auto hold = [](std::vector<char32_t> keys) {
+    return [keys](AppModel& m) {
+      m.permission_has_keys = true;
+      for (const char32_t k : keys) m.permission_held_keys.push_back(termui::KeyEvent{termui::KeyCode::Char(k)});
+      m.permission_held_at = m.clock.now();
+    };
+  };
+  const State states[] = {
+      {"just shown", [](AppModel& m) { m.permission_shown_at = m.clock.now(); },
+       " typing goes to the prompt · a moment, then Tab "},
+      {"not shown yet", [](AppModel&) {}, " typing goes to the prompt · a moment, then Tab "},
+      {"shown a while", test_support::box_shown_a_while, " typing goes to the prompt · Tab: answer here "},
+      {"the journal focused",
+       [](AppModel& m) {
+         test_support::box_shown_a_while(m);
+         m.journal_focus = true;
+       },
+       " keys go to the journal · Tab: answer here "},
+      {"a completion list",
+       [](AppModel& m) {
+         test_support::box_shown_a_while(m);
+         m.completions = {"/help"};
+       },
+       " Tab picks the completion · then Tab: answer here "},
+      {"something to complete",
+       [](AppModel& m) {
+         test_support::box_shown_a_while(m);
+         m.set_input_full("see @src");
+       },
+       " Tab completes first · then Tab: answer here "},
+      {"a panel over the session",
+       [](AppModel& m) {
+         test_support::box_shown_a_while(m);
+         m.open_command_palette();
+         m.panel_overlay = true;
+       },
+       " close what is open, then Tab: answer here "},
+      {"an answer key held", hold({U'y'}), " y: answering in a moment · Enter: now · Esc: withdraw "},
+      {"a word held", hold({U'y', U'e'}), " ye · Enter: answer yes · Esc: withdraw "},
+  };
+  struct Kind {
     const char* name;
     const char* tool;
     json input;
     const char* hint;
   };
-  const Case cases[] = {
+  const Kind kinds[] = {
       {"tool", "Bash", {{"command", "ls"}}, " 2/3:select | Ctrl+o:always this session"},
       {"question", "AskUserQuestion", questions(2, 2), " Enter to select · Tab/Arrow keys to navigate"},
-      {"URL", "McpElicitation", {{"mode", "url"}, {"url", "https://x.test"}}, " Enter choose · y copy URL · Esc cancel"},
+      {"URL",
+       "McpElicitation",
+       {{"mode", "url"}, {"url", "https://x.test"}},
+       " Enter choose · y copy URL · Esc cancel"},
       {"form", "McpElicitation", form_schema(2), " ↑↓ navigate   Enter edit/toggle/accept"},
   };
-  for (const Case& c : cases) {
-    model::AppModel m = frozen_model();
-    m.set_input_full("fix the");
-    m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", c.tool}, {"summary", "s"}, {"input", c.input}});
-    const auto waiting = paint(m, 100, 30);
-    EXPECT_TRUE(has_row(waiting, prompt)) << c.name << "\n" << snapshot_text(waiting);
-    EXPECT_FALSE(has_row(waiting, c.hint)) << c.name;
-    m.completions = {"/help"};
-    EXPECT_TRUE(has_row(paint(m, 100, 30), " Tab picks the completion · then Tab: answer here ")) << c.name;
-    m.completions.clear();
-    m.permission_has_keys = true;
+  for (const Kind& k : kinds) {
+    for (const State& state : states) {
+      AppModel m = frozen_model();
+      m.screen = Screen::Session;
+      m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", k.tool}, {"summary", "s"}, {"input", k.input}});
+      state.set(m);
+      const auto s = paint(m, 100, 30);
+      EXPECT_TRUE(has_row(s, state.line)) << k.name << ", " << state.name << "\n" << snapshot_text(s);
+      EXPECT_FALSE(has_row(s, k.hint)) << k.name << ", " << state.name;
+    }
+    AppModel m = with_request(k.tool, k.input);
     const auto turned = paint(m, 100, 30);
-    EXPECT_FALSE(has_row(turned, prompt)) << c.name;
-    EXPECT_TRUE(has_row(turned, c.hint)) << c.name << "\n" << snapshot_text(turned);
-    m.permission_held_key = termui::KeyEvent{termui::KeyCode::Char(U'y')};
-    const auto held = paint(m, 100, 30);
-    EXPECT_TRUE(has_row(held, " answering y · a further key makes it text ")) << c.name << "\n" << snapshot_text(held);
-    EXPECT_FALSE(has_row(held, c.hint)) << c.name;
+    EXPECT_TRUE(has_row(turned, k.hint)) << k.name << "\n" << snapshot_text(turned);
+    EXPECT_FALSE(has_row(turned, "Tab: answer here")) << k.name;
   }
+
+  // The allow-all keys show as keys only on the box.
+  auto queued = with_request("Bash", {{"command", "ls"}}, "ls", true, 1);
+  queued.permission_has_keys = false;
+  const auto q = paint(queued, 100, 30);
+  EXPECT_TRUE(has_row(q, " +1 more waiting ")) << snapshot_text(q);
+  EXPECT_FALSE(has_row(q, "allow-all")) << snapshot_text(q);
   auto editing = with_request("McpElicitation", form_schema(2));
   editing.permission_form_editing = true;
   EXPECT_TRUE(has_row(paint(editing, 100, 30), " Type value   Enter save   Esc stop editing "));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/model_fixture.hpp"
+#include "support/request_box.hpp"
 #include "termui/events.hpp"
 
 using namespace std::chrono_literals;
@@ -25,7 +26,7 @@ const KeyEvent kEsc = key(Key::Esc);
 const KeyEvent kUp = key(Key::Up);
 const KeyEvent kDown = key(Key::Down);
 
-// A model with one request up, past the type-ahead guard, and the payloads
+// A model with one request up and turned to, and the payloads
 // of the replies its keys produce.
 struct Surface {
   model::AppModel m = frozen_model();
@@ -37,7 +38,11 @@ struct Surface {
     extra["summary"] = "s";
     extra["input"] = std::move(input);
     m.apply_a2p("permission.request", extra);
-    m.clock.advance(500ms);
+    // Shown a while and turned to.
+    m.screen = Screen::Session;
+    test_support::box_shown_a_while(m);
+    m.permission_has_keys = true;
+    m.ensure_permission_surface();
   }
   void press(std::initializer_list<KeyEvent> keys) {
     for (const KeyEvent& k : keys)

@@ -5,6 +5,7 @@
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
+#include "support/request_box.hpp"
 
 namespace {
 
@@ -218,6 +219,11 @@ TEST(PromptDock, TopHintOrder) {
   m.running = true;
   m.clipboard_image_cached = true;
   m.pending_permission.emplace();
+  m.screen = Screen::Session;
+  m.permission_shown_at = m.clock.now();
+  const PaintSnapshot fresh = paint_dock(m, {0, 0, 60, 5}, 60, 5);
+  EXPECT_NE(fresh.rows[2].find("typing goes here · a request waits above"), std::string::npos) << fresh.rows[2];
+  test_support::box_shown_a_while(m);
   const PaintSnapshot s = paint_dock(m, {0, 0, 60, 5}, 60, 5);
   EXPECT_TRUE(s.rows[0].starts_with("╭──────")) << s.rows[0];
   EXPECT_NE(s.rows[2].find("typing goes here · Tab answers the request above"), std::string::npos) << s.rows[2];

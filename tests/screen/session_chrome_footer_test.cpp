@@ -9,6 +9,7 @@
 #include "screen/session_chrome.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
+#include "support/request_box.hpp"
 
 namespace {
 
@@ -58,8 +59,22 @@ struct StateCase {
 TEST(FooterSpans, StateTableInEveryLocale) {
   const StateCase cases[] = {
       {"request waiting",
-       [](model::AppModel& m) { m.pending_permission.emplace(); }, " Tab:回答请求  │  输入进入提示框",
-       " Tab:answer the request  │  typing goes to the prompt", " Tab:リクエストに回答  │  入力はプロンプトへ", " Tab"},
+       [](model::AppModel& m) {
+         m.screen = Screen::Session;
+         m.pending_permission.emplace();
+         test_support::box_shown_a_while(m);
+       },
+       " Tab:回答请求  │  输入进入提示框", " Tab:answer the request  │  typing goes to the prompt",
+       " Tab:リクエストに回答  │  入力はプロンプトへ", " Tab"},
+      // Tab does not turn yet: no Tab hint.
+      {"request just shown",
+       [](model::AppModel& m) {
+         m.screen = Screen::Session;
+         m.pending_permission.emplace();
+         m.permission_shown_at = m.clock.now();
+       },
+       " Shift+Tab:权限  │  Ctrl+X:快捷键", " Shift+Tab:mode  │  Ctrl+X:shortcuts",
+       " Shift+Tab:モード  │  Ctrl+X:ショートカット", " Shift+Tab:mode  │  Alt+V:tempo"},
       {"permission",
        [](model::AppModel& m) {
          m.pending_permission.emplace();

@@ -8,6 +8,7 @@
 #include "screen/session_chrome.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
+#include "support/request_box.hpp"
 
 namespace {
 
@@ -154,9 +155,18 @@ TEST(RespondingStrip, FirstCases) {
   m.pending_permission.emplace();
   m.pending_permission->tool = "AskUserQuestion";
   m.pending_permission->input = nlohmann::json{{"questions", {{{"question", "Q?"}}}}};
-  // Until the user turns to it, the strip names the key that does.
+  // Until the user turns to it, the strip names the key that does, once it does.
+  m.screen = Screen::Session;
+  m.permission_shown_at = m.clock.now();
+  EXPECT_EQ(session_chrome::responding_strip_spans(m, 80).at(1).content,
+            "⚠ Needs Input · permission pending · Tab in a moment");
+  test_support::box_shown_a_while(m);
   EXPECT_EQ(session_chrome::responding_strip_spans(m, 80).at(1).content,
             "⚠ Needs Input · permission pending · Tab → answer");
+  m.completions = {"/help"};
+  EXPECT_EQ(session_chrome::responding_strip_spans(m, 80).at(1).content,
+            "⚠ Needs Input · permission pending · Tab completes first");
+  m.completions.clear();
   m.permission_has_keys = true;
   const auto perm = session_chrome::responding_strip_spans(m, 80);
   ASSERT_EQ(perm.size(), 2u);

@@ -137,6 +137,18 @@ class Session {
       next += per_key;
     }
   }
+  // Keys pressed `beat` apart, as a person presses them, in one tmux command:
+  // tmux keeps the beat, so a slow machine cannot stretch the pause between
+  // two keys. Each entry is what send-keys takes ("y", "Enter", "-l 'a b'",
+  // "-H 1b 5b").
+  void press(const std::vector<std::string>& keys, std::chrono::milliseconds beat) const {
+    std::string args;
+    for (const std::string& k : keys) {
+      if (!args.empty()) args += " \\; run-shell -d " + std::to_string(beat.count() / 1000.0) + " \\; ";
+      args += "send-keys " + k;
+    }
+    tmux(args);
+  }
   // Ctrl+Q twice in one write, so it stays a double press however slow the machine.
   void quit() const { keys("C-q C-q"); }
   // Raw bytes typed into the pane, as the terminal would send them.

@@ -11,6 +11,7 @@
 //   @sleep MS             wait
 //   @wait TYPE [MS]       wait until the pager sent one more p2a TYPE (default 60 s)
 //   @file NAME            wait until the file NAME exists (the test's signal; up to 60 s)
+//   @touch NAME           create the file NAME (the engine's signal to the test)
 //   @replay FILE          send every envelope of FILE (relative to the script)
 //   @repeat N {...{n}...} send the envelope N times, {n} counting from 1
 //   @close                close the a2p pipe (the pager sees the engine leave)
@@ -134,6 +135,8 @@ void run_line(const std::string& raw, const std::filesystem::path& dir) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!std::filesystem::exists(rest) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } else if (word == "@touch") {
+    std::ofstream(rest).flush();
   } else if (word == "@replay") {
     run_script(dir / rest);
   } else if (word == "@repeat") {

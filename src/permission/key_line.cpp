@@ -1,0 +1,57 @@
+#include "permission/key_line.hpp"
+
+#include <string>
+#include <vector>
+
+#include "base/utf8.hpp"
+#include "config/theme.hpp"
+#include "input/request_focus.hpp"
+#include "model/model.hpp"
+
+namespace permission {
+namespace {
+
+std::string key_name(const termui::KeyEvent& k) {
+  if (k.code.is_char(U' ')) return "Space";
+  std::string name;
+  utf8::append(name, k.code.ch);
+  return name;
+}
+
+// A held answer key: alone it answers in a moment; a word of "yes" or "no"
+// waits for its Enter.
+std::string held_text(const std::vector<termui::KeyEvent>& keys) {
+  if (keys.size() == 1) return " " + key_name(keys.front()) + ": answering in a moment · Enter: now · Esc: withdraw ";
+  std::string word;
+  for (const termui::KeyEvent& k : keys) word += key_name(k);
+  const bool yes = keys.front().code.is_char(U'y') || keys.front().code.is_char(U'Y');
+  return " " + word + " · Enter: answer " + (yes ? "yes" : "no") + " · Esc: withdraw ";
+}
+
+std::string turn_text(const model::AppModel& m) {
+  using request_focus::Keys;
+  switch (request_focus::keys_now(m)) {
+    case Keys::Box:
+      break;
+    case Keys::Elsewhere:
+      return " close what is open, then Tab: answer here ";
+    case Keys::Arming:
+      return " typing goes to the prompt · a moment, then Tab ";
+    case Keys::Completion:
+      return m.completions.empty() ? " Tab completes first · then Tab: answer here "
+                                   : " Tab picks the completion · then Tab: answer here ";
+    case Keys::Prompt:
+      return m.journal_focus ? " keys go to the journal · Tab: answer here "
+                             : " typing goes to the prompt · Tab: answer here ";
+  }
+  return held_text(m.permission_held_keys);
+}
+
+}  // namespace
+
+termui::Line key_line(const model::AppModel& m, termui::Line box_keys) {
+  if (m.permission_has_keys && m.permission_held_keys.empty()) return box_keys;
+  return termui::Line(termui::Span(turn_text(m), termui::Style{}.with_fg(theme::theme().slot(13))));
+}
+
+}  // namespace permission
