@@ -311,7 +311,8 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   }
 
   const std::string text = url.value_or("<invalid URL>");
-  const std::vector<std::size_t> starts = url_row_starts(text, width);
+  // The URL is outside text: its rows are quoted.
+  const std::vector<std::size_t> starts = url_row_starts(text, std::max<std::size_t>(sub0(width, 2), 1));
   // Rows left inside the frame for the URL after the rows around it; a long
   // message above gives way to the URL, down to three rows.
   const std::size_t message = s.text_end - s.text_begin;
@@ -331,14 +332,14 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   for (std::size_t r = 0; r < shown; ++r) {
     const std::size_t from = starts[r];
     const std::size_t to = r + 1 < starts.size() ? starts[r + 1] : text.size();
-    std::vector<Span> spans{Span(" ")};
+    std::vector<Span> spans;
     // The selected bytes of the row in reverse video.
     const std::size_t a = marked ? std::clamp(marked->first, from, to) : to;
     const std::size_t b = marked ? std::clamp(marked->second, from, to) : to;
     spans.emplace_back(text.substr(from, a - from), plain);
     if (b > a) spans.emplace_back(text.substr(a, b - a), plain.reversed());
     if (to > b) spans.emplace_back(text.substr(b, to - b), plain);
-    s.lines.emplace_back(std::move(spans));
+    s.lines.push_back(quoted(std::move(spans), c, sub0(S, 2)));
   }
   if (url) s.url_starts.assign(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(shown));
   s.url_end = end;
@@ -363,12 +364,13 @@ Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size
   Surface s;
   s.title = elicitation_title(m.permission_queue.size(), c);
   const Style head = Style{}.with_fg(c.t.slot(10)).bold();
-  s.lines.push_back(text_line(" ┃ MCP Input ", head));
+  // The box's own heading: no quote mark, which belongs to outside text.
+  s.lines.push_back(text_line(" MCP Input ", head));
   const std::optional<std::string> server = a2p_payload::string_member(*p.input, "serverName");
   if (server) {
     s.lines.push_back(quoted({Span(cut(one_line(*server), sub0(inside, 3)), c.fg(5).bold())}, c, inside));
   } else {
-    s.lines.push_back(text_line(" ┃ MCP server", c.fg(5).bold()));
+    s.lines.push_back(text_line(" MCP server", c.fg(5).bold()));
   }
   const std::optional<std::string> message = a2p_payload::string_member(*p.input, "message");
   s.text_begin = s.lines.size();
@@ -572,10 +574,32 @@ void wrap_into(std::vector<Line>& out, Line line, std::size_t inside) {
   bool first = true;
   while (!rest.empty()) {
     const std::size_t room = first ? inside : inside - indent.size();
-    const auto [row, chars] = selection::take_by_display_width(rest, room);
+    auto [row, chars] = selection::take_by_display_width(rest, room);
+    std::size_t taken = utf8::first_chars(rest, std::max<std::size_t>(chars, 1)).size();
+    // A key line breaks between its parts, not inside one.
+    if (taken < rest.size()) {
+      const std::string_view next = utf8::trim_start(rest.substr(taken));
+      const std::string_view kept = utf8::trim_end(row);
+      const bool at_part = next.starts_with("· ") || next.starts_with("| ") || kept.ends_with(" ·") ||
+                           kept.ends_with(" |");
+      const std::size_t dot = row.rfind(" · ");
+      const std::size_t bar = row.rfind(" | ");
+      const std::size_t sep = dot == std::string::npos ? bar : bar == std::string::npos ? dot : std::max(dot, bar);
+      if (at_part) {
+        const std::size_t mark = kept.ends_with(" ·") ? std::string_view(" ·").size()
+                                 : kept.ends_with(" |") ? std::string_view(" |").size()
+                                                        : 0;
+        row.resize(kept.size() - mark);
+      } else if (sep != std::string::npos && sep > 0) {
+        taken = sep;
+        row.resize(sep);
+      }
+    }
     out.push_back(text_line((first ? "" : indent) + row, style));
-    rest.remove_prefix(utf8::first_chars(rest, std::max<std::size_t>(chars, 1)).size());
+    rest.remove_prefix(taken);
     rest = utf8::trim_start(rest);
+    for (const std::string_view mark : {"· ", "| "})
+      if (rest.starts_with(mark)) rest.remove_prefix(mark.size());
     first = false;
   }
 }
@@ -718,10 +742,10 @@ Painted draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   Painted painted;
   painted.text = fitted.view;
   if (s.url_starts.empty() || !fitted.url_first_line) return painted;
-  // The URL's cells: right of the frame and the row's leading space.
+  // The URL's cells: right of the frame and the quote's lead and mark.
   const Rect inner = box.inner({1, 1});
-  const Rect rows = Rect{termui::sat_add(inner.x, 1), termui::sat_add(inner.y, *fitted.url_first_line),
-                         termui::sat_sub(inner.width, 1), static_cast<std::uint16_t>(s.url_starts.size())}
+  const Rect rows = Rect{termui::sat_add(inner.x, 3), termui::sat_add(inner.y, *fitted.url_first_line),
+                         termui::sat_sub(inner.width, 3), static_cast<std::uint16_t>(s.url_starts.size())}
                         .intersection(inner);
   if (rows.is_empty()) return painted;
   UrlRowsHit hit{rows, s.url_starts, s.url_end};

@@ -229,7 +229,7 @@ TEST(PermissionDraw, ALongUrlShowsItsSiteAndRowsWithNothingAdded) {
   const std::string url = "https://accounts.trusted.example" + std::string(3000, 'a') + "@evil.example/login";
   auto m = with_request("McpElicitation", {{"mode", "url"}, {"url", url}}, "sign in");
   std::optional<permission::UrlRowsHit> hit;
-  const auto s = paint_frame(80, 14, [&](termui::Frame& f) { hit = permission::draw(f, m, f.area()); });
+  const auto s = paint_frame(80, 14, [&](termui::Frame& f) { hit = permission::draw(f, m, f.area()).url_rows; });
   EXPECT_TRUE(has_row(s, "│ Site: https://evil.example ")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, " more characters · y copies all")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, "│ ▸ Accept (open the URL yourself)")) << snapshot_text(s);
@@ -505,7 +505,7 @@ TEST(PermissionDraw, ALongQuestionIsReadWhole) {
   EXPECT_EQ(read, text + " " + about) << all;
   EXPECT_EQ(all.find("…"), std::string::npos) << all;
   // The hint goes on in a row of its own rather than past the frame.
-  EXPECT_TRUE(has_row(s, "│ Enter to select · Tab/Arrow keys to navigate · ")) << all;
+  EXPECT_TRUE(has_row(s, "│ Enter to select · Tab/Arrow keys to navigate  ")) << all;
   EXPECT_TRUE(has_row(s, "│   Esc to cancel")) << all;
 }
 
@@ -570,7 +570,9 @@ TEST(PermissionDraw, ACommandIsShownWholeOrCountedNeverCutSilently) {
       EXPECT_TRUE(has_row(s, "│ 2 (●) Yes, proceed")) << snapshot_text(s);
       EXPECT_TRUE(has_row(s, ":select | ")) << snapshot_text(s);
       EXPECT_TRUE(has_row(s, c.first)) << snapshot_text(s);
-      if (std::string(c.name) == "blank run") EXPECT_TRUE(has_row(s, "│ ⋯ 9 blank lines")) << snapshot_text(s);
+      if (std::string(c.name) == "blank run") {
+        EXPECT_TRUE(has_row(s, "│ ⋯ 9 blank lines")) << snapshot_text(s);
+      }
       const std::optional<std::size_t> hidden = more_lines(s);
       EXPECT_NE(has_row(s, c.last), hidden.has_value()) << snapshot_text(s);
       EXPECT_EQ(has_row(s, "PgDn/PgUp:scroll"), hidden.has_value()) << snapshot_text(s);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "screen/session_chrome.hpp"
 #include "support/model_fixture.hpp"
 #include "termui/test_backend.hpp"
@@ -315,7 +317,7 @@ TEST(SessionFrame, ARequestBoxKeepsItsRowsAndKeyLineOnShortTerminals) {
     for (const bool keys : {false, true}) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (keys ? " turned to" : " waiting"));
       model::AppModel m = session_model(ShellLayout::Standard);
-      m.apply_a2p("permission.request", {{"requestId", "r1"},
+      m.apply_a2p("permission.request", nlohmann::json{{"requestId", "r1"},
                                          {"tool", "Bash"},
                                          {"summary", "Clean up after the build"},
                                          {"input", {{"command", command}}}});
