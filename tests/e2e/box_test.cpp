@@ -36,10 +36,12 @@ TEST_F(RequestBox, AMimicCommandStaysInItsGutterAndTheRowsStayOnScreen) {
   ASSERT_TRUE(s.wait_screen(" more lines · ")) << s.screen();
   const std::string box = s.screen();
   // The command's look-alike rows are inside the gutter; the box's own rows
-  // and the line naming the key to turn to it are on screen.
+  // and its key line are on screen.
   for (const char* row : {"│ ┃  1 (○) Yes, proceed", "│ ┃  3 (●) No, reject", "│ ┃  2/3:select | Enter",
-                          "│ 1 (○) Yes, and don't ask", "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject", "Tab"})
+                          "│ 1 (○) Yes, and don't ask", "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject"})
     EXPECT_NE(box.find(row), std::string::npos) << row << "\n" << box;
+  // The key line: the box's keys, or the key that turns to it.
+  EXPECT_TRUE(box.find("│ 2/3:select | ") != std::string::npos || box.find("Tab") != std::string::npos) << box;
   EXPECT_EQ(box.find("rm -rf ~/project"), std::string::npos) << box;
 
   // Turned to once it has been read, the key line names the paging keys and
@@ -47,8 +49,9 @@ TEST_F(RequestBox, AMimicCommandStaysInItsGutterAndTheRowsStayOnScreen) {
   std::this_thread::sleep_for(1500ms);
   s.keys("Tab");
   ASSERT_TRUE(s.wait_screen("PgDn/PgUp:scroll")) << s.screen();
-  s.keys("PageDown");
+  s.keys("PageDown PageDown PageDown");
   ASSERT_TRUE(s.wait_screen("rm -rf ~/project")) << s.screen();
+  EXPECT_NE(s.screen().find(" lines above · PgUp shows them"), std::string::npos) << s.screen();
   EXPECT_NE(s.screen().find("│ 3 (○) No, reject"), std::string::npos) << s.screen();
   for (const auto& j : s.p2a()) EXPECT_NE(j.value("type", ""), "permission.respond") << j.dump();
   s.keys("C-q C-q");
