@@ -38,6 +38,7 @@
 #include "model/model_route.hpp"
 #include "permission/permission.hpp"
 #include "permission/plan_workbench.hpp"
+#include "permission/text_view.hpp"
 #include "permission/url_request.hpp"
 #include "prompt/model_prompt.hpp"
 #include "render/animation.hpp"
@@ -389,6 +390,9 @@ struct AppModel {
   // drag over them.
   std::optional<permission::UrlRowsHit> permission_url_rows;
   std::optional<permission::UrlSelection> permission_url_selection;
+  // The request's own text as the last frame showed it, where PgDn and PgUp
+  // page through it.
+  std::optional<permission::TextView> permission_text_view;
 
   // --- Panels --------------------------------------------------------------
   PanelState panel;

@@ -14,8 +14,6 @@
 namespace permission {
 namespace {
 
-constexpr std::size_t kMaxRows = 10;
-
 unsigned command_char_width(char32_t c) {
   if (c == U'\t') return 2;
   if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return 0;
@@ -34,24 +32,13 @@ unsigned command_char_width(char32_t c) {
   return 1;
 }
 
-// The characters of `s` that fit in `width` columns.
-std::string fit(std::string_view s, std::size_t width) {
-  std::string out;
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t start = i;
-    const unsigned w = command_char_width(utf8::decode(s, i));
-    if (used + w > width) break;
-    used += w;
-    out.append(s.substr(start, i - start));
+// Nothing a reader could see: white space and characters of no width.
+bool blank_row(std::string_view row) {
+  for (std::size_t i = 0; i < row.size();) {
+    const char32_t c = utf8::decode(row, i);
+    if (!utf8::is_white_space(c) && command_char_width(c) > 0) return false;
   }
-  return out;
-}
-
-std::size_t width_of(std::string_view s) {
-  std::size_t w = 0;
-  for (std::size_t i = 0; i < s.size();) w += command_char_width(utf8::decode(s, i));
-  return w;
+  return true;
 }
 
 constexpr std::array<std::string_view, 22> kKeywords = {
@@ -131,17 +118,11 @@ std::vector<std::string> command_rows(std::string_view command, std::size_t widt
     if (c != '\r') text += c;
   std::vector<std::string> rows;
   std::string_view rest = text;
-  while (rows.size() < kMaxRows) {
+  while (true) {
     const std::size_t eol = rest.find('\n');
     std::string_view line = rest.substr(0, eol);
     if (line.empty()) rows.emplace_back();
     while (!line.empty()) {
-      if (rows.size() == kMaxRows - 1) {
-        rows.push_back(width_of(line) > width - std::min<std::size_t>(width, 1)
-                           ? fit(line, width > 0 ? width - 1 : 0) + "…"
-                           : std::string(line));
-        return rows;
-      }
       std::size_t i = 0;
       std::size_t used = 0;
       while (i < line.size()) {
@@ -159,6 +140,22 @@ std::vector<std::string> command_rows(std::string_view command, std::size_t widt
     rest.remove_prefix(eol + 1);
   }
   return rows;
+}
+
+std::vector<TextRow> collapse_blank_rows(const std::vector<std::string>& rows) {
+  std::vector<TextRow> out;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t j = i;
+    while (j < rows.size() && blank_row(rows[j])) ++j;
+    if (j - i >= 2) {
+      out.push_back(TextRow{{}, j - i});
+      i = j;
+    } else {
+      out.push_back(TextRow{rows[i], 0});
+      ++i;
+    }
+  }
+  return out;
 }
 
 std::vector<termui::Span> highlight_command_row(std::string_view row) {

@@ -1,6 +1,6 @@
 #pragma once
-// The command of a tool permission as the surface shows it: broken into at
-// most ten rows and coloured like a shell line.
+// The command of a tool permission as the surface shows it: broken into rows
+// and coloured like a shell line.
 
 #include <cstddef>
 #include <string>
@@ -11,9 +11,19 @@
 
 namespace permission {
 
-// Rows of at most `width` columns, ten at most: the tenth row takes what is
-// left of its line (cut with "…" when too wide) and later lines are dropped.
+// Every line of the command in rows of at most `width` columns; nothing is
+// dropped, however long the command.
 std::vector<std::string> command_rows(std::string_view command, std::size_t width);
+
+// A row of outside text, or a run of `blank` rows with nothing to read.
+struct TextRow {
+  std::string text;
+  std::size_t blank = 0;
+};
+
+// Runs of two or more blank rows become one counted row, so that empty lines
+// cannot push what follows them out of sight.
+std::vector<TextRow> collapse_blank_rows(const std::vector<std::string>& rows);
 
 // One row coloured on its own: strings, comments, operators and words by kind.
 std::vector<termui::Span> highlight_command_row(std::string_view row);

@@ -1,7 +1,8 @@
 // Painting the permission surface: the geometry of the box, then the lines of
 // the tool, elicitation (form or URL) or question layout. Every outside text
-// reaches the cells through the buffer's control-character filter, cut to the
-// box; nothing is kept between frames.
+// reaches the cells through the buffer's control-character filter, behind the
+// quote mark that tells it from the box's own rows; nothing is kept between
+// frames but what the frame showed of a text too tall for the box.
 
 #include "permission/permission_draw.hpp"
 
@@ -59,14 +60,72 @@ struct Colors {
 
   Style fg(std::size_t entry) const { return Style{}.with_fg(t.slot(entry)); }
   Style bright() const { return Style{}.with_fg(accent).bold(); }
+  // Outside text sits on the screen's own ground behind a mark of its own.
+  termui::Color quote_ground() const { return t.slot(0); }
+  Style quote_mark() const { return Style{}.with_fg(t.slot(4)).with_bg(quote_ground()); }
 };
 
 // One row: a line feed in outside text reads as a space, not as nothing.
 Line text_line(std::string text, Style s) { return Line(Span(one_line(text), s)); }
 
+// A row of outside text: after `lead`, a mark and a ground of its own, so
+// nothing in it can pass for the box's rows, cursor marks or key line.
+Line quoted(std::vector<Span> text, const Colors& c, std::size_t inside, std::string_view lead = " ") {
+  std::vector<Span> spans{Span(std::string(lead)), Span("┃ ", c.quote_mark())};
+  std::size_t used = width_of(lead) + 2;
+  for (Span& span : text) {
+    used += width_of(span.content);
+    span.style = span.style.with_bg(c.quote_ground());
+    spans.push_back(std::move(span));
+  }
+  // The ground runs to one column short of the frame.
+  if (used + 1 < inside) spans.emplace_back(std::string(inside - 1 - used, ' '), Style{}.with_bg(c.quote_ground()));
+  return Line(std::move(spans));
+}
+
+// Prose in rows of at most `width` columns, broken after white space where
+// it can and at every line feed.
+std::vector<std::string> prose_rows(std::string_view text, std::size_t width) {
+  std::vector<std::string> rows;
+  std::string_view rest = text;
+  while (true) {
+    const std::size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) rows.emplace_back();
+    while (!line.empty()) {
+      const auto [row, chars] = selection::take_by_display_width(line, std::max<std::size_t>(width, 1));
+      rows.push_back(row);
+      line.remove_prefix(utf8::first_chars(line, std::max<std::size_t>(chars, 1)).size());
+    }
+    if (eol == std::string_view::npos) break;
+    rest.remove_prefix(eol + 1);
+  }
+  return rows;
+}
+
+std::string blank_run_text(std::size_t n) { return " ⋯ " + std::to_string(n) + " blank lines"; }
+
+// Outside text as quoted rows, a run of blank rows as one counted row.
+void push_quoted(std::vector<Line>& lines, const std::vector<std::string>& rows, Style style, const Colors& c,
+                 std::size_t inside, std::string_view lead = " ") {
+  for (const TextRow& row : collapse_blank_rows(rows)) {
+    if (row.blank > 0) {
+      lines.push_back(text_line(std::string(lead) + blank_run_text(row.blank).substr(1), c.fg(7)));
+    } else {
+      lines.push_back(quoted({Span(row.text, style)}, c, inside, lead));
+    }
+  }
+}
+
 // What the box holds: its lines, frame colour, title and desired height.
 struct Surface {
   std::vector<Line> lines;
+  // Lines [text_begin, text_end) are the request's own text (a command, a
+  // question, a message): on a short terminal it gives way first, to a window
+  // and a row that says what is not shown, never the rows or the key line.
+  std::size_t text_begin = 0;
+  std::size_t text_end = 0;
   std::size_t frame_entry = 10;
   Line title;
   std::size_t height = 0;
@@ -78,12 +137,15 @@ struct Surface {
 
 // Tool layout.
 
-Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, std::size_t S) {
+Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, std::size_t S, bool cut_text) {
   const PendingPermission& p = *m.pending_permission;
   const std::size_t waiting = m.permission_queue.size();
+  const std::size_t inside = sub0(S, 2);
   const std::optional<std::string> intent = tool_intent_line(p);
   const std::string command = tool_command_text(p);
-  const std::vector<std::string> rows = command.empty() ? std::vector<std::string>{} : command_rows(command, tw);
+  // Rows fit the quote's room even where the box is narrower than tw.
+  const std::size_t width = std::max<std::size_t>(std::min(tw, sub0(inside, 3)), 1);
+  const std::vector<std::string> rows = command.empty() ? std::vector<std::string>{} : command_rows(command, width);
   // "Always" allows this tool for the rest of the session, as the journal
   // block says; no row invites typing, since the replies carry no text.
   const std::string_view tool = utf8::trim(p.tool);
@@ -97,28 +159,33 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
   Surface s;
   s.frame_entry = 3;
   s.title = text_line(waiting == 0 ? " permission " : " permission · 1/" + std::to_string(waiting + 1) + " ", c.fg(7));
-  s.height =
-      std::min<std::size_t>(K + 5 + std::max<std::size_t>(rows.size(), 1) + (intent ? 1 : 0) + (waiting > 0), 24);
+  s.height = K + 5 + std::max<std::size_t>(collapse_blank_rows(rows).size(), 1) + (intent ? 1 : 0) + (waiting > 0);
 
-  s.lines.push_back(text_line(" " + (intent         ? *intent
-                                     : tool.empty() ? std::string("Permission")
-                                                    : std::string(tool)),
-                              c.fg(5).bold()));
+  if (intent || !tool.empty()) {
+    push_quoted(s.lines, prose_rows(intent ? *intent : std::string(tool), sub0(inside, 3)), c.fg(5).bold(), c, inside);
+  } else {
+    s.lines.push_back(text_line(" Permission", c.fg(5).bold()));
+  }
+  s.text_begin = s.lines.size();
   if (rows.empty()) {
     const std::string_view first = utf8::trim(std::string_view(p.summary).substr(0, p.summary.find('\n')));
-    s.lines.push_back(text_line(
-        " " + (first.empty() || is_permission_boilerplate(first) ? std::string("(no command detail)") : cut(first, tw)),
-        c.fg(7)));
+    if (first.empty() || is_permission_boilerplate(first)) {
+      s.lines.push_back(text_line(" (no command detail)", c.fg(7)));
+    } else {
+      push_quoted(s.lines, prose_rows(first, sub0(inside, 3)), c.fg(7), c, inside);
+    }
   }
-  for (const std::string& row : rows) {
-    std::vector<Span> spans{Span(" ")};
-    for (Span& span : highlight_command_row(row)) spans.push_back(std::move(span));
-    s.lines.emplace_back(std::move(spans));
+  for (const TextRow& row : collapse_blank_rows(rows)) {
+    if (row.blank > 0) {
+      s.lines.push_back(text_line(blank_run_text(row.blank), c.fg(7)));
+    } else {
+      s.lines.push_back(quoted(highlight_command_row(row.text), c, inside));
+    }
   }
+  s.text_end = s.lines.size();
   s.lines.push_back(text_line(" " + repeat("─", std::max<std::size_t>(std::min(tw + 2, sub0(S, 4)), 12)), c.fg(3)));
 
   const std::size_t selected = std::min(m.permission_cursor, K - 1);
-  const std::size_t inside = sub0(S, 2);
   for (std::size_t k = 0; k < K; ++k) {
     const bool on = k == selected;
     const std::string number = std::to_string(k + 1);
@@ -132,11 +199,12 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
     if (on) spans.emplace_back(std::string(sub0(inside, width_of(" " + number + " " + mark + " " + label)), ' '), base);
     s.lines.emplace_back(std::move(spans));
   }
-  const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K);
-  s.lines.push_back(
-      key_line(m, text_line(p.always_allow_hint ? " " + count + ":select | Ctrl+o:always this session | Ctrl+c:cancel "
-                                                : " " + count + ":select | Enter · y:yes · n:no | Ctrl+c:cancel ",
-                            c.fg(8))));
+  const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K) + ":select | " +
+                            (cut_text ? "PgDn/PgUp:scroll | " : "");
+  s.lines.push_back(key_line(m, 
+      text_line(p.always_allow_hint ? " " + count + "Ctrl+o:always this session | Ctrl+c:cancel "
+                                    : " " + count + "Enter · y:yes · n:no | Ctrl+c:cancel ",
+                c.fg(8))));
   // The allow-all keys only where they act: on the box.
   if (waiting > 0)
     s.lines.push_back(text_line(" +" + std::to_string(waiting) + " more waiting" +
@@ -187,7 +255,7 @@ std::string field_value(const model::AppModel& m, const FormField& f, bool curso
   return blank_or(f, cut(one_line(value), 42), cursor_row && m.permission_form_editing);
 }
 
-void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
+void form_rows(const model::AppModel& m, const Colors& c, bool cut_text, std::vector<Line>& lines) {
   const std::vector<FormField>& fields = m.pending_permission->form_fields();
   const std::size_t F = fields.size();
   const std::size_t cursor = m.permission_cursor;
@@ -202,16 +270,17 @@ void form_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lin
   }
   lines.push_back(choice_row(std::string(" ") + (cursor == F ? "▸" : " ") + " Accept form", cursor == F, c));
   lines.push_back(choice_row(std::string(" ") + (cursor > F ? "▸" : " ") + " Decline", cursor > F, c));
-  lines.push_back(
-      key_line(m, text_line(m.permission_form_editing ? " Type value   Enter save   Esc stop editing "
-                                                      : " ↑↓ navigate   Enter edit/toggle/accept   Esc cancel ",
-                            c.fg(7))));
+  const std::string scroll = cut_text ? "PgDn/PgUp scroll   " : "";
+  lines.push_back(key_line(m, text_line(m.permission_form_editing
+                                                         ? " Type value   Enter save   " + scroll + "Esc stop editing "
+                                                         : " ↑↓ navigate   Enter edit/toggle/accept   " + scroll + "Esc cancel ",
+                                                     c.fg(7))));
 }
 
 // URL mode: the site the URL leads to on its own rows, whole; then the URL
 // broken over rows with nothing added, as many as the box holds, and a
 // note for the rest, which the copy key and a click copy whole.
-void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room, Surface& s) {
+void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room, bool cut_text, Surface& s) {
   const std::size_t width = std::max<std::size_t>(sub0(S, 3), 1);
   const std::optional<std::string> url = request_url(*m.pending_permission);
   if (const std::optional<std::string> site = request_site(*m.pending_permission)) {
@@ -225,9 +294,12 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   }
 
   const std::string text = url.value_or("<invalid URL>");
-  const std::vector<std::size_t> starts = url_row_starts(text, width);
-  // Rows left inside the frame for the URL after the rows around it.
-  const std::size_t around = s.lines.size() + 3;
+  // The URL is outside text: its rows are quoted.
+  const std::vector<std::size_t> starts = url_row_starts(text, std::max<std::size_t>(sub0(width, 2), 1));
+  // Rows left inside the frame for the URL after the rows around it; a long
+  // message above gives way to the URL, down to three rows.
+  const std::size_t message = s.text_end - s.text_begin;
+  const std::size_t around = s.lines.size() - message + std::min<std::size_t>(message, 3) + 3;
   std::size_t shown = std::max<std::size_t>(sub0(sub0(room, 2), around), 1);
   if (starts.size() > shown) shown = std::max<std::size_t>(shown - 1, 1);
   shown = std::min(shown, starts.size());
@@ -243,14 +315,14 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   for (std::size_t r = 0; r < shown; ++r) {
     const std::size_t from = starts[r];
     const std::size_t to = r + 1 < starts.size() ? starts[r + 1] : text.size();
-    std::vector<Span> spans{Span(" ")};
+    std::vector<Span> spans;
     // The selected bytes of the row in reverse video.
     const std::size_t a = marked ? std::clamp(marked->first, from, to) : to;
     const std::size_t b = marked ? std::clamp(marked->second, from, to) : to;
     spans.emplace_back(text.substr(from, a - from), plain);
     if (b > a) spans.emplace_back(text.substr(a, b - a), plain.reversed());
     if (to > b) spans.emplace_back(text.substr(b, to - b), plain);
-    s.lines.emplace_back(std::move(spans));
+    s.lines.push_back(quoted(std::move(spans), c, sub0(S, 2)));
   }
   if (url) s.url_starts.assign(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(shown));
   s.url_end = end;
@@ -263,26 +335,36 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   const bool first = m.permission_cursor == 0;
   s.lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
   s.lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
-  s.lines.push_back(key_line(m, text_line(" Enter choose · y copy URL · Esc cancel ", c.fg(7))));
+  s.lines.push_back(key_line(m, text_line(
+      std::string(" Enter choose · y copy URL · ") + (cut_text ? "PgDn/PgUp scroll · " : "") + "Esc cancel ", c.fg(7))));
   s.height = s.lines.size() + 2;
 }
 
-Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room) {
+Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room,
+                            bool cut_text) {
   const PendingPermission& p = *m.pending_permission;
+  const std::size_t inside = sub0(S, 2);
   Surface s;
   s.title = elicitation_title(m.permission_queue.size(), c);
   const Style head = Style{}.with_fg(c.t.slot(10)).bold();
-  s.lines.push_back(text_line(" ┃ MCP Input ", head));
+  // The box's own heading: no quote mark, which belongs to outside text.
+  s.lines.push_back(text_line(" MCP Input ", head));
   const std::optional<std::string> server = a2p_payload::string_member(*p.input, "serverName");
-  s.lines.push_back(text_line(" ┃ " + server.value_or("MCP server"), c.fg(5).bold()));
+  if (server) {
+    s.lines.push_back(quoted({Span(cut(one_line(*server), sub0(inside, 3)), c.fg(5).bold())}, c, inside));
+  } else {
+    s.lines.push_back(text_line(" MCP server", c.fg(5).bold()));
+  }
   const std::optional<std::string> message = a2p_payload::string_member(*p.input, "message");
-  s.lines.push_back(text_line(" ┃ " + message.value_or(p.summary), c.fg(7)));
+  s.text_begin = s.lines.size();
+  push_quoted(s.lines, prose_rows(message.value_or(p.summary), sub0(inside, 3)), c.fg(7), c, inside);
+  s.text_end = s.lines.size();
   s.lines.emplace_back();
   if (p.is_url_elicitation()) {
-    url_rows(m, c, S, room, s);
+    url_rows(m, c, S, room, cut_text, s);
   } else {
-    s.height = std::min(p.form_fields().size(), kFormWindow) + 9;
-    form_rows(m, c, s.lines);
+    form_rows(m, c, cut_text, s.lines);
+    s.height = std::max(std::min(p.form_fields().size(), kFormWindow) + 9, s.lines.size() + 2);
   }
   return s;
 }
@@ -338,13 +420,17 @@ bool recommended(const QuestionOption& o) {
          utf8::ascii_lower(o.description).find("recommend") != std::string::npos;
 }
 
-void answering_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::vector<Line>& lines) {
+void answering_rows(const model::AppModel& m, const Colors& c, std::size_t S, Surface& s) {
   const PendingPermission& p = *m.pending_permission;
+  std::vector<Line>& lines = s.lines;
   const std::optional<Question> q = p.question_at(m.permission_question_index);
   const std::size_t n = q ? q->options.size() : 0;
   const std::size_t cursor = std::min(m.permission_cursor, n);
-  // A question wider than the box ends in "…", never cut without a sign.
-  lines.push_back(text_line(" " + cut(one_line(q && q->text ? *q->text : p.summary), sub0(S, 3)), c.fg(5).bold()));
+  const std::size_t inside = sub0(S, 2);
+  // The question whole, in as many rows as it takes.
+  s.text_begin = lines.size();
+  push_quoted(lines, prose_rows(q && q->text ? *q->text : p.summary, sub0(inside, 3)), c.fg(5).bold(), c, inside);
+  s.text_end = lines.size();
   lines.emplace_back();
   for (std::size_t j = 0; j < std::min(n, kShownOptions); ++j) {
     const QuestionOption& o = q->options[j];
@@ -352,7 +438,7 @@ void answering_rows(const model::AppModel& m, const Colors& c, std::size_t S, st
     lines.push_back(
         text_line(std::string(" ") + (j == cursor ? ">" : " ") + " " + tick + std::to_string(j + 1) + ". " + o.label,
                   j == cursor || recommended(o) ? c.bright() : c.fg(5)));
-    if (!o.description.empty()) lines.push_back(text_line("      " + cut(o.description, 56), c.fg(8)));
+    if (!o.description.empty()) push_quoted(lines, prose_rows(o.description, sub0(inside, 8)), c.fg(8), c, inside, "     ");
   }
   const std::string& custom = m.permission_custom_answer;
   // The row names the key that opens it: letters typed on it are not taken
@@ -392,7 +478,7 @@ void review_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& l
   lines.push_back(text_line("      Dismiss without answering", c.fg(8)));
 }
 
-Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t S) {
+Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t S, bool cut_text) {
   const PendingPermission& p = *m.pending_permission;
   const std::size_t count = p.question_count();
   const std::size_t index = m.permission_question_index;
@@ -437,51 +523,198 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
     for (std::size_t i = 0; i < count; ++i) open += answered(m, p.question_at(i)->text) ? 0 : 1;
     s.height = 13 + 2 * std::min(count, kReviewedQuestions) + (open > 0) + (waiting > 0);
   } else {
-    answering_rows(m, c, S, s.lines);
+    answering_rows(m, c, S, s);
     const std::optional<Question> q = p.question_at(index);
     s.height = 10 + 2 * std::min(q ? q->options.size() : 0, kShownOptions);
   }
+  const std::string scroll = cut_text ? " · PgDn/PgUp scroll" : "";
 
   s.lines.emplace_back();
   const std::optional<Question> q = review ? std::nullopt : p.question_at(index);
-  s.lines.push_back(
-      key_line(m, text_line(m.permission_custom_active ? " Type answer · Enter submit · Esc back"
-                            : q && q->multi_select ? " Enter to select · Space toggle · Tab/Arrow · Esc to cancel"
-                                                   : " Enter to select · Tab/Arrow keys to navigate · Esc to cancel",
-                            c.fg(8))));
-  // No allow-all here: "!" answers only tool requests.
-  if (waiting > 0) s.lines.push_back(text_line(" ┃ +" + std::to_string(waiting) + " more waiting ", c.fg(7)));
+  s.lines.push_back(key_line(m, 
+      text_line(m.permission_custom_active ? " Type answer · Enter submit" + scroll + " · Esc back"
+                : q && q->multi_select     ? " Enter to select · Space toggle · Tab/Arrow" + scroll + " · Esc to cancel"
+                                           : " Enter to select · Tab/Arrow keys to navigate" + scroll + " · Esc to cancel",
+                c.fg(8))));
+  // No allow-all here: "!" answers only tool requests. No quote mark
+  // either: the line is the box's own.
+  if (waiting > 0) s.lines.push_back(text_line(" +" + std::to_string(waiting) + " more waiting ", c.fg(7)));
+  s.height = std::max(s.height, s.lines.size() + 2);
   return s;
 }
 
-}  // namespace
+// A one-span line wider than the inside (a hint, a key line, a label) goes on
+// in rows of its own, indented, so nothing the box says is cut unseen.
+void wrap_into(std::vector<Line>& out, Line line, std::size_t inside) {
+  if (line.spans.size() != 1 || width_of(utf8::trim_end(line.spans[0].content)) <= inside || inside < 8) {
+    out.push_back(std::move(line));
+    return;
+  }
+  const Style style = line.spans[0].style;
+  const std::string text(utf8::trim_end(line.spans[0].content));
+  const std::string indent(std::min<std::size_t>(text.find_first_not_of(' '), 4) + 2, ' ');
+  std::string_view rest = text;
+  bool first = true;
+  while (!rest.empty()) {
+    const std::size_t room = first ? inside : inside - indent.size();
+    auto [row, chars] = selection::take_by_display_width(rest, room);
+    std::size_t taken = utf8::first_chars(rest, std::max<std::size_t>(chars, 1)).size();
+    // A key line breaks between its parts, not inside one.
+    if (taken < rest.size()) {
+      const std::string_view next = utf8::trim_start(rest.substr(taken));
+      const std::string_view kept = utf8::trim_end(row);
+      const bool at_part = next.starts_with("· ") || next.starts_with("| ") || kept.ends_with(" ·") ||
+                           kept.ends_with(" |");
+      const std::size_t dot = row.rfind(" · ");
+      const std::size_t bar = row.rfind(" | ");
+      const std::size_t sep = dot == std::string::npos ? bar : bar == std::string::npos ? dot : std::max(dot, bar);
+      if (at_part) {
+        const std::size_t mark = kept.ends_with(" ·") ? std::string_view(" ·").size()
+                                 : kept.ends_with(" |") ? std::string_view(" |").size()
+                                                        : 0;
+        row.resize(kept.size() - mark);
+      } else if (sep != std::string::npos && sep > 0) {
+        taken = sep;
+        row.resize(sep);
+      }
+    }
+    out.push_back(text_line((first ? "" : indent) + row, style));
+    rest.remove_prefix(taken);
+    rest = utf8::trim_start(rest);
+    for (const std::string_view mark : {"· ", "| "})
+      if (rest.starts_with(mark)) rest.remove_prefix(mark.size());
+    first = false;
+  }
+}
 
-std::optional<Painted> draw(termui::Frame& f, const model::AppModel& m, Rect area) {
-  if (!m.pending_permission) return std::nullopt;
+// The surface's lines fitted to `room` inside rows: the box's own lines
+// wrapped, then the request's text in the rows left, from the row the user
+// paged to, with a row that counts what is not shown.
+struct Fitted {
+  std::vector<Line> lines;
+  std::optional<TextView> view;
+  bool cut = false;
+  std::optional<std::size_t> url_first_line;
+};
+
+std::string cut_note(std::size_t above, std::size_t below, bool keys) {
+  const std::string lead = keys ? "" : "Tab, then ";
+  if (above == 0) return " … " + std::to_string(below) + " more lines · " + lead + "PgDn shows them";
+  if (below == 0) return " … " + std::to_string(above) + " lines above · " + lead + "PgUp shows them";
+  return " … " + std::to_string(above) + " lines above, " + std::to_string(below) + " below · " + lead + "PgUp/PgDn";
+}
+
+Fitted fit(const model::AppModel& m, const Surface& s, std::size_t inside, std::size_t room, const Colors& c) {
+  std::vector<Line> head;
+  std::vector<Line> tail;
+  for (std::size_t i = 0; i < s.text_begin; ++i) wrap_into(head, s.lines[i], inside);
+  std::optional<std::size_t> url_in_tail;
+  for (std::size_t i = s.text_end; i < s.lines.size(); ++i) {
+    if (!s.url_starts.empty() && i == s.url_first_line) url_in_tail = tail.size();
+    wrap_into(tail, s.lines[i], inside);
+  }
+  const std::size_t total = s.text_end - s.text_begin;
+  // Too short even for the rows: the lines above the text go first.
+  while (!head.empty() && head.size() + tail.size() + std::min<std::size_t>(total, 2) > room) head.erase(head.begin());
+
+  Fitted out;
+  out.lines = std::move(head);
+  const std::size_t avail = sub0(room, out.lines.size() + tail.size());
   const PendingPermission& p = *m.pending_permission;
-  const Rect frame = f.area();
-  const Colors c;
+  TextView view{p.request_id, m.permission_question_index, 0, total, total};
+  if (total > avail) {
+    out.cut = true;
+    view.shown = sub0(avail, 1);  // one row says what is not shown
+    const TextView* asked = m.permission_text_view ? &*m.permission_text_view : nullptr;
+    if (asked && asked->request_id == view.request_id && asked->question == view.question)
+      view.first = std::min(asked->first, total - view.shown);
+  }
+  for (std::size_t i = view.first; i < view.first + view.shown; ++i) out.lines.push_back(s.lines[s.text_begin + i]);
+  if (out.cut) {
+    const std::size_t below = total - view.first - view.shown;
+    out.lines.push_back(text_line(view.shown == 0 ? " … " + std::to_string(total) + " lines not shown"
+                                                  : cut_note(view.first, below, m.permission_has_keys),
+                                  c.fg(13).bold()));
+  }
+  if (total > 0) out.view = view;
+  if (url_in_tail) out.url_first_line = out.lines.size() + *url_in_tail;
+  for (Line& l : tail) out.lines.push_back(std::move(l));
+  // Smaller still: the rows and the key line at the bottom stay.
+  if (out.lines.size() > room) {
+    const std::size_t drop = out.lines.size() - room;
+    out.lines.erase(out.lines.begin(), out.lines.begin() + static_cast<std::ptrdiff_t>(drop));
+    if (out.url_first_line) out.url_first_line = *out.url_first_line >= drop ? std::optional(*out.url_first_line - drop) : std::nullopt;
+  }
+  return out;
+}
 
+// The area the box is centred in, and the width of the text of a command.
+struct Geometry {
+  Rect area;
+  std::size_t tw = 0;
+  std::uint16_t percent = 78;
+  std::size_t S = 0;
+};
+
+Geometry geometry(Rect frame, const PendingPermission& p, Rect area) {
   if (area.height < 4) {
     const std::uint16_t h = frame.height >= 8 ? static_cast<std::uint16_t>(frame.height - 4) : 3;
     area = Rect{frame.x, static_cast<std::uint16_t>(frame.y + 1), frame.width, h};
   }
-  area = area.intersection(frame);
-  const std::size_t tw = std::max<std::size_t>(sub0(78 * std::size_t{area.width} / 100, 6), 40);
+  Geometry g;
+  g.area = area.intersection(frame);
+  g.tw = std::max<std::size_t>(sub0(78 * std::size_t{g.area.width} / 100, 6), 40);
+  // The width comes first: the rows are broken to fit it.
+  g.percent = p.is_elicitation() || p.is_question() ? 62 : 78;
+  g.S = layout_metrics::centered_rect(g.percent, g.area.height, g.area).width;
+  return g;
+}
 
-  // The width comes first: the tool layout's rows are broken to fit it.
-  const std::uint16_t percent = p.is_elicitation() || p.is_question() ? 62 : 78;
-  const std::size_t S = layout_metrics::centered_rect(percent, area.height, area).width;
-  const Surface s = p.is_elicitation() ? elicitation_surface(m, c, S, area.height)
-                    : p.is_question()  ? question_surface(m, c, S)
-                                       : tool_surface(m, c, tw, S);
+Surface build(const model::AppModel& m, const Colors& c, const Geometry& g, bool cut_text) {
+  const PendingPermission& p = *m.pending_permission;
+  return p.is_elicitation() ? elicitation_surface(m, c, g.S, g.area.height, cut_text)
+         : p.is_question()  ? question_surface(m, c, g.S, cut_text)
+                            : tool_surface(m, c, g.tw, g.S, cut_text);
+}
 
-  const auto height = static_cast<std::uint16_t>(std::min<std::size_t>(s.height, area.height));
-  const Rect box = layout_metrics::centered_rect(percent, height, area).intersection(frame);
-  if (box.is_empty()) return std::nullopt;
+}  // namespace
+
+std::size_t least_height(const model::AppModel& m, std::uint16_t width) {
+  if (!m.pending_permission) return 0;
+  const Colors c;
+  // Hardly any height: a URL shows its first row, as in the least box.
+  const Rect area{0, 0, width, 4};
+  const Geometry g = geometry(area, *m.pending_permission, area);
+  const Surface s = build(m, c, g, true);
+  std::vector<Line> lines;
+  for (std::size_t i = 0; i < s.lines.size(); ++i)
+    if (i < s.text_begin || i >= s.text_end) wrap_into(lines, s.lines[i], sub0(g.S, 2));
+  return lines.size() + std::min<std::size_t>(s.text_end - s.text_begin, 3) + 2;
+}
+
+Painted draw(termui::Frame& f, const model::AppModel& m, Rect area) {
+  if (!m.pending_permission) return {};
+  const Rect frame = f.area();
+  const Colors c;
+  const Geometry g = geometry(frame, *m.pending_permission, area);
+  const std::size_t inside = sub0(g.S, 2);
+
+  Surface s = build(m, c, g, false);
+  const std::size_t room = sub0(g.area.height, 2);
+  Fitted fitted = fit(m, s, inside, room, c);
+  if (fitted.cut) {
+    // The key line names the keys that show the rest.
+    s = build(m, c, g, true);
+    fitted = fit(m, s, inside, room, c);
+  }
+  const std::size_t wanted = std::max(s.height, fitted.lines.size() + 2);
+
+  const auto height = static_cast<std::uint16_t>(std::min<std::size_t>(wanted, g.area.height));
+  const Rect box = layout_metrics::centered_rect(g.percent, height, g.area).intersection(frame);
+  if (box.is_empty()) return {};
   termui::Clear{}.render(box, f.buffer());
   const Style surface = Style{}.with_bg(c.t.slot(2));
-  termui::Paragraph(s.lines)
+  termui::Paragraph(fitted.lines)
       .with_block(termui::Block::bordered()
                       .with_border_style(surface.with_fg(c.t.slot(s.frame_entry)))
                       .with_style(surface)
@@ -489,19 +722,23 @@ std::optional<Painted> draw(termui::Frame& f, const model::AppModel& m, Rect are
       .with_style(surface)
       .render(box, f.buffer());
 
-  if (s.url_starts.empty()) return Painted{box, std::nullopt};
-  // The URL's cells: right of the frame and the row's leading space.
-  const Rect inside = box.inner({1, 1});
-  const Rect rows = Rect{termui::sat_add(inside.x, 1), termui::sat_add(inside.y, s.url_first_line),
-                         termui::sat_sub(inside.width, 1), static_cast<std::uint16_t>(s.url_starts.size())}
-                        .intersection(inside);
-  if (rows.is_empty()) return Painted{box, std::nullopt};
+  Painted painted;
+  painted.box = box;
+  painted.text = fitted.view;
+  if (s.url_starts.empty() || !fitted.url_first_line) return painted;
+  // The URL's cells: right of the frame and the quote's lead and mark.
+  const Rect inner = box.inner({1, 1});
+  const Rect rows = Rect{termui::sat_add(inner.x, 3), termui::sat_add(inner.y, *fitted.url_first_line),
+                         termui::sat_sub(inner.width, 3), static_cast<std::uint16_t>(s.url_starts.size())}
+                        .intersection(inner);
+  if (rows.is_empty()) return painted;
   UrlRowsHit hit{rows, s.url_starts, s.url_end};
   if (hit.starts.size() > rows.height) {
     hit.end = hit.starts[rows.height];
     hit.starts.resize(rows.height);
   }
-  return Painted{box, std::move(hit)};
+  painted.url_rows = std::move(hit);
+  return painted;
 }
 
 }  // namespace permission

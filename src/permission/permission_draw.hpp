@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "permission/text_view.hpp"
 #include "permission/url_request.hpp"
 #include "termui/frame.hpp"
 
@@ -13,15 +14,22 @@ struct AppModel;
 
 namespace permission {
 
-// Where the box was painted, for the mouse: the whole box, and the URL rows
-// of a URL request.
+// What a frame showed of the box, for the mouse and the paging keys: the
+// whole box, where the URL rows of a URL request are, and the rows of the
+// request's own text.
 struct Painted {
-  termui::Rect box;
+  std::optional<termui::Rect> box;
   std::optional<UrlRowsHit> url_rows;
+  std::optional<TextView> text;
 };
 
 // Paints the active request centred in `area` (the journal region); nothing
-// (and none) without one. Reads the model only.
-std::optional<Painted> draw(termui::Frame& f, const model::AppModel& m, termui::Rect area);
+// without one. Reads the model only.
+Painted draw(termui::Frame& f, const model::AppModel& m, termui::Rect area);
+
+// The rows the box needs at `width` columns to show its rows, its key line
+// and a few rows of the request's text (0 without a request): the least
+// height the session gives the journal region while a request is up.
+std::size_t least_height(const model::AppModel& m, std::uint16_t width);
 
 }  // namespace permission

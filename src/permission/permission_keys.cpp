@@ -350,6 +350,28 @@ std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
   return std::nullopt;
 }
 
+// PgDn and PgUp page through a request's text that the box shows only in
+// part (a long command, question or message), by the rows the last frame
+// showed; they answer nothing.
+bool page_text(model::AppModel& m, const KeyEvent& k) {
+  if (!plain(k, Key::PageDown) && !plain(k, Key::PageUp)) return false;
+  std::optional<TextView>& v = m.permission_text_view;
+  if (!v || v->request_id != m.pending_permission->request_id || v->question != m.permission_question_index ||
+      v->shown >= v->total) {
+    m.status = "the whole request is in view";
+    return true;
+  }
+  const std::size_t page = std::max<std::size_t>(v->shown, 1);
+  if (k.code.key == Key::PageDown) {
+    v->first = std::min(v->first + page, v->total - v->shown);
+  } else {
+    v->first = v->first > page ? v->first - page : 0;
+  }
+  m.status = "rows " + std::to_string(v->first + 1) + "–" + std::to_string(v->first + v->shown) + " of " +
+             std::to_string(v->total) + " · PgDn/PgUp";
+  return true;
+}
+
 }  // namespace
 
 bool answers_alone(const model::AppModel& m, const KeyEvent& k) {
@@ -380,6 +402,7 @@ bool text_field_open(const model::AppModel& m) {
 }
 
 std::optional<std::string> handle_key(model::AppModel& m, const KeyEvent& key) {
+  if (m.pending_permission && page_text(m, key)) return std::nullopt;
   if (m.permission_custom_active) return custom_answer_key(m, key);
   if (!m.pending_permission) return std::nullopt;
   const PendingPermission& p = *m.pending_permission;

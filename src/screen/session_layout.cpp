@@ -144,6 +144,12 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
   s.tasks = tasks_strip_paint::requested_rows(m, m.task_strip(0).total);
   s.responding = session_chrome::responding_strip_rows(m, w < 40, h);
   s.journal = h < 9 ? 1 : h < 13 ? 2 : h < 18 ? 4 : h < 24 ? 6 : 8;
+  // The request box is drawn over the journal region: it keeps the rows the
+  // box needs for its choices and key line, and the prompt keeps its least.
+  if (permission) {
+    const std::size_t least = permission::least_height(m, w);
+    s.journal = std::max(s.journal, u16(std::min<std::size_t>(least, h > 1u + s.dock_min ? h - 1u - s.dock_min : 0)));
+  }
   if (todo_board_paint::board_has_place(m)) s.todo = u16(todo_board_paint::board_lines(m, h).size());
   s.footer = (m.minimal && !permission) ? 0 : 1;
   s.chrome = u16(std::min<std::size_t>(shown_chrome_lines(m, h).size(), 3));
@@ -277,11 +283,12 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
     }
   }
   if (rect[Gap]) termui::Paragraph{}.with_style(Style{}.with_bg(t.bg)).render(*rect[Gap], frame.buffer());
-  const std::optional<permission::Painted> box = permission::draw(frame, m, journal);
-  m.permission_url_rows = box ? box->url_rows : std::nullopt;
-  m.permission_box_rect = box ? std::optional<Rect>(box->box) : std::nullopt;
+  const permission::Painted box = permission::draw(frame, m, journal);
+  m.permission_url_rows = box.url_rows;
+  m.permission_text_view = box.text;
+  m.permission_box_rect = box.box;
   // The box arms from the first frame that showed it.
-  if (box && !m.permission_shown_at) m.permission_shown_at = m.clock.now();
+  if (box.box && !m.permission_shown_at) m.permission_shown_at = m.clock.now();
   if (rect[History]) prompt_history_popup::paint(frame, m, *rect[History]);
   if (rect[Responding]) {
     session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);

@@ -76,7 +76,7 @@ TEST_F(PermissionSurface, WriteRequestShowsItsBoxAndYAllowsIt) {
   ASSERT_TRUE(s.wait_screen("┌ permission ─")) << s.screen();
   const std::string box = s.screen();
   for (const char* row :
-       {"│ Save the release notes", "│ docs/notes.md", "│ 1 (○) Yes, and don't ask again for Write this session",
+       {"│ ┃ Save the release notes", "│ ┃ docs/notes.md", "│ 1 (○) Yes, and don't ask again for Write this session",
         "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject    "})
     EXPECT_NE(box.find(row), std::string::npos) << row << "\n" << box;
   // Turned to once it has been read, y allows.
@@ -111,10 +111,10 @@ TEST_F(PermissionSurface, TypingAtARealRhythmNeverAnswersARequest) {
   s.type_at_pace("ease analyze the failing test");
   ASSERT_TRUE(s.wait_screen("❯ please analyze the failing test")) << s.screen();
   EXPECT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
-  EXPECT_NE(s.screen().find("│ Run the tests"), std::string::npos) << s.screen();
+  EXPECT_NE(s.screen().find("│ ┃ Run the tests"), std::string::npos) << s.screen();
   ASSERT_NO_FATAL_FAILURE(turn(s));
   s.keys("n");
-  ASSERT_TRUE(s.wait_screen("│ Install deps")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("│ ┃ Install deps")) << s.screen();
   ASSERT_NO_FATAL_FAILURE(turn(s));
   s.keys("Down");
   ASSERT_TRUE(s.wait_screen("3 (●) No, reject")) << s.screen();

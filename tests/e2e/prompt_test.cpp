@@ -185,7 +185,7 @@ TEST_F(Prompt, CtrlQBytesInAPasteNeverQuitOrAnswer) {
   s.bytes(hex_of("\x1b[200~\x11\x11\x1b[201~"));
   ASSERT_TRUE(s.wait_screen("resolve permission first")) << s.screen();
   EXPECT_NE(s.screen().find("keep this draft log line"), std::string::npos) << s.screen();
-  EXPECT_NE(s.screen().find("│ Run the tests"), std::string::npos) << s.screen();
+  EXPECT_NE(s.screen().find("│ ┃ Run the tests"), std::string::npos) << s.screen();
   EXPECT_FALSE(std::filesystem::exists(s.dir() / "done"));
   s.quit();
   s.expect_terminal_restored();

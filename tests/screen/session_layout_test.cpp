@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "screen/session_chrome.hpp"
 #include "support/model_fixture.hpp"
 #include "termui/test_backend.hpp"
@@ -301,5 +303,36 @@ TEST(SessionFrame, ATodoShowsOnceWithTheBoardOpen) {
     EXPECT_EQ(count(" test"), 1u) << w << " board open: the board's line";
     EXPECT_EQ(count("□ test"), 1u) << w;
     EXPECT_EQ(count("■ Todos  1/3 done · 2 open"), 1u) << w;
+  }
+}
+
+// A request box over a short terminal: the session gives the journal region
+// the rows the box needs, so its choices and key line are never cut from the
+// bottom, and a command too long for it is counted, not cut silently.
+TEST(SessionFrame, ARequestBoxKeepsItsRowsAndKeyLineOnShortTerminals) {
+  std::string command;
+  for (int i = 1; i <= 10; ++i) command += "echo step " + std::to_string(i) + "\n";
+  command += "rm -rf ~/project";
+  for (const auto& [w, h] : {std::pair<std::uint16_t, std::uint16_t>{80, 24}, {100, 30}, {60, 18}, {80, 16}}) {
+    for (const bool keys : {false, true}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (keys ? " turned to" : " waiting"));
+      model::AppModel m = session_model(ShellLayout::Standard);
+      m.apply_a2p("permission.request", nlohmann::json{{"requestId", "r1"},
+                                         {"tool", "Bash"},
+                                         {"summary", "Clean up after the build"},
+                                         {"input", {{"command", command}}}});
+      m.permission_has_keys = keys;
+      std::string screen;
+      for (const auto& r : termui::test_backend::rows(termui::test_backend::render(w, h, [&](termui::Frame& f) {
+                                                        session_layout::draw_session(f, m);
+                                                      }).buffer))
+        screen += r + "\n";
+      for (const char* row : {"│ 1 (○) Yes, and don't", "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject"})
+        EXPECT_NE(screen.find(row), std::string::npos) << row << "\n" << screen;
+      EXPECT_NE(screen.find(keys ? ":select | " : "Tab"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("└"), std::string::npos) << screen;
+      const bool whole = screen.find("rm -rf ~/project") != std::string::npos;
+      EXPECT_NE(whole, screen.find(" more lines · ") != std::string::npos) << screen;
+    }
   }
 }
