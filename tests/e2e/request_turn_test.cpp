@@ -176,7 +176,9 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
       ASSERT_TRUE(s.wait_screen("scrollback · Tab/Esc → prompt")) << s.screen();
     }
     arrive_then_press(s, c.after, c.keys, 250ms);
-    ASSERT_TRUE(s.wait_screen(c.shown)) << s.screen();
+    ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || s.screen().find(c.shown) != std::string::npos; }))
+        << s.screen();
+    ASSERT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
     turn_to_box(s, Clock::now());
     s.keys(shell_quote(c.answer));
     ASSERT_TRUE(s.wait([&] { return !replies(s).empty(); })) << s.screen();
