@@ -144,11 +144,9 @@ std::uint16_t Buffer::write(std::uint16_t x, std::uint16_t y, std::string_view t
       last_head = SIZE_MAX;
       continue;
     }
-    // Joiners and the emoji selector are dropped too: terminals draw the
-    // sequences they build as one glyph of their own width (tmux: a family
-    // in 2 columns, not 6), so the row would no longer match the cells.
-    // Apart, every terminal draws each part at the width counted here.
-    if (is_filtered(c) || c == 0x200d || c == 0xfe0f) continue;
+    // Apart, every terminal draws each part of a joined sequence at the
+    // width counted here.
+    if (is_dropped_from_cells(c)) continue;
     // One that terminals draw at widths of their own shows as U+FFFD (ASCII
     // never does, and it is most of every frame).
     const bool replaced = c >= 0x80 && is_replaced_char(c);

@@ -48,6 +48,19 @@ constexpr bool is_tag(char32_t c) { return c >= 0xe0000 && c <= 0xe007f; }
 // What the control-character filter drops from outside text.
 constexpr bool is_filtered(char32_t c) { return is_control(c) || is_bidi_control(c) || is_tag(c); }
 
+// Joiners and invisible format marks: terminals join what a joiner or the
+// emoji presentation selector builds into one glyph of a width of their own
+// (tmux: a family in 2 columns, not 6), and draw the zero-width space, the
+// word joiners and the byte-order mark at widths of their own, so a row
+// holding them would no longer match its cells.
+constexpr bool is_invisible_joiner(char32_t c) {
+  return (c >= 0x200b && c <= 0x200d) || (c >= 0x2060 && c <= 0x2064) || c == 0xfe0f || c == 0xfeff;
+}
+
+// What never reaches a cell, nor any other text the terminal shows (the
+// window title): the filtered characters and the invisible joiners.
+constexpr bool is_dropped_from_cells(char32_t c) { return is_filtered(c) || is_invisible_joiner(c); }
+
 // Text as it may reach a terminal stream: filtered characters dropped, line
 // feeds and tabs kept, invalid bytes as U+FFFD.
 std::string filter_controls(std::string_view s);

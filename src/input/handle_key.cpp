@@ -142,7 +142,10 @@ void ctrl_c_ladder(model::AppModel& m) {
     m.journal_selection = {};
     m.clear_completions();
     m.last_ctrl_c = now;
-    m.status = "cancelled · back to dialogue · Ctrl+C again to quit";
+    // A full-screen panel or the viewer stays open: only the session screen
+    // is back at the dialogue.
+    m.status = m.screen == Screen::Session ? "cancelled · back to dialogue · Ctrl+C again to quit"
+                                           : "turn cancelled · Ctrl+C again to quit";
   } else if (m.awaiting_slash) {
     m.clear_awaiting_slash();
     m.journal_focus = false;

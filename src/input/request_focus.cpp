@@ -50,6 +50,13 @@ bool spells_answer(const std::vector<KeyEvent>& held, const KeyEvent& next) {
   return std::u32string_view(U"yes").starts_with(s) || std::u32string_view(U"no").starts_with(s);
 }
 
+// On a tool permission a capital Y can begin "Yes": held, so that "Yes"
+// and Enter answer as y does.
+bool begins_yes_or_no(const model::AppModel& m, const KeyEvent& k) {
+  const permission::PendingPermission& p = *m.pending_permission;
+  return !p.is_question() && !p.is_elicitation() && typing_guard::printable(k) && spells_answer({}, k);
+}
+
 // The box's reply leaves first, then the ones it queued behind it
 // (allow-all), before the next key.
 void hand_off(model::AppModel& m, const KeyEvent& k) {
@@ -171,7 +178,7 @@ bool take_key(model::AppModel& m, const KeyEvent& k) {
     m.status = "back to the prompt · " + m.status;
     return true;
   }
-  if (permission::answers_alone(m, k)) {
+  if (permission::answers_alone(m, k) || begins_yes_or_no(m, k)) {
     hold(m, k);
     return true;
   }

@@ -33,6 +33,14 @@ std::string nothing_folded(std::string_view locale) {
   return t3(locale, "此处没有折叠的内容", "nothing folded here", "折りたたまれた内容はありません");
 }
 
+// Binds a status that names fold keys to the selected block and the fold
+// it describes; any other status is bound to nothing.
+void set_fold_status(AppModel& m, bool names_keys, bool group, bool expanded) {
+  const Block* b = m.block_at(m.selected);
+  m.fold_status.reset();
+  if (names_keys && b) m.fold_status = AppModel::FoldStatus{m.status, b->id, group, expanded};
+}
+
 }  // namespace
 
 std::vector<journal_wrap::JournalVisualLine> AppModel::journal_visual_lines(std::uint16_t given) const {
@@ -170,6 +178,7 @@ void AppModel::expand_selected() {
            : folds ? t3(locale, "已展开 · 点击行或 ← 折叠", "expanded · click row or ← to collapse",
                         "展開 · 行クリックまたは ← で折りたたみ")
                    : nothing_folded(locale);
+  set_fold_status(*this, folds, group, true);
 }
 
 void AppModel::collapse_selected() {
@@ -179,6 +188,7 @@ void AppModel::collapse_selected() {
     journal_focus = true;
     status = t3(locale, "组已折叠 · e / › 展开成员", "group collapsed · e / › expand members",
                 "グループ折りたたみ · e / › で展開");
+    set_fold_status(*this, true, true, false);
     return;
   }
   if (utf8::trim(b->body).empty()) return;
@@ -189,6 +199,16 @@ void AppModel::collapse_selected() {
                ? t3(locale, "已折叠 · 点击行尾 › 或按 e", "collapsed · click trailing › or press e",
                     "折りたたみ · 行末 › または e")
                : nothing_folded(locale);
+  set_fold_status(*this, block_has_expandable_body(selected), false, false);
+}
+
+bool AppModel::fold_status_holds() const {
+  if (!fold_status || !journal_focus || screen != Screen::Session) return false;
+  const Block* b = block_at(selected);
+  if (!b || b->id != fold_status->block_id) return false;
+  const bool expanded = fold_status->group ? expanded_groups.contains(b->id)
+                                           : !b->collapsed && expanded_blocks.contains(b->id);
+  return expanded == fold_status->expanded;
 }
 
 bool AppModel::toggle_verb_group_selected() {

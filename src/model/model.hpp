@@ -228,6 +228,16 @@ struct AppModel {
   // status is cleared once it has been on screen a while.
   std::string status_shown;
   std::optional<Instant> status_shown_at;
+  // A fold status names keys that act on the selected block ("← to
+  // collapse"): it is true only while that block stays selected in the
+  // focused journal and folded as it says.
+  struct FoldStatus {
+    std::string text;
+    std::string block_id;
+    bool group = false;
+    bool expanded = false;
+  };
+  std::optional<FoldStatus> fold_status;
   std::string toast;                   // stored trimmed
   std::string flash_kind;              // "mode", "model", "health", "outcome"
   std::optional<Instant> flash_until;  // deadline of the flash and the toast
@@ -630,6 +640,8 @@ struct AppModel {
   void collapse_selected();
   bool selected_is_verb_group_anchor() const;
   bool toggle_verb_group_selected();
+  // False once the fold status no longer describes the selection.
+  bool fold_status_holds() const;
   void toggle_last_collapse();
   // 0 nothing done, 1 folded or unfolded, 2 viewer opened.
   std::uint8_t activate_journal_selection();

@@ -31,9 +31,16 @@ std::optional<TerminalHandover> g_handover;
 std::atomic<int> g_open_folder{-1};
 char g_open_folder_path[PATH_MAX];
 
-// Removes every entry of the open directory `dir`, safe in a signal
-// handler; true when one went.
-bool unlink_entries(int dir) {
+// How deep a folder the editor made inside its own is still emptied.
+constexpr int kMaxFolderDepth = 16;
+
+void empty_folder(int dir, int depth);
+
+// One pass over the open directory `dir`: its entries go, folders of it
+// emptied first, and never anything a symbolic link points to (a link goes
+// as a name; a folder is entered only through O_NOFOLLOW). Safe in a signal
+// handler; true when an entry went.
+bool remove_entries(int dir, int depth) {
   bool removed = false;
   alignas(dirent64) char buf[4096];
   ::lseek(dir, 0, SEEK_SET);
@@ -41,11 +48,39 @@ bool unlink_entries(int dir) {
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buf + at);
       at += entry->d_reclen;
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      removed = ::unlinkat(dir, entry->d_name, 0) == 0 || removed;
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (::unlinkat(dir, name, 0) == 0) {
+        removed = true;
+        continue;
+      }
+      if (errno != EISDIR || depth >= kMaxFolderDepth) continue;
+      const int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) continue;
+      empty_folder(sub, depth + 1);
+      ::close(sub);
+      removed = ::unlinkat(dir, name, AT_REMOVEDIR) == 0 || removed;
     }
   }
   return removed;
+}
+
+// The entries go in passes, as removing may hide some from one listing.
+void empty_folder(int dir, int depth) {
+  for (int pass = 0; pass < 8 && remove_entries(dir, depth); ++pass) {
+  }
+}
+
+// Empties the folder open as `dir` and removes it by its path.
+void remove_folder(int dir, const char* path) {
+  empty_folder(dir, 0);
+  (void)::rmdir(path);
+}
+
+// Editors end the last line with a line feed; one of them is not the user's.
+std::string without_final_line_feed(std::string text) {
+  if (text.size() > 1 && text.ends_with('\n') && !text.ends_with("\n\n")) text.pop_back();
+  return text;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -75,12 +110,7 @@ ScopedTerminalHandover::~ScopedTerminalHandover() { g_handover.reset(); }
 
 void remove_open_draft_folder() {
   const int dir = g_open_folder.exchange(-1);
-  if (dir < 0) return;
-  // The draft, and whatever the editor kept beside it (a swap file): the
-  // entries go in passes, as removing may hide some from one listing.
-  for (int pass = 0; pass < 8 && unlink_entries(dir); ++pass) {
-  }
-  (void)::rmdir(g_open_folder_path);
+  if (dir >= 0) remove_folder(dir, g_open_folder_path);
 }
 
 std::optional<std::vector<std::string>> split_shell_words(std::string_view s) {
@@ -158,17 +188,34 @@ std::optional<std::string> open_external_prompt_editor(model::AppModel& m) {
   if (g_handover && g_handover->take_back) g_handover->take_back();
   g_open_folder.store(-1);
 
-  // Whatever went wrong, the draft stays and so does the file.
-  if (!run.started) return errno_text(run.spawn_error);
-  if (run.wait_status != 0) return "editor exited " + child_process::describe_wait_status(run.wait_status);
+  // However the editor ended, what it saved is read and the folder goes,
+  // with whatever else the editor left in it (a swap file).
   std::string text;
-  if (const int err = read_all(dir.fd, name, text)) return errno_text(err);
-  if (!utf8::valid(text)) return "the edited file is not UTF-8 text";
-  (void)::unlinkat(dir.fd, name.c_str(), 0);
-  (void)::rmdir(dir_path.c_str());
+  const int read_error = read_all(dir.fd, name, text);
+  remove_folder(dir.fd, dir_path.c_str());
+  if (!read_error) text = without_final_line_feed(std::move(text));
 
-  // Editors end the last line with a line feed; one of them is not the user's.
-  if (text.size() > 1 && text.ends_with('\n') && !text.ends_with("\n\n")) text.pop_back();
+  std::optional<std::string> failure;
+  if (!run.started) {
+    failure = errno_text(run.spawn_error);
+  } else if (run.wait_status != 0) {
+    failure = "editor exited " + child_process::describe_wait_status(run.wait_status);
+  } else if (read_error) {
+    return errno_text(read_error);
+  } else if (!utf8::valid(text)) {
+    failure = "the edited file is not UTF-8 text";
+  }
+  if (failure) {
+    // The draft stays; text the editor saved before it failed is not lost
+    // with the folder. (Added as the engine's prompts are, so a history
+    // entry being browsed and the draft set aside for it stay.)
+    if (!read_error && text != m.input && !utf8::trim(text).empty()) {
+      m.push_prompt_history_from_engine(utf8::lossy(text));
+      *failure += "; its saved text is in the prompt history";
+    }
+    return failure;
+  }
+
   m.set_input_full(std::move(text));
   m.leave_history_browsing();
   m.prompt_selection = {};

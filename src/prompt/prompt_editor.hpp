@@ -41,7 +41,8 @@ std::optional<std::vector<std::string>> split_shell_words(std::string_view comma
 
 // Edits the draft in $VISUAL, else $EDITOR, else "vi". Nothing on success
 // (the draft is the file's text); otherwise the error text, with the draft
-// unchanged.
+// unchanged and any other text the editor saved added to the prompt
+// history. However the editor ends, its private folder goes.
 std::optional<std::string> open_external_prompt_editor(model::AppModel& m);
 
 // Ctrl+G on the session screen: backgrounds a running turn, closes the

@@ -210,7 +210,7 @@ std::string title_text(std::string_view title) {
   std::size_t cut = std::string::npos;  // where the ellipsis goes if one is needed
   for (std::size_t i = 0; i < title.size();) {
     const char32_t c = termui::decode_utf8(title, i);
-    if (termui::is_filtered(c) || termui::is_replaced_char(c)) continue;
+    if (termui::is_dropped_from_cells(c) || termui::is_replaced_char(c)) continue;
     // A character that draws nothing still counts: a title of marks is bounded too.
     const std::size_t cost = std::max(termui::char_width(c), 1u);
     if (cut == std::string::npos && used + cost > kMaxTitleColumns - 1) cut = out.size();

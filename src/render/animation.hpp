@@ -79,9 +79,10 @@ TabProgress tab_progress_state(const model::AppModel& m);
 
 // The longest window title written, in columns.
 inline constexpr std::size_t kMaxTitleColumns = 120;
-// The title as the terminal gets it: what a cell would not show (controls,
-// bidi overrides and isolates, separators, unassigned characters) dropped,
-// and cut to kMaxTitleColumns with an ellipsis.
+// The title as the terminal gets it: what a cell drops (controls, bidi
+// marks, tags, joiners and invisible marks) and what a cell shows as U+FFFD
+// (separators, unassigned characters) left out, and cut to
+// kMaxTitleColumns with an ellipsis.
 std::string title_text(std::string_view title);
 // OSC 0 with the title_text of the title.
 std::string title_sequence(std::string_view title);

@@ -17,6 +17,14 @@ bool AppModel::fade_header_status() {
     status.clear();
     return true;
   }
+  // A fold status names keys for the block it was set on; once the
+  // selection, the focus or the fold has moved on it would be false.
+  if (fold_status && status != fold_status->text) fold_status.reset();
+  if (fold_status && !fold_status_holds()) {
+    fold_status.reset();
+    status.clear();
+    return true;
+  }
   if ((screen != Screen::Session && screen != Screen::Home && screen != Screen::Panel && screen != Screen::Viewer) ||
       status.empty() || !status_shown_at || status != status_shown)
     return false;

@@ -217,7 +217,7 @@ TEST_F(Mouse, AUrlRequestIsCopiedByItsKeyAndByADrag) {
   const auto copied = [&](const std::string& text) { return s.file("home/.quorle/last-copy.txt") == text; };
   ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
   s.keys("Tab");
-  ASSERT_TRUE(s.wait_screen("Ctrl+p prompt")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("Enter choose · y copy URL · Esc cancel")) << s.screen();
   s.keys("y");
   ASSERT_TRUE(s.wait([&] { return copied(url); })) << s.screen();
   EXPECT_TRUE(s.wait_screen("URL copied")) << s.screen();

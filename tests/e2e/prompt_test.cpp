@@ -243,3 +243,46 @@ TEST_F(Prompt, TheExternalEditorEndsWithThePagerAndItsFolderGoes) {
     ::kill(editor_pid, SIGKILL);  // whatever a failure left behind
   }
 }
+
+// An editor killed while it edits (SIGKILL leaves it no time to tidy up)
+// leaves nothing in the temporary folder: its swap file and folders go with
+// the pager's private folder, the draft stays, and what it saved before is
+// in the prompt history.
+TEST_F(Prompt, AnEditorKilledWhileEditingLeavesNoFolder) {
+  TempDir bin;
+  const std::filesystem::path tmp = bin.root / "tmp";
+  std::filesystem::create_directories(tmp);
+  const std::string editor = (bin.root / "editor.sh").string();
+  const std::filesystem::path pid_file = bin.root / "editor.pid";
+  write_file(editor, "#!/bin/sh\nd=\"$(dirname \"$1\")\"\n"
+                     "printf 'saved before the crash\\n' > \"$1\"\n"
+                     "touch \"$d/.draft.txt.swp\"\nmkdir -p \"$d/undo\" && touch \"$d/undo/state\"\n"
+                     "echo $$ > " + shell_quote(pid_file.string()) + "\nexec sleep 600\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  ::setenv("VISUAL", shell_quote(editor).c_str(), 1);
+  Session s(std::string(HELLO_LINE) + "\n", "--session", 160, 24, "TMPDIR=" + shell_quote(tmp.string()));
+  ::unsetenv("VISUAL");
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.keys("-l " + shell_quote("a draft"));
+  ASSERT_TRUE(s.wait_screen("a draft")) << s.screen();
+  s.keys("C-g");
+  ASSERT_TRUE(s.wait([&] { return std::atoi(read_file(pid_file).c_str()) > 0; })) << s.screen();
+  const auto folders = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) names.push_back(e.path().filename().string());
+    return names;
+  };
+  ASSERT_EQ(folders().size(), 1u);
+
+  ::kill(std::atoi(read_file(pid_file).c_str()), SIGKILL);
+  ASSERT_TRUE(s.wait_screen("editor exited signal 9; its saved text is in the prompt history")) << s.screen();
+  EXPECT_EQ(folders(), std::vector<std::string>{});
+  EXPECT_TRUE(s.wait_screen("a draft")) << s.screen();
+  // The saved text is the newest history entry; below it the draft again.
+  s.keys("Up");
+  ASSERT_TRUE(s.wait_screen("saved before the crash")) << s.screen();
+  s.keys("Down");
+  ASSERT_TRUE(s.wait_screen_without("a draft", "saved before the crash")) << s.screen();
+  s.quit();
+  s.expect_terminal_restored();
+}

@@ -218,14 +218,18 @@ TEST_F(Tui, TheWindowTitleComesBackOnEveryWayOut) {
 // the title drops them, ends in an ellipsis within its bound, and is
 // written once while it stays the same however many frames are drawn.
 TEST_F(Tui, TheWindowTitleIsCleanedBoundedAndWrittenOnce) {
-  const std::string name = "evil\u202e\u2066" + std::string(400, 'x');
+  // Bidi overrides and isolates, joiners, the emoji selector, the zero-width
+  // space, the word joiner and the byte-order mark: none reaches the title.
+  const char* const hidden[] = {"\u202e", "\u2066", "\u200d", "\ufe0f", "\u200b", "\u2060", "\ufeff"};
+  std::string name = "evil";
+  for (const char* h : hidden) name += h;
+  name += std::string(400, 'x');
   Session s(std::string(HELLO_LINE) + "\n@wait ui.ready\n" + ev("route.status", {{"model", name}}), "--session");
   ASSERT_TRUE(s.wait([&] { return contains(s.title(), "quorle · evil"); })) << s.title();
   for (const char* k : {"a", "b", "c", "d"}) s.keys(k);
   ASSERT_TRUE(s.wait_screen("abcd")) << s.screen();
   const std::string title = s.title();
-  EXPECT_FALSE(contains(title, "\u202e")) << title;
-  EXPECT_FALSE(contains(title, "\u2066")) << title;
+  for (const char* h : hidden) EXPECT_FALSE(contains(title, h)) << title;
   EXPECT_TRUE(contains(title, "x…\n")) << title;
   EXPECT_EQ(utf8::char_count(title), 121u) << title;  // 120 columns and the line feed
   const std::string raw = s.file("raw");

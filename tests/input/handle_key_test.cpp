@@ -103,7 +103,7 @@ TEST(QuitChord, SecondPressWithinOneSecond) {
 }
 
 TEST(CtrlCLadder, ClearsThenCancelsThenQuits) {
-  model::AppModel m = frozen_model();
+  model::AppModel m = session();
   m.running = true;
   m.input = "half a thought";
   m.cursor = 4;
@@ -393,6 +393,35 @@ TEST(CtrlCLadder, AHiddenDraftIsKeptAndTheFirstPressSaysWhatTheNextDoes) {
     input::handle_key(m, ctrl('c'));
     EXPECT_TRUE(m.quit);
     EXPECT_EQ(m.input, "half a thought");
+  }
+}
+
+// A turn cancelled from a full-screen panel or the viewer leaves that screen
+// up, so the status does not say the dialogue is back; the next press quits
+// as it says.
+TEST(CtrlCLadder, ACancelUnderAFullScreenPanelSaysOnlyWhatHappened) {
+  const struct {
+    const char* name;
+    void (*open)(model::AppModel&);
+  } cases[] = {
+      {"shortcuts panel", [](model::AppModel& m) { m.open_shortcuts_panel(); }},
+      {"command palette", [](model::AppModel& m) { m.open_command_palette(); }},
+      {"viewer", [](model::AppModel& m) { m.screen = Screen::Viewer; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::AppModel m = session();
+    m.running = true;
+    c.open(m);
+    const Screen screen = m.screen;
+    const auto sent = press(m, {ctrl('c')});
+    ASSERT_EQ(types_of(sent), std::vector<std::string>{"session.cancel"});
+    EXPECT_FALSE(m.running);
+    EXPECT_EQ(m.screen, screen);
+    EXPECT_EQ(m.status, "turn cancelled · Ctrl+C again to quit");
+    m.clock.advance(1s);
+    press(m, {ctrl('c')});
+    EXPECT_TRUE(m.quit);
   }
 }
 

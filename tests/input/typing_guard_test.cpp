@@ -16,6 +16,7 @@
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/p2a_capture.hpp"
+#include "support/request_box.hpp"
 #include "support/typed_keys.hpp"
 
 using namespace std::chrono_literals;
@@ -106,7 +107,8 @@ TEST(TypingGuard, WordsTypedAsARequestComesUpReachTheDraftWhole) {
     EXPECT_EQ(s.sent[0]["payload"]["text"], sentence) << c.name;
     ASSERT_TRUE(s.m.pending_permission) << c.name;
 
-    // Turned to, the box answers at once to Esc.
+    // Shown a while and turned to, the box answers at once to Esc.
+    test_support::box_shown_a_while(s.m);
     s.press(key(Key::Tab));
     s.press(key(Key::Esc));
     ASSERT_EQ(s.sent.size(), 2u) << c.name;

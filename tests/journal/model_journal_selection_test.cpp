@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "input/handle_key.hpp"
 #include "model/model.hpp"
 #include "support/journal_fixture.hpp"
 #include "support/model_fixture.hpp"
@@ -164,6 +165,88 @@ TEST(JournalSelection, FoldStatusesNameOnlyADrawnChip) {
     EXPECT_EQ(m.status, c.folds ? "collapsed · click trailing › or press e" : "nothing folded here") << c.name;
     EXPECT_EQ(m.block_has_expandable_body(0), c.folds) << c.name;  // the › the status names
   }
+}
+
+// A fold status names keys that act on the selected block, so it lasts only
+// while the selection, the journal focus and the fold it describes do; while
+// it shows, its keys do what it says.
+TEST(JournalSelection, AFoldStatusLastsOnlyWhileItIsTrue) {
+  using termui::Key;
+  using termui::KeyCode;
+  using termui::KeyEvent;
+  const auto press = [](AppModel& m, Key k) { input::handle_key(m, KeyEvent{KeyCode(k)}); };
+  const auto folding_session = [] {
+    AppModel m = frozen_model();
+    m.locale = "en";
+    m.screen = Screen::Session;
+    m.blocks = {tool("t1", "Run seq 1 30", numbered_lines(30), 1, true),
+                tool("t2", "Run seq 1 40", numbered_lines(40), 1, true)};
+    m.selected = 1;
+    m.journal_focus = true;
+    m.journal_viewport.width = 80;
+    m.journal_viewport.height = 20;
+    return m;
+  };
+  const std::string expanded = "expanded · click row or ← to collapse";
+  const std::string collapsed = "collapsed · click trailing › or press e";
+
+  const struct {
+    const char* name;
+    void (*after)(AppModel&);
+    bool stays;
+  } cases[] = {
+      {"nothing else happens", [](AppModel&) {}, true},
+      {"the selection moves up", [](AppModel& m) { input::handle_key(m, KeyEvent{KeyCode(Key::Up)}); }, false},
+      {"the selection moves from the prompt", [](AppModel& m) {
+         m.journal_focus = false;
+         input::handle_key(m, KeyEvent{KeyCode(Key::Up), termui::KeyModifiers::Alt});
+       }, false},
+      {"the focus goes to the prompt", [](AppModel& m) { m.journal_focus = false; }, false},
+      {"the newest block folds another way", [](AppModel& m) { m.toggle_last_collapse(); }, false},
+      {"the block is replaced", [](AppModel& m) { m.blocks[1].id = "t3"; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppModel m = folding_session();
+    press(m, Key::Right);
+    ASSERT_EQ(m.status, expanded);
+    c.after(m);
+    m.fade_header_status();
+    EXPECT_EQ(m.status == expanded, c.stays) << m.status;
+  }
+
+  // The keys it names: ← folds the block it was set on, and the folded
+  // status's e unfolds it again; moving on clears that one too.
+  AppModel m = folding_session();
+  press(m, Key::Right);
+  press(m, Key::Left);
+  EXPECT_TRUE(m.blocks[1].collapsed);
+  EXPECT_EQ(m.status, collapsed);
+  m.fade_header_status();
+  EXPECT_EQ(m.status, collapsed);
+  input::handle_key(m, KeyEvent{KeyCode::Char('e')});
+  EXPECT_FALSE(m.blocks[1].collapsed);
+  EXPECT_EQ(m.status, expanded);
+  press(m, Key::Left);
+  press(m, Key::Up);
+  m.fade_header_status();
+  EXPECT_EQ(m.status, "");
+  EXPECT_FALSE(m.blocks[0].collapsed == false && m.expanded_blocks.contains("t1"));
+
+  // A group's status is bound the same way.
+  AppModel g = frozen_model();
+  g.locale = "en";
+  g.screen = Screen::Session;
+  g.blocks = {tool("r1", "Read a.rs"), tool("r2", "Read b.rs"), tool("t3", "Run make", numbered_lines(30), 1, true)};
+  g.selected = 0;
+  g.journal_focus = true;
+  g.toggle_selected_collapse();
+  ASSERT_EQ(g.status, "group expanded · e / ← collapse members");
+  g.fade_header_status();
+  EXPECT_EQ(g.status, "group expanded · e / ← collapse members");
+  g.expanded_groups.erase("r1");
+  g.fade_header_status();
+  EXPECT_EQ(g.status, "");
 }
 
 TEST(JournalSelection, ActivationOpensTheViewerForLongBodies) {

@@ -23,19 +23,21 @@ TEST(PermissionRequests, QueueInArrivalOrderWithStatusCounts) {
   auto m = frozen_model();
   m.screen = Screen::Home;
   m.apply_a2p("panel.open", {{"id", "jump"}, {"rows", {{{"id", "r"}}}}});
+  const Screen open = m.screen;
   for (const char* id : {"p1", "p2", "p3"}) m.apply_a2p("permission.request", request(id));
   ASSERT_TRUE(m.pending_permission);
   EXPECT_EQ(m.pending_permission->request_id, "p1");
   EXPECT_EQ(m.permission_queue.size(), 2u);
-  EXPECT_EQ(m.status, "permission · Bash · y/a/n · 2 more");
-  EXPECT_EQ(m.screen, Screen::Session);
-  EXPECT_FALSE(m.panel_open());
+  // The request closes nothing: the status says how to reach it.
+  EXPECT_EQ(m.status, "permission · Bash · close what is open, then Tab to answer · 2 more");
+  EXPECT_EQ(m.screen, open);
+  EXPECT_TRUE(m.panel_open());
 
   const auto& b = m.blocks[0];
   EXPECT_EQ(b.title, "⚠ Decision · PERMISSION · Bash");
   EXPECT_EQ(b.body,
-            "request  run p1\nscope    this tool in the current session\naction   [y] allow once · [a] always this "
-            "session · [n] deny\nrequestId=p1");
+            "request  run p1\nscope    this tool in the current session\naction   on its box: [y] allow once · [a] "
+            "always this session · [n] deny\nrequestId=p1");
   EXPECT_EQ(b.kind, BlockKind::Permission);
 
   // Repeats of an active, queued or journalled id add nothing.
@@ -45,7 +47,7 @@ TEST(PermissionRequests, QueueInArrivalOrderWithStatusCounts) {
 
   m.apply_a2p("permission.resolved", {{"requestId", "p1"}, {"outcome", "denied"}, {"reason", "no"}});
   EXPECT_EQ(m.pending_permission->request_id, "p2");
-  EXPECT_EQ(m.status, "permission · Bash · y/a/n · 1 more");
+  EXPECT_EQ(m.status, "permission · Bash · close what is open, then Tab to answer · 1 more");
   EXPECT_EQ(m.blocks[0].title, "◆ Permission · Bash · denied");
   EXPECT_EQ(m.blocks[0].body, "resolution denied\nreason     no");
   EXPECT_EQ(m.blocks[0].kind, BlockKind::System);
@@ -68,8 +70,9 @@ TEST(PermissionRequests, CancelledStatusAndStickyChoice) {
   m.apply_a2p("permission.request", {{"requestId", "b"}, {"tool", "X"}, {"alwaysAllowHint", false}});
   EXPECT_EQ(m.permission_cursor, 0u);
   EXPECT_EQ(m.pending_permission->choice_count(0), 2u);
+  permission::turn_keys(m, true);
   m.apply_a2p("permission.resolved", {{"requestId", "b"}, {"outcome", "allowed"}});
-  EXPECT_EQ(m.status, "permission · X · y/n");  // left alone; no a without the hint
+  EXPECT_EQ(m.status, "permission · X · y/n · Ctrl+p prompt");  // left alone; no a without the hint
 
   m.apply_a2p("permission.request", {{"requestId", "c"}, {"tool", "X"}, {"alwaysAllowHint", "false"}});
   EXPECT_TRUE(m.pending_permission->always_allow_hint);
@@ -88,7 +91,8 @@ TEST(PermissionRequests, KindsAndChoiceCounts) {
   EXPECT_EQ(p.choice_count(0), 3u);
   EXPECT_EQ(p.choice_count(1), 1u);
   EXPECT_EQ(p.choice_count(2), 0u);
-  EXPECT_EQ(m.status, "question · ↑↓ choose · Enter answer · Esc decline");
+  permission::turn_keys(m, true);
+  EXPECT_EQ(m.status, "question · ↑↓ choose · Enter answer · Esc decline · Ctrl+p prompt");
   EXPECT_TRUE(m.blocks[0].body.find("action   choose an answer · [Esc] decline") != std::string::npos);
 
   m.apply_a2p("permission.request", {{"requestId", "u"}, {"tool", "McpElicitation"}, {"input", {{"mode", "url"}}}});

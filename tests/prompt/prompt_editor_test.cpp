@@ -123,37 +123,77 @@ TEST_F(Editor, FinalLineFeeds) {
   }
 }
 
-TEST_F(Editor, FailuresKeepTheDraft) {
+// However the editor ends, the draft stays unless it succeeded, what it saved
+// is kept, and its folder goes with all it holds, never what links in it
+// point to.
+TEST_F(Editor, FailuresKeepTheDraftAndLeaveNoFolder) {
+  const fs::path victim = dir.root / "victim";
+  fs::create_directories(victim / "inside");
+  write_file(victim / "inside" / "file", "keep");
+  // What an editor leaves beside the draft: a swap file, a folder of its
+  // own, and links to things outside.
+  const std::string litter =
+      "d=$(dirname \"$f\"); touch \"$d/.draft.txt.swp\"; mkdir -p \"$d/undo/deeper\"; "
+      "echo x > \"$d/undo/deeper/state\"; ln -s '" + victim.string() + "' \"$d/to-dir\"; ln -s '" +
+      (victim / "inside" / "file").string() + "' \"$d/undo/to-file\"; ";
+  const std::string saved = " precious words, edited\n";
   struct Case {
     std::map<std::string, std::string> vars;
     std::string error;
     int handovers;
-    std::string file;  // what stays in the draft file for the user
+    std::string kept;  // the newest history entry afterwards
   } cases[] = {
-      {{{"EDITOR", stub("printf 'saved' > \"$f\"; exit 3", "exit 3")}}, "editor exited status 3", 1, "saved"},
-      {{{"EDITOR", stub("kill -9 $$", "killed")}}, "editor exited signal 9", 1, "precious words"},
-      {{{"EDITOR", "\"" + (bin / "missing editor").string() + "\""}}, "No such file or directory", 1, "precious words"},
-      {{{"VISUAL", "   "}, {"EDITOR", "vi"}}, "empty $EDITOR", 0, ""},
-      {{{"EDITOR", "'unclosed"}}, "cannot read $EDITOR: unmatched quote or trailing backslash", 0, ""},
+      {{{"EDITOR", stub(litter + "printf 'saved\\n' > \"$f\"; exit 3", "exit 3")}},
+       "editor exited status 3; its saved text is in the prompt history", 1, "saved"},
+      {{{"EDITOR", stub(litter + "kill -9 $$", "killed")}}, "editor exited signal 9", 1, "older"},
+      {{{"EDITOR", stub(litter + "printf '" + saved + "' > \"$f\"; ulimit -c 0; kill -11 $$", "crashed")}},
+       "editor exited signal 11; its saved text is in the prompt history", 1, "precious words, edited"},
+      {{{"EDITOR", stub(litter + "printf 'precious words\\n' > \"$f\"; exit 1", "saved the same")}},
+       "editor exited status 1", 1, "older"},
+      {{{"EDITOR", stub(litter + "printf 'bad \\377 byte' > \"$f\"", "not text")}},
+       "the edited file is not UTF-8 text; its saved text is in the prompt history", 1, "bad \uFFFD byte"},
+      {{{"EDITOR", stub(litter + "rm \"$f\"", "removed")}}, "No such file or directory", 1, "older"},
+      {{{"EDITOR", "\"" + (bin / "missing editor").string() + "\""}}, "No such file or directory", 1, "older"},
+      {{{"VISUAL", "   "}, {"EDITOR", "vi"}}, "empty $EDITOR", 0, "older"},
+      {{{"EDITOR", "'unclosed"}}, "cannot read $EDITOR: unmatched quote or trailing backslash", 0, "older"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
     env::ScopedFake fake(env_with(c.vars));
     released = taken_back = 0;
+    m.prompt_history = {"older"};
     m.set_input_full("precious words");
     m.status.clear();
     prompt_editor::ctrl_g(m);
-    EXPECT_EQ(m.input, "precious words") << c.error;
+    EXPECT_EQ(m.input, "precious words");
     EXPECT_EQ(m.status, "external editor failed (" + c.error + ") · set $VISUAL/$EDITOR · or run a turn then Ctrl+G");
-    EXPECT_EQ(released, c.handovers) << c.error;
-    EXPECT_EQ(taken_back, c.handovers) << c.error;
-    if (c.handovers) {
-      EXPECT_EQ(read_file(draft_file()), c.file) << "the file is kept";
-      fs::remove_all(edit_dir());
-    }
+    EXPECT_EQ(m.prompt_history.back(), c.kept);
+    EXPECT_EQ(released, c.handovers);
+    EXPECT_EQ(taken_back, c.handovers);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the folder of the edit is gone";
+    EXPECT_EQ(read_file(victim / "inside" / "file"), "keep");
+  }
+
+  // Kept while a history entry is being browsed: the entry shown and the
+  // draft set aside for it stay as they were.
+  {
+    env::ScopedFake fake(env_with({{"EDITOR", stub("printf 'new words' > \"$f\"; exit 1", "browsing")}}));
+    m.prompt_history = {"older"};
+    m.set_input_full("my own draft");
+    m.history_prev();
+    ASSERT_EQ(m.input, "older");
+    prompt_editor::ctrl_g(m);
+    EXPECT_EQ(m.prompt_history, (std::vector<std::string>{"older", "new words"}));
+    EXPECT_EQ(m.input, "older");
+    m.history_next();
+    EXPECT_EQ(m.input, "new words");
+    m.history_next();
+    EXPECT_EQ(m.input, "my own draft");
   }
 
   // With background tasks the switcher opens instead.
   env::ScopedFake fake(env_with({{"EDITOR", stub("exit 1")}}));
+  m.set_input_full("precious words");
   m.bg_tasks.push_back({});
   m.bg_tasks.back().kind = "background";
   prompt_editor::ctrl_g(m);

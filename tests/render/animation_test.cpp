@@ -5,6 +5,8 @@
 #include "base/env.hpp"
 #include "model/model.hpp"
 #include "support/files.hpp"
+#include "termui/buffer.hpp"
+#include "termui/test_backend.hpp"
 
 using animation::AnimConfig;
 using test_support::TempDir;
@@ -141,6 +143,36 @@ TEST(AnimationTitle, TheTitleIsCleanedAndCutToItsBound) {
   }
   const std::string huge = animation::title_sequence("quorle · " + std::string(1 << 20, 'm'));
   EXPECT_LE(huge.size(), 4 * animation::kMaxTitleColumns + 8);
+}
+
+// The title shows what the cells show: a character a cell drops never
+// reaches the title, and one a cell keeps is kept.
+TEST(AnimationTitle, TheTitlePassesTheCellsGate) {
+  const struct {
+    const char* name;
+    std::string title;
+    std::string want;
+  } cases[] = {
+      {"zero-width joiner", "a\u200db", "ab"},
+      {"emoji presentation selector", "a\ufe0fb", "ab"},
+      {"zero-width space", "a\u200bb", "ab"},
+      {"word joiner", "a\u2060b", "ab"},
+      {"byte-order mark", "\ufeffa\ufeffb", "ab"},
+      {"a control character", "a\x1b[2Jb", "a[2Jb"},
+      {"a joined emoji", "👨\u200d👩\u200d👧", "👨👩👧"},
+      {"a keycap", "1\ufe0f\u20e3", "1\u20e3"},
+      {"a combining accent", "e\u0301", "e\u0301"},
+      {"a wide character", "漢", "漢"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(animation::title_text(c.title), c.want);
+    termui::Buffer cells(termui::Rect{0, 0, 16, 1});
+    cells.set_string(0, 0, c.title, {});
+    std::string shown = termui::test_backend::rows(cells).at(0);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, c.want) << "the cells show what the title does";
+  }
 }
 
 TEST(AnimationTitle, TabProgressFollowsTheTurn) {

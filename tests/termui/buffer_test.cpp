@@ -41,6 +41,7 @@ TEST_F(BufferText, ControlCharactersNeverReachACell) {
       {"bidirectional override and pop", "a\u202eb\u202cc", "abc     "},
       {"bidirectional isolates", "\u2066a\u2067b\u2068c\u2069", "abc     "},
       {"bidirectional marks", "a\u200eb\u200fc\u061cd", "abcd    "},
+      {"zero-width space, word joiners, byte-order mark", "a\u200bb\u2060c\u2063\ufeffd", "abcd    "},
       {"tag characters, assigned or not", "a\U000E0001b\U000E0041\U000E007Fc\U000E0000\U000E001Fd", "abcd    "},
   };
   for (const auto& c : cases) {
