@@ -99,6 +99,20 @@ void turn_to_box(const Session& s, Clock::time_point shown_at) {
   std::this_thread::sleep_for(250ms);
 }
 
+std::string seconds(std::chrono::milliseconds t) { return std::to_string(t.count() / 1000.0); }
+
+// The engine is told to send its requests, and `keys` follow `after` that
+// and then `beat` apart, all timed by tmux: however slow the machine, the
+// first key reaches the pager at most `after` past the box showing.
+void arrive_then_press(const Session& s, std::chrono::milliseconds after, const std::vector<std::string>& keys,
+                       std::chrono::milliseconds beat) {
+  std::string args = "run-shell " + shell_quote("touch " + shell_quote((s.dir() / "arrive").string())) +
+                     " \\; run-shell -d " + seconds(after);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    args += (i > 0 ? " \\; run-shell -d " + seconds(beat) : std::string()) + " \\; send-keys " + keys[i];
+  s.tmux(args);
+}
+
 void quit(const Session& s) {
   s.quit();
   s.expect_terminal_restored();
@@ -125,7 +139,7 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
     json request;
     const char* shown;
     bool from_journal;                // the journal has the focus when the request comes up
-    std::chrono::milliseconds after;  // from the box showing to the first key
+    std::chrono::milliseconds after;  // from the request to the first key
     std::vector<std::string> keys;
     const char* answer;  // pressed once turned to the box
     json reply;
@@ -161,11 +175,11 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
       s.keys("Tab");
       ASSERT_TRUE(s.wait_screen("scrollback · Tab/Esc → prompt")) << s.screen();
     }
-    const auto up = bring_up(s, c.shown);
-    std::this_thread::sleep_until(up + c.after);
-    s.press(c.keys, 250ms);
-    ASSERT_TRUE(s.wait_screen(c.shown)) << s.screen();
-    turn_to_box(s, up);
+    arrive_then_press(s, c.after, c.keys, 250ms);
+    ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || s.screen().find(c.shown) != std::string::npos; }))
+        << s.screen();
+    ASSERT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
+    turn_to_box(s, Clock::now());
     s.keys(shell_quote(c.answer));
     ASSERT_TRUE(s.wait([&] { return !replies(s).empty(); })) << s.screen();
     quit(s);
