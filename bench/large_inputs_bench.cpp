@@ -2,13 +2,15 @@
 // form of thousands of fields, thousands of background tasks, a resume list
 // full of path-like words, a block of 130k lines in the viewer, a 200 MB
 // data URI pasted, a preference saved beside a 1 MiB settings file, a
-// shell command that prints 15 MB, and forty 7 MiB reasoning texts (with
-// the memory they leave resident). Each figure is the process CPU time of
+// shell command that prints 15 MB, and reasoning texts of up to forty
+// times 7 MiB, live or ended (with the memory they leave resident and what
+// idling beside them costs). Each figure is the process CPU time of
 // one key (or one apply) with the frame it draws, except the shell drain,
 // which is the wall time from start to the output landing.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -244,35 +246,97 @@ double resident_mb() {
   return 0;
 }
 
-// 40 reasoning spans of 7 MiB each, every one a new block: as "thinking.end"
-// with the whole text (0) or as one "thinking.delta" (1). What stays
-// resident once they are applied and drawn, and one typed letter with its
-// frame after them.
+// The process CPU time so far, in ms.
+double process_cpu_ms() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// One line of reasoning `bytes` long: words, no line feed.
+std::string reasoning_line(std::size_t bytes, int salt) {
+  static const char* const kWords[] = {"so", "the", "parser", "keeps", "its", "state", "between", "calls", "and",
+                                       "then", "checks", "whether", "every", "token", "fits", "here"};
+  std::string out;
+  out.reserve(bytes + 16);
+  for (std::size_t w = static_cast<std::size_t>(salt); out.size() < bytes; w = w * 7 + 3) {
+    out += kWords[w % 16];
+    out += ' ';
+  }
+  out.resize(bytes);
+  return out;
+}
+
+// A second of the loop with nothing arriving: the animation ticks at the
+// frame rate and a frame is drawn whenever the tick asks for one. CPU ms.
+double idle_second_ms(model::AppModel& m, Screenful& s) {
+  const double before = process_cpu_ms();
+  const std::uint32_t fps = std::max<std::uint32_t>(m.anim.fps, 1);
+  for (std::uint32_t i = 0; i < fps; ++i) {
+    m.clock.advance(std::chrono::milliseconds(1000 / fps));
+    if (m.tick_animation()) s.draw(m);
+  }
+  return process_cpu_ms() - before;
+}
+
+// N reasoning spans of K KiB each, every one a new block of one long line:
+// still streaming (live, args {N, K, 1}: the text in 64 KiB deltas, a frame
+// after each span as the loop draws between backlog slices) or ended (args
+// {N, K, 0}: one "thinking.end" with the whole text). Counters: the CPU of
+// applying them (apply_ms), what stays resident, a second of idling with
+// the prompt and with the journal focused (idle_*_ms_per_s); the time
+// column is one typed letter with its frame.
 void BM_HugeThinkingKey(benchmark::State& state) {
-  const bool deltas = state.range(0) == 1;
+  const int spans = static_cast<int>(state.range(0));
+  const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
+  const bool live = state.range(2) == 1;
+  constexpr std::size_t kDelta = 64u << 10;
   model::AppModel m = session_model();
   Screenful s;
-  for (int i = 0; i < 40; ++i) {
-    const std::string id = "think-" + std::to_string(i);
-    json payload = {{"blockId", id}, {"text", std::string(7u << 20, static_cast<char>('a' + i % 26))}};
-    if (deltas) {
-      app::dispatch::dispatch(m, "thinking.delta", payload);
-    } else {
-      payload["ms"] = 2300;
-      app::dispatch::dispatch(m, "thinking.end", payload);
-    }
-  }
   s.draw(m);
+  const double apply_start = process_cpu_ms();
+  for (int i = 0; i < spans; ++i) {
+    const std::string id = "think-" + std::to_string(i);
+    const std::string text = reasoning_line(bytes, i);
+    if (live) {
+      for (std::size_t at = 0; at < text.size(); at += kDelta) {
+        app::dispatch::dispatch(m, "thinking.delta", {{"blockId", id}, {"text", text.substr(at, kDelta)}});
+      }
+    } else {
+      app::dispatch::dispatch(m, "thinking.end", {{"blockId", id}, {"text", text}, {"ms", 2300}});
+    }
+    s.draw(m);
+  }
+  state.counters["apply_ms"] = process_cpu_ms() - apply_start;
   double kept = 0;
   for (const model::Block& b : std::as_const(m.blocks)) kept += static_cast<double>(b.body.capacity());
   state.counters["resident_MB"] = resident_mb();
   state.counters["block_text_MB"] = kept / 1e6;
+  state.counters["idle_prompt_ms_per_s"] = idle_second_ms(m, s);
+  press(m, Key::Up, KeyModifiers::Alt);  // the journal takes the focus, the newest span selected
+  s.draw(m);
+  state.counters["idle_journal_ms_per_s"] = idle_second_ms(m, s);
+  press(m, Key::Esc);
+  m.journal_focus = false;
+  s.draw(m);
   for (auto _ : state) {
     press(m, KeyCode::Char('x'));
     s.draw(m);
   }
 }
-BENCHMARK(BM_HugeThinkingKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(20);
+BENCHMARK(BM_HugeThinkingKey)
+    ->ArgNames({"spans", "KiB", "live"})
+    ->Args({1, 7 << 10, 1})
+    ->Args({40, 1 << 10, 1})
+    ->Args({40, 7 << 10, 1})
+    ->Args({100, 300, 1})
+    ->Args({1, 7 << 10, 0})
+    ->Args({40, 1 << 10, 0})
+    ->Args({40, 7 << 10, 0})
+    ->Args({100, 300, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(20);
 
 // A tool output of 130k log lines in the block viewer: one scroll key and
 // its frame, in styled and in raw mode.

@@ -22,6 +22,15 @@
 //                      for the run. CPU time, so a busy machine changes it
 //                      little; the 10-block figure is the baseline the others
 //                      are compared with.
+//   Thinking/spans/KiB/live  N reasoning spans of K KiB of one long line each,
+//                      still streaming (live 1: 64 KiB deltas, never ended)
+//                      or ended (live 0: one "thinking.end" with the text):
+//                      apply_cpu_s (the time column) and apply_wall_s until
+//                      the journal shows what followed them; resident_MB;
+//                      the pager's CPU per second of idling with the prompt
+//                      and with the journal focused (idle_prompt_ms_per_s,
+//                      idle_journal_ms_per_s); key_median_ms and key_max_ms
+//                      from typing a character to its showing.
 //
 // Every wait has a deadline, the pager is killed and reaped whatever happens
 // (and dies with this process), and a missing binary skips with an error.
@@ -38,6 +47,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +85,14 @@ struct Home {
   Home& operator=(const Home&) = delete;
 };
 
-bool pager_present() { return ::access(QUORLE_PAGER_BIN, X_OK) == 0; }
+// The pager this bench was built with, or QUORLE_PAGER_BENCH_BIN: another
+// build to compare with.
+const char* pager_bin() {
+  const char* other = std::getenv("QUORLE_PAGER_BENCH_BIN");
+  return other && *other ? other : QUORLE_PAGER_BIN;
+}
+
+bool pager_present() { return ::access(pager_bin(), X_OK) == 0; }
 
 class Pager {
  public:
@@ -99,6 +116,7 @@ class Pager {
     for (const std::string& v : vars) envp.push_back(const_cast<char*>(v.c_str()));
     envp.push_back(nullptr);
     char* const argv[] = {const_cast<char*>("quorle-pager"), const_cast<char*>("--session"), nullptr};
+    const char* const bin = pager_bin();
 
     int a2p[2];
     int p2a[2];
@@ -120,7 +138,7 @@ class Pager {
       const int in = ::fcntl(a2p[0], F_DUPFD_CLOEXEC, 10);
       const int out = ::fcntl(p2a[1], F_DUPFD_CLOEXEC, 10);
       if (in < 0 || out < 0 || ::dup2(in, 3) < 0 || ::dup2(out, 4) < 0) ::_exit(127);
-      ::execve(QUORLE_PAGER_BIN, argv, envp.data());
+      ::execve(bin, argv, envp.data());
       ::_exit(127);
     }
     ::close(a2p[0]);
@@ -171,6 +189,16 @@ class Pager {
     for (auto now = Clock::now(); now < end && !closed_; now = Clock::now()) {
       drain(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) + 1ms);
     }
+  }
+  // What the user types on the terminal.
+  bool type(std::string_view keys) { return ::write(pty_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()); }
+  // The pager's resident memory, in MB.
+  double resident_mb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
   }
   // False once the child's side of the terminal closed: the pager ended.
   bool running() const { return !closed_; }
@@ -283,7 +311,7 @@ void record(benchmark::State& state, std::vector<double> ms) {
 
 void StartToFirstFrame(benchmark::State& state) {
   if (!pager_present()) {
-    state.SkipWithError("the pager binary is missing: " QUORLE_PAGER_BIN);
+    state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
     return;
   }
   const Home home;
@@ -325,7 +353,7 @@ std::optional<std::string> prefill(Pager& pager, int blocks) {
 
 void DeltaToScreen(benchmark::State& state) {
   if (!pager_present()) {
-    state.SkipWithError("the pager binary is missing: " QUORLE_PAGER_BIN);
+    state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
     return;
   }
   const Home home;
@@ -365,7 +393,7 @@ void DeltaToScreen(benchmark::State& state) {
 
 void FrameCost(benchmark::State& state) {
   if (!pager_present()) {
-    state.SkipWithError("the pager binary is missing: " QUORLE_PAGER_BIN);
+    state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
     return;
   }
   constexpr std::size_t kDeltas = 300;
@@ -417,6 +445,91 @@ void FrameCost(benchmark::State& state) {
   }
 }
 
+// One line of reasoning `bytes` long: words, no line feed.
+std::string reasoning_line(std::size_t bytes, int salt) {
+  static const char* const kWords[] = {"so", "the", "parser", "keeps", "its", "state", "between", "calls", "and",
+                                       "then", "checks", "whether", "every", "token", "fits", "here"};
+  std::string out;
+  out.reserve(bytes + 16);
+  for (std::size_t w = static_cast<std::size_t>(salt); out.size() < bytes; w = w * 7 + 3) {
+    out += kWords[w % 16];
+    out += ' ';
+  }
+  out.resize(bytes);
+  return out;
+}
+
+// The pager's CPU per second over `span` of idling.
+double idle_cpu_ms_per_s(Pager& pager, std::chrono::milliseconds span) {
+  pager.idle(500ms);  // what the last input started is done
+  const double before = pager.cpu_ms();
+  pager.idle(span);
+  return (pager.cpu_ms() - before) * 1000.0 / static_cast<double>(span.count());
+}
+
+void Thinking(benchmark::State& state) {
+  if (!pager_present()) {
+    state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
+    return;
+  }
+  const int spans = static_cast<int>(state.range(0));
+  const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
+  const bool live = state.range(2) == 1;
+  constexpr std::size_t kDelta = 64u << 10;
+  const Home home;
+  Pager pager(home);
+  if (!pager.started() || !pager.send(envelope("system.notice", {{"journal", true}, {"text", "benchready"}})) ||
+      !pager.wait_for("benchready", 10s)) {
+    state.SkipWithError("no first frame");
+    return;
+  }
+  pager.idle(300ms);
+  for (auto _ : state) {
+    const double cpu_start = pager.cpu_ms();
+    const auto start = Clock::now();
+    bool sent = true;
+    for (int i = 0; i < spans && sent; ++i) {
+      const std::string id = "think-" + std::to_string(i);
+      const std::string text = reasoning_line(bytes, i);
+      if (live) {
+        for (std::size_t at = 0; at < text.size() && sent; at += kDelta) {
+          sent = pager.send(envelope("thinking.delta", {{"blockId", id}, {"text", text.substr(at, kDelta)}}), 300s);
+        }
+      } else {
+        sent = pager.send(envelope("thinking.end", {{"blockId", id}, {"text", text}, {"ms", 2300}}), 300s);
+      }
+    }
+    if (!sent || !pager.send(envelope("system.notice", {{"journal", true}, {"text", "benchapplied"}}), 300s) ||
+        !pager.wait_for("benchapplied", 300s)) {
+      state.SkipWithError(pager.running() ? "the spans were not applied within 300 s" : "the pager ended");
+      return;
+    }
+    const double cpu = pager.cpu_ms() - cpu_start;
+    state.SetIterationTime(cpu / 1e3);
+    state.counters["apply_cpu_s"] = cpu / 1e3;
+    state.counters["apply_wall_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["idle_prompt_ms_per_s"] = idle_cpu_ms_per_s(pager, 3s);
+  state.counters["resident_MB"] = pager.resident_mb();
+  // Characters no control sequence holds, so each shows only as itself.
+  const std::string keys[] = {"字", "文", "书", "画", "山", "水", "火", "木", "金", "土"};
+  std::vector<double> ms;
+  for (const std::string& key : keys) {
+    pager.idle(150ms);
+    const auto start = Clock::now();
+    if (!pager.type(key) || !pager.wait_for(key, 10s)) {
+      state.SkipWithError("a typed character never showed");
+      return;
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["key_median_ms"] = ms[ms.size() / 2];
+  state.counters["key_max_ms"] = ms.back();
+  pager.type("\x1b[1;3A");  // Alt+Up: the journal takes the focus
+  state.counters["idle_journal_ms_per_s"] = idle_cpu_ms_per_s(pager, 3s);
+}
+
 }  // namespace
 
 BENCHMARK(StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
@@ -433,6 +546,20 @@ BENCHMARK(FrameCost)
     ->Arg(100)
     ->Arg(300)
     ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+BENCHMARK(Thinking)
+    ->ArgNames({"spans", "KiB", "live"})
+    ->Args({1, 7 << 10, 1})
+    ->Args({40, 1 << 10, 1})
+    ->Args({40, 7 << 10, 1})
+    ->Args({100, 300, 1})
+    ->Args({1, 7 << 10, 0})
+    ->Args({40, 1 << 10, 0})
+    ->Args({40, 7 << 10, 0})
+    ->Args({100, 300, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

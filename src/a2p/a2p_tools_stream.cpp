@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -49,11 +50,17 @@ void apply_thinking_delta(AppModel& m, const Json& p) {
   a2p_blocks::remove_turn_progress(m);
   m.route.thinking = true;
 
-  if (Block* block = a2p_blocks::find_block(m, id)) {
-    model::append_bounded(block->body, delta);
-    block->title = kThinkingLive;
-    block->collapsed = true;
-    block->state = 2;
+  if (const auto at = std::as_const(m.blocks).find(id)) {
+    // The text grows at its end and nothing else changes once the span is
+    // live: the block keeps what a scan of its text found so far.
+    const Block& block = std::as_const(m.blocks)[*at];
+    if (block.title != kThinkingLive || !block.collapsed || block.state != 2) {
+      Block& b = m.blocks[*at];
+      b.title = kThinkingLive;
+      b.collapsed = true;
+      b.state = 2;
+    }
+    m.blocks.append_body(*at, delta);
   } else {
     m.note_activity_start();
     Block b;

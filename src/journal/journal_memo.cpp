@@ -1,6 +1,7 @@
 #include "journal/journal_memo.hpp"
 
 #include "base/strings.hpp"
+#include "base/utf8.hpp"
 #include "journal/journal_format.hpp"
 #include "render/render.hpp"
 
@@ -35,6 +36,34 @@ const std::string& JournalMemo::dense(std::string_view id, std::string_view titl
   return lookup(dense_, id, title, 0, [&] { return journal_format::densify_tool_label(title); });
 }
 
+std::vector<std::string_view> JournalMemo::thinking_peek(std::uint64_t uid, std::uint64_t grown_since,
+                                                        std::string_view text, std::size_t n) {
+  PeekSlot& slot = peeks_[uid];
+  if (slot.grown_since != grown_since || text.size() < slot.scan.size()) {
+    slot.scan = thinking_peek::Scan();
+    slot.grown_since = grown_since;
+  }
+  slot.scan.advance(text);
+  slot.used = true;
+  return slot.scan.last(text, n);
+}
+
+std::size_t JournalMemo::char_count(std::uint64_t uid, std::uint64_t grown_since, std::string_view text) {
+  CountSlot& slot = counts_[uid];
+  if (slot.grown_since != grown_since || text.size() < slot.counted) slot = CountSlot{grown_since, 0, 0, false};
+  slot.used = true;
+  // A character is decoded from at most four bytes: one that starts four
+  // bytes or more before the end decodes the same whatever is appended, so
+  // the count goes on from there next time; the rest is counted afresh.
+  std::size_t i = slot.counted;
+  while (i + 4 <= text.size()) {
+    utf8::decode(text, i);
+    ++slot.chars;
+  }
+  slot.counted = i;
+  return slot.chars + utf8::char_count(text.substr(i));
+}
+
 void JournalMemo::sweep() {
   auto drop_unused = [](auto& map) {
     std::erase_if(map, [](const auto& kv) { return !kv.second.used; });
@@ -42,6 +71,8 @@ void JournalMemo::sweep() {
   };
   drop_unused(prepared_);
   drop_unused(dense_);
+  drop_unused(peeks_);
+  drop_unused(counts_);
 }
 
 }  // namespace journal_memo

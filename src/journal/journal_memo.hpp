@@ -1,17 +1,22 @@
 #pragma once
-// Per-block results of the render-list walk kept between walks: a block's
-// prepared body and densified title are worked out again only when the text
-// they come from changed. Each is found by block id and checked against the
-// text it was made from, so a kept value always equals a fresh one. What a
-// walk did not ask for is dropped at its end, so the memo is bounded by the
-// journal.
+// Per-block results worked out from block text, kept between frames: a
+// block's prepared body and densified title are worked out again only when
+// the text they come from changed. Each is found by block id and checked
+// against the text it was made from, so a kept value always equals a fresh
+// one. The scan of a reasoning span for its peek and the character count of
+// a streaming text are found by the block's stamp and go on from where they
+// stopped while the block's text only grew. What was not asked for between
+// two sweeps is dropped at the second, so the memo is bounded by the journal.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "journal/thinking_peek.hpp"
 
 namespace journal_memo {
 
@@ -28,10 +33,18 @@ class JournalMemo {
   const PreparedBody& prepared(std::string_view id, std::string_view text, std::size_t budget);
   // `journal_format::densify_tool_label` of block `id`'s title.
   const std::string& dense(std::string_view id, std::string_view title);
+  // The newest `n` kept lines of the reasoning `text` of the block with
+  // stamp uid `uid`, whose text has only grown at its end since version
+  // `grown_since` (`model::BlockList::grown_since`).
+  std::vector<std::string_view> thinking_peek(std::uint64_t uid, std::uint64_t grown_since, std::string_view text,
+                                              std::size_t n);
+  // `utf8::char_count` of `text`, the body of the block with stamp uid `uid`,
+  // whose text has only grown at its end since version `grown_since`.
+  std::size_t char_count(std::uint64_t uid, std::uint64_t grown_since, std::string_view text);
   // Drops what was not asked for since the last sweep.
   void sweep();
   // Values held.
-  std::size_t size() const { return prepared_.size() + dense_.size(); }
+  std::size_t size() const { return prepared_.size() + dense_.size() + peeks_.size() + counts_.size(); }
 
  private:
   struct Hash {
@@ -49,8 +62,23 @@ class JournalMemo {
   template <typename Value>
   using Map = std::unordered_map<std::string, Slot<Value>, Hash, std::equal_to<>>;
 
+  struct PeekSlot {
+    std::uint64_t grown_since = 0;
+    thinking_peek::Scan scan;
+    bool used = false;
+  };
+
+  struct CountSlot {
+    std::uint64_t grown_since = 0;
+    std::size_t counted = 0;  // bytes whose characters are in `chars`: a character boundary
+    std::size_t chars = 0;
+    bool used = false;
+  };
+
   Map<PreparedBody> prepared_;
   Map<std::string> dense_;
+  std::unordered_map<std::uint64_t, PeekSlot> peeks_;
+  std::unordered_map<std::uint64_t, CountSlot> counts_;
 };
 
 }  // namespace journal_memo

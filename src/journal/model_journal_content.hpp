@@ -53,8 +53,9 @@ bool is_bootstrap_restatement(std::string_view text);
 bool is_current_turn_block(const model::AppModel& m, std::size_t i);
 bool should_show_thinking(const model::AppModel& m, std::size_t i, const model::Block& b);
 std::string thinking_label(const model::Block& b, bool live);
-std::vector<std::string> thinking_display_body(const model::AppModel& m, const model::Block& b, bool live,
-                                               bool selected);
+// The peek lines of thinking block `b`, at index `i`, each cut to a peek's width.
+std::vector<std::string> thinking_display_body(const model::AppModel& m, std::size_t i, const model::Block& b,
+                                               bool live, bool selected);
 // The last `n` lines of reasoning, leaving out fenced code and code-like lines.
 std::vector<std::string> peek_thinking_lines(std::string_view text, std::size_t n);
 void push_thinking(const Walk& w, Entries& out, std::size_t i, const model::Block& b);

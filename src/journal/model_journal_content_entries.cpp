@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 #include "journal/journal_format.hpp"
 #include "journal/model_journal_content.hpp"
+#include "journal/thinking_peek.hpp"
 
 namespace model_journal_content {
 namespace {
@@ -168,7 +169,8 @@ std::string thinking_label(const Block& b, bool live) {
   return b.title;
 }
 
-std::vector<std::string> thinking_display_body(const model::AppModel& m, const Block& b, bool live, bool selected) {
+std::vector<std::string> thinking_display_body(const model::AppModel& m, std::size_t i, const Block& b, bool live,
+                                               bool selected) {
   std::size_t n = 0;
   if (m.density_verbose) {
     n = 16;
@@ -177,25 +179,22 @@ std::vector<std::string> thinking_display_body(const model::AppModel& m, const B
   } else if (live && !m.is_density_focused()) {
     n = 1;
   }
-  return peek_thinking_lines(b.body, n);
+  std::vector<std::string> out;
+  if (n == 0) return out;
+  // The scan of a streaming span goes on from its last frame: a frame costs
+  // what the deltas added, and each line shown is at most a peek's width.
+  const model::BlockList& blocks = m.blocks;
+  for (std::string_view line : m.journal_memo.thinking_peek(blocks.stamp(i).uid, blocks.grown_since(i), b.body, n)) {
+    out.push_back(thinking_peek::shown(line));
+  }
+  return out;
 }
 
 std::vector<std::string> peek_thinking_lines(std::string_view text, std::size_t n) {
-  if (n == 0) return {};
-  std::vector<std::string_view> kept;
-  bool fence = false;
-  for (std::string_view line : strings::split_lines(text)) {
-    const std::string_view t = utf8::trim(line);
-    if (t.starts_with("```")) {
-      fence = !fence;
-      continue;
-    }
-    if (t.empty() || fence) continue;
-    if (strings::starts_with_any(t, {"export ", "import ", "function ", "const ", "let ", "// ...", "/*"})) continue;
-    kept.push_back(line);
-  }
-  const std::size_t from = kept.size() > n ? kept.size() - n : 0;
-  return {kept.begin() + static_cast<std::ptrdiff_t>(from), kept.end()};
+  thinking_peek::Scan scan(n);
+  scan.advance(text);
+  const std::vector<std::string_view> lines = scan.last(text, n);
+  return {lines.begin(), lines.end()};
 }
 
 void push_thinking(const Walk& w, Entries& out, std::size_t i, const Block& b) {
@@ -207,7 +206,7 @@ void push_thinking(const Walk& w, Entries& out, std::size_t i, const Block& b) {
   e.block = i;
   e.head = m.stamp_module_spine(
       i, std::string(e.live ? w.spinner : std::string_view("◇")) + " " + thinking_label(b, e.live));
-  e.lines = thinking_display_body(m, b, e.live, e.selected);
+  e.lines = thinking_display_body(m, i, b, e.live, e.selected);
   out.push_back(std::move(e));
 }
 

@@ -39,8 +39,8 @@ inline constexpr std::string_view kTrimmedMarker = "… earlier output trimmed\n
 // Keeps `body` within kMaxBlockBytes.
 void bound_block_text(std::string& body);
 // Appends `more` to `body`, then bounds it; of a huge `more` only the part
-// that can stay is copied.
-void append_bounded(std::string& body, std::string_view more);
+// that can stay is copied. True when older text went.
+bool append_bounded(std::string& body, std::string_view more);
 // `body` becomes `text`, bounded the same way.
 void assign_bounded(std::string& body, std::string_view text);
 
@@ -80,8 +80,10 @@ std::uint64_t next_block_stamp();
 // non-const element access for that block, the non-const iterators for every
 // block (in one step, by an epoch). So a cache keyed by stamps sees every
 // change without comparing text; read through a const list to keep stamps,
-// and write through `write_if` to stamp only the blocks written. Lookups by
-// id go through an index kept with the list.
+// and write through `write_if` to stamp only the blocks written. A body that
+// only grows at its end (`append_body`) keeps its `grown_since` version, so a
+// scan of it can go on from where it stopped. Lookups by id go through an
+// index kept with the list.
 class BlockList {
   using Items = std::deque<Block>;
 
@@ -127,6 +129,14 @@ class BlockList {
 
   // The index of the oldest block with `id`.
   std::optional<std::size_t> find(std::string_view id) const { return ids_.find(id, items_); }
+
+  // Appends `more` to block i's body, bounded as every write: a new version,
+  // and unless older text went, the same `grown_since`.
+  void append_body(std::size_t i, std::string_view more) {
+    Stamp& s = stamps_[i];
+    s.version = next_block_stamp();
+    if (append_bounded(items_[i].body, more)) s.grown = s.version;
+  }
 
   // Calls `write` on the blocks passing `pred` (which reads them): only
   // those take new versions.
@@ -207,16 +217,24 @@ class BlockList {
 
   // The stamp of block i as it is now.
   BlockStamp stamp(std::size_t i) const { return {stamps_[i].uid, std::max(stamps_[i].version, epoch_)}; }
+  // The version since which block i's body has only grown at its end: the
+  // body as it was then is still the start of it.
+  std::uint64_t grown_since(std::size_t i) const { return std::max(stamps_[i].grown, epoch_); }
 
   friend bool operator==(const BlockList& a, const BlockList& b) { return a.items_ == b.items_; }
 
  private:
-  static BlockStamp fresh() {
+  struct Stamp {
+    std::uint64_t uid = 0;
+    std::uint64_t version = 0;
+    std::uint64_t grown = 0;  // the body has only grown at its end since this version
+  };
+  static Stamp fresh() {
     const std::uint64_t n = next_block_stamp();
-    return {n, n};
+    return {n, n, n};
   }
   void touch(std::size_t i) {
-    stamps_[i].version = next_block_stamp();
+    stamps_[i].version = stamps_[i].grown = next_block_stamp();
     ids_.written(i, items_);
   }
   void touch_all() {
@@ -225,7 +243,7 @@ class BlockList {
   }
 
   Items items_;
-  std::deque<BlockStamp> stamps_;
+  std::deque<Stamp> stamps_;
   std::uint64_t epoch_ = 0;  // every block's version is at least this
   BlockIds ids_;
 };

@@ -34,15 +34,17 @@ void bound_block_text(std::string& body) {
   if (body.size() > kMaxBlockBytes) body = kept_tail(body);
 }
 
-void append_bounded(std::string& body, std::string_view more) {
+bool append_bounded(std::string& body, std::string_view more) {
   // A piece past the bound leaves nothing of the block: only its own newest
   // part is copied.
   if (more.size() > kMaxBlockBytes) {
     body = kept_tail(more);
-    return;
+    return true;
   }
   body.append(more);
-  bound_block_text(body);
+  if (body.size() <= kMaxBlockBytes) return false;
+  body = kept_tail(body);
+  return true;
 }
 
 void assign_bounded(std::string& body, std::string_view text) {

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "a2p/classic_telemetry.hpp"
-#include "base/utf8.hpp"
 #include "journal/journal_format.hpp"
 #include "model/model.hpp"
 
@@ -71,11 +70,12 @@ std::optional<std::uint64_t> AppModel::current_turn_token_total() const {
   const std::uint64_t out = turn_output_tokens ? *turn_output_tokens : route.output_tokens.value_or(0);
 
   // Text still streaming that the engine has not counted: four characters a token.
+  // Counted on from the last frame while a text only grows.
   std::uint64_t live = 0;
   for (std::size_t i = current_turn_begin(); i < blocks.size(); ++i) {
     const Block& b = blocks[i];
     if (b.state == 2 && (b.kind == BlockKind::Assistant || b.kind == BlockKind::Thinking))
-      live = sat_add(live, utf8::char_count(b.body));
+      live = sat_add(live, journal_memo.char_count(blocks.stamp(i).uid, blocks.grown_since(i), b.body));
   }
   const std::uint64_t estimate = std::max(out, classic_telemetry::estimate_tokens_from_chars(live));
 

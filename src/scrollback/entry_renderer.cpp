@@ -205,10 +205,11 @@ struct RowParts {
   std::optional<block_content::Accent> accent;
   bool is_user = false;
   bool muted = false;
-  std::uint64_t wave_row = 0;
 };
 
-// One full-width row: gutter bar, gutter spaces, content and margin.
+// One full-width row: gutter bar, gutter spaces, content and margin. The
+// bar of a live accent while animating pulses where the row is drawn
+// (`pulse_row`); here it takes the accent itself.
 JournalVisualLine compose(const RowParts& p, const types::RenderCtx& ctx, const theme::Theme& th) {
   const HorizontalLayout& lay = p.layout;
   const std::optional<Color> row_bg = p.line.background ? p.line.background : p.user_background;
@@ -226,12 +227,7 @@ JournalVisualLine compose(const RowParts& p, const types::RenderCtx& ctx, const 
     if (p.muted) {
       bar = Span("❙", Style{}.with_fg(animation::blend_rgb(a, th.bg, std::max(ctx.dim_accent, 0.42f))));
     } else {
-      Color c = animation::blend_rgb(a, th.bg, 0.18f);
-      if (p.accent->live && ctx.animate) {
-        c = animation::wave_accent_color(p.wave_row, ctx.anim_tick, ctx.wave_rows, a, th.bg);
-      } else if (p.accent->live) {
-        c = a;
-      }
+      const Color c = p.accent->live ? a : animation::blend_rgb(a, th.bg, 0.18f);
       bar = Span("┃", Style{}.with_fg(c));
       if (p.is_user && row_bg) bar.style.bg = row_bg;
       if (p.selected) bar.style = bar.style.bold();
@@ -365,25 +361,28 @@ bool entry_animates(const JournalContent& e, const types::RenderCtx& ctx) {
   return a && a->live;
 }
 
-void render_entry(const JournalContent& e, const types::RenderCtx& ctx, const theme::Theme& th, std::size_t place,
-                  std::vector<JournalVisualLine>& rows) {
-  // The journal place of the next row appended.
-  const std::size_t origin = rows.size();
-  auto at = [&] { return place + (rows.size() - origin); };
+EntryRows paint_entry(const JournalContent& e, const types::RenderCtx& ctx, const theme::Theme& th,
+                      const EntryRows* like) {
+  EntryRows out;
+  auto add = [&out](JournalVisualLine row, RowRole role) {
+    row.row_index = out.rows.size();
+    out.rows.push_back(std::move(row));
+    out.roles.push_back(role);
+  };
   const HorizontalLayout lay = HorizontalLayout::for_narrow(ctx.narrow);
   const float m = std::clamp(ctx.dim_accent + 0.12f, 0.0f, 0.62f);
   RowParts base;
   base.block_index = e.block;
   base.layout = lay;
   if (e.kind == Kind::Spacer) {
-    base.row_index = at();
-    rows.push_back(compose(base, ctx, th));
-    return;
+    add(compose(base, ctx, th), RowRole::Frame);
+    out.line_rows.push_back(out.rows.size());
+    return out;
   }
   const types::EntryCtx ectx = entry_ctx(e, ctx);
   Wrapper wrapper(ectx.content_width, th);
 
-  const std::vector<types::BlockLine> lines = block_content::output(e, ectx);
+  out.lines = block_content::output(e, ectx);
   base.accent = block_content::accent(e, ectx);
   base.selected = ectx.selected;
   base.is_user = e.kind == Kind::User;
@@ -391,42 +390,66 @@ void render_entry(const JournalContent& e, const types::RenderCtx& ctx, const th
   base.muted = (e.kind == Kind::Tool && e.muted && !ectx.selected) ||
                (e.kind == Kind::GroupHead && !e.live && !e.selection_inside && !e.expanded);
   const bool frame = !ctx.narrow && framed(e);
-  const bool wave = waves(e, ctx);
   const bool stamps = e.kind == Kind::User || e.kind == Kind::Assistant;
+  out.pulse.wave = waves(e, ctx);
+  if (base.accent && base.accent->live && ctx.animate && !base.muted && !base.selected)
+    out.pulse.bar = base.accent->color;
 
-  auto blank = [&] {
-    RowParts p = base;
-    p.row_index = at();
-    rows.push_back(compose(p, ctx, th));
-  };
-  if (frame) blank();
-  for (const types::BlockLine& bl : lines) {
+  if (frame) add(compose(base, ctx, th), RowRole::Frame);
+  for (std::size_t li = 0; li < out.lines.size(); ++li) {
+    const types::BlockLine& bl = out.lines[li];
+    out.line_rows.push_back(out.rows.size());
+    if (like && li < like->lines.size() && like->lines[li] == bl) {
+      for (std::size_t r = like->line_rows[li]; r < like->line_rows[li + 1]; ++r) add(like->rows[r], like->roles[r]);
+      continue;
+    }
     wrapper.wrap(bl, [&](types::BlockLine&& piece, std::size_t indent_chars) {
       RowParts p = base;
       p.line = std::move(piece);
       p.indent_chars = indent_chars;
-      p.row_index = at();
       const bool first = indent_chars == 0;
       const bool has_spans = !p.line.line.spans.empty();
-      p.wave_row = first ? p.row_index : p.row_index + 2;
       JournalVisualLine row = compose(p, ctx, th);
-      std::vector<Span>& spans = row.line.spans;
       if (stamps && first && has_spans) dim_clock_stamp(row.line, th);
-      if (wave && spans.size() >= 3) {
-        const std::size_t k = spans.size() > 3 && !ctx.narrow ? 1 : 0;
-        Line middle(std::vector<Span>(spans.begin() + 2, spans.end() - static_cast<std::ptrdiff_t>(k)));
-        Line pulsed = animation::apply_leading_wave_accent(middle, p.wave_row, ctx.anim_tick, ctx.wave_rows, th);
-        std::vector<Span> out(spans.begin(), spans.begin() + 2);
-        std::move(pulsed.spans.begin(), pulsed.spans.end(), std::back_inserter(out));
-        if (k == 1) out.push_back(std::move(spans.back()));
-        spans = std::move(out);
-      } else if (base.muted && first && !base.selected && m > 0) {
+      const bool pulses = out.pulse.wave && row.line.spans.size() >= 3;
+      if (!pulses && base.muted && first && !base.selected && m > 0)
         row.line = animation::apply_muted_collapsed_line(std::move(row.line), th, m);
-      }
-      rows.push_back(std::move(row));
+      ++out.wrapped;
+      add(std::move(row), first ? RowRole::First : RowRole::Continuation);
     });
   }
-  if (frame) blank();
+  out.line_rows.push_back(out.rows.size());
+  if (frame) add(compose(base, ctx, th), RowRole::Frame);
+  return out;
+}
+
+void pulse_row(JournalVisualLine& row, RowRole role, const Pulse& pulse, std::size_t place,
+               const types::RenderCtx& ctx, const theme::Theme& th) {
+  // Framing rows stay at the wave's start; continuation rows run two rows ahead.
+  const std::uint64_t wave_row = role == RowRole::Frame ? 0 : role == RowRole::First ? place : place + 2;
+  std::vector<Span>& spans = row.line.spans;
+  if (pulse.bar && !spans.empty())
+    spans.front().style.fg = animation::wave_accent_color(wave_row, ctx.anim_tick, ctx.wave_rows, *pulse.bar, th.bg);
+  if (!pulse.wave || role == RowRole::Frame || spans.size() < 3) return;
+  // Bar and gutter, then the content, then the margin where there is one.
+  const std::size_t k = spans.size() > 3 && !ctx.narrow ? 1 : 0;
+  Line middle(std::vector<Span>(spans.begin() + 2, spans.end() - static_cast<std::ptrdiff_t>(k)));
+  Line pulsed = animation::apply_leading_wave_accent(middle, wave_row, ctx.anim_tick, ctx.wave_rows, th);
+  std::vector<Span> out(spans.begin(), spans.begin() + 2);
+  std::move(pulsed.spans.begin(), pulsed.spans.end(), std::back_inserter(out));
+  if (k == 1) out.push_back(std::move(spans.back()));
+  spans = std::move(out);
+}
+
+void render_entry(const JournalContent& e, const types::RenderCtx& ctx, const theme::Theme& th, std::size_t place,
+                  std::vector<JournalVisualLine>& rows) {
+  EntryRows painted = paint_entry(e, ctx, th);
+  for (std::size_t k = 0; k < painted.rows.size(); ++k) {
+    JournalVisualLine& row = painted.rows[k];
+    row.row_index = place + k;
+    if (painted.pulse.any()) pulse_row(row, painted.roles[k], painted.pulse, place + k, ctx, th);
+    rows.push_back(std::move(row));
+  }
 }
 
 }  // namespace scrollback::entry_renderer

@@ -1,10 +1,10 @@
 #include "scrollback/row_cache.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "config/theme_quantize.hpp"
 #include "scrollback/code_paint.hpp"
-#include "scrollback/entry_renderer.hpp"
 
 namespace scrollback::row_cache {
 namespace {
@@ -21,6 +21,28 @@ bool same(const JournalContent& kept, JournalContent& fresh) {
   const std::size_t block = fresh.block;
   fresh.block = kept.block;
   const bool eq = kept == fresh;
+  fresh.block = block;
+  return eq;
+}
+
+// The entry without its head and lines: what the rows of its styled lines
+// depend on besides the lines themselves.
+JournalContent frame_of(const JournalContent& e) {
+  JournalContent f = e;
+  f.head.clear();
+  f.lines.clear();
+  return f;
+}
+
+// `fresh` equals `frame` apart from its block index, head and lines.
+bool same_frame(const JournalContent& frame, JournalContent& fresh) {
+  if (frame.kind != fresh.kind) return false;
+  std::string head = std::exchange(fresh.head, {});
+  std::vector<std::string> lines = std::exchange(fresh.lines, {});
+  const std::size_t block = std::exchange(fresh.block, frame.block);
+  const bool eq = frame == fresh;
+  fresh.head = std::move(head);
+  fresh.lines = std::move(lines);
   fresh.block = block;
   return eq;
 }
@@ -63,8 +85,11 @@ void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& s
   starts_.clear();
   starts_.reserve(spans.size() + 1);
   painted_ = 0;
+  wrapped_ = 0;
   walked_ = 0;
-  const theme::Theme th = theme::theme();
+  ctx_ = ctx;
+  th_ = theme::theme();
+  const theme::Theme& th = th_;
 
   std::size_t next = 0;  // where the next kept run is expected in `old`
   std::size_t total = 0;
@@ -85,7 +110,7 @@ void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& s
       Run& r = runs_.emplace_back(std::move(*prior));
       r.first = s.first;
     } else {
-      Run r = build(walk(s), prior, ctx, th, total);
+      Run r = build(walk(s), prior, ctx, th);
       ++walked_;
       r.stamps.reserve(s.end - s.first);
       for (std::size_t i = s.first; i < s.end; ++i) r.stamps.push_back(blocks.stamp(i));
@@ -99,7 +124,7 @@ void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& s
 }
 
 RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, const types::RenderCtx& ctx,
-                              const theme::Theme& th, std::size_t place) {
+                              const theme::Theme& th) {
   Run r;
   r.reusable = true;
   r.kept.reserve(entries.size());
@@ -107,14 +132,17 @@ RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, con
   std::size_t next = 0;  // where the next kept entry is expected in `old`
   std::size_t rows = 0;
   for (JournalContent& e : entries) {
-    const bool animates = entry_renderer::entry_animates(e, ctx);
     std::optional<std::size_t> hit;
-    if (!animates && old) {
+    std::optional<std::size_t> like;  // the first live entry of the same frame, if no equal one
+    if (old) {
       for (std::size_t k = next; k < old->kept.size() && k < next + kLookahead; ++k) {
-        if (!old->kept[k].animates && !old->kept[k].plain && same(old->kept[k].entry, e)) {
+        const Kept& o = old->kept[k];
+        if (o.plain) continue;
+        if (same(o.entry, e)) {
           hit = k;
           break;
         }
+        if (!like && o.frame && same_frame(*o.frame, e)) like = k;
       }
     }
     r.starts.push_back(rows);
@@ -123,17 +151,30 @@ RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, con
       k.entry.block = e.block;
       next = *hit + 1;
     } else {
-      Kept& k = r.kept.emplace_back(Kept{std::move(e), {}, animates, false});
-      // Pulsing rows are painted at their place; kept ones count from 0.
+      // The next entry is looked for after this one's last paint, so each of
+      // a row of live entries finds its own.
+      if (like) next = *like + 1;
+      // Painted before `e` moves: `like` may be the kept entry it replaces.
       const std::size_t plain_before = code_paint::plain_painted_lines();
-      entry_renderer::render_entry(k.entry, ctx, th, animates ? place + rows : 0, k.rows);
-      k.plain = code_paint::plain_painted_lines() != plain_before;
+      entry_renderer::EntryRows painted =
+          entry_renderer::paint_entry(e, ctx, th, like ? &old->kept[*like].painted : nullptr);
+      const bool plain = code_paint::plain_painted_lines() != plain_before;
+      Kept& k = r.kept.emplace_back(Kept{std::move(e), std::move(painted), plain, std::nullopt});
+      // Only a live entry changes in its head alone (its spinner); the
+      // others need not keep their lines.
+      if (k.entry.live) {
+        k.frame = frame_of(k.entry);
+      } else {
+        k.painted.lines = {};
+        k.painted.line_rows = {};
+      }
+      wrapped_ += k.painted.wrapped;
       ++painted_;
     }
     const Kept& k = r.kept.back();
     // Live entries and task cards follow the clock and the animation, not their blocks.
-    if (k.animates || k.plain || k.entry.live || k.entry.family == content::ToolFamily::Task) r.reusable = false;
-    rows += k.rows.size();
+    if (k.plain || k.entry.live || k.entry.family == content::ToolFamily::Task) r.reusable = false;
+    rows += k.painted.rows.size();
   }
   r.starts.push_back(rows);
   return r;
@@ -177,10 +218,12 @@ std::vector<JournalVisualLine> RowCache::rows(std::size_t from, std::size_t to) 
       const std::size_t a = std::max(from, at) - at;
       const std::size_t b = std::min(to, base + run.starts[i + 1]) - at;
       const std::size_t block = block_index(run, k);
+      const entry_renderer::EntryRows& p = k.painted;
       for (std::size_t r = a; r < b; ++r) {
-        JournalVisualLine& row = out.emplace_back(k.rows[r]);
+        JournalVisualLine& row = out.emplace_back(p.rows[r]);
         row.row_index = at + r;
         row.block_index = block;
+        if (p.pulse.any()) entry_renderer::pulse_row(row, p.roles[r], p.pulse, at + r, ctx_, th_);
       }
     }
   }

@@ -15,12 +15,14 @@
 //   pass (`JournalContent` compared whole, block index aside) keep their rows.
 // What decides an entry's rows is the entry itself and the pass (`PassKey`:
 // width and layout, animation settings, the palette with its colour level);
-// any change of the pass clears the cache. Entries that pulse
-// (`entry_animates`) follow the animation tick and their place, so they are
-// painted afresh on every pass; entries painted with code lines still plain
-// while the highlighter works in the background are painted again on every
-// pass until their rows are highlighted. The cache holds the last pass's
-// spans only, so it is bounded by the journal itself.
+// any change of the pass clears the cache. Rows are kept still: entries that
+// pulse (`entry_animates`) are pulsed at their place and the tick as rows
+// are read, so a tick paints nothing. An entry that changed in its head only
+// (a live entry's spinner) takes over the rows of its other lines from its
+// last paint. Entries painted with code lines still plain while the
+// highlighter works in the background are painted again on every pass until
+// their rows are highlighted. The cache holds the last pass's spans only, so
+// it is bounded by the journal itself.
 
 #include <array>
 #include <cstddef>
@@ -33,6 +35,7 @@
 #include "model/block.hpp"
 #include "render/journal_wrap.hpp"
 #include "scrollback/content.hpp"
+#include "scrollback/entry_renderer.hpp"
 #include "scrollback/types.hpp"
 #include "termui/style.hpp"
 
@@ -81,16 +84,18 @@ class RowCache {
   std::vector<journal_wrap::JournalVisualLine> rows(std::size_t from, std::size_t to) const;
   std::vector<journal_wrap::JournalVisualLine> all() const { return rows(0, size()); }
 
-  // Entries painted and spans walked by the last update (for tests and benchmarks).
+  // Entries painted, rows wrapped and spans walked by the last update (for
+  // tests and benchmarks).
   std::size_t painted() const { return painted_; }
+  std::size_t wrapped() const { return wrapped_; }
   std::size_t walked() const { return walked_; }
 
  private:
   struct Kept {
-    content::JournalContent entry;                      // block index as built
-    std::vector<journal_wrap::JournalVisualLine> rows;  // places counted from 0 unless `animates`
-    bool animates = false;
-    bool plain = false;  // some code line waited for its highlight
+    content::JournalContent entry;     // block index as built
+    entry_renderer::EntryRows painted;  // still, places counted from 0; lines kept while live
+    bool plain = false;                // some code line waited for its highlight
+    std::optional<content::JournalContent> frame;  // of a live entry: `entry` without head and lines
   };
   struct Run {
     std::vector<model::BlockStamp> stamps;  // of the span's blocks when built
@@ -102,17 +107,20 @@ class RowCache {
   };
 
   // The run of the walked `entries`, reusing the rows of equal entries in `old`.
-  Run build(std::vector<content::JournalContent> entries, Run* old, const types::RenderCtx& ctx, const theme::Theme& th,
-            std::size_t place);
+  Run build(std::vector<content::JournalContent> entries, Run* old, const types::RenderCtx& ctx,
+            const theme::Theme& th);
   // Index of the run holding `row`; the entry of `run` holding `row`.
   std::size_t run_at(std::size_t row) const;
   static std::size_t entry_at(const Run& run, std::size_t row);
   static std::size_t block_index(const Run& run, const Kept& k);
 
   std::optional<PassKey> key_;
+  types::RenderCtx ctx_;  // of the last pass: its tick pulses the rows read
+  theme::Theme th_;
   std::vector<Run> runs_;
   std::vector<std::size_t> starts_;  // first row of each run, then the total
   std::size_t painted_ = 0;
+  std::size_t wrapped_ = 0;
   std::size_t walked_ = 0;
 };
 

@@ -25,6 +25,8 @@ struct RenderCtx {
 struct BlockLine {
   termui::Line line;
   std::optional<termui::Color> background;
+
+  friend bool operator==(const BlockLine&, const BlockLine&) = default;
 };
 
 // What an entry's painter knows of the pass besides the entry.

@@ -309,6 +309,33 @@ TEST(RowCache, AStreamingDeltaWalksOnlyTheSpansNearTheTail) {
   EXPECT_EQ(m.journal_rows_at(100).walked(), spans);
 }
 
+// Forty reasoning spans of one 1 MiB line each, never ended, as an engine
+// that thinks at length streams them: each shows as its head and a peek of
+// a few rows; a tick of the animation wraps nothing but the heads it turns,
+// and a delta only its own span's rows. The rows equal a fresh model's.
+TEST(RowCache, LiveReasoningSpansWrapOnlyWhatChanged) {
+  model::AppModel m = session(100, 30);
+  std::string chunk;
+  for (int w = 0; chunk.size() < (64u << 10); ++w) chunk += "token" + std::to_string(w % 97) + " ";
+  for (int i = 0; i < 40; ++i) {
+    for (int k = 0; k < 16; ++k) a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", chunk}});
+  }
+  ASSERT_TRUE(m.route.thinking);
+  // A peek line is at most 2 KiB: some 22 rows of 94 columns, and the head.
+  EXPECT_LT(m.journal_rows_at(100).size(), 40u * 26);
+  expect_fresh(m, "applied");
+
+  ++m.anim_tick;
+  EXPECT_LE(m.journal_rows_at(100).wrapped(), 40u) << "one head row each";
+  expect_fresh(m, "ticked");
+
+  a2p(m, "thinking.delta", {{"blockId", "t7"}, {"text", " and then"}});
+  const std::size_t wrapped = m.journal_rows_at(100).wrapped();
+  EXPECT_GT(wrapped, 0u);
+  EXPECT_LE(wrapped, 26u) << "the one peek that changed";
+  expect_fresh(m, "one more delta");
+}
+
 // With highlighting in the background, a code body's first rows are plain;
 // the entry is painted again on each pass until the worker is done, then its
 // rows equal those painted inline and it is kept like any other entry.
