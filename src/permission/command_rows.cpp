@@ -110,34 +110,57 @@ std::string spaces_for(std::string_view run) {
   return out;
 }
 
+// The lines of `text`, the last one counted even without its line feed.
+std::size_t count_lines(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
 }  // namespace
 
-std::vector<std::string> command_rows(std::string_view command, std::size_t width) {
-  std::string text;
-  for (const char c : command)
-    if (c != '\r') text += c;
+std::vector<std::string> command_rows(std::string_view command, std::size_t width, std::size_t* lines_not_shown) {
+  if (lines_not_shown) *lines_not_shown = 0;
   std::vector<std::string> rows;
-  std::string_view rest = text;
+  std::string_view rest = command;
   while (true) {
     const std::size_t eol = rest.find('\n');
     std::string_view line = rest.substr(0, eol);
-    if (line.empty()) rows.emplace_back();
+    // Carriage returns draw nothing: a line of them is an empty one.
+    const auto only_returns = [](std::string_view t) { return t.find_first_not_of('\r') == std::string_view::npos; };
+    if (only_returns(line)) {
+      rows.emplace_back();
+      line = {};
+    }
     while (!line.empty()) {
+      if (rows.size() >= kMaxCommandRows) {
+        // The rest of this line, and every line after it.
+        const std::size_t after = eol == std::string_view::npos ? 0 : count_lines(rest.substr(eol + 1));
+        if (lines_not_shown) *lines_not_shown = 1 + after;
+        return rows;
+      }
       std::size_t i = 0;
       std::size_t used = 0;
       while (i < line.size()) {
         std::size_t next = i;
-        const unsigned w = command_char_width(utf8::decode(line, next));
+        const char32_t c = utf8::decode(line, next);
+        const unsigned w = command_char_width(c);
         if (i > 0 && used + w > width) break;
         used += w;
         i = next;
         if (used >= width) break;
       }
-      rows.emplace_back(line.substr(0, i));
+      std::string row(line.substr(0, i));
+      std::erase(row, '\r');
+      rows.push_back(std::move(row));
       line.remove_prefix(i);
+      if (only_returns(line)) line = {};
     }
     if (eol == std::string_view::npos) break;
     rest.remove_prefix(eol + 1);
+    // Past the bound the rest is only counted: a frame never pays for more.
+    if (rows.size() >= kMaxCommandRows) {
+      if (lines_not_shown) *lines_not_shown = count_lines(rest);
+      break;
+    }
   }
   return rows;
 }

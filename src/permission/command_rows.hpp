@@ -11,9 +11,14 @@
 
 namespace permission {
 
-// Every line of the command in rows of at most `width` columns; nothing is
-// dropped, however long the command.
-std::vector<std::string> command_rows(std::string_view command, std::size_t width);
+// The most rows a command is broken into; the lines past them are counted.
+inline constexpr std::size_t kMaxCommandRows = 2000;
+
+// The command's lines in rows of at most `width` columns, up to
+// kMaxCommandRows rows; the number of lines past them goes to
+// `lines_not_shown`.
+std::vector<std::string> command_rows(std::string_view command, std::size_t width,
+                                      std::size_t* lines_not_shown = nullptr);
 
 // A row of outside text, or a run of `blank` rows with nothing to read.
 struct TextRow {

@@ -145,7 +145,9 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
   const std::string command = tool_command_text(p);
   // Rows fit the quote's room even where the box is narrower than tw.
   const std::size_t width = std::max<std::size_t>(std::min(tw, sub0(inside, 3)), 1);
-  const std::vector<std::string> rows = command.empty() ? std::vector<std::string>{} : command_rows(command, width);
+  std::size_t lines_past = 0;
+  const std::vector<std::string> rows =
+      command.empty() ? std::vector<std::string>{} : command_rows(command, width, &lines_past);
   // "Always" allows this tool for the rest of the session, as the journal
   // block says; no row invites typing, since the replies carry no text.
   const std::string_view tool = utf8::trim(p.tool);
@@ -182,6 +184,8 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
       s.lines.push_back(quoted(highlight_command_row(row.text), c, inside));
     }
   }
+  if (lines_past > 0)
+    s.lines.push_back(text_line(" … " + std::to_string(lines_past) + " more lines of the command not shown", c.fg(13)));
   s.text_end = s.lines.size();
   s.lines.push_back(text_line(" " + repeat("─", std::max<std::size_t>(std::min(tw + 2, sub0(S, 4)), 12)), c.fg(3)));
 

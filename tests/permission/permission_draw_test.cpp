@@ -108,6 +108,31 @@ TEST(CommandRows, BreakingKeepsEveryLine) {
   for (const auto& c : cases) EXPECT_EQ(permission::command_rows(c.text, c.width), c.want) << c.text;
 }
 
+// A huge command costs a frame only its bounded rows; what lies past them is
+// counted by lines.
+TEST(CommandRows, PastTheBoundLinesAreCounted) {
+  const std::size_t cap = permission::kMaxCommandRows;
+  std::string lines;
+  for (std::size_t i = 0; i < cap + 500; ++i) lines += "echo " + std::to_string(i) + "\n";
+  lines += "rm -rf ~/project";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t past;
+  } cases[] = {
+      {"many lines", lines, 501},
+      {"one long line", std::string(cap * 40 + 7, 'x'), 1},
+      {"a long line, then more", std::string(cap * 40 + 7, 'x') + "\nrm -rf ~/project", 2},
+      {"just fits", std::string(cap * 40, 'x'), 0},
+  };
+  for (const auto& c : cases) {
+    std::size_t past = 99;
+    const auto rows = permission::command_rows(c.text, 40, &past);
+    EXPECT_EQ(rows.size(), cap) << c.name;
+    EXPECT_EQ(past, c.past) << c.name;
+  }
+}
+
 // Runs of blank rows, spaces and invisible characters included, become one
 // counted row; a single blank row stays as it is.
 TEST(CommandRows, BlankRunsCollapseIntoOneCountedRow) {
