@@ -431,7 +431,8 @@ TEST_F(Loop, APasteGoesToTheRequestOnlyOnceTheUserTurnedToIt) {
   EXPECT_EQ(m.permission_custom_answer, "because\n");
 }
 
-// A paste right after an answer key withdraws the key, and reaches the box.
+// A paste right after an answer key withdraws the key; the box takes no
+// paste, so it goes into the draft.
 TEST_F(Loop, APasteAfterAHeldAnswerKeyWithdrawsIt) {
   std::vector<nlohmann::json> sent;
   test_support::P2aCapture cap(sent);
@@ -441,7 +442,8 @@ TEST_F(Loop, APasteAfterAHeldAnswerKeyWithdrawsIt) {
   EXPECT_FALSE(run().has_value());
   EXPECT_TRUE(sent.empty());
   EXPECT_TRUE(m.pending_permission);
-  EXPECT_EQ(m.input, "");
+  EXPECT_EQ(m.input, "x");
+  EXPECT_FALSE(m.permission_has_keys);
 }
 
 // A pager kept from running past a held key's moment must not answer with

@@ -178,12 +178,13 @@ TEST_F(Prompt, CtrlQBytesInAPasteNeverQuitOrAnswer) {
   // The prompt keeps the keys and the paste until the user turns to the box.
   s.bytes(hex_of("\x1b[200~\x11\x11 and more\x1b[201~"));
   ASSERT_TRUE(s.wait_screen("and more")) << s.screen();
-  // Turned to, the box refuses a paste; its Ctrl+Q bytes still do nothing.
+  // Turned to, the box takes no paste: it goes to the draft; its Ctrl+Q
+  // bytes still do nothing.
   ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
   s.keys("Tab");
   ASSERT_TRUE(s.wait_screen("Ctrl+p prompt")) << s.screen();
-  s.bytes(hex_of("\x1b[200~\x11\x11\x1b[201~"));
-  ASSERT_TRUE(s.wait_screen("resolve permission first")) << s.screen();
+  s.bytes(hex_of("\x1b[200~\x11\x11zebra\x1b[201~"));
+  ASSERT_TRUE(s.wait_screen("zebra")) << s.screen();
   EXPECT_NE(s.screen().find("keep this draft log line"), std::string::npos) << s.screen();
   EXPECT_NE(s.screen().find("│ ┃ Run the tests"), std::string::npos) << s.screen();
   EXPECT_FALSE(std::filesystem::exists(s.dir() / "done"));

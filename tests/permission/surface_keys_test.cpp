@@ -401,7 +401,8 @@ TEST(SurfaceKeys, FormDraftsAreCappedAndDefaultsComeWithTheFirstKey) {
   EXPECT_EQ(*q.m.permission_form_values.at("t"), "d");
 }
 
-TEST(SurfacePaste, EachKindTakesOrRefusesIt) {
+// A paste no field takes goes into the prompt draft, and the keys with it.
+TEST(SurfacePaste, EachKindTakesItOrHandsItToThePrompt) {
   struct Case {
     const char* name;
     const char* tool;
@@ -416,22 +417,30 @@ TEST(SurfacePaste, EachKindTakesOrRefusesIt) {
                       {"n", {{"type", "number"}}},
                       {"t", {{"type", "string"}, {"title", "Text"}}}}}}}};
   const Case cases[] = {
-      {"tool", "Bash", nullptr, 0, false, "resolve permission first · y/a/n"},
-      {"url", "McpElicitation", {{"mode", "url"}}, 0, false, "resolve MCP elicitation first · Enter or Esc"},
-      {"form submit row", "McpElicitation", form, 3, false, "choose an MCP text field before pasting"},
-      {"form boolean", "McpElicitation", form, 0, false, "paste is only available for MCP text/number fields"},
+      {"tool", "Bash", nullptr, 0, false, "a permission takes no paste · pasted into the prompt"},
+      {"url",
+       "McpElicitation",
+       {{"mode", "url"}},
+       0,
+       false,
+       "an MCP URL request takes no paste · pasted into the prompt"},
+      {"form submit row", "McpElicitation", form, 3, false, "no MCP text field chosen · pasted into the prompt"},
+      {"form boolean", "McpElicitation", form, 0, false,
+       "only MCP text/number fields take a paste · pasted into the prompt"},
       {"question option row", "AskUserQuestion", one_question(), 0, false,
-       "choose Other before pasting a custom answer"},
-      {"review step", "AskUserQuestion", two_questions(), 0, false, "choose Other before pasting a custom answer"},
+       "only Other takes a pasted answer · pasted into the prompt"},
+      {"review step", "AskUserQuestion", two_questions(), 0, false,
+       "only Other takes a pasted answer · pasted into the prompt"},
   };
   for (const Case& c : cases) {
     Surface s(c.tool, c.input);
     if (std::string(c.name) == "review step") s.m.permission_question_index = 2;
     s.m.permission_cursor = c.cursor;
     s.m.input = "draft";
-    EXPECT_TRUE(permission::handle_paste(s.m, "pasted")) << c.name;
+    EXPECT_FALSE(permission::handle_paste(s.m, "pasted")) << c.name;
     EXPECT_EQ(s.m.status, c.status) << c.name;
-    EXPECT_EQ(s.m.input, "draft") << c.name;
+    EXPECT_EQ(s.m.input, "draft") << c.name;  // the prompt's paste handling inserts it
+    EXPECT_FALSE(s.m.permission_has_keys) << c.name;
     EXPECT_FALSE(s.m.permission_custom_active || s.m.permission_form_editing) << c.name;
   }
 
