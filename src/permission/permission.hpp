@@ -173,13 +173,14 @@ std::string elicitation_response(model::AppModel& m, const PendingPermission& p,
                                  std::optional<json_value::JsonValue> content = std::nullopt);
 std::optional<std::string> cancel_elicitation(model::AppModel& m);
 
-// The keys that turn from the prompt to a waiting request and back.
-inline constexpr std::string_view kTurnKey = "Tab";
+// The key that turns from a waiting request's box back to the prompt.
 inline constexpr std::string_view kBackKey = "Ctrl+p";
 
 // The surface's keys once the user has turned to it (permission_keys.cpp,
-// permission_paste.cpp): a key returns the reply it produced; a paste is
-// taken (true) while the surface has the keys, else it goes to the prompt.
+// permission_paste.cpp): a key returns the reply it produced. A paste is
+// the surface's (true) while it has the keys: a field that takes text gets
+// it, anything else goes into the prompt draft with the keys; false (the
+// surface does not have the keys) leaves it to the prompt.
 std::optional<std::string> handle_key(model::AppModel& m, const termui::KeyEvent& key);
 bool handle_paste(model::AppModel& m, std::string_view text);
 // A key that answers the active request by itself (a tool permission's y,
