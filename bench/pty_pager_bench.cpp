@@ -191,7 +191,9 @@ class Pager {
     }
   }
   // What the user types on the terminal.
-  bool type(std::string_view keys) { return ::write(pty_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()); }
+  bool type(std::string_view keys) {
+    return ::write(pty_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
   // The pager's resident memory, in MB.
   double resident_mb() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");

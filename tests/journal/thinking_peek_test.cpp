@@ -54,7 +54,8 @@ TEST(ThinkingPeek, KeepsTheNewestLinesOfReasoningWhetherWholeOrStreamed) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(model_journal_content::peek_thinking_lines(c.text, c.n), c.peek) << c.name;
-    for (std::size_t step : {1u, 2u, 3u, 7u}) EXPECT_EQ(streamed(c.text, step, c.n), c.peek) << c.name << " by " << step;
+    for (std::size_t step : {1u, 2u, 3u, 7u})
+      EXPECT_EQ(streamed(c.text, step, c.n), c.peek) << c.name << " by " << step;
   }
 }
 
