@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 
+#include "reasoning_text.hpp"
 #include "app/dispatch.hpp"
 #include "app/tui_loop.hpp"
 #include "base/env.hpp"
@@ -253,20 +254,6 @@ double process_cpu_ms() {
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// One line of reasoning `bytes` long: words, no line feed.
-std::string reasoning_line(std::size_t bytes, int salt) {
-  static const char* const kWords[] = {"so", "the", "parser", "keeps", "its", "state", "between", "calls", "and",
-                                       "then", "checks", "whether", "every", "token", "fits", "here"};
-  std::string out;
-  out.reserve(bytes + 16);
-  for (std::size_t w = static_cast<std::size_t>(salt); out.size() < bytes; w = w * 7 + 3) {
-    out += kWords[w % 16];
-    out += ' ';
-  }
-  out.resize(bytes);
-  return out;
-}
-
 // A second of the loop with nothing arriving: the animation ticks at the
 // frame rate and a frame is drawn whenever the tick asks for one. CPU ms.
 double idle_second_ms(model::AppModel& m, Screenful& s) {
@@ -297,7 +284,7 @@ void BM_HugeThinkingKey(benchmark::State& state) {
   const double apply_start = process_cpu_ms();
   for (int i = 0; i < spans; ++i) {
     const std::string id = "think-" + std::to_string(i);
-    const std::string text = reasoning_line(bytes, i);
+    const std::string text = bench_support::reasoning_line(bytes, i);
     if (live) {
       for (std::size_t at = 0; at < text.size(); at += kDelta) {
         app::dispatch::dispatch(m, "thinking.delta", {{"blockId", id}, {"text", text.substr(at, kDelta)}});

@@ -56,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "reasoning_text.hpp"
 #include "realistic_transcript.hpp"
 
 namespace {
@@ -447,20 +448,6 @@ void FrameCost(benchmark::State& state) {
   }
 }
 
-// One line of reasoning `bytes` long: words, no line feed.
-std::string reasoning_line(std::size_t bytes, int salt) {
-  static const char* const kWords[] = {"so", "the", "parser", "keeps", "its", "state", "between", "calls", "and",
-                                       "then", "checks", "whether", "every", "token", "fits", "here"};
-  std::string out;
-  out.reserve(bytes + 16);
-  for (std::size_t w = static_cast<std::size_t>(salt); out.size() < bytes; w = w * 7 + 3) {
-    out += kWords[w % 16];
-    out += ' ';
-  }
-  out.resize(bytes);
-  return out;
-}
-
 // The pager's CPU per second over `span` of idling.
 double idle_cpu_ms_per_s(Pager& pager, std::chrono::milliseconds span) {
   pager.idle(500ms);  // what the last input started is done
@@ -492,7 +479,7 @@ void Thinking(benchmark::State& state) {
     bool sent = true;
     for (int i = 0; i < spans && sent; ++i) {
       const std::string id = "think-" + std::to_string(i);
-      const std::string text = reasoning_line(bytes, i);
+      const std::string text = bench_support::reasoning_line(bytes, i);
       if (live) {
         for (std::size_t at = 0; at < text.size() && sent; at += kDelta) {
           sent = pager.send(envelope("thinking.delta", {{"blockId", id}, {"text", text.substr(at, kDelta)}}), 300s);

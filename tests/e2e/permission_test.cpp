@@ -5,6 +5,7 @@
 // quit chord while a URL request waits. The engine records the exact replies.
 
 #include "support/p2a_capture.hpp"
+#include "support/request_payloads.hpp"
 #include "support/tui_session.hpp"
 
 using namespace std::chrono_literals;
@@ -307,19 +308,9 @@ namespace {
 
 using nlohmann::json;
 
-const json kPush{{"requestId", "p-1"},
-                 {"tool", "Bash"},
-                 {"summary", "Push the branch"},
-                 {"input", {{"command", "git push --force origin main"}}}};
-const json kBuild{
-    {"requestId", "p-2"}, {"tool", "Bash"}, {"summary", "Rebuild"}, {"input", {{"command", "rm -rf build && make"}}}};
-const json kDelete{{"requestId", "q-9"},
-                   {"tool", "AskUserQuestion"},
-                   {"summary", "ask"},
-                   {"input",
-                    {{"questions",
-                      {{{"question", "Delete the old migration files?"},
-                        {"options", {{{"label", "Yes, delete them"}}, {{"label", "No, keep them"}}}}}}}}}};
+const json kPush = test_support::bash_request("p-1", "Push the branch", "git push --force origin main");
+const json kBuild = test_support::bash_request("p-2", "Rebuild", "rm -rf build && make");
+const json kDelete = test_support::delete_question("q-9");
 
 // The engine greets, then sends `requests` once the test touches "arrive".
 std::string arriving(const std::vector<json>& requests) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/request_payloads.hpp"
 #include "support/tui_session.hpp"
 
 using namespace std::chrono_literals;
@@ -22,23 +23,13 @@ namespace {
 
 class RequestTurn : public TuiTest {};
 
-json bash(const char* id, const char* summary, const char* command) {
-  return {{"requestId", id}, {"tool", "Bash"}, {"summary", summary}, {"input", {{"command", command}}}};
-}
-
-const json kPush = bash("p-1", "Push the branch", "git push --force origin main");
-const json kWipe = bash("p-2", "Clean up", "rm -rf ~/project");
+const json kPush = test_support::bash_request("p-1", "Push the branch", "git push --force origin main");
+const json kWipe = test_support::bash_request("p-2", "Clean up", "rm -rf ~/project");
 const json kSignIn{{"requestId", "u-1"},
                    {"tool", "McpElicitation"},
                    {"summary", "sign in"},
                    {"input", {{"mode", "url"}, {"url", "https://example.com/login"}, {"message", "Sign in"}}}};
-const json kDelete{{"requestId", "q-1"},
-                   {"tool", "AskUserQuestion"},
-                   {"summary", "ask"},
-                   {"input",
-                    {{"questions",
-                      {{{"question", "Delete the old migration files?"},
-                        {"options", {{{"label", "Yes, delete them"}}, {{"label", "No, keep them"}}}}}}}}}};
+const json kDelete = test_support::delete_question("q-1");
 // A text field, then a yes/no one: names sort "name" before "notify".
 const json kDeploy{
     {"requestId", "f-1"},
