@@ -258,14 +258,16 @@ TEST(PermissionDraw, SmallFramesUseTheFallbackAndClipEveryWrite) {
 TEST(PermissionDraw, ALongUrlShowsItsSiteAndRowsWithNothingAdded) {
   const std::string url = "https://accounts.trusted.example" + std::string(3000, 'a') + "@evil.example/login";
   auto m = with_request("McpElicitation", {{"mode", "url"}, {"url", url}}, "sign in");
-  std::optional<permission::UrlRowsHit> hit;
-  const auto s = paint_frame(80, 14, [&](termui::Frame& f) { hit = permission::draw(f, m, f.area()).url_rows; });
+  permission::Painted painted;
+  const auto s = paint_frame(80, 14, [&](termui::Frame& f) { painted = permission::draw(f, m, f.area()); });
+  const std::optional<permission::UrlRowsHit>& hit = painted.url_rows;
   EXPECT_TRUE(has_row(s, "│ Site: https://evil.example ")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, " more characters · y copies all")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, "│ ▸ Accept (open the URL yourself)")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, "│ Enter choose · y copy URL · Esc cancel")) << snapshot_text(s);
   ASSERT_TRUE(hit.has_value());
-  EXPECT_EQ(painted->box.intersection(hit->area), hit->area);  // the box the mouse is told of holds them
+  ASSERT_TRUE(painted.box.has_value());
+  EXPECT_EQ(painted.box->intersection(hit->area), hit->area);  // the box the mouse is told of holds them
   ASSERT_GE(hit->starts.size(), 2u);
   ASSERT_EQ(hit->starts.size(), hit->area.height);
   for (std::size_t r = 0; r < hit->starts.size(); ++r) {
