@@ -540,15 +540,7 @@ BENCHMARK(FrameCost)
     ->UseManualTime();
 
 BENCHMARK(Thinking)
-    ->ArgNames({"spans", "KiB", "live"})
-    ->Args({1, 7 << 10, 1})
-    ->Args({40, 1 << 10, 1})
-    ->Args({40, 7 << 10, 1})
-    ->Args({100, 300, 1})
-    ->Args({1, 7 << 10, 0})
-    ->Args({40, 1 << 10, 0})
-    ->Args({40, 7 << 10, 0})
-    ->Args({100, 300, 0})
+    ->Apply(bench_support::reasoning_spans)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

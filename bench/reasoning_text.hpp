@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 namespace bench_support {
 
 // One line of reasoning `bytes` long: words, no line feed.
@@ -18,6 +20,18 @@ inline std::string reasoning_line(std::size_t bytes, int salt) {
   }
   out.resize(bytes);
   return out;
+}
+
+// The reasoning spans the thinking benchmarks feed: how many, KiB each,
+// live (never ended) or ended.
+inline void reasoning_spans(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"spans", "KiB", "live"});
+  for (const int live : {1, 0}) {
+    b->Args({1, 7 << 10, live});
+    b->Args({40, 1 << 10, live});
+    b->Args({40, 7 << 10, live});
+    b->Args({100, 300, live});
+  }
 }
 
 }  // namespace bench_support

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "support/tui_session.hpp"
 
 using namespace std::chrono_literals;
@@ -49,6 +51,47 @@ std::vector<int> live_members(int group) {
     if (pgrp == group && state != 'Z') out.push_back(std::atoi(name.c_str()));
   }
   return out;
+}
+
+// A `$VISUAL` script of the test's own, with a private temporary folder for
+// the pager to make its draft folder in.
+struct ScriptedEditor {
+  TempDir bin;
+  std::filesystem::path tmp = bin.root / "tmp";
+  std::filesystem::path pid_file = bin.root / "editor.pid";
+
+  // `body` runs as the editor; then it records its process id and waits.
+  explicit ScriptedEditor(const std::string& body) {
+    std::filesystem::create_directories(tmp);
+    const std::string editor = (bin.root / "editor.sh").string();
+    write_file(editor,
+               "#!/bin/sh\n" + body + "echo $$ > " + shell_quote(pid_file.string()) + "\nexec sleep 600\n");
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    ::setenv("VISUAL", shell_quote(editor).c_str(), 1);
+  }
+  // A pager at `width` columns that makes its folders in `tmp`.
+  std::unique_ptr<Session> start(std::uint16_t width) {
+    auto s = std::make_unique<Session>(std::string(HELLO_LINE) + "\n", "--session", width, 24,
+                                       "TMPDIR=" + shell_quote(tmp.string()));
+    ::unsetenv("VISUAL");
+    return s;
+  }
+  int pid() const { return std::atoi(read_file(pid_file).c_str()); }
+  std::vector<std::string> folders() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) names.push_back(e.path().filename().string());
+    return names;
+  }
+};
+
+// Types a draft and opens the editor on it.
+void edit_a_draft(Session& s, const ScriptedEditor& e) {
+  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
+  s.keys("-l " + shell_quote("a draft"));
+  ASSERT_TRUE(s.wait_screen("a draft")) << s.screen();
+  s.keys("C-g");
+  ASSERT_TRUE(s.wait([&] { return e.pid() > 0; })) << s.screen();
+  ASSERT_EQ(e.folders().size(), 1u);
 }
 
 }  // namespace
@@ -203,31 +246,14 @@ TEST_F(Prompt, TheExternalEditorEndsWithThePagerAndItsFolderGoes) {
   } cases[] = {{SIGTERM, true}, {SIGHUP, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sig);
-    TempDir bin;
-    const std::filesystem::path tmp = bin.root / "tmp";
-    std::filesystem::create_directories(tmp);
-    const std::string editor = (bin.root / "editor.sh").string();
-    const std::filesystem::path pid_file = bin.root / "editor.pid";
-    write_file(editor, "#!/bin/sh\n" + std::string(c.ignores_term ? "trap '' TERM\n" : "") + "echo $$ > " +
-                           shell_quote(pid_file.string()) +
-                           // A swap file beside the draft, as editors keep.
-                           "\ntouch \"$(dirname \"$1\")/.draft.txt.swp\"\nexec sleep 600\n");
-    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
-    ::setenv("VISUAL", shell_quote(editor).c_str(), 1);
-    Session s(std::string(HELLO_LINE) + "\n", "--session", 80, 24, "TMPDIR=" + shell_quote(tmp.string()));
-    ::unsetenv("VISUAL");
-    ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-    s.keys("-l " + shell_quote("a draft"));
-    ASSERT_TRUE(s.wait_screen("a draft")) << s.screen();
-    s.keys("C-g");
-    ASSERT_TRUE(s.wait([&] { return std::atoi(read_file(pid_file).c_str()) > 0; })) << s.screen();
-    const int editor_pid = std::atoi(read_file(pid_file).c_str());
-    const auto folders = [&] {
-      std::vector<std::string> names;
-      for (const auto& e : std::filesystem::directory_iterator(tmp)) names.push_back(e.path().filename().string());
-      return names;
-    };
-    ASSERT_EQ(folders().size(), 1u);
+    // A swap file beside the draft, as editors keep.
+    ScriptedEditor e(std::string(c.ignores_term ? "trap '' TERM\n" : "") +
+                     "touch \"$(dirname \"$1\")/.draft.txt.swp\"\n");
+    const auto session = e.start(80);
+    Session& s = *session;
+    ASSERT_NO_FATAL_FAILURE(edit_a_draft(s, e));
+    const int editor_pid = e.pid();
+    const auto folders = [&] { return e.folders(); };
     EXPECT_TRUE(folders()[0].starts_with("quorle-prompt-edit-")) << folders()[0];
     const auto editor_alive = [&] {
       const std::string stat = test_support::read_proc_file("/proc/" + std::to_string(editor_pid) + "/stat");
@@ -250,32 +276,14 @@ TEST_F(Prompt, TheExternalEditorEndsWithThePagerAndItsFolderGoes) {
 // the pager's private folder, the draft stays, and what it saved before is
 // in the prompt history.
 TEST_F(Prompt, AnEditorKilledWhileEditingLeavesNoFolder) {
-  TempDir bin;
-  const std::filesystem::path tmp = bin.root / "tmp";
-  std::filesystem::create_directories(tmp);
-  const std::string editor = (bin.root / "editor.sh").string();
-  const std::filesystem::path pid_file = bin.root / "editor.pid";
-  write_file(editor, "#!/bin/sh\nd=\"$(dirname \"$1\")\"\n"
-                     "printf 'saved before the crash\\n' > \"$1\"\n"
-                     "touch \"$d/.draft.txt.swp\"\nmkdir -p \"$d/undo\" && touch \"$d/undo/state\"\n"
-                     "echo $$ > " + shell_quote(pid_file.string()) + "\nexec sleep 600\n");
-  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
-  ::setenv("VISUAL", shell_quote(editor).c_str(), 1);
-  Session s(std::string(HELLO_LINE) + "\n", "--session", 160, 24, "TMPDIR=" + shell_quote(tmp.string()));
-  ::unsetenv("VISUAL");
-  ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  s.keys("-l " + shell_quote("a draft"));
-  ASSERT_TRUE(s.wait_screen("a draft")) << s.screen();
-  s.keys("C-g");
-  ASSERT_TRUE(s.wait([&] { return std::atoi(read_file(pid_file).c_str()) > 0; })) << s.screen();
-  const auto folders = [&] {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(tmp)) names.push_back(e.path().filename().string());
-    return names;
-  };
-  ASSERT_EQ(folders().size(), 1u);
+  ScriptedEditor e("d=\"$(dirname \"$1\")\"\nprintf 'saved before the crash\\n' > \"$1\"\n"
+                   "touch \"$d/.draft.txt.swp\"\nmkdir -p \"$d/undo\" && touch \"$d/undo/state\"\n");
+  const auto session = e.start(160);
+  Session& s = *session;
+  ASSERT_NO_FATAL_FAILURE(edit_a_draft(s, e));
+  const auto folders = [&] { return e.folders(); };
 
-  ::kill(std::atoi(read_file(pid_file).c_str()), SIGKILL);
+  ::kill(e.pid(), SIGKILL);
   ASSERT_TRUE(s.wait_screen("editor exited signal 9; its saved text is in the prompt history")) << s.screen();
   EXPECT_EQ(folders(), std::vector<std::string>{});
   EXPECT_TRUE(s.wait_screen("a draft")) << s.screen();
