@@ -448,6 +448,9 @@ void FrameCost(benchmark::State& state) {
   }
 }
 
+// Idling long enough that the machine's other work averages out.
+constexpr auto kIdleSpan = std::chrono::milliseconds(10'000);
+
 // The pager's CPU per second over `span` of idling.
 double idle_cpu_ms_per_s(Pager& pager, std::chrono::milliseconds span) {
   pager.idle(500ms);  // what the last input started is done
@@ -498,7 +501,7 @@ void Thinking(benchmark::State& state) {
     state.counters["apply_cpu_s"] = cpu / 1e3;
     state.counters["apply_wall_s"] = std::chrono::duration<double>(Clock::now() - start).count();
   }
-  state.counters["idle_prompt_ms_per_s"] = idle_cpu_ms_per_s(pager, 3s);
+  state.counters["idle_prompt_ms_per_s"] = idle_cpu_ms_per_s(pager, kIdleSpan);
   state.counters["resident_MB"] = pager.resident_mb();
   // Characters no control sequence holds, so each shows only as itself.
   const std::string keys[] = {"字", "文", "书", "画", "山", "水", "火", "木", "金", "土"};
@@ -516,7 +519,7 @@ void Thinking(benchmark::State& state) {
   state.counters["key_median_ms"] = ms[ms.size() / 2];
   state.counters["key_max_ms"] = ms.back();
   pager.type("\x1b[1;3A");  // Alt+Up: the journal takes the focus
-  state.counters["idle_journal_ms_per_s"] = idle_cpu_ms_per_s(pager, 3s);
+  state.counters["idle_journal_ms_per_s"] = idle_cpu_ms_per_s(pager, kIdleSpan);
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ std::uint16_t Buffer::write(std::uint16_t x, std::uint16_t y, std::string_view t
   std::size_t last_head = SIZE_MAX;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
+    // Printable ASCII, most of every frame: one column, its own byte.
+    if (const auto b = static_cast<unsigned char>(text[i]); b >= 0x20 && b < 0x7f) {
+      if (col + 1 > limit) {
+        cut = true;
+        break;
+      }
+      last_head = index_of(static_cast<std::uint16_t>(col), y);
+      put(last_head, static_cast<std::uint16_t>(col), text.substr(i, 1), 1, style, link);
+      ++col;
+      ++i;
+      continue;
+    }
     const char32_t c = decode_utf8(text, i);
     if (c == U'\t') {
       for (unsigned k = char_width(c); k > 0; --k) {

@@ -136,49 +136,47 @@ termui::Color wave_accent_color(std::uint64_t row, std::uint64_t tick, std::uint
   return blend_rgb(base, target, wave_value(row, tick, period));
 }
 
-termui::Line apply_leading_wave_accent(const termui::Line& line, std::uint64_t row, std::uint64_t tick,
-                                       std::uint32_t period, const theme::Theme& palette) {
+void apply_leading_wave_accent(std::vector<termui::Span>& spans, std::size_t first, std::size_t last,
+                               std::uint64_t row, std::uint64_t tick, std::uint32_t period,
+                               const theme::Theme& palette) {
   const termui::Style pulse =
       termui::Style{}.with_fg(wave_accent_color(row, tick, period, palette.accent, palette.bg)).bold();
-  termui::Line out;
-  out.style = line.style;
-  out.alignment = line.alignment;
-  bool done = false;
-  for (const termui::Span& s : line.spans) {
-    if (done) {
-      out.spans.push_back(s);
-      continue;
-    }
+  const auto at_index = [&spans](std::size_t k) { return spans.begin() + static_cast<std::ptrdiff_t>(k); };
+  for (std::size_t k = first; k < last; ++k) {
+    const std::string& text = spans[k].content;
     std::size_t i = 0;
     std::size_t at = std::string::npos;
-    while (i < s.content.size()) {
+    while (i < text.size()) {
       const std::size_t from = i;
-      if (!utf8::is_white_space(utf8::decode(s.content, i))) {
+      if (!utf8::is_white_space(utf8::decode(text, i))) {
         at = from;
         break;
       }
     }
-    if (at == std::string::npos) {
-      out.spans.push_back(s);
-      continue;
-    }
-    done = true;
-    termui::Span before = s;
-    before.content = s.content.substr(0, at);
-    if (!before.content.empty()) out.spans.push_back(std::move(before));
-    const std::string_view ch = std::string_view(s.content).substr(at, i - at);
-    termui::Span rest = s;
+    if (at == std::string::npos) continue;
+    // The span becomes what follows the glyph; the blanks before it and
+    // the pulsed glyph go in front.
+    termui::Span glyph;
+    const std::string_view ch = std::string_view(text).substr(at, i - at);
     if (is_wave_glyph(ch)) {
-      out.spans.emplace_back(std::string(ch), pulse);
-      rest.content = s.content.substr(i);
+      glyph = termui::Span(std::string(ch), pulse);
     } else {
-      out.spans.emplace_back("◆ ", pulse);
-      rest.content = s.content.substr(at);
+      glyph = termui::Span("◆ ", pulse);
+      i = at;
     }
-    if (!rest.content.empty()) out.spans.push_back(std::move(rest));
+    std::optional<termui::Span> before;
+    if (at > 0) {
+      before = spans[k];
+      before->content.resize(at);
+    }
+    spans[k].content.erase(0, i);
+    const bool rest = !spans[k].content.empty();
+    if (!rest) spans.erase(at_index(k));
+    spans.insert(at_index(k), std::move(glyph));
+    if (before) spans.insert(at_index(k), std::move(*before));
+    return;
   }
-  if (!done) out.spans.insert(out.spans.begin(), termui::Span("▏", pulse));
-  return out;
+  spans.insert(at_index(first), termui::Span("▏", pulse));
 }
 
 termui::Line apply_muted_collapsed_line(termui::Line line, const theme::Theme& palette, float factor) {

@@ -55,11 +55,12 @@ float wave_value(std::uint64_t row, std::uint64_t tick, std::uint32_t period);
 termui::Color wave_accent_color(std::uint64_t row, std::uint64_t tick, std::uint32_t period, termui::Color base,
                                 termui::Color target);
 
-// The leading glyph of a live row pulsed in the wave colour: a known glyph is
-// recoloured, any other first character gets a "◆ " before it, a blank row a
-// "▏".
-termui::Line apply_leading_wave_accent(const termui::Line& line, std::uint64_t row, std::uint64_t tick,
-                                       std::uint32_t period, const theme::Theme& palette);
+// The leading glyph of a live row, in spans [first, last) of its spans,
+// pulsed in the wave colour: a known glyph is recoloured, any other first
+// character gets a "◆ " before it, a blank row a "▏".
+void apply_leading_wave_accent(std::vector<termui::Span>& spans, std::size_t first, std::size_t last,
+                               std::uint64_t row, std::uint64_t tick, std::uint32_t period,
+                               const theme::Theme& palette);
 
 // Every non-empty span's foreground (text colour when unset) blended towards
 // the muted text colour by `factor`.

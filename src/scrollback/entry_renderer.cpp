@@ -433,12 +433,7 @@ void pulse_row(JournalVisualLine& row, RowRole role, const Pulse& pulse, std::si
   if (!pulse.wave || role == RowRole::Frame || spans.size() < 3) return;
   // Bar and gutter, then the content, then the margin where there is one.
   const std::size_t k = spans.size() > 3 && !ctx.narrow ? 1 : 0;
-  Line middle(std::vector<Span>(spans.begin() + 2, spans.end() - static_cast<std::ptrdiff_t>(k)));
-  Line pulsed = animation::apply_leading_wave_accent(middle, wave_row, ctx.anim_tick, ctx.wave_rows, th);
-  std::vector<Span> out(spans.begin(), spans.begin() + 2);
-  std::move(pulsed.spans.begin(), pulsed.spans.end(), std::back_inserter(out));
-  if (k == 1) out.push_back(std::move(spans.back()));
-  spans = std::move(out);
+  animation::apply_leading_wave_accent(spans, 2, spans.size() - k, wave_row, ctx.anim_tick, ctx.wave_rows, th);
 }
 
 void render_entry(const JournalContent& e, const types::RenderCtx& ctx, const theme::Theme& th, std::size_t place,

@@ -1,6 +1,8 @@
 #include "scrollback/row_cache.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "config/theme_quantize.hpp"
@@ -45,6 +47,29 @@ bool same_frame(const JournalContent& frame, JournalContent& fresh) {
   fresh.lines = std::move(lines);
   fresh.block = block;
   return eq;
+}
+
+// Every spinner frame is one glyph of the same byte length, so a row's
+// spinner turns in place.
+constexpr bool frames_alike() {
+  for (const std::string_view f : model::SPINNER_FRAMES) {
+    if (f.size() != model::SPINNER_FRAMES[0].size()) return false;
+  }
+  return true;
+}
+static_assert(frames_alike());
+
+// A live entry's head starts with the spinner at the tick's frame: it is
+// kept at the first frame, so the entry equals itself from tick to tick.
+bool still_spinner(JournalContent& e) {
+  const std::string_view first = model::SPINNER_FRAMES[0];
+  if (!e.live || e.head.size() < first.size()) return false;
+  const std::string_view lead = std::string_view(e.head).substr(0, first.size());
+  if (std::find(std::begin(model::SPINNER_FRAMES), std::end(model::SPINNER_FRAMES), lead) ==
+      std::end(model::SPINNER_FRAMES))
+    return false;
+  e.head.replace(0, first.size(), first);
+  return true;
 }
 
 bool same_stamps(const std::vector<model::BlockStamp>& kept, const model::BlockList& blocks, const Span& s) {
@@ -132,6 +157,7 @@ RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, con
   std::size_t next = 0;  // where the next kept entry is expected in `old`
   std::size_t rows = 0;
   for (JournalContent& e : entries) {
+    const bool spins = still_spinner(e);
     std::optional<std::size_t> hit;
     std::optional<std::size_t> like;  // the first live entry of the same frame, if no equal one
     if (old) {
@@ -159,7 +185,8 @@ RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, con
       entry_renderer::EntryRows painted =
           entry_renderer::paint_entry(e, ctx, th, like ? &old->kept[*like].painted : nullptr);
       const bool plain = code_paint::plain_painted_lines() != plain_before;
-      Kept& k = r.kept.emplace_back(Kept{std::move(e), std::move(painted), plain, std::nullopt});
+      Kept& k = r.kept.emplace_back(Kept{std::move(e), std::move(painted), plain, std::nullopt, std::nullopt});
+      if (spins) k.spinner = spinner_in(k.painted);
       // Only a live entry changes in its head alone (its spinner); the
       // others need not keep their lines.
       if (k.entry.live) {
@@ -178,6 +205,28 @@ RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, con
   }
   r.starts.push_back(rows);
   return r;
+}
+
+std::optional<RowCache::Spinner> RowCache::spinner_in(const entry_renderer::EntryRows& painted) {
+  // The head is the entry's first line; its glyph run leads its first row's
+  // content, after the gutter bar and the gutter.
+  if (painted.line_rows.empty() || painted.line_rows.front() >= painted.rows.size()) return std::nullopt;
+  const std::size_t at = painted.line_rows.front();
+  const JournalVisualLine& row = painted.rows[at];
+  const std::string_view first = model::SPINNER_FRAMES[0];
+  const std::size_t text_byte = row.text.find(first);
+  if (text_byte == std::string::npos) return std::nullopt;
+  for (std::size_t s = 2; s < row.line.spans.size(); ++s) {
+    const std::size_t byte = row.line.spans[s].content.find(first);
+    if (byte != std::string::npos) return Spinner{at, s, byte, text_byte};
+  }
+  return std::nullopt;
+}
+
+void RowCache::turn(JournalVisualLine& row, const Spinner& at, std::uint64_t tick) {
+  const std::string_view frame = model::spinner_glyph(tick);
+  row.line.spans[at.span].content.replace(at.byte, frame.size(), frame);
+  row.text.replace(at.text_byte, frame.size(), frame);
 }
 
 std::size_t RowCache::run_at(std::size_t row) const {
@@ -223,6 +272,7 @@ std::vector<JournalVisualLine> RowCache::rows(std::size_t from, std::size_t to) 
         JournalVisualLine& row = out.emplace_back(p.rows[r]);
         row.row_index = at + r;
         row.block_index = block;
+        if (k.spinner && k.spinner->row == r) turn(row, *k.spinner, ctx_.anim_tick);
         if (p.pulse.any()) entry_renderer::pulse_row(row, p.roles[r], p.pulse, at + r, ctx_, th_);
       }
     }

@@ -19,7 +19,9 @@
 // pulse (`entry_animates`) are pulsed at their place and the tick as rows
 // are read, so a tick paints nothing. An entry that changed in its head only
 // (a live entry's spinner) takes over the rows of its other lines from its
-// last paint. Entries painted with code lines still plain while the
+// last paint. A live entry's spinner is painted at its first frame and
+// turned as rows are read, so a turn of it paints nothing either. Entries
+// painted with code lines still plain while the
 // highlighter works in the background are painted again on every pass until
 // their rows are highlighted. The cache holds the last pass's spans only, so
 // it is bounded by the journal itself.
@@ -91,11 +93,19 @@ class RowCache {
   std::size_t walked() const { return walked_; }
 
  private:
+  // Where a live entry's spinner stands in its rows.
+  struct Spinner {
+    std::size_t row = 0;
+    std::size_t span = 0;
+    std::size_t byte = 0;       // in the span
+    std::size_t text_byte = 0;  // in the row's text
+  };
   struct Kept {
-    content::JournalContent entry;     // block index as built
+    content::JournalContent entry;     // block index as built; a spinner at its first frame
     entry_renderer::EntryRows painted;  // still, places counted from 0; lines kept while live
     bool plain = false;                // some code line waited for its highlight
     std::optional<content::JournalContent> frame;  // of a live entry: `entry` without head and lines
+    std::optional<Spinner> spinner;
   };
   struct Run {
     std::vector<model::BlockStamp> stamps;  // of the span's blocks when built
@@ -109,6 +119,10 @@ class RowCache {
   // The run of the walked `entries`, reusing the rows of equal entries in `old`.
   Run build(std::vector<content::JournalContent> entries, Run* old, const types::RenderCtx& ctx,
             const theme::Theme& th);
+  // Where the spinner of a live entry's head stands in its rows.
+  static std::optional<Spinner> spinner_in(const entry_renderer::EntryRows& painted);
+  // Sets the spinner of `row` to the frame of `tick`.
+  static void turn(journal_wrap::JournalVisualLine& row, const Spinner& at, std::uint64_t tick);
   // Index of the run holding `row`; the entry of `run` holding `row`.
   std::size_t run_at(std::size_t row) const;
   static std::size_t entry_at(const Run& run, std::size_t row);

@@ -66,13 +66,34 @@ TEST(AnimationWave, BlendWaveAndLeadingGlyph) {
   const theme::Theme th = theme::theme();
   const termui::Style pulse = termui::Style{}.with_fg(animation::wave_accent_color(0, 0, 32, th.accent, th.bg)).bold();
   const termui::Style old = termui::Style{}.with_fg(th.dim);
-  auto wave = [&](termui::Line l) { return animation::apply_leading_wave_accent(l, 0, 0, 32, th); };
+  auto wave = [&](termui::Line l) {
+    animation::apply_leading_wave_accent(l.spans, 0, l.spans.size(), 0, 0, 32, th);
+    return l;
+  };
   EXPECT_EQ(wave(termui::Line(termui::Span("  ✓ ok", old))),
             termui::Line({termui::Span("  ", old), termui::Span("✓", pulse), termui::Span(" ok", old)}));
   EXPECT_EQ(wave(termui::Line(termui::Span("  ok", old))),
             termui::Line({termui::Span("  ", old), termui::Span("◆ ", pulse), termui::Span("ok", old)}));
   EXPECT_EQ(wave(termui::Line(termui::Span("  ", old))),
             termui::Line({termui::Span("▏", pulse), termui::Span("  ", old)}));
+  // Within a row's content: the bar, the gutter and the margin stay as they are.
+  const termui::Span bar("┃", old), margin(" ");
+  auto row = [&](std::vector<termui::Span> content) {
+    std::vector<termui::Span> spans{bar, termui::Span(" ")};
+    spans.insert(spans.end(), content.begin(), content.end());
+    spans.push_back(margin);
+    animation::apply_leading_wave_accent(spans, 2, spans.size() - 1, 0, 0, 32, th);
+    return spans;
+  };
+  EXPECT_EQ(row({termui::Span(" ", old), termui::Span("· Thinking", old)}),
+            (std::vector<termui::Span>{bar, termui::Span(" "), termui::Span(" ", old), termui::Span("·", pulse),
+                                       termui::Span(" Thinking", old), margin}));
+  EXPECT_EQ(row({termui::Span("✓", old), termui::Span(" done", old)}),
+            (std::vector<termui::Span>{bar, termui::Span(" "), termui::Span("✓", pulse), termui::Span(" done", old),
+                                       margin}));
+  EXPECT_EQ(row({termui::Span("   ", old)}),
+            (std::vector<termui::Span>{bar, termui::Span(" "), termui::Span("▏", pulse), termui::Span("   ", old),
+                                       margin}));
 
   const termui::Line muted =
       animation::apply_muted_collapsed_line(termui::Line({termui::Span("a"), termui::Span("")}), th, 1.0f);

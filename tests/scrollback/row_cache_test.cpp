@@ -311,7 +311,7 @@ TEST(RowCache, AStreamingDeltaWalksOnlyTheSpansNearTheTail) {
 
 // Forty reasoning spans of one 1 MiB line each, never ended, as an engine
 // that thinks at length streams them: each shows as its head and a peek of
-// a few rows; a tick of the animation wraps nothing but the heads it turns,
+// a few rows; a tick of the animation paints nothing,
 // and a delta only its own span's rows. The rows equal a fresh model's.
 TEST(RowCache, LiveReasoningSpansWrapOnlyWhatChanged) {
   model::AppModel m = session(100, 30);
@@ -325,9 +325,13 @@ TEST(RowCache, LiveReasoningSpansWrapOnlyWhatChanged) {
   EXPECT_LT(m.journal_rows_at(100).size(), 40u * 26);
   expect_fresh(m, "applied");
 
-  ++m.anim_tick;
-  EXPECT_LE(m.journal_rows_at(100).wrapped(), 40u) << "one head row each";
-  expect_fresh(m, "ticked");
+  // The spinners turn where the rows are read: a tick paints no entry.
+  for (int t = 0; t < 12; ++t) {
+    ++m.anim_tick;
+    EXPECT_EQ(m.journal_rows_at(100).painted(), 0u) << "tick " << t;
+    expect_fresh(m, "ticked " + std::to_string(t));
+    if (HasFatalFailure()) return;
+  }
 
   a2p(m, "thinking.delta", {{"blockId", "t7"}, {"text", " and then"}});
   const std::size_t wrapped = m.journal_rows_at(100).wrapped();
