@@ -214,8 +214,20 @@ void Buffer::set_style(Rect area, const Style& style) {
   // Widgets pass their default, empty style over whole areas every frame.
   if (style == Style{}) return;
   const Rect r = area.intersection(area_);
+  if (r.is_empty()) return;
+  // The choices taken once, not per cell: most calls set a background alone.
+  const bool fg = style.fg.has_value();
+  const bool bg = style.bg.has_value();
+  const Color fg_color = style.fg.value_or(Color{});
+  const Color bg_color = style.bg.value_or(Color{});
+  const bool modifiers = style.add_modifier != Modifier::None || style.sub_modifier != Modifier::None;
   for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
-    for (std::uint16_t x = r.x; x < r.right(); ++x) cells_[index_of(x, y)].set_style(style);
+    Cell* row = &cells_[index_of(r.x, y)];
+    for (std::uint16_t i = 0; i < r.width; ++i) {
+      if (fg) row[i].fg = fg_color;
+      if (bg) row[i].bg = bg_color;
+      if (modifiers) row[i].modifier = (row[i].modifier & ~style.sub_modifier) | style.add_modifier;
+    }
   }
 }
 

@@ -314,6 +314,16 @@ void FrameWriter::scroll_if_it_pays() {
   std::size_t differing = 0;
   for (std::uint16_t y = 0; y < h_; ++y) differing += old_rows[y] != new_rows[y];
   if (differing < 2) return;
+  // A scroll gains only where a changed row shows an old row from elsewhere;
+  // most frames (an animation, a repaint) have none, and the search below
+  // costs the square of the height.
+  std::vector<std::uint64_t> seen = old_rows;
+  std::sort(seen.begin(), seen.end());
+  bool moved = false;
+  for (std::uint16_t y = 0; y < h_ && !moved; ++y) {
+    moved = new_rows[y] != old_rows[y] && std::binary_search(seen.begin(), seen.end(), new_rows[y]);
+  }
+  if (!moved) return;
 
   // The band of rows [a, b] that shows old rows moved by k (up: from a + k);
   // its worth is the rows that would otherwise be rewritten. Hashes only

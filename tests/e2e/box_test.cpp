@@ -3,12 +3,9 @@
 // in the quote gutter with a count of what is not shown; the box's rows and
 // key line stay on screen, and PgDn brings the last line into view.
 
-#include <thread>
-
 #include "support/p2a_capture.hpp"
 #include "support/tui_session.hpp"
 
-using namespace std::chrono_literals;
 using namespace tui_e2e;
 
 namespace {
@@ -46,7 +43,7 @@ TEST_F(RequestBox, AMimicCommandStaysInItsGutterAndTheRowsStayOnScreen) {
 
   // Turned to once it has been read, the key line names the paging keys and
   // PgDn shows the last line; nothing was answered.
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(s.wait_screen("Tab: answer here")) << s.screen();
   s.keys("Tab");
   ASSERT_TRUE(s.wait_screen("PgDn/PgUp:scroll")) << s.screen();
   s.keys("PageDown PageDown PageDown");
