@@ -42,7 +42,7 @@ struct EntryRows {
 // framed by the gutter bar in the entry's accent and dimmed when receded.
 // `like`, painted at the same pass from an entry that equals `e` in all but
 // its head, lines and block, gives its rows to every line equal to its own,
-// so an entry whose head changes (a spinner) wraps its other lines once.
+// so a streaming entry wraps only the lines a delta changed.
 EntryRows paint_entry(const scrollback::content::JournalContent& e, const scrollback::types::RenderCtx& ctx,
                       const theme::Theme& th, const EntryRows* like = nullptr);
 

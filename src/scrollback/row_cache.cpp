@@ -187,8 +187,8 @@ RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, con
       const bool plain = code_paint::plain_painted_lines() != plain_before;
       Kept& k = r.kept.emplace_back(Kept{std::move(e), std::move(painted), plain, std::nullopt, std::nullopt});
       if (spins) k.spinner = spinner_in(k.painted);
-      // Only a live entry changes in its head alone (its spinner); the
-      // others need not keep their lines.
+      // Only a live entry grows by deltas; the others need not keep their
+      // lines.
       if (k.entry.live) {
         k.frame = frame_of(k.entry);
       } else {

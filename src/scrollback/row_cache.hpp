@@ -17,13 +17,13 @@
 // width and layout, animation settings, the palette with its colour level);
 // any change of the pass clears the cache. Rows are kept still: entries that
 // pulse (`entry_animates`) are pulsed at their place and the tick as rows
-// are read, so a tick paints nothing. An entry that changed in its head only
-// (a live entry's spinner) takes over the rows of its other lines from its
-// last paint. A live entry's spinner is painted at its first frame and
-// turned as rows are read, so a turn of it paints nothing either. Entries
-// painted with code lines still plain while the
-// highlighter works in the background are painted again on every pass until
-// their rows are highlighted. The cache holds the last pass's spans only, so
+// are read, so a tick paints nothing; a live entry's spinner is painted at
+// its first frame and turned as rows are read, so a turn of it paints
+// nothing either. A live entry that changed in its head or some lines (a
+// delta) takes over the rows of its unchanged lines from its last paint.
+// Entries painted with code lines still plain while the highlighter works
+// in the background are painted again on every pass until their rows are
+// highlighted. The cache holds the last pass's spans only, so
 // it is bounded by the journal itself.
 
 #include <array>
