@@ -280,7 +280,9 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
     }
     // 7. Quit.
     if (m.quit) return finish(term, title, m);
-    // 8. Input, or a short wait on the bus.
+    // 8. Input, or the bus: the poll watches the bus's wake descriptor, so
+    // a message that woke it is already queued and a time-out needs no
+    // further wait.
     std::error_code ec;
     const bool ready = term.poll(drained.backlog ? 0ms : poll_timeout(m), ec);
     if (ec) return error::Error(ec.message()).context("poll the terminal");
@@ -294,7 +296,7 @@ error::Status tui_loop(LoopTerminal& term, BusReceiver& rx, model::AppModel& m) 
         marked = true;
         continue;
       }
-      auto msg = rx.recv_timeout(1ms);
+      auto msg = rx.try_recv();
       if (!msg) {
         if (rx.disconnected()) m.quit = true;
         continue;
