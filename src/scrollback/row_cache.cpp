@@ -1,11 +1,11 @@
 #include "scrollback/row_cache.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "config/theme_quantize.hpp"
+#include "render_blocks/shared.hpp"
 #include "scrollback/code_paint.hpp"
 
 namespace scrollback::row_cache {
@@ -64,10 +64,7 @@ static_assert(frames_alike());
 bool still_spinner(JournalContent& e) {
   const std::string_view first = model::SPINNER_FRAMES[0];
   if (!e.live || e.head.size() < first.size()) return false;
-  const std::string_view lead = std::string_view(e.head).substr(0, first.size());
-  if (std::find(std::begin(model::SPINNER_FRAMES), std::end(model::SPINNER_FRAMES), lead) ==
-      std::end(model::SPINNER_FRAMES))
-    return false;
+  if (!render_blocks::shared::is_spinner_frame(std::string_view(e.head).substr(0, first.size()))) return false;
   e.head.replace(0, first.size(), first);
   return true;
 }
