@@ -136,8 +136,8 @@ std::string pad_to_display_width(std::string_view s, std::size_t target) {
 
 std::pair<std::string, std::size_t> take_by_display_width(std::string_view s, std::size_t max) {
   if (max == 0 || s.empty()) return {std::string(), 0};
-  if (str_display_width(s) <= max) return {std::string(s), utf8::char_count(s)};
-  // Walk the characters that fit, remembering the last white space among them.
+  // One walk over the characters that fit and the one after them, remembering
+  // the last white space: a break costs what it takes, not the whole text.
   std::size_t w = 0;
   std::size_t fit = 0;          // characters that fit
   std::size_t fit_end = 0;      // byte end of those characters
@@ -151,6 +151,7 @@ std::pair<std::string, std::size_t> take_by_display_width(std::string_view s, st
     fit_end = i;
     if (utf8::is_white_space(c)) space_count = fit, space_end = i;
   }
+  if (fit_end == s.size()) return {std::string(s), fit};
   if (fit <= 1) {
     const std::size_t one = utf8::byte_offset(s, 1);
     return {std::string(s.substr(0, one)), 1};
