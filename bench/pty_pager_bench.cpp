@@ -31,6 +31,12 @@
 //                      and with the journal focused (idle_prompt_ms_per_s,
 //                      idle_journal_ms_per_s); key_median_ms and key_max_ms
 //                      from typing a character to its showing.
+//   Tools/blocks/KiB/live  N tool runs (a command, a read, a search and a
+//                      sub-agent in turn) whose output is K KiB of lines:
+//                      still running (live 1: "tool.start", then the output
+//                      in one "tool.progress") or ended (live 0: "tool.start",
+//                      then "tool.end" with the same output); the same
+//                      counters as Thinking.
 //
 // Every wait has a deadline, the pager is killed and reaped whatever happens
 // (and dies with this process), and a missing binary skips with an error.
@@ -47,8 +53,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -56,8 +62,8 @@
 #include <string>
 #include <vector>
 
-#include "reasoning_text.hpp"
 #include "realistic_transcript.hpp"
+#include "reasoning_text.hpp"
 
 namespace {
 
@@ -459,48 +465,37 @@ double idle_cpu_ms_per_s(Pager& pager, std::chrono::milliseconds span) {
   return (pager.cpu_ms() - before) * 1000.0 / static_cast<double>(span.count());
 }
 
-void Thinking(benchmark::State& state) {
-  if (!pager_present()) {
-    state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
-    return;
-  }
-  const int spans = static_cast<int>(state.range(0));
-  const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
-  const bool live = state.range(2) == 1;
-  constexpr std::size_t kDelta = 64u << 10;
-  const Home home;
-  Pager pager(home);
+// Starts the pager and waits for its first frame; an error otherwise.
+std::optional<std::string> ready(Pager& pager) {
   if (!pager.started() || !pager.send(envelope("system.notice", {{"journal", true}, {"text", "benchready"}})) ||
       !pager.wait_for("benchready", 10s)) {
-    state.SkipWithError("no first frame");
-    return;
+    return "no first frame";
   }
   pager.idle(300ms);
-  for (auto _ : state) {
-    const double cpu_start = pager.cpu_ms();
-    const auto start = Clock::now();
-    bool sent = true;
-    for (int i = 0; i < spans && sent; ++i) {
-      const std::string id = "think-" + std::to_string(i);
-      const std::string text = bench_support::reasoning_line(bytes, i);
-      if (live) {
-        for (std::size_t at = 0; at < text.size() && sent; at += kDelta) {
-          sent = pager.send(envelope("thinking.delta", {{"blockId", id}, {"text", text.substr(at, kDelta)}}), 300s);
-        }
-      } else {
-        sent = pager.send(envelope("thinking.end", {{"blockId", id}, {"text", text}, {"ms", 2300}}), 300s);
-      }
-    }
-    if (!sent || !pager.send(envelope("system.notice", {{"journal", true}, {"text", "benchapplied"}}), 300s) ||
-        !pager.wait_for("benchapplied", 300s)) {
-      state.SkipWithError(pager.running() ? "the spans were not applied within 300 s" : "the pager ended");
-      return;
-    }
-    const double cpu = pager.cpu_ms() - cpu_start;
-    state.SetIterationTime(cpu / 1e3);
-    state.counters["apply_cpu_s"] = cpu / 1e3;
-    state.counters["apply_wall_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+  return std::nullopt;
+}
+
+// Sends what `feed` writes, then a notice, and records the CPU and wall time
+// until the notice shows; false once the bench was skipped.
+template <typename Feed>
+bool measure_apply(benchmark::State& state, Pager& pager, Feed feed) {
+  const double cpu_start = pager.cpu_ms();
+  const auto start = Clock::now();
+  if (!feed() || !pager.send(envelope("system.notice", {{"journal", true}, {"text", "benchapplied"}}), 300s) ||
+      !pager.wait_for("benchapplied", 300s)) {
+    state.SkipWithError(pager.running() ? "the input was not applied within 300 s" : "the pager ended");
+    return false;
   }
+  const double cpu = pager.cpu_ms() - cpu_start;
+  state.SetIterationTime(cpu / 1e3);
+  state.counters["apply_cpu_s"] = cpu / 1e3;
+  state.counters["apply_wall_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+  return true;
+}
+
+// Idle CPU with the prompt focused, resident memory, typed characters to
+// their showing, then idle CPU with the journal focused.
+void measure_idle(benchmark::State& state, Pager& pager) {
   state.counters["idle_prompt_ms_per_s"] = idle_cpu_ms_per_s(pager, kIdleSpan);
   state.counters["resident_MB"] = pager.resident_mb();
   // Characters no control sequence holds, so each shows only as itself.
@@ -520,6 +515,95 @@ void Thinking(benchmark::State& state) {
   state.counters["key_max_ms"] = ms.back();
   pager.type("\x1b[1;3A");  // Alt+Up: the journal takes the focus
   state.counters["idle_journal_ms_per_s"] = idle_cpu_ms_per_s(pager, kIdleSpan);
+}
+
+void Thinking(benchmark::State& state) {
+  if (!pager_present()) {
+    state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
+    return;
+  }
+  const int spans = static_cast<int>(state.range(0));
+  const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
+  const bool live = state.range(2) == 1;
+  constexpr std::size_t kDelta = 64u << 10;
+  const Home home;
+  Pager pager(home);
+  if (auto err = ready(pager)) {
+    state.SkipWithError(err->c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const bool applied = measure_apply(state, pager, [&] {
+      bool sent = true;
+      for (int i = 0; i < spans && sent; ++i) {
+        const std::string id = "think-" + std::to_string(i);
+        const std::string text = bench_support::reasoning_line(bytes, i);
+        if (live) {
+          for (std::size_t at = 0; at < text.size() && sent; at += kDelta) {
+            sent = pager.send(envelope("thinking.delta", {{"blockId", id}, {"text", text.substr(at, kDelta)}}), 300s);
+          }
+        } else {
+          sent = pager.send(envelope("thinking.end", {{"blockId", id}, {"text", text}, {"ms", 2300}}), 300s);
+        }
+      }
+      return sent;
+    });
+    if (!applied) return;
+  }
+  measure_idle(state, pager);
+}
+
+// Output of a tool run, `bytes` long: lines of words as a build prints them.
+std::string tool_output(std::size_t bytes, int salt) {
+  std::string out = bench_support::reasoning_line(bytes, salt);
+  for (std::size_t at = 90; at < out.size(); at += 91) out[at] = '\n';
+  return out;
+}
+
+void Tools(benchmark::State& state) {
+  if (!pager_present()) {
+    state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
+    return;
+  }
+  const int blocks = static_cast<int>(state.range(0));
+  const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
+  const bool live = state.range(2) == 1;
+  // A command, a read, a search and a sub-agent: each kind of live block.
+  struct Run {
+    const char* tool;
+    const char* lead;
+  };
+  static constexpr Run kRuns[] = {
+      {"Bash", "make test"}, {"Read", "src/main.cpp"}, {"Grep", "parse"}, {"Task", "explore"}};
+  const Home home;
+  Pager pager(home);
+  if (auto err = ready(pager)) {
+    state.SkipWithError(err->c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const bool applied = measure_apply(state, pager, [&] {
+      bool sent = true;
+      for (int i = 0; i < blocks && sent; ++i) {
+        const Run& run = kRuns[i % std::size(kRuns)];
+        const std::string id = "tool-" + std::to_string(i);
+        const std::string output = tool_output(bytes, i);
+        sent =
+            pager.send(envelope("tool.start",
+                                {{"blockId", id}, {"tool", run.tool}, {"displayName", run.tool}, {"lead", run.lead}}),
+                       300s);
+        if (!sent) break;
+        if (live) {
+          sent = pager.send(envelope("tool.progress", {{"blockId", id}, {"tool", run.tool}, {"detail", output}}), 300s);
+        } else {
+          sent = pager.send(envelope("tool.end", {{"blockId", id}, {"ok", true}, {"detail", output}}), 300s);
+        }
+      }
+      return sent;
+    });
+    if (!applied) return;
+  }
+  measure_idle(state, pager);
 }
 
 }  // namespace
@@ -544,6 +628,13 @@ BENCHMARK(FrameCost)
 
 BENCHMARK(Thinking)
     ->Apply(bench_support::reasoning_spans)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(Tools)
+    ->ArgNames({"blocks", "KiB", "live"})
+    ->Args({100, 300, 1})
+    ->Args({100, 300, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

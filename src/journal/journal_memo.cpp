@@ -32,12 +32,32 @@ const PreparedBody& JournalMemo::prepared(std::string_view id, std::string_view 
   });
 }
 
+BodyFacts& JournalMemo::body_facts(model::BlockStamp stamp, std::string_view body) {
+  BodySlot& slot = bodies_[stamp.uid];
+  if (!slot.made || slot.version != stamp.version) {
+    slot.version = stamp.version;
+    slot.made = true;
+    slot.facts = BodyFacts{strings::line_count(body), std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt};
+  }
+  slot.used = true;
+  return slot.facts;
+}
+
+const PreparedBody& JournalMemo::prepared(model::BlockStamp stamp, std::string_view body, std::size_t budget) {
+  BodyFacts& f = body_facts(stamp, body);
+  if (!f.prepared || f.prepared_budget != budget) {
+    f.prepared = PreparedBody{render::prepare_body_lines(body, budget), f.lines};
+    f.prepared_budget = budget;
+  }
+  return *f.prepared;
+}
+
 const std::string& JournalMemo::dense(std::string_view id, std::string_view title) {
   return lookup(dense_, id, title, 0, [&] { return journal_format::densify_tool_label(title); });
 }
 
 std::vector<std::string_view> JournalMemo::thinking_peek(std::uint64_t uid, std::uint64_t grown_since,
-                                                        std::string_view text, std::size_t n) {
+                                                         std::string_view text, std::size_t n) {
   PeekSlot& slot = peeks_[uid];
   if (slot.grown_since != grown_since || text.size() < slot.scan.size()) {
     slot.scan = thinking_peek::Scan();
@@ -73,6 +93,7 @@ void JournalMemo::sweep() {
   drop_unused(dense_);
   drop_unused(peeks_);
   drop_unused(counts_);
+  drop_unused(bodies_);
 }
 
 }  // namespace journal_memo

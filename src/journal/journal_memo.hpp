@@ -3,20 +3,25 @@
 // block's prepared body and densified title are worked out again only when
 // the text they come from changed. Each is found by block id and checked
 // against the text it was made from, so a kept value always equals a fresh
-// one. The scan of a reasoning span for its peek and the character count of
-// a streaming text are found by the block's stamp and go on from where they
-// stopped while the block's text only grew. What was not asked for between
-// two sweeps is dropped at the second, so the memo is bounded by the journal.
+// one. What is worked out from a block's whole body (its line count, its
+// lines as a tool shows them) is found by the block's stamp instead, so a
+// frame asking again pays nothing for the body's length. The scan of a
+// reasoning span for its peek and the character count of a streaming text
+// are found by the block's stamp and go on from where they stopped while the
+// block's text only grew. What was not asked for between two sweeps is
+// dropped at the second, so the memo is bounded by the journal.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "journal/thinking_peek.hpp"
+#include "model/block.hpp"
 
 namespace journal_memo {
 
@@ -26,8 +31,23 @@ struct PreparedBody {
   std::size_t source_lines = 0;    // lines of the text itself
 };
 
+// What is worked out from a block's whole body, once per version of it.
+struct BodyFacts {
+  std::size_t lines = 0;  // `strings::line_count` of the body
+  // Left to the caller to work out, once per version:
+  std::optional<std::size_t> trimmed_lines;               // of the body trimmed of white space
+  std::optional<bool> worth_chip;                         // `AppModel::body_worth_expand_chip`
+  std::optional<std::vector<std::string>> head_and_tail;  // a command's first and last lines
+  std::size_t prepared_budget = 0;
+  std::optional<PreparedBody> prepared;
+};
+
 class JournalMemo {
  public:
+  // The facts of `body`, the body of the block stamped `stamp`.
+  BodyFacts& body_facts(model::BlockStamp stamp, std::string_view body);
+  // The prepared `body` of the block stamped `stamp`, with `budget`.
+  const PreparedBody& prepared(model::BlockStamp stamp, std::string_view body, std::size_t budget);
   // The prepared body of `text` with `budget`, as block `id` last had it
   // when the text and budget are the same.
   const PreparedBody& prepared(std::string_view id, std::string_view text, std::size_t budget);
@@ -44,7 +64,9 @@ class JournalMemo {
   // Drops what was not asked for since the last sweep.
   void sweep();
   // Values held.
-  std::size_t size() const { return prepared_.size() + dense_.size() + peeks_.size() + counts_.size(); }
+  std::size_t size() const {
+    return prepared_.size() + dense_.size() + peeks_.size() + counts_.size() + bodies_.size();
+  }
 
  private:
   struct Hash {
@@ -75,10 +97,18 @@ class JournalMemo {
     bool used = false;
   };
 
+  struct BodySlot {
+    std::uint64_t version = 0;
+    BodyFacts facts;
+    bool made = false;
+    bool used = false;
+  };
+
   Map<PreparedBody> prepared_;
   Map<std::string> dense_;
   std::unordered_map<std::uint64_t, PeekSlot> peeks_;
   std::unordered_map<std::uint64_t, CountSlot> counts_;
+  std::unordered_map<std::uint64_t, BodySlot> bodies_;
 };
 
 }  // namespace journal_memo

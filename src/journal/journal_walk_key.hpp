@@ -3,9 +3,12 @@
 // blocks and the selection, tail and turn around them: spans of the render
 // list kept from a walk under other settings are walked again.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace model {
 struct AppModel;
@@ -30,6 +33,37 @@ struct WalkKey {
 
   static WalkKey of(const model::AppModel& m);
   friend bool operator==(const WalkKey&, const WalkKey&) = default;
+};
+
+// What a sub-agent's card reads of the task rows and the clock: each row's
+// token count and the elapsed time as the card writes it.
+struct TaskClock {
+  struct Row {
+    std::string id;
+    std::optional<std::uint64_t> tokens;
+    std::string elapsed;
+    friend bool operator==(const Row&, const Row&) = default;
+  };
+  std::vector<Row> rows;
+
+  static TaskClock of(const model::AppModel& m);
+  friend bool operator==(const TaskClock&, const TaskClock&) = default;
+};
+
+// What the walk of the newest span reads around its blocks: the journal's
+// length (the tail and the current turn end with it), the selection, the
+// sticky prompt, the page-flip pin and the blocks' first-seen times; and the
+// task clock.
+struct AroundKey {
+  std::size_t blocks = 0;
+  std::size_t selected = 0;
+  std::optional<std::size_t> sticky;
+  std::optional<std::string> pin;
+  std::size_t first_seen = 0;
+  TaskClock tasks;
+
+  static AroundKey of(const model::AppModel& m);
+  friend bool operator==(const AroundKey&, const AroundKey&) = default;
 };
 
 }  // namespace journal_walk_key

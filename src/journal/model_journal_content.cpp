@@ -218,6 +218,27 @@ WalkKey WalkKey::of(const model::AppModel& m) {
   return k;
 }
 
+TaskClock TaskClock::of(const model::AppModel& m) {
+  TaskClock k;
+  const model::Instant now = m.clock.now();
+  k.rows.reserve(m.bg_tasks.size());
+  for (const model_tasks::BgTaskChrome& t : m.bg_tasks) {
+    k.rows.push_back({t.task_id, t.tokens, model_journal_content::task_elapsed(t, now)});
+  }
+  return k;
+}
+
+AroundKey AroundKey::of(const model::AppModel& m) {
+  AroundKey k;
+  k.blocks = m.blocks.size();
+  k.selected = m.selected;
+  k.sticky = m.sticky_user_block_index();
+  k.pin = m.page_flip_pin;
+  k.first_seen = m.block_first_seen.size();
+  k.tasks = TaskClock::of(m);
+  return k;
+}
+
 }  // namespace journal_walk_key
 
 namespace model {
@@ -299,7 +320,9 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::
       // Output folded under its row says how long it is, unless the label
       // already does.
       if (journal_format::label_counts_lines(dense)) return " ›";
-      const std::size_t n = strings::line_count(utf8::trim(b.body));
+      journal_memo::BodyFacts& facts = journal_memo.body_facts(blocks.stamp(i), b.body);
+      if (!facts.trimmed_lines) facts.trimmed_lines = strings::line_count(utf8::trim(b.body));
+      const std::size_t n = *facts.trimmed_lines;
       return " · " + std::to_string(n) +
              (n == 1 ? t3(locale, " 行", " line", " 行") : t3(locale, " 行", " lines", " 行")) + " ›";
     };

@@ -65,6 +65,8 @@ void push_thinking(const Walk& w, Entries& out, std::size_t i, const model::Bloc
 void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, const model::Block& b, bool selected,
                                  std::string_view chip);
 JournalContent push_task_tool(const Walk& w, std::size_t i, const model::Block& b, bool selected);
+// The time a sub-agent's card shows for `task` at `now` ("" under a second).
+std::string task_elapsed(const model_tasks::BgTaskChrome& task, model::Instant now);
 void push_outcome(const Walk& w, Entries& out, std::size_t i, const model::Block& b, bool selected,
                   std::string_view chip);
 void push_absorb(const Walk& w, Entries& out, std::size_t i, const model::Block& b, bool selected,

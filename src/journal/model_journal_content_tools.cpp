@@ -88,10 +88,14 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   if (!b.body.empty() && (m.expanded_blocks.contains(b.id) || m.density_verbose || (selected && limit)))
     limit = journal_format::kOpenBodyLines;
   if (limit && !selected && !m.density_verbose && journal_format::shows_head_and_tail(b, w.dense_at(i))) {
-    e.lines =
-        journal_format::head_tail_body_lines(b.body, journal_format::kRunHeadLines, journal_format::kRunTailLines);
+    journal_memo::BodyFacts& facts = m.journal_memo.body_facts(m.blocks.stamp(i), b.body);
+    if (!facts.head_and_tail) {
+      facts.head_and_tail =
+          journal_format::head_tail_body_lines(b.body, journal_format::kRunHeadLines, journal_format::kRunTailLines);
+    }
+    e.lines = *facts.head_and_tail;
   } else if (limit) {
-    const journal_memo::PreparedBody& prepared = m.journal_memo.prepared(b.id, b.body, *limit);
+    const journal_memo::PreparedBody& prepared = m.journal_memo.prepared(m.blocks.stamp(i), b.body, *limit);
     e.lines = prepared.lines;
     const std::size_t total = prepared.source_lines;
     if (total > *limit) {
@@ -111,6 +115,12 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   out.push_back(std::move(e));
 }
 
+std::string task_elapsed(const model_tasks::BgTaskChrome& task, model::Instant now) {
+  const model::Instant end = task.ended_at.value_or(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - task.started_at).count();
+  return classic_telemetry::format_duration_ms(ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
+}
+
 JournalContent push_task_tool(const Walk& w, std::size_t i, const Block& b, bool selected) {
   const model::AppModel& m = w.m;
   const auto [card_head, tally] = classic_telemetry::parse_agent_card(w.dense_at(i));
@@ -118,11 +128,7 @@ JournalContent push_task_tool(const Walk& w, std::size_t i, const Block& b, bool
 
   if (const model_tasks::BgTaskChrome* task = m.bg_tasks.find(b.id)) {
     if ((!bits.tokens || *bits.tokens == 0) && task->tokens && *task->tokens != 0) bits.tokens = task->tokens;
-    if (bits.elapsed.empty()) {
-      const model::Instant end = task->ended_at.value_or(m.clock.now());
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - task->started_at).count();
-      bits.elapsed = classic_telemetry::format_duration_ms(ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
-    }
+    if (bits.elapsed.empty()) bits.elapsed = task_elapsed(*task, m.clock.now());
   }
 
   const bool failed = b.state == 0;

@@ -52,10 +52,13 @@ const scrollback::row_cache::RowCache& AppModel::journal_rows_at(std::uint16_t g
   if (slots[0].width != given) std::swap(slots[0], slots[1]);
   slots[0].width = given;
   journal_walk_key::WalkKey walk = journal_walk_key::WalkKey::of(*this);
-  const bool same_walk = slots[0].walk == walk;
+  journal_walk_key::AroundKey around = journal_walk_key::AroundKey::of(*this);
+  const scrollback::row_cache::Same same{slots[0].walk == walk, slots[0].around == around,
+                                         slots[0].around.tasks == around.tasks};
   slots[0].walk = std::move(walk);
+  slots[0].around = std::move(around);
   slots[0].rows.update(
-      blocks, journal_spans(), same_walk,
+      blocks, journal_spans(), same,
       [this](const scrollback::row_cache::Span& s) { return journal_content(s.first, s.end); },
       render_ctx(*this, given));
   // Only the spans walked ask the memo for values: sweep it once it holds
@@ -206,8 +209,8 @@ bool AppModel::fold_status_holds() const {
   if (!fold_status || !journal_focus || screen != Screen::Session) return false;
   const Block* b = block_at(selected);
   if (!b || b->id != fold_status->block_id) return false;
-  const bool expanded = fold_status->group ? expanded_groups.contains(b->id)
-                                           : !b->collapsed && expanded_blocks.contains(b->id);
+  const bool expanded =
+      fold_status->group ? expanded_groups.contains(b->id) : !b->collapsed && expanded_blocks.contains(b->id);
   return expanded == fold_status->expanded;
 }
 

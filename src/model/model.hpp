@@ -185,6 +185,7 @@ struct AppModel {
   struct JournalRowsAt {
     std::uint16_t width = 0;
     journal_walk_key::WalkKey walk;  // the settings the rows were walked under
+    journal_walk_key::AroundKey around;
     scrollback::row_cache::RowCache rows;
   };
   mutable std::array<JournalRowsAt, 2> journal_rows_cache;

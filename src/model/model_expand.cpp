@@ -32,7 +32,8 @@ bool AppModel::block_has_expandable_body(std::size_t index) const {
   if (b->kind == BlockKind::Tool && expanded_blocks.contains(b->id) && !density_verbose &&
       !(journal_focus && index == selected) &&
       journal_format::shows_head_and_tail(*b, journal_memo.dense(b->id, b->title)))
-    return strings::line_count(b->body) > journal_format::kRunHeadLines + journal_format::kRunTailLines;
+    return journal_memo.body_facts(blocks.stamp(index), b->body).lines >
+           journal_format::kRunHeadLines + journal_format::kRunTailLines;
   // A tool's output folds under its spine row and opens on request.
   if (utf8::trim(b->body).empty() || density_verbose || expanded_blocks.contains(b->id) ||
       (b->kind != BlockKind::Tool && journal_format::is_spine_only_block(*b)))
@@ -48,10 +49,15 @@ bool AppModel::block_has_expandable_body(std::size_t index) const {
       // Output hidden under its row unfolds; a peek unfolds when it left
       // lines out that unfolding shows.
       const std::string& dense = journal_memo.dense(b->id, b->title);
-      if (journal_format::dense::spine_only(*b, dense)) return body_worth_expand_chip(b->body);
+      if (journal_format::dense::spine_only(*b, dense)) {
+        journal_memo::BodyFacts& facts = journal_memo.body_facts(blocks.stamp(index), b->body);
+        if (!facts.worth_chip) facts.worth_chip = body_worth_expand_chip(b->body);
+        return *facts.worth_chip;
+      }
       const std::optional<std::size_t> peek =
           journal_format::folded_tool_peek(*b, dense, journal_format::is_edit_like_tool(*b, dense));
-      return peek && *peek < journal_format::kOpenBodyLines && strings::line_count(b->body) > *peek;
+      return peek && *peek < journal_format::kOpenBodyLines &&
+             journal_memo.body_facts(blocks.stamp(index), b->body).lines > *peek;
     }
     case BlockKind::Verify:
       return b->collapsed && live_or_ok && body_worth_expand_chip(b->body);

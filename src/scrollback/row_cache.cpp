@@ -94,7 +94,7 @@ PassKey PassKey::of(const types::RenderCtx& ctx) {
   return k;
 }
 
-void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& spans, bool same_walk,
+void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& spans, const Same& same,
                       const WalkSpan& walk, const types::RenderCtx& ctx) {
   const PassKey key = PassKey::of(ctx);
   if (key_ != key) {
@@ -117,6 +117,7 @@ void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& s
   std::size_t total = 0;
   for (const Span& s : spans) {
     if (s.first >= s.end) continue;
+    const bool newest = &s == &spans.back();
     // The run built last from the same first block, if any.
     const std::uint64_t uid = blocks.stamp(s.first).uid;
     Run* prior = nullptr;
@@ -128,7 +129,11 @@ void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& s
       }
     }
     starts_.push_back(total);
-    if (prior && same_walk && s.settled && prior->reusable && same_stamps(prior->stamps, blocks, s)) {
+    const auto keeps = [&](const Run& r) {
+      return same.walk && !r.plain && (!r.clocked || same.clock) &&
+             ((r.settled && s.settled) || (newest && same.around)) && same_stamps(r.stamps, blocks, s);
+    };
+    if (prior && keeps(*prior)) {
       Run& r = runs_.emplace_back(std::move(*prior));
       r.first = s.first;
     } else {
@@ -137,7 +142,7 @@ void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& s
       r.stamps.reserve(s.end - s.first);
       for (std::size_t i = s.first; i < s.end; ++i) r.stamps.push_back(blocks.stamp(i));
       r.built_first = r.first = s.first;
-      r.reusable = r.reusable && s.settled;
+      r.settled = s.settled;
       runs_.push_back(std::move(r));
     }
     total += runs_.back().starts.back();
@@ -148,7 +153,6 @@ void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& s
 RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, const types::RenderCtx& ctx,
                               const theme::Theme& th) {
   Run r;
-  r.reusable = true;
   r.kept.reserve(entries.size());
   r.starts.reserve(entries.size() + 1);
   std::size_t next = 0;  // where the next kept entry is expected in `old`
@@ -196,8 +200,9 @@ RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, con
       ++painted_;
     }
     const Kept& k = r.kept.back();
-    // Live entries and task cards follow the clock and the animation, not their blocks.
-    if (k.plain || k.entry.live || k.entry.family == content::ToolFamily::Task) r.reusable = false;
+    r.plain = r.plain || k.plain;
+    // A task card follows the clock, not its block.
+    r.clocked = r.clocked || k.entry.family == content::ToolFamily::Task;
     rows += k.painted.rows.size();
   }
   r.starts.push_back(rows);

@@ -6,11 +6,15 @@
 // The render list is built in spans, runs of blocks whose entries come from
 // those blocks alone (a turn: the walk's groups and spacing never cross a
 // prompt). A span's entries and rows are kept under the stamps of its blocks:
-// - a settled span (`Span::settled`: nothing near it that the walk reads
-//   besides its blocks, such as the selection, the tail or the current turn)
-//   whose stamps, walk settings and pass are those of the last pass keeps its
-//   entries and rows without a walk, unless some entry of it is live, a task
-//   card, pulses, or waits for its highlight;
+// - a span whose stamps, walk settings and pass are those of the last pass
+//   keeps its entries and rows without a walk when it is settled
+//   (`Span::settled`: nothing near it that the walk reads besides its
+//   blocks, such as the selection, the tail or the current turn) and was so
+//   when walked, or when it is the newest span and what its walk reads
+//   around its blocks is as it was (`Same::around`); either way not while
+//   some entry of it waits for its highlight, nor while it holds a task card
+//   and the task clock moved (`Same::clock`). So a tick walks nothing, however
+//   many live entries there are;
 // - any other span is walked again, and its entries equal to one of the last
 //   pass (`JournalContent` compared whole, block index aside) keep their rows.
 // What decides an entry's rows is the entry itself and the pass (`PassKey`:
@@ -67,15 +71,22 @@ struct Span {
   bool settled = false;  // its entries depend on its blocks and the walk settings alone
 };
 
+// What the walk reads besides the blocks, compared with the last pass.
+struct Same {
+  bool walk = false;    // the walk settings
+  bool around = false;  // what the newest span's walk reads around its blocks
+  bool clock = false;   // what a task card reads of the clock and its task row
+};
+
 // The entries of one span, with block indexes into the journal.
 using WalkSpan = std::function<std::vector<content::JournalContent>(const Span&)>;
 
 class RowCache {
  public:
   // Brings the rows up to the journal `blocks`, cut into `spans` (in order,
-  // covering it), at `ctx`. `same_walk`: the walk settings are those of the
+  // covering it), at `ctx`; `same` says what the walk reads is as in the
   // last pass.
-  void update(const model::BlockList& blocks, const std::vector<Span>& spans, bool same_walk, const WalkSpan& walk,
+  void update(const model::BlockList& blocks, const std::vector<Span>& spans, const Same& same, const WalkSpan& walk,
               const types::RenderCtx& ctx);
 
   // Rows of the last pass.
@@ -101,9 +112,9 @@ class RowCache {
     std::size_t text_byte = 0;  // in the row's text
   };
   struct Kept {
-    content::JournalContent entry;     // block index as built; a spinner at its first frame
-    entry_renderer::EntryRows painted;  // still, places counted from 0; lines kept while live
-    bool plain = false;                // some code line waited for its highlight
+    content::JournalContent entry;                 // block index as built; a spinner at its first frame
+    entry_renderer::EntryRows painted;             // still, places counted from 0; lines kept while live
+    bool plain = false;                            // some code line waited for its highlight
     std::optional<content::JournalContent> frame;  // of a live entry: `entry` without head and lines
     std::optional<Spinner> spinner;
   };
@@ -111,7 +122,9 @@ class RowCache {
     std::vector<model::BlockStamp> stamps;  // of the span's blocks when built
     std::size_t built_first = 0;            // the span's first block when built
     std::size_t first = 0;                  // ... as of the last pass
-    bool reusable = false;                  // may be kept whole while its stamps stay
+    bool settled = false;                   // walked while settled
+    bool plain = false;                     // some entry waits for its highlight
+    bool clocked = false;                   // some entry is a task card
     std::vector<Kept> kept;
     std::vector<std::size_t> starts;  // first row of each entry within the run, then its rows
   };

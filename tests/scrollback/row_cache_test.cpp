@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <string>
@@ -309,36 +310,126 @@ TEST(RowCache, AStreamingDeltaWalksOnlyTheSpansNearTheTail) {
   EXPECT_EQ(m.journal_rows_at(100).walked(), spans);
 }
 
-// Forty reasoning spans of one 1 MiB line each, never ended, as an engine
-// that thinks at length streams them: each shows as its head and a peek of
-// a few rows; a tick of the animation paints nothing,
-// and a delta only its own span's rows. The rows equal a fresh model's.
-TEST(RowCache, LiveReasoningSpansWrapOnlyWhatChanged) {
+// Forty live blocks of one kind, fed at length as an engine streams them:
+// each shows as its head and a peek of a few rows. A tick of the animation
+// (the spinners, the wave, and for a sub-agent the clock) paints no entry
+// that did not change, and walks no span; a delta wraps only the rows of the
+// entry it changed. Ending a block leaves no spinner on it. The rows equal
+// a fresh model's at every step.
+namespace {
+
+struct LiveCase {
+  const char* name;
+  // Feeds block `i` its text, `chunk` many times over where it streams.
+  std::function<void(model::AppModel&, int, const std::string& chunk)> feed;
+  // One more piece of text for block `i`.
+  std::function<void(model::AppModel&, int)> delta;
+  std::function<void(model::AppModel&, int)> end;
+  std::size_t peek_rows;  // most rows of one entry
+};
+
+std::string tool_output(const std::string& chunk) {
+  std::string out = chunk;
+  for (std::size_t at = 90; at < out.size(); at += 91) out[at] = '\n';
+  return out;
+}
+
+std::function<void(model::AppModel&, int, const std::string&)> run(const char* tool, const char* lead) {
+  return [tool, lead](model::AppModel& m, int i, const std::string& chunk) {
+    const std::string id = std::string(tool) + std::to_string(i);
+    a2p(m, "tool.start", {{"blockId", id}, {"tool", tool}, {"displayName", tool}, {"lead", lead}});
+    std::string output;
+    for (int k = 0; k < 4; ++k) {
+      output += tool_output(chunk);
+      a2p(m, "tool.progress", {{"blockId", id}, {"tool", tool}, {"detail", output}, {"totalTokens", 100 * k}});
+    }
+  };
+}
+
+std::function<void(model::AppModel&, int)> progress(const char* tool) {
+  return [tool](model::AppModel& m, int i) {
+    a2p(m, "tool.progress",
+        {{"blockId", std::string(tool) + std::to_string(i)}, {"tool", tool}, {"detail", "and then\nmore"}});
+  };
+}
+
+std::function<void(model::AppModel&, int)> tool_end(const char* tool) {
+  return [tool](model::AppModel& m, int i) {
+    a2p(m, "tool.end", {{"blockId", std::string(tool) + std::to_string(i)}, {"ok", true}, {"detail", "done"}});
+  };
+}
+
+}  // namespace
+
+class RowCacheLive : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(RowCacheLive, ATickPaintsNothingAndADeltaOnlyItsEntry) {
+  const LiveCase& c = GetParam();
   model::AppModel m = session(100, 30);
   std::string chunk;
   for (int w = 0; chunk.size() < (64u << 10); ++w) chunk += "token" + std::to_string(w % 97) + " ";
-  for (int i = 0; i < 40; ++i) {
-    for (int k = 0; k < 16; ++k) a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", chunk}});
-  }
-  ASSERT_TRUE(m.route.thinking);
-  // A peek line is at most 2 KiB: some 22 rows of 94 columns, and the head.
-  EXPECT_LT(m.journal_rows_at(100).size(), 40u * 26);
+  for (int i = 0; i < 40; ++i) c.feed(m, i, chunk);
+  EXPECT_LT(m.journal_rows_at(100).size(), 40u * (c.peek_rows + 4));
   expect_fresh(m, "applied");
 
-  // The spinners turn where the rows are read: a tick paints no entry.
+  // The spinners turn and the wave pulses where the rows are read.
   for (int t = 0; t < 12; ++t) {
     ++m.anim_tick;
-    EXPECT_EQ(m.journal_rows_at(100).painted(), 0u) << "tick " << t;
+    m.clock.advance(std::chrono::milliseconds(30));
+    const scrollback::row_cache::RowCache& rows = m.journal_rows_at(100);
+    EXPECT_EQ(rows.painted(), 0u) << "tick " << t;
+    EXPECT_EQ(rows.walked(), 0u) << "tick " << t;
     expect_fresh(m, "ticked " + std::to_string(t));
     if (HasFatalFailure()) return;
   }
 
-  a2p(m, "thinking.delta", {{"blockId", "t7"}, {"text", " and then"}});
+  c.delta(m, 7);
   const std::size_t wrapped = m.journal_rows_at(100).wrapped();
   EXPECT_GT(wrapped, 0u);
-  EXPECT_LE(wrapped, 26u) << "the one peek that changed";
+  EXPECT_LE(wrapped, c.peek_rows) << "the one peek that changed";
   expect_fresh(m, "one more delta");
+
+  // A block that ended shows no spinner, and no block does once the turn ends.
+  auto spinners = [&m] {
+    std::size_t n = 0;
+    for (const auto& row : m.journal_visual_lines(100)) {
+      for (const std::string_view f : model::SPINNER_FRAMES) n += row.text.find(f) != std::string::npos;
+    }
+    return n;
+  };
+  const std::size_t live = spinners();
+  c.end(m, 7);
+  expect_fresh(m, "one ended");
+  EXPECT_LT(spinners(), live);
+  // The clock moves on: a sub-agent's card shows its time.
+  m.clock.advance(std::chrono::milliseconds(2500));
+  expect_fresh(m, "later");
+  for (int i = 0; i < 40; ++i) c.end(m, i);
+  a2p(m, "agent.running", {{"running", false}});
+  expect_fresh(m, "turn ended");
+  EXPECT_EQ(spinners(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RowCacheLive,
+    ::testing::Values(LiveCase{
+                          "ReasoningSpans",
+                          [](model::AppModel& m, int i, const std::string& chunk) {
+                            for (int k = 0; k < 16; ++k)
+                              a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", chunk}});
+                          },
+                          [](model::AppModel& m, int i) {
+                            a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", " and then"}});
+                          },
+                          [](model::AppModel& m, int i) {
+                            a2p(m, "thinking.end", {{"blockId", "t" + std::to_string(i)}, {"ms", 1200}});
+                          },
+                          26},
+                      LiveCase{"Commands", run("Bash", "make test"), progress("Bash"), tool_end("Bash"), 12},
+                      LiveCase{"Reads", run("Read", "src/main.cpp"), progress("Read"), tool_end("Read"), 12},
+                      LiveCase{"Edits", run("Edit", "src/main.cpp"), progress("Edit"), tool_end("Edit"), 26},
+                      LiveCase{"SubAgents", run("Task", "explore"), progress("Task"), tool_end("Task"), 4}),
+    [](const ::testing::TestParamInfo<LiveCase>& info) { return std::string(info.param.name); });
 
 // With highlighting in the background, a code body's first rows are plain;
 // the entry is painted again on each pass until the worker is done, then its
