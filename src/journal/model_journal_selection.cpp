@@ -209,8 +209,8 @@ bool AppModel::fold_status_holds() const {
   if (!fold_status || !journal_focus || screen != Screen::Session) return false;
   const Block* b = block_at(selected);
   if (!b || b->id != fold_status->block_id) return false;
-  const bool expanded =
-      fold_status->group ? expanded_groups.contains(b->id) : !b->collapsed && expanded_blocks.contains(b->id);
+  const bool expanded = fold_status->group ? expanded_groups.contains(b->id)
+                                           : !b->collapsed && expanded_blocks.contains(b->id);
   return expanded == fold_status->expanded;
 }
 

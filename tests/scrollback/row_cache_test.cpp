@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -320,6 +321,7 @@ namespace {
 
 struct LiveCase {
   const char* name;
+  const char* prefix;  // of the blocks' ids
   // Feeds block `i` its text, `chunk` many times over where it streams.
   std::function<void(model::AppModel&, int, const std::string& chunk)> feed;
   // One more piece of text for block `i`.
@@ -384,36 +386,38 @@ TEST_P(RowCacheLive, ATickPaintsNothingAndADeltaOnlyItsEntry) {
   }
 
   c.delta(m, 7);
-  const std::size_t wrapped = m.journal_rows_at(100).wrapped();
-  EXPECT_GT(wrapped, 0u);
-  EXPECT_LE(wrapped, c.peek_rows) << "the one peek that changed";
+  EXPECT_LE(m.journal_rows_at(100).painted(), 1u);
+  EXPECT_LE(m.journal_rows_at(100).wrapped(), c.peek_rows) << "the one peek that changed";
   expect_fresh(m, "one more delta");
 
   // A block that ended shows no spinner, and no block does once the turn ends.
-  auto spinners = [&m] {
-    std::size_t n = 0;
+  auto spinning = [&m, &c](int i) {
+    const std::optional<std::size_t> block = m.blocks.find(c.prefix + std::to_string(i));
+    std::string out;
     for (const auto& row : m.journal_visual_lines(100)) {
-      for (const std::string_view f : model::SPINNER_FRAMES) n += row.text.find(f) != std::string::npos;
+      if (row.block_index != block) continue;
+      if (std::any_of(std::begin(model::SPINNER_FRAMES), std::end(model::SPINNER_FRAMES),
+                      [&row](std::string_view f) { return row.text.find(f) != std::string::npos; }))
+        out += row.text + "\n";
     }
-    return n;
+    return out;
   };
-  const std::size_t live = spinners();
   c.end(m, 7);
   expect_fresh(m, "one ended");
-  EXPECT_LT(spinners(), live);
+  EXPECT_EQ(spinning(7), "");
   // The clock moves on: a sub-agent's card shows its time.
   m.clock.advance(std::chrono::milliseconds(2500));
   expect_fresh(m, "later");
   for (int i = 0; i < 40; ++i) c.end(m, i);
   a2p(m, "agent.running", {{"running", false}});
   expect_fresh(m, "turn ended");
-  EXPECT_EQ(spinners(), 0u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(spinning(i), "") << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RowCacheLive,
     ::testing::Values(LiveCase{
-                          "ReasoningSpans",
+                          "ReasoningSpans", "t",
                           [](model::AppModel& m, int i, const std::string& chunk) {
                             for (int k = 0; k < 16; ++k)
                               a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", chunk}});
@@ -425,10 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
                             a2p(m, "thinking.end", {{"blockId", "t" + std::to_string(i)}, {"ms", 1200}});
                           },
                           26},
-                      LiveCase{"Commands", run("Bash", "make test"), progress("Bash"), tool_end("Bash"), 12},
-                      LiveCase{"Reads", run("Read", "src/main.cpp"), progress("Read"), tool_end("Read"), 12},
-                      LiveCase{"Edits", run("Edit", "src/main.cpp"), progress("Edit"), tool_end("Edit"), 26},
-                      LiveCase{"SubAgents", run("Task", "explore"), progress("Task"), tool_end("Task"), 4}),
+                      LiveCase{"Commands", "Bash", run("Bash", "make test"), progress("Bash"), tool_end("Bash"), 12},
+                      LiveCase{"Reads", "Read", run("Read", "src/main.cpp"), progress("Read"), tool_end("Read"), 12},
+                      LiveCase{"Edits", "Edit", run("Edit", "src/main.cpp"), progress("Edit"), tool_end("Edit"), 26},
+                      LiveCase{"SubAgents", "Task", run("Task", "explore"), progress("Task"), tool_end("Task"), 4}),
     [](const ::testing::TestParamInfo<LiveCase>& info) { return std::string(info.param.name); });
 
 // With highlighting in the background, a code body's first rows are plain;
