@@ -517,15 +517,14 @@ void measure_idle(benchmark::State& state, Pager& pager) {
   state.counters["idle_journal_ms_per_s"] = idle_cpu_ms_per_s(pager, kIdleSpan);
 }
 
-void Thinking(benchmark::State& state) {
+// One case of blocks the pager keeps: `feed(pager)` sends them (false once
+// a send failed); then the apply, the idling and the typing are measured.
+template <typename Feed>
+void measure_blocks(benchmark::State& state, Feed feed) {
   if (!pager_present()) {
     state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
     return;
   }
-  const int spans = static_cast<int>(state.range(0));
-  const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
-  const bool live = state.range(2) == 1;
-  constexpr std::size_t kDelta = 64u << 10;
   const Home home;
   Pager pager(home);
   if (auto err = ready(pager)) {
@@ -533,24 +532,31 @@ void Thinking(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const bool applied = measure_apply(state, pager, [&] {
-      bool sent = true;
-      for (int i = 0; i < spans && sent; ++i) {
-        const std::string id = "think-" + std::to_string(i);
-        const std::string text = bench_support::reasoning_line(bytes, i);
-        if (live) {
-          for (std::size_t at = 0; at < text.size() && sent; at += kDelta) {
-            sent = pager.send(envelope("thinking.delta", {{"blockId", id}, {"text", text.substr(at, kDelta)}}), 300s);
-          }
-        } else {
-          sent = pager.send(envelope("thinking.end", {{"blockId", id}, {"text", text}, {"ms", 2300}}), 300s);
-        }
-      }
-      return sent;
-    });
-    if (!applied) return;
+    if (!measure_apply(state, pager, [&] { return feed(pager); })) return;
   }
   measure_idle(state, pager);
+}
+
+void Thinking(benchmark::State& state) {
+  const int spans = static_cast<int>(state.range(0));
+  const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
+  const bool live = state.range(2) == 1;
+  constexpr std::size_t kDelta = 64u << 10;
+  measure_blocks(state, [&](Pager& pager) {
+    bool sent = true;
+    for (int i = 0; i < spans && sent; ++i) {
+      const std::string id = "think-" + std::to_string(i);
+      const std::string text = bench_support::reasoning_line(bytes, i);
+      if (live) {
+        for (std::size_t at = 0; at < text.size() && sent; at += kDelta) {
+          sent = pager.send(envelope("thinking.delta", {{"blockId", id}, {"text", text.substr(at, kDelta)}}), 300s);
+        }
+      } else {
+        sent = pager.send(envelope("thinking.end", {{"blockId", id}, {"text", text}, {"ms", 2300}}), 300s);
+      }
+    }
+    return sent;
+  });
 }
 
 // Output of a tool run, `bytes` long: lines of words as a build prints them.
@@ -561,10 +567,6 @@ std::string tool_output(std::size_t bytes, int salt) {
 }
 
 void Tools(benchmark::State& state) {
-  if (!pager_present()) {
-    state.SkipWithError((std::string("the pager binary is missing: ") + pager_bin()).c_str());
-    return;
-  }
   const int blocks = static_cast<int>(state.range(0));
   const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
   const bool live = state.range(2) == 1;
@@ -575,35 +577,24 @@ void Tools(benchmark::State& state) {
   };
   static constexpr Run kRuns[] = {
       {"Bash", "make test"}, {"Read", "src/main.cpp"}, {"Grep", "parse"}, {"Task", "explore"}};
-  const Home home;
-  Pager pager(home);
-  if (auto err = ready(pager)) {
-    state.SkipWithError(err->c_str());
-    return;
-  }
-  for (auto _ : state) {
-    const bool applied = measure_apply(state, pager, [&] {
-      bool sent = true;
-      for (int i = 0; i < blocks && sent; ++i) {
-        const Run& run = kRuns[i % std::size(kRuns)];
-        const std::string id = "tool-" + std::to_string(i);
-        const std::string output = tool_output(bytes, i);
-        sent =
-            pager.send(envelope("tool.start",
-                                {{"blockId", id}, {"tool", run.tool}, {"displayName", run.tool}, {"lead", run.lead}}),
-                       300s);
-        if (!sent) break;
-        if (live) {
-          sent = pager.send(envelope("tool.progress", {{"blockId", id}, {"tool", run.tool}, {"detail", output}}), 300s);
-        } else {
-          sent = pager.send(envelope("tool.end", {{"blockId", id}, {"ok", true}, {"detail", output}}), 300s);
-        }
+  measure_blocks(state, [&](Pager& pager) {
+    bool sent = true;
+    for (int i = 0; i < blocks && sent; ++i) {
+      const Run& run = kRuns[i % std::size(kRuns)];
+      const std::string id = "tool-" + std::to_string(i);
+      const std::string output = tool_output(bytes, i);
+      sent = pager.send(
+          envelope("tool.start", {{"blockId", id}, {"tool", run.tool}, {"displayName", run.tool}, {"lead", run.lead}}),
+          300s);
+      if (!sent) break;
+      if (live) {
+        sent = pager.send(envelope("tool.progress", {{"blockId", id}, {"tool", run.tool}, {"detail", output}}), 300s);
+      } else {
+        sent = pager.send(envelope("tool.end", {{"blockId", id}, {"ok", true}, {"detail", output}}), 300s);
       }
-      return sent;
-    });
-    if (!applied) return;
-  }
-  measure_idle(state, pager);
+    }
+    return sent;
+  });
 }
 
 }  // namespace
