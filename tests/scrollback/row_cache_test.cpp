@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -329,6 +330,8 @@ struct LiveCase {
   std::function<void(model::AppModel&, int)> end;
   std::size_t peek_rows;  // most rows of one entry
 };
+
+void PrintTo(const LiveCase& c, std::ostream* os) { *os << c.name; }
 
 std::string tool_output(const std::string& chunk) {
   std::string out = chunk;
