@@ -329,6 +329,7 @@ struct LiveCase {
   std::function<void(model::AppModel&, int)> delta;
   std::function<void(model::AppModel&, int)> end;
   std::size_t peek_rows;  // most rows of one entry
+  bool delta_shows;       // the delta changes rows (a grouped read shows no output)
 };
 
 void PrintTo(const LiveCase& c, std::ostream* os) { *os << c.name; }
@@ -389,8 +390,10 @@ TEST_P(RowCacheLive, ATickPaintsNothingAndADeltaOnlyItsEntry) {
   }
 
   c.delta(m, 7);
-  EXPECT_LE(m.journal_rows_at(100).painted(), 1u);
-  EXPECT_LE(m.journal_rows_at(100).wrapped(), c.peek_rows) << "the one peek that changed";
+  const scrollback::row_cache::RowCache& rows = m.journal_rows_at(100);
+  EXPECT_LE(rows.painted(), 1u);
+  EXPECT_LE(rows.wrapped(), c.peek_rows) << "the one peek that changed";
+  EXPECT_EQ(rows.wrapped() > 0, c.delta_shows);
   expect_fresh(m, "one more delta");
 
   // A block that ended shows no spinner, and no block does once the turn ends.
@@ -419,23 +422,23 @@ TEST_P(RowCacheLive, ATickPaintsNothingAndADeltaOnlyItsEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RowCacheLive,
-    ::testing::Values(LiveCase{
-                          "ReasoningSpans", "t",
-                          [](model::AppModel& m, int i, const std::string& chunk) {
-                            for (int k = 0; k < 16; ++k)
-                              a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", chunk}});
-                          },
-                          [](model::AppModel& m, int i) {
-                            a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", " and then"}});
-                          },
-                          [](model::AppModel& m, int i) {
-                            a2p(m, "thinking.end", {{"blockId", "t" + std::to_string(i)}, {"ms", 1200}});
-                          },
-                          26},
-                      LiveCase{"Commands", "Bash", run("Bash", "make test"), progress("Bash"), tool_end("Bash"), 12},
-                      LiveCase{"Reads", "Read", run("Read", "src/main.cpp"), progress("Read"), tool_end("Read"), 12},
-                      LiveCase{"Edits", "Edit", run("Edit", "src/main.cpp"), progress("Edit"), tool_end("Edit"), 26},
-                      LiveCase{"SubAgents", "Task", run("Task", "explore"), progress("Task"), tool_end("Task"), 4}),
+    ::testing::Values(
+        LiveCase{"ReasoningSpans", "t",
+                 [](model::AppModel& m, int i, const std::string& chunk) {
+                   for (int k = 0; k < 16; ++k)
+                     a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", chunk}});
+                 },
+                 [](model::AppModel& m, int i) {
+                   a2p(m, "thinking.delta", {{"blockId", "t" + std::to_string(i)}, {"text", " and then"}});
+                 },
+                 [](model::AppModel& m, int i) {
+                   a2p(m, "thinking.end", {{"blockId", "t" + std::to_string(i)}, {"ms", 1200}});
+                 },
+                 26, true},
+        LiveCase{"Commands", "Bash", run("Bash", "make test"), progress("Bash"), tool_end("Bash"), 12, true},
+        LiveCase{"Reads", "Read", run("Read", "src/main.cpp"), progress("Read"), tool_end("Read"), 12, false},
+        LiveCase{"Edits", "Edit", run("Edit", "src/main.cpp"), progress("Edit"), tool_end("Edit"), 26, true},
+        LiveCase{"SubAgents", "Task", run("Task", "explore"), progress("Task"), tool_end("Task"), 4, true}),
     [](const ::testing::TestParamInfo<LiveCase>& info) { return std::string(info.param.name); });
 
 // With highlighting in the background, a code body's first rows are plain;
