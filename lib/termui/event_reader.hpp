@@ -3,10 +3,14 @@
 // SIGWINCH and SIGCONT into resize events.
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "termui/events.hpp"
@@ -16,8 +20,13 @@ namespace termui {
 
 class EventReader {
  public:
+  using Instant = std::chrono::steady_clock::time_point;
+
   // Reads from `tty_fd`; resize events carry the size of that terminal.
   explicit EventReader(int tty_fd);
+  ~EventReader();
+  EventReader(const EventReader&) = delete;
+  EventReader& operator=(const EventReader&) = delete;
 
   // Waits up to `timeout` for an event; true when read() has one at once.
   // An ESC held by the parser becomes the Esc key once no byte has come for
@@ -25,6 +34,18 @@ class EventReader {
   bool poll(std::chrono::milliseconds timeout, std::error_code& ec);
   // The next event, waiting as long as it takes; none on error.
   std::optional<Event> read(std::error_code& ec);
+  // When the bytes of the event read() gave last came from the terminal.
+  Instant last_read_at() const { return last_read_at_; }
+
+  // From here on a thread of its own reads the terminal as its bytes come,
+  // so an event's instant is its arrival even while the caller is busy
+  // (a slow frame): two presses keep the time that lay between them.
+  void read_ahead();
+  // The thread leaves the terminal alone until resume(): while another
+  // program has it, and from the end of the interface on. Returns once the
+  // thread has stopped reading.
+  void pause();
+  void resume();
 
   void set_escape_delay(std::chrono::milliseconds d) { escape_delay_ = d; }
   // Also ends a wait, without an event, once `fd` is readable, but at most
@@ -41,18 +62,41 @@ class EventReader {
   void set_paste_timeout(std::chrono::milliseconds d) { paste_timeout_ = d; }
 
  private:
-  void take(std::vector<Event>& events);
+  void take(std::vector<Event>& events, Instant at);
+  // Feeds the bytes the thread has read to the parser; an error it met.
+  std::error_code take_read_ahead(std::vector<Event>& events);
+  void read_ahead_loop();
 
   int fd_;
   int signal_fd_;
   InputParser parser_;
-  std::deque<Event> queue_;
-  std::chrono::steady_clock::time_point last_input_;
+  std::deque<std::pair<Event, Instant>> queue_;
+  Instant last_read_at_;
+  Instant last_input_;
   std::chrono::milliseconds escape_delay_{50};
   int wake_fd_ = -1;
   std::chrono::milliseconds wake_gap_{0};
   std::chrono::steady_clock::time_point last_wake_;
   std::chrono::milliseconds paste_timeout_{1000};
+
+  // The read-ahead thread and what it hands over: the bytes with the
+  // instant each read took them, or the error that ended it. `notify_`
+  // wakes poll(), `control_` wakes the thread.
+  struct Chunk {
+    std::string bytes;
+    Instant at;
+  };
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> chunks_;
+  std::error_code ahead_error_;
+  bool paused_ = false;
+  bool parked_ = false;
+  bool ended_ = false;
+  bool stopping_ = false;
+  int notify_[2] = {-1, -1};
+  int control_[2] = {-1, -1};
 };
 
 }  // namespace termui

@@ -333,29 +333,32 @@ bool section_lead_contains(std::string_view text, std::span<const std::string_vi
 std::vector<std::string> format_recap_display_lines(std::string_view text, std::size_t width, std::size_t max_lines) {
   const std::size_t w = std::max<std::size_t>(width, 32);
   const std::size_t m = std::max<std::size_t>(max_lines, 2);
-  std::vector<std::string> paragraphs;
-  for (std::string_view line : strings::split_lines(text))
-    paragraphs.push_back(strip_markdown_for_recap(utf8::trim_end(line)));
-  const std::size_t n = paragraphs.size();
+  // Lines are stripped as the recap reaches them: the text past its last
+  // line costs no more than finding the line breaks.
+  const std::vector<std::string_view> lines = strings::split_lines(text);
+  const auto paragraph = [&](std::size_t k) { return strip_markdown_for_recap(utf8::trim_end(lines[k])); };
+  const std::size_t n = lines.size();
 
   std::vector<std::string> out;
   std::optional<std::size_t> more;
   for (std::size_t k = 0; k < n; ++k) {
-    std::string_view rest = paragraphs[k];
+    const std::string stripped = paragraph(k);
+    std::string_view rest = stripped;
     if (rest.empty() && !out.empty() && out.size() < m) out.emplace_back();
     while (!rest.empty()) {
       if (out.size() >= m) {
         more = n - k;
         break;
       }
-      auto [head, chars] = selection::take_by_display_width(rest, w);
-      rest.remove_prefix(utf8::byte_offset(rest, chars));
+      // The head is the paragraph's own prefix: its bytes are what the line took.
+      const std::string head = selection::take_by_display_width(rest, w).first;
+      rest.remove_prefix(head.size());
       out.emplace_back(utf8::trim_end(head));
     }
     if (out.size() >= m) {
       // The marker promises more text, so it needs a later line that has some.
-      const bool text_left = std::any_of(paragraphs.begin() + static_cast<std::ptrdiff_t>(k) + 1, paragraphs.end(),
-                                         [](const std::string& p) { return !p.empty(); });
+      bool text_left = false;
+      for (std::size_t j = k + 1; j < n && !text_left; ++j) text_left = !paragraph(j).empty();
       if (!more && text_left) more = n - k - 1;
       break;
     }

@@ -139,9 +139,13 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
   // runs and entered again after (mouse capture as chosen at start-up), and
   // the next frame repaints the whole screen.
   const prompt_editor::ScopedTerminalHandover handover({
-      [&] { (void)guard.suspend(); },
+      [&] {
+        reader.pause();
+        (void)guard.suspend();
+      },
       [&] {
         (void)guard.resume();
+        reader.resume();
         terminal.clear();
         model::MOUSE_CAPTURE_ACTIVE = mouse;
       },
@@ -152,13 +156,18 @@ error::Status run_tui_with_bus(BusReceiver rx, bool draw_on_tty) {
 
   // Engine messages wake the loop at once, at most once per frame interval.
   reader.set_wake_fd(rx.wake_fd(), frame_interval(m));
+  // Keys are read, and timed, as they come, even while a frame is drawn.
+  reader.read_ahead();
   LoopTerminal io{
       [&](const std::function<void(termui::Frame&)>& paint) { return terminal.draw(paint); },
       [&](std::chrono::milliseconds timeout, std::error_code& ec) { return reader.poll(timeout, ec); },
       [&](std::error_code& ec) { return reader.read(ec); },
       [&](std::string_view bytes) { (void)terminal.write_raw(bytes); },
+      [&] { return reader.last_read_at(); },
   };
   error::Status result = tui_loop(io, rx, m);
+  // What is typed from here on is the shell's.
+  reader.pause();
 
   // Every step of the teardown runs whatever the loop's result; the engine
   // hears "ui.quit" last, after the terminal is back in its own state.

@@ -124,7 +124,7 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       } else if (!key->code.is_char('y') && !key->code.is_char('Y')) {
         if (m.journal_selection.finished) m.journal_selection = {};
       }
-      input::handle_key(m, *key);
+      input::handle_key(m, *key, term.read_at ? term.read_at() : m.clock.now());
       marked = true;
     } else if (auto* paste = std::get_if<termui::PasteEvent>(&*ev)) {
       wheel.apply(m);

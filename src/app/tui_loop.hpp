@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/error.hpp"
+#include "base/time_source.hpp"
 #include "link/bus.hpp"
 #include "termui/events.hpp"
 #include "termui/frame.hpp"
@@ -30,6 +31,9 @@ struct LoopTerminal {
   // Bytes outside the frame (window title, tab progress) to the same
   // terminal; errors are ignored.
   std::function<void(std::string_view)> write_raw;
+  // When the event read() gave last came from the terminal, on the model's
+  // clock; without it an event counts as read when it is handled.
+  std::function<time_source::Instant()> read_at = {};
 };
 
 // Runs until the model's `quit` is set (success) or the terminal fails.

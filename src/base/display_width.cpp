@@ -1,6 +1,7 @@
 #include "base/display_width.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "base/strings.hpp"
@@ -11,6 +12,7 @@ namespace selection {
 namespace {
 
 constexpr std::string_view kEllipsis = "…";
+constexpr std::string_view kSegmentSep = " · ";  // as strings::append_segment joins
 
 struct Range {
   char32_t lo, hi;
@@ -81,22 +83,53 @@ std::string expand_tabs(std::string_view s) {
   return out;
 }
 
-std::size_t str_display_width(std::string_view s) {
-  // Measures the text as expand_tabs lays it out, without building it.
-  std::size_t w = 0;
+namespace {
+
+// Columns as expand_tabs lays text out, taken a piece at a time.
+struct Measure {
+  std::size_t width = 0;
   std::size_t col = 0;  // within the current line, for the tab stops
-  for (std::size_t i = 0; i < s.size();) {
-    const char32_t c = utf8::decode(s, i);
-    const std::size_t cw = c == '\t' ? 4 - col % 4 : char_display_width(c);
-    w += cw;
-    col = c == '\n' ? 0 : col + cw;
+
+  // Adds `s`; false as soon as the width passes `max`, with the rest unread.
+  bool add(std::string_view s, std::size_t max = SIZE_MAX) {
+    for (std::size_t i = 0; i < s.size();) {
+      const char32_t c = utf8::decode(s, i);
+      const std::size_t cw = c == '\t' ? 4 - col % 4 : char_display_width(c);
+      width += cw;
+      if (width > max) return false;
+      col = c == '\n' ? 0 : col + cw;
+    }
+    return true;
   }
-  return w;
+};
+
+// Whether `s` is at most `max` columns as str_display_width measures it,
+// walking no further than the first character past them.
+bool fits_display_width(std::string_view s, std::size_t max) { return Measure{}.add(s, max); }
+
+// The start of the character that ends at byte `end` of valid UTF-8 (a
+// stray byte counts as one character, as decode takes it).
+std::size_t char_start_before(std::string_view s, std::size_t end) {
+  std::size_t at = end - 1;
+  while (at > 0 && end - at < 4 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+  std::size_t next = at;
+  utf8::decode(s, next);
+  return next == end ? at : end - 1;
 }
 
+}  // namespace
+
+std::size_t str_display_width(std::string_view s) {
+  Measure m;
+  m.add(s);
+  return m.width;
+}
+
+// Both cuts walk only the characters they keep and the one after them: a
+// long text cut to a row costs the row, not the text.
 std::string truncate_to_display_width(std::string_view s, std::size_t max) {
   if (max == 0) return {};
-  if (str_display_width(s) <= max) return std::string(s);
+  if (fits_display_width(s, max)) return std::string(s);
   if (max == 1) return std::string(kEllipsis);
   std::size_t w = 0;
   std::size_t i = 0;
@@ -114,14 +147,19 @@ std::string truncate_to_display_width(std::string_view s, std::size_t max) {
 
 std::string truncate_head_to_display_width(std::string_view s, std::size_t max) {
   if (max == 0) return {};
-  if (str_display_width(s) <= max) return std::string(s);
+  if (fits_display_width(s, max)) return std::string(s);
   if (max == 1) return std::string(kEllipsis);
-  // The longest tail that fits beside the ellipsis: drop characters from
-  // the front until the rest is narrow enough.
-  std::size_t rest = 0;
-  for (std::size_t i = 0; i < s.size();) rest += char_display_width(utf8::decode(s, i));
-  std::size_t keep_from = 0;
-  while (rest > max - 1) rest -= char_display_width(utf8::decode(s, keep_from));
+  // The longest tail that fits beside the ellipsis, taken from the end.
+  std::size_t keep_from = s.size();
+  std::size_t w = 0;
+  while (keep_from > 0) {
+    const std::size_t start = char_start_before(s, keep_from);
+    std::size_t next = start;
+    const std::size_t cw = char_display_width(utf8::decode(s, next));
+    if (w + cw > max - 1) break;
+    w += cw;
+    keep_from = start;
+  }
   std::string out(kEllipsis);
   out += s.substr(keep_from);
   return out;
@@ -175,14 +213,24 @@ std::size_t display_col_to_char_index(std::string_view line, std::size_t col) {
 std::vector<std::string> wrap_segments(std::string_view text, std::size_t width, std::string_view indent) {
   std::vector<std::string> rows;
   std::string row;
+  Measure row_width;  // kept as the row grows: each part is measured once
   for (const std::string_view piece : strings::split_segments(text)) {
+    const std::size_t piece_width = str_display_width(piece);
     if (rows.empty() && row.empty()) {
       row = piece;
-    } else if (str_display_width(row) + 3 + str_display_width(piece) <= width) {
+      row_width = {};
+      row_width.add(piece);
+    } else if (row_width.width + 3 + piece_width <= width) {
+      if (!piece.empty()) {
+        if (!row.empty()) row_width.add(kSegmentSep);
+        row_width.add(piece);
+      }
       strings::append_segment(row, piece);
     } else {
       rows.push_back(std::move(row));
       row = std::string(indent) + std::string(piece);
+      row_width = {};
+      row_width.add(row);
     }
   }
   rows.push_back(std::move(row));

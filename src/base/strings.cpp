@@ -87,7 +87,8 @@ void append_segment(std::string& out, std::string_view segment) {
 }
 
 std::string cut_chars(std::string_view s, std::size_t limit, std::size_t keep) {
-  if (utf8::char_count(s) <= limit) return std::string(s);
+  // Counts no further than the limit: a long text costs what is kept.
+  if (utf8::first_chars(s, limit).size() == s.size()) return std::string(s);
   return std::string(utf8::first_chars(s, keep)) + "…";
 }
 

@@ -88,8 +88,7 @@ void panel_screen_key(model::AppModel& m, const KeyEvent& k) {
   }
 }
 
-void quit_chord(model::AppModel& m, bool editor) {
-  const auto now = m.clock.now();
+void quit_chord(model::AppModel& m, bool editor, model::Instant now) {
   if (within(m.last_ctrl_q, now, model::kQuitArm)) {
     m.quit = true;
     return;
@@ -98,8 +97,7 @@ void quit_chord(model::AppModel& m, bool editor) {
   m.status = editor ? model::kQuitAgainEditor : model::kQuitAgain;
 }
 
-void new_session_chord(model::AppModel& m) {
-  const auto now = m.clock.now();
+void new_session_chord(model::AppModel& m, model::Instant now) {
   if (within(m.last_ctrl_n, now, 1s)) {
     m.last_ctrl_n.reset();
     m.enter_session();
@@ -116,8 +114,7 @@ void new_session_chord(model::AppModel& m) {
 // focus); only a press with nothing left to undo, soon after the last one,
 // quits. The draft and the focus count only where they are shown: a panel
 // or the viewer never clears a draft the user cannot see.
-void ctrl_c_ladder(model::AppModel& m) {
-  const auto now = m.clock.now();
+void ctrl_c_ladder(model::AppModel& m, model::Instant now) {
   const bool again = within(m.last_ctrl_c, now, 2s);
   const bool draft_shown = m.screen == Screen::Session || m.screen == Screen::Home;
   if (draft_shown && (m.history_index || m.history_search_query)) {
@@ -165,10 +162,10 @@ void ctrl_c_ladder(model::AppModel& m) {
 }
 
 // Quit, new session and Ctrl+C, on every screen; false passes the key on.
-bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) {
+bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family, model::Instant read_at) {
   const bool editor = family == TerminalFamily::EditorTerminal;
   if (quit_key(k, family)) {
-    quit_chord(m, editor);
+    quit_chord(m, editor, read_at);
     return true;
   }
   if (ctrl_char(k, U"Gg") && m.screen == Screen::Session) {
@@ -176,11 +173,11 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
     return true;
   }
   if (ctrl_char(k, U"Nn")) {
-    new_session_chord(m);
+    new_session_chord(m, read_at);
     return true;
   }
   if (ctrl_char(k, U"c")) {
-    ctrl_c_ladder(m);
+    ctrl_c_ladder(m, read_at);
     return true;
   }
   return false;
@@ -188,7 +185,9 @@ bool global_chord(model::AppModel& m, const KeyEvent& k, TerminalFamily family) 
 
 }  // namespace
 
-void handle_key(model::AppModel& m, const KeyEvent& key) {
+void handle_key(model::AppModel& m, const KeyEvent& key) { handle_key(m, key, m.clock.now()); }
+
+void handle_key(model::AppModel& m, const KeyEvent& key, model::Instant read_at) {
   if (key.kind == termui::KeyKind::Release) return;
   // A printable key is typing, which a request coming up now must not take
   // for an answer. The surfaces that answer (a request box turned to, the
@@ -206,7 +205,7 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
     // request, and withdraws an answer key still held.
     if (quit_key(key, family)) {
       request_focus::drop_hold(m);
-      quit_chord(m, family == TerminalFamily::EditorTerminal);
+      quit_chord(m, family == TerminalFamily::EditorTerminal, read_at);
       return;
     }
     // Until the user turns to the box every key is the prompt's, as if no
@@ -222,7 +221,7 @@ void handle_key(model::AppModel& m, const KeyEvent& key) {
     prompt_send::interrupt_shell_job(m);
     return;
   }
-  if (global_chord(m, key, family)) return;
+  if (global_chord(m, key, family, read_at)) return;
   switch (m.screen) {
     case Screen::Session:
       prompt_keys::handle_session_key(m, key);

@@ -89,8 +89,9 @@ std::optional<std::vector<std::string>> AppModel::sticky_user_header_lines(std::
       continue;
     }
     while (!line.empty() && rows.size() < budget + 2) {
-      auto [piece, chars] = selection::take_by_display_width(line, wrap);
-      line.remove_prefix(utf8::byte_offset(line, chars));
+      // The piece is the line's head: its bytes are what the row took.
+      std::string piece = selection::take_by_display_width(line, wrap).first;
+      line.remove_prefix(piece.size());
       rows.push_back(std::move(piece));
     }
   }

@@ -79,6 +79,11 @@ TEST(RecapSectionLead, MatchesHeadingsAndListLeads) {
 TEST(RecapDisplayLines, CapsWrapsAndCountsWhatIsLeft) {
   std::string forty;
   for (int i = 0; i < 40; ++i) forty += "line " + std::to_string(i) + "\n";
+  // Long texts: the recap shows their first lines and counts the rest.
+  std::string many;
+  for (int i = 0; i < 200'000; ++i) many += "**item** " + std::to_string(i) + "\n";
+  std::string one_paragraph;
+  while (one_paragraph.size() < (8u << 20)) one_paragraph += "word ";
   const std::string long_para =
       "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma";
   const struct {
@@ -100,6 +105,11 @@ TEST(RecapDisplayLines, CapsWrapsAndCountsWhatIsLeft) {
        {"head", "alpha beta gamma delta epsilon", "zeta eta theta iota kappa", "  … +1 more"}},
       {"\n**a**\n\n\nb\n\n", 40, 16, {"a", "", "", "b"}},
       {"", 40, 16, {}},
+      {many, 40, 3, {"item 0", "item 1", "item 2", "  … +199997 more"}},
+      {one_paragraph,
+       40,
+       2,
+       {"word word word word word word word word", "word word word word word word word word", "  … +1 more"}},
       {"宽字符" + std::string(40, 'x'), 32, 4, {"宽字符" + std::string(26, 'x'), std::string(14, 'x')}},
   };
   for (const auto& c : cases) EXPECT_EQ(format_recap_display_lines(c.text, c.width, c.max), c.lines) << c.text;

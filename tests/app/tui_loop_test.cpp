@@ -333,6 +333,76 @@ TEST_F(Loop, QuitNeedsTheSecondChordWithinASecond) {
   EXPECT_TRUE(m.quit);
 }
 
+// A double press is timed between its keys as the terminal gave them, never
+// between the frames that handled them: with every frame taking 2 s, keys
+// read 0.1 s apart but handled a frame apart still quit, and keys read
+// further apart than the window but handled in one batch do not.
+TEST_F(Loop, ADoublePressIsTimedBetweenItsKeysAsReadWhateverAFrameCosts) {
+  using Stamped = std::pair<Event, std::chrono::milliseconds>;  // a key and when it was read
+  struct Case {
+    const char* name;
+    std::vector<std::vector<Stamped>> batches;
+    bool quits;
+  };
+  const Event ctrl_c = key(termui::KeyCode::Char('c'), KeyModifiers::Ctrl);
+  const Case cases[] = {
+      {"Ctrl+Q read 0.1 s apart, a frame between", {{{ctrl_q(), 0ms}}, {{ctrl_q(), 100ms}}}, true},
+      {"Ctrl+Q read 0.9 s apart, a frame between", {{{ctrl_q(), 0ms}}, {{ctrl_q(), 900ms}}}, true},
+      {"Ctrl+Q read 1.2 s apart, one batch", {{{ctrl_q(), 0ms}, {ctrl_q(), 1200ms}}}, false},
+      {"Ctrl+Q read 1 s apart, one batch", {{{ctrl_q(), 0ms}, {ctrl_q(), 1000ms}}}, false},
+      {"Ctrl+C read 1.5 s apart, a frame between", {{{ctrl_c, 0ms}}, {{ctrl_c, 1500ms}}}, true},
+      {"Ctrl+C read 2.5 s apart, one batch", {{{ctrl_c, 0ms}, {ctrl_c, 2500ms}}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::AppModel model = frozen_model();
+    model.screen = Screen::Session;
+    const model::Instant start = model.clock.now();
+    std::deque<std::vector<Stamped>> batches(c.batches.begin(), c.batches.end());
+    std::deque<Stamped> current;
+    model::Instant read_at = start;
+    int frames = 0;
+    app::LoopTerminal io{
+        [&](const std::function<void(termui::Frame&)>& paint) {
+          termui::test_backend::render(80, 24, paint);
+          model.clock.advance(2s);  // every frame is slow
+          ++frames;
+          return std::error_code{};
+        },
+        [&](std::chrono::milliseconds t, std::error_code& ec) {
+          if (!current.empty()) return true;
+          if (t == 0ms) return false;
+          if (batches.empty()) {
+            ec = std::make_error_code(std::errc::io_error);  // the script has run out
+            return false;
+          }
+          current.assign(batches.front().begin(), batches.front().end());
+          batches.pop_front();
+          return true;
+        },
+        [&](std::error_code&) -> std::optional<Event> {
+          if (current.empty()) return std::nullopt;
+          read_at = start + current.front().second;
+          Event e = current.front().first;
+          current.pop_front();
+          return e;
+        },
+        [](std::string_view) {},
+        [&] { return read_at; },
+    };
+    const error::Status result = app::tui_loop(io, bus.rx, model);
+    EXPECT_EQ(model.quit, c.quits);
+    EXPECT_EQ(result.has_value(), !c.quits);
+    if (!c.quits) {
+      // The later key only arms the chord again, from the instant it was read.
+      const bool is_q = c.batches.back().back().first == ctrl_q();
+      EXPECT_EQ(is_q ? model.last_ctrl_q : model.last_ctrl_c, start + c.batches.back().back().second);
+    }
+    // The keys were handled a frame apart, or in one batch.
+    EXPECT_EQ(frames, static_cast<int>(c.batches.size()) + (c.quits ? 0 : 1));
+  }
+}
+
 TEST_F(Loop, TitleAndProgressFollowTheTurnAndResetAtQuit) {
   m.running = true;
   m.route.model = "sonnet";

@@ -1,20 +1,65 @@
 #include "base/display_width.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/strings.hpp"
 #include "termui/buffer.hpp"
 #include "termui/width.hpp"
 
 using namespace selection;
+
+namespace {
+
+// A text laid over three pages whose middle one cannot be read: a cut or a
+// break that walks more of the text than it keeps, at either end, faults.
+class TextWithAHole {
+ public:
+  TextWithAHole(std::string_view front, std::string_view back) : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    void* at = mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(at, MAP_FAILED);
+    base_ = static_cast<char*>(at);
+    std::memcpy(base_ + page_ - front.size(), front.data(), front.size());
+    std::memset(base_ + page_, 'x', page_);
+    std::memcpy(base_ + 2 * page_, back.data(), back.size());
+    readable_ = std::string(base_ + page_ - front.size(), front.size() + page_ + back.size());
+    EXPECT_EQ(mprotect(base_ + page_, page_, PROT_NONE), 0);
+    text_ = std::string_view(base_ + page_ - front.size(), readable_.size());
+  }
+  ~TextWithAHole() { munmap(base_, 3 * page_); }
+  TextWithAHole(const TextWithAHole&) = delete;
+  TextWithAHole& operator=(const TextWithAHole&) = delete;
+
+  std::string_view text() const { return text_; }
+  // The same text in ordinary memory.
+  const std::string& readable() const { return readable_; }
+
+ private:
+  std::size_t page_;
+  char* base_ = nullptr;
+  std::string readable_;
+  std::string_view text_;
+};
+
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
 
 TEST(DisplayWidth, MeasuresByTheTable) {
   struct Case {
@@ -90,6 +135,56 @@ TEST(DisplayWidth, WrapsAtSegmentSeparators) {
       {"", 5, {""}},
   };
   for (const Case& c : cases) EXPECT_EQ(wrap_segments(c.text, c.width, "  "), c.rows) << c.text << " @" << c.width;
+}
+
+// A cut or a break of a long text reads what it keeps and the character
+// after it, never the rest: each row costs its own width.
+TEST(DisplayWidth, CutsAndBreaksOfALongTextReadOnlyWhatTheyKeep) {
+  const std::string front = repeat("ab 中文 ", 40);
+  const std::string back = repeat(" 汉字 yz", 40);
+  const TextWithAHole hole(front, back);
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string_view)> cut;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"cut at the end", [](std::string_view t) { return truncate_to_display_width(t, 10); }, "ab 中文 a…"},
+      {"cut at the end, a wide character at the edge", [](std::string_view t) { return truncate_to_display_width(t, 5); },
+       "ab …"},
+      {"cut at the head", [](std::string_view t) { return truncate_head_to_display_width(t, 10); }, "…z 汉字 yz"},
+      {"cut at the head, a wide character at the edge",
+       [](std::string_view t) { return truncate_head_to_display_width(t, 7); }, "…字 yz"},
+      {"a line's worth, broken after white space", [](std::string_view t) { return take_by_display_width(t, 12).first; },
+       "ab 中文 ab "},
+      {"characters cut", [](std::string_view t) { return strings::cut_chars(t, 12, 6); }, "ab 中文 …"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.cut(hole.text()), c.expected);
+    EXPECT_EQ(c.cut(hole.readable()), c.expected);
+  }
+  // A text that fits is kept whole, however it is measured.
+  EXPECT_EQ(truncate_to_display_width(front, 10'000), front);
+  EXPECT_EQ(truncate_head_to_display_width(back, 10'000), back);
+}
+
+// Parts joined into rows are each measured once: a row as wide as the whole
+// text, built from many small parts, costs the text's length. Measuring the
+// row again for every part would walk it a million times here, which no
+// test time-out survives.
+TEST(DisplayWidth, WrappingManySmallPartsCostsTheirLength) {
+  std::string text = "a";
+  for (int i = 0; i < 1'000'000; ++i) text += i % 2 ? " · b" : " · 中";
+  const std::vector<std::string> one_row = wrap_segments(text, SIZE_MAX, "  ");
+  ASSERT_EQ(one_row.size(), 1u);
+  EXPECT_EQ(one_row[0], text);
+  // Rows of 9 columns: "a · 中", then "  b · 中" and so on.
+  const std::vector<std::string> rows = wrap_segments(text, 9, "  ");
+  ASSERT_EQ(rows.size(), 500'001u);
+  EXPECT_EQ(rows[0], "a · 中");
+  EXPECT_EQ(rows[1], "  b · 中");
+  EXPECT_EQ(rows.back(), "  b");
 }
 
 TEST(DisplayWidth, MapsColumnsToCharacterIndexes) {

@@ -1,5 +1,6 @@
 #include "termui/event_reader.hpp"
 
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -57,40 +58,48 @@ TEST(EventReader, ReadsEventsAndTimesOutWhenThereAreNone) {
 }
 
 TEST(EventReader, LoneEscIsDecidedAfterTheEscapeDelay) {
-  Pty p;
-  EventReader r(p.slave);
-  r.set_escape_delay(20ms);
-  p.type("\x1b");
-  std::error_code ec;
-  EXPECT_FALSE(r.poll(0ms, ec));  // held: it may start a sequence
-  EXPECT_EQ(next(r), "Esc");
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read when asked");
+    Pty p;
+    EventReader r(p.slave);
+    if (ahead) r.read_ahead();
+    r.set_escape_delay(200ms);
+    p.type("\x1b");
+    std::error_code ec;
+    EXPECT_FALSE(r.poll(0ms, ec));  // held: it may start a sequence
+    EXPECT_EQ(next(r), "Esc");
 
-  // A sequence split across reads, within the delay, stays one key.
-  r.set_escape_delay(2s);
-  p.type("\x1b[1;");
-  EXPECT_FALSE(r.poll(0ms, ec));
-  p.type("5A");
-  EXPECT_EQ(next(r), "Ctrl+Up");
+    // A sequence split across reads, within the delay, stays one key.
+    r.set_escape_delay(2s);
+    p.type("\x1b[1;");
+    EXPECT_FALSE(r.poll(0ms, ec));
+    p.type("5A");
+    EXPECT_EQ(next(r), "Ctrl+Up");
+  }
 }
 
 TEST(EventReader, APasteThatNeverEndsGivesTheKeysBackAfterAQuietWhile) {
-  Pty p;
-  EventReader r(p.slave);
-  r.set_paste_timeout(100ms);
-  p.type("\x1b[200~half a paste");
-  std::error_code ec;
-  EXPECT_FALSE(r.poll(20ms, ec));  // still open
-  EXPECT_EQ(next(r), "paste 12 bytes");
-  p.type("\x11");
-  EXPECT_EQ(next(r), "Ctrl+Char(q)");
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read when asked");
+    Pty p;
+    EventReader r(p.slave);
+    if (ahead) r.read_ahead();
+    r.set_paste_timeout(300ms);
+    p.type("\x1b[200~half a paste");
+    std::error_code ec;
+    EXPECT_FALSE(r.poll(20ms, ec));  // still open
+    EXPECT_EQ(next(r), "paste 12 bytes");
+    p.type("\x11");
+    EXPECT_EQ(next(r), "Ctrl+Char(q)");
 
-  // A paste that keeps coming is not cut between its parts.
-  r.set_paste_timeout(5s);
-  p.type("\x1b[200~one");
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(r.poll(0ms, ec));
-  p.type(" two\x1b[201~");
-  EXPECT_EQ(next(r), "paste 7 bytes");
+    // A paste that keeps coming is not cut between its parts.
+    r.set_paste_timeout(5s);
+    p.type("\x1b[200~one");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(r.poll(0ms, ec));
+    p.type(" two\x1b[201~");
+    EXPECT_EQ(next(r), "paste 7 bytes");
+  }
 }
 
 TEST(EventReader, WindowSizeChangesBecomeResizeEvents) {
@@ -105,11 +114,68 @@ TEST(EventReader, WindowSizeChangesBecomeResizeEvents) {
 }
 
 TEST(EventReader, AVanishedTerminalIsAnError) {
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read when asked");
+    Pty p;
+    EventReader r(p.slave);
+    if (ahead) r.read_ahead();
+    close(p.master);
+    p.master = -1;
+    std::error_code ec;
+    EXPECT_FALSE(r.poll(5s, ec));
+    EXPECT_TRUE(ec);
+  }
+}
+
+// A key's instant is when it came from the terminal. Read ahead, that holds
+// while the caller is busy elsewhere (a slow frame); read when asked, the key
+// counts from the read.
+TEST(EventReader, AKeyReadAheadKeepsTheInstantItCame) {
+  struct Case {
+    bool ahead;
+    bool stamped_before_the_read;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.ahead ? "read ahead" : "read when asked");
+    Pty p;
+    EventReader r(p.slave);
+    if (c.ahead) r.read_ahead();
+    const auto typed = std::chrono::steady_clock::now();
+    p.type("\x11");
+    std::this_thread::sleep_for(300ms);  // the caller draws a slow frame
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(next(r), "Ctrl+Char(q)");
+    EXPECT_GE(r.last_read_at(), typed);
+    EXPECT_EQ(r.last_read_at() < asked, c.stamped_before_the_read);
+    // Two keys of one write share their instant.
+    p.type("ab");
+    EXPECT_EQ(next(r), "Char(a)");
+    const auto a_at = r.last_read_at();
+    EXPECT_EQ(next(r), "Char(b)");
+    EXPECT_EQ(r.last_read_at(), a_at);
+    EXPECT_GE(a_at, asked);
+  }
+}
+
+// While another program has the terminal the thread reads none of its
+// bytes; after resume() it reads again.
+TEST(EventReader, APausedReadAheadLeavesTheBytesInTheTerminal) {
   Pty p;
   EventReader r(p.slave);
-  close(p.master);
-  p.master = -1;
+  r.read_ahead();
+  p.type("a");
+  EXPECT_EQ(next(r), "Char(a)");
+  r.pause();
+  p.type("x");
+  pollfd fd{p.slave, POLLIN, 0};
+  ASSERT_EQ(::poll(&fd, 1, 5000), 1);
+  char got = 0;
+  ASSERT_EQ(::read(p.slave, &got, 1), 1);
+  EXPECT_EQ(got, 'x');
   std::error_code ec;
-  EXPECT_FALSE(r.poll(1s, ec));
-  EXPECT_TRUE(ec);
+  EXPECT_FALSE(r.poll(50ms, ec));
+  EXPECT_FALSE(ec);
+  r.resume();
+  p.type("y");
+  EXPECT_EQ(next(r), "Char(y)");
 }
