@@ -184,8 +184,9 @@ inline constexpr std::size_t kNoticePeekLines = 8;
 
 // A line that reads like a diff: "+ " or "- ", or "+"/"-" in a table row.
 bool has_diff_like_line(std::string_view body);
-// A tool row drawn as an edit: its label, its title or a diff in its output.
-bool is_edit_like_tool(const model::Block& block, std::string_view dense);
+// A tool row drawn as an edit: its label, its title or a diff in its output
+// (`diff_like`, has_diff_like_line of its body, which callers keep per version).
+bool is_edit_like_tool(const model::Block& block, std::string_view dense, bool diff_like);
 // Lines of a tool's output shown while the block is neither unfolded,
 // selected nor at the verbose density; none when the output hides under
 // the row. `edit_like` is is_edit_like_tool of the block.

@@ -11,7 +11,7 @@
 namespace journal_format {
 
 bool has_diff_like_line(std::string_view body) {
-  // Every frame asks this of every tool body: walk it without splitting it.
+  // Asked once per version of a tool body: walk it without splitting it.
   for (std::size_t at = 0; at < body.size();) {
     const std::size_t nl = std::min(body.find('\n', at), body.size());
     const std::string_view t = utf8::trim_start(body.substr(at, nl - at));
@@ -22,9 +22,9 @@ bool has_diff_like_line(std::string_view body) {
   return false;
 }
 
-bool is_edit_like_tool(const model::Block& b, std::string_view dense) {
+bool is_edit_like_tool(const model::Block& b, std::string_view dense, bool diff_like) {
   return dense::is_edit(dense) || strings::contains_any(b.title, {"Edit ", "Write ", "Update(", "Create("}) ||
-         has_diff_like_line(b.body);
+         diff_like;
 }
 
 std::optional<std::size_t> folded_tool_peek(const model::Block& b, std::string_view dense, bool edit_like) {

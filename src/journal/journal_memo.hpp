@@ -37,6 +37,7 @@ struct BodyFacts {
   // Left to the caller to work out, once per version:
   std::optional<std::size_t> trimmed_lines;               // of the body trimmed of white space
   std::optional<bool> worth_chip;                         // `AppModel::body_worth_expand_chip`
+  std::optional<bool> diff_like;                          // `journal_format::has_diff_like_line`
   std::optional<std::vector<std::string>> head_and_tail;  // a command's first and last lines
   std::size_t prepared_budget = 0;
   std::optional<PreparedBody> prepared;

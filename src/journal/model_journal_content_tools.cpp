@@ -76,7 +76,9 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   e.head = m.stamp_module_spine(i, std::string(glyph) + " " + display + std::string(chip));
   e.family = scrollback::content::classify_tool_family(b.title, w.dense_at(i));
 
-  const bool edit_like = journal_format::is_edit_like_tool(b, w.dense_at(i));
+  journal_memo::BodyFacts& body_facts = m.journal_memo.body_facts(m.blocks.stamp(i), b.body);
+  if (!body_facts.diff_like) body_facts.diff_like = journal_format::has_diff_like_line(b.body);
+  const bool edit_like = journal_format::is_edit_like_tool(b, w.dense_at(i), *body_facts.diff_like);
   if (edit_like) e.family = ToolFamily::Edit;
 
   // Folded, the output shows its peek (or hides under the row) with a
@@ -88,12 +90,11 @@ void push_generic_tool_or_system(const Walk& w, Entries& out, std::size_t i, con
   if (!b.body.empty() && (m.expanded_blocks.contains(b.id) || m.density_verbose || (selected && limit)))
     limit = journal_format::kOpenBodyLines;
   if (limit && !selected && !m.density_verbose && journal_format::shows_head_and_tail(b, w.dense_at(i))) {
-    journal_memo::BodyFacts& facts = m.journal_memo.body_facts(m.blocks.stamp(i), b.body);
-    if (!facts.head_and_tail) {
-      facts.head_and_tail =
+    if (!body_facts.head_and_tail) {
+      body_facts.head_and_tail =
           journal_format::head_tail_body_lines(b.body, journal_format::kRunHeadLines, journal_format::kRunTailLines);
     }
-    e.lines = *facts.head_and_tail;
+    e.lines = *body_facts.head_and_tail;
   } else if (limit) {
     const journal_memo::PreparedBody& prepared = m.journal_memo.prepared(m.blocks.stamp(i), b.body, *limit);
     e.lines = prepared.lines;

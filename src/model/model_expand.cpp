@@ -54,10 +54,11 @@ bool AppModel::block_has_expandable_body(std::size_t index) const {
         if (!facts.worth_chip) facts.worth_chip = body_worth_expand_chip(b->body);
         return *facts.worth_chip;
       }
+      journal_memo::BodyFacts& facts = journal_memo.body_facts(blocks.stamp(index), b->body);
+      if (!facts.diff_like) facts.diff_like = journal_format::has_diff_like_line(b->body);
       const std::optional<std::size_t> peek =
-          journal_format::folded_tool_peek(*b, dense, journal_format::is_edit_like_tool(*b, dense));
-      return peek && *peek < journal_format::kOpenBodyLines &&
-             journal_memo.body_facts(blocks.stamp(index), b->body).lines > *peek;
+          journal_format::folded_tool_peek(*b, dense, journal_format::is_edit_like_tool(*b, dense, *facts.diff_like));
+      return peek && *peek < journal_format::kOpenBodyLines && facts.lines > *peek;
     }
     case BlockKind::Verify:
       return b->collapsed && live_or_ok && body_worth_expand_chip(b->body);
