@@ -635,9 +635,10 @@ TEST(RequestFocus, ClicksGoWhereTheyPointAndNeverAnswer) {
        {}, true},
       {"a click on a choice row in the first second",
        [&](Session& s) {
+         const std::size_t cursor = s.m.permission_cursor;
          s.wait(300ms);
          s.click(kBox.x + 4, choice + 2);
-         EXPECT_EQ(s.m.permission_cursor, 0u);
+         EXPECT_EQ(s.m.permission_cursor, cursor);
          s.press(key(Key::Enter));
        },
        {}, false},
