@@ -54,7 +54,7 @@ TEST(ChoiceRows, EachReportedRowShowsItsChoice) {
       {"url", "McpElicitation", url, {"Accept (open the URL", "Decline"}},
   };
   for (const Case& c : cases) {
-    for (const auto [w, h] : {std::pair<std::uint16_t, std::uint16_t>{100, 30}, {80, 24}, {80, 14}}) {
+    for (const auto& [w, h] : {std::pair<std::uint16_t, std::uint16_t>{100, 30}, {80, 24}, {80, 14}}) {
       model::AppModel m = with_request(c.tool, c.input);
       permission::Painted painted;
       const PaintSnapshot s = paint_frame(w, h, [&](termui::Frame& f) { painted = permission::draw(f, m, f.area()); });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
@@ -171,7 +173,7 @@ TEST(PromptDock, CollapsedWhileTheJournalHasTheFocus) {
 // border says where the keys went. Ctrl+P brings it all back.
 TEST(PromptDock, ADraftKeptWhileTheRequestBoxHasTheKeysIsDimmed) {
   model::AppModel m = dock_model();
-  m.apply_a2p("permission.request", {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "ls"}});
+  m.apply_a2p("permission.request", nlohmann::json{{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "ls"}});
   m.input = "fix the flaky test";
   m.cursor = 4;
   const PaintSnapshot before = paint_dock(m, {0, 0, 60, 5}, 60, 5);
