@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/recorded_p2a.hpp"
 #include "support/request_payloads.hpp"
 #include "support/tui_session.hpp"
 
@@ -28,18 +29,6 @@ const char* const kPushShown = "git push --force origin main";
 
 json deny(const char* id) { return {{"allow", false}, {"requestId", id}}; }
 
-std::vector<json> payloads(const Session& s, const char* type) {
-  std::vector<json> out;
-  for (const auto& j : s.p2a())
-    if (j.value("type", "") == type) out.push_back(j["payload"]);
-  return out;
-}
-std::vector<json> replies(const Session& s) { return payloads(s, "permission.respond"); }
-std::vector<std::string> prompts(const Session& s) {
-  std::vector<std::string> out;
-  for (const json& p : payloads(s, "session.prompt")) out.push_back(p.value("text", ""));
-  return out;
-}
 
 // The engine greets, then sends `before` and the request once the test
 // touches "arrive", then runs `then`.
