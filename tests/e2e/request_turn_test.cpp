@@ -159,6 +159,14 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
     ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || s.screen().find(c.shown) != std::string::npos; }))
         << s.screen();
     ASSERT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
+    // The keys have settled where they went; from the journal the way to the
+    // box goes through the prompt.
+    ASSERT_TRUE(s.wait([&] {
+      const std::string now = s.screen();
+      return now.find("Tab: the prompt") != std::string::npos || now.find("Tab: answer here") != std::string::npos ||
+             now.find("a moment, then Tab") != std::string::npos;
+    })) << s.screen();
+    if (s.screen().find("Tab: the prompt") != std::string::npos) s.keys("Tab");
     turn_to_box(s, Clock::now());
     s.keys(shell_quote(c.answer));
     ASSERT_TRUE(s.wait([&] { return !replies(s).empty(); })) << s.screen();
