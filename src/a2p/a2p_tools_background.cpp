@@ -174,7 +174,8 @@ void apply_background_permission(AppModel& m, const Json& p) {
                                  "permission");
     }
   }
-  m.status = "background " + task_label + " · permission · " + tool_label + " · y/a/n";
+  // No key here answers it: y/a/n act only on a request box.
+  m.status = "background " + task_label + " · permission · " + tool_label;
 }
 
 void apply_background_completed(AppModel& m, const Json& p) {

@@ -375,12 +375,16 @@ bool handle_ctrl_s(model::AppModel& m, const KeyEvent& k) {
 bool handle_tab(model::AppModel& m, const KeyEvent& k) {
   if (k.code.key != Key::Tab || !m.completions.empty()) return false;
   if (!m.journal_focus) {
-    // Tab completes before it moves the focus.
-    m.refresh_slash_or_at_completions();
-    if (!m.completions.empty()) return true;
+    // Tab completes before it moves the focus: the texts that say so ask
+    // the same question.
+    if (m.tab_completes()) {
+      m.refresh_slash_or_at_completions();
+      if (!m.completions.empty()) return true;
+    }
+    // Where Tab completes nothing it turns to a waiting request; from the
+    // journal it goes to the prompt, as the journal's status says.
+    if (request_focus::turn_by_tab(m)) return true;
   }
-  // Where Tab completes nothing it turns to a waiting request.
-  if (request_focus::turn_by_tab(m)) return true;
   m.journal_focus = !m.journal_focus;
   input::set_mouse_capture_active();
   m.status = m.journal_focus ? "scrollback · Tab/Esc → prompt · y copy" : "prompt";

@@ -12,7 +12,6 @@
 #include "link/protocol.hpp"
 #include "model/model.hpp"
 #include "permission/permission.hpp"
-#include "prompt/path_tokens.hpp"
 
 namespace request_focus {
 namespace {
@@ -22,16 +21,6 @@ using termui::KeyEvent;
 
 bool back_key(const KeyEvent& k) { return key_match::ctrl(k) && key_match::char_in(k, U"Pp"); }
 bool plain(const KeyEvent& k, Key key) { return k.code.key == key && k.modifiers == termui::KeyModifiers::None; }
-
-// Tab would complete here: a list is shown, or the draft ends in a command
-// or an @path that Tab looks up.
-bool completion_first(const model::AppModel& m) {
-  if (!m.completions.empty()) return true;
-  if (m.journal_focus) return false;
-  if (utf8::trim_start(m.input).starts_with('/')) return true;
-  const std::size_t at = m.input.rfind('@');
-  return at != std::string::npos && !path_tokens::has_bare_white_space(std::string_view(m.input).substr(at));
-}
 
 // The keys held, as lower-case text.
 std::u32string spelled(const std::vector<KeyEvent>& keys) {
@@ -121,16 +110,37 @@ bool after_held(model::AppModel& m, const KeyEvent& k) {
   return take_key(m, k);
 }
 
+// Something took the keys from the box: nothing held stays behind.
+void give_back(model::AppModel& m) {
+  m.permission_has_keys = false;
+  drop_hold(m);
+  m.rebuild_battlefield_chrome();
+}
+
+// A click on a choice row puts the cursor there and answers nothing; an
+// Other answer or a form field being typed stops, its text kept.
+void point_at(model::AppModel& m, std::size_t row) {
+  if (m.permission_cursor == row) return;
+  m.permission_cursor = row;
+  m.permission_custom_active = false;
+  if (m.pending_permission->is_elicitation()) {
+    m.permission_question_index = 0;
+    m.permission_form_editing = false;
+  }
+  m.status = permission::surface_status(m);
+}
+
 }  // namespace
 
 Keys keys_now(const model::AppModel& m) {
   if (m.permission_has_keys) return Keys::Box;
   // Each of these takes Tab (or every key) for itself.
-  if (m.screen != Screen::Session || (m.panel_overlay && m.panel_open()) || m.esc_rewind_open || m.file_quick_open ||
-      m.plan_workbench.open || m.dashboard_open)
-    return Keys::Elsewhere;
+  if (covered(m) || m.esc_rewind_open || m.file_quick_open || m.dashboard_open) return Keys::Elsewhere;
+  // A completion list shown takes Tab in either focus.
+  if (m.journal_focus && m.completions.empty()) return Keys::Journal;
   if (!armed(m)) return Keys::Arming;
-  if (completion_first(m)) return Keys::Completion;
+  // The Tab handler asks the same question before it turns to the box.
+  if (!m.completions.empty() || m.tab_completes()) return Keys::Completion;
   return Keys::Prompt;
 }
 
@@ -140,6 +150,8 @@ std::string turn_text(const model::AppModel& m) {
       return {};
     case Keys::Elsewhere:
       return "close what is open, then Tab to answer";
+    case Keys::Journal:
+      return "keys go to the journal · Tab → prompt";
     case Keys::Arming:
       return "typing goes to the prompt · Tab to answer in a moment";
     case Keys::Completion:
@@ -155,6 +167,30 @@ std::string waiting_notice(const model::AppModel& m) {
   return "  ⚠ request waiting · " + turn_text(m);
 }
 
+bool covered(const model::AppModel& m) {
+  return m.screen != Screen::Session || (m.panel_overlay && m.panel_open()) || m.plan_workbench.open;
+}
+
+void before_frame(model::AppModel& m) {
+  if (!m.pending_permission) {
+    m.permission_status_said.clear();
+    return;
+  }
+  if (covered(m)) {
+    if (m.permission_has_keys) give_back(m);
+    m.permission_shown_at.reset();
+  } else if (!m.permission_shown_at) {
+    m.permission_shown_at = m.clock.now();
+  }
+  // Only the part the request said is replaced: a prefix ("back to the
+  // prompt · ") or another surface's status stays as it was.
+  const std::string now = permission::surface_status(m);
+  if (now == m.permission_status_said) return;
+  const std::size_t at = m.permission_status_said.empty() ? std::string::npos : m.status.find(m.permission_status_said);
+  if (at != std::string::npos) m.status.replace(at, m.permission_status_said.size(), now);
+  m.permission_status_said = now;
+}
+
 bool armed(const model::AppModel& m) {
   return m.permission_shown_at && m.clock.now() - *m.permission_shown_at >= kArmDelay;
 }
@@ -166,10 +202,11 @@ std::optional<time_source::Instant> arms_at(const model::AppModel& m) {
 
 bool take_key(model::AppModel& m, const KeyEvent& k) {
   if (!m.pending_permission) return false;
+  if (m.permission_has_keys && covered(m)) give_back(m);
   if (!m.permission_has_keys) {
-    // Ctrl+P where the prompt already has the keys says how to reach the box.
+    // Ctrl+P where the prompt or the journal has the keys says how to reach the box.
     if (!back_key(k) || keys_now(m) == Keys::Elsewhere) return false;
-    m.status = "the prompt has the keys · " + permission::surface_status(m);
+    m.status = (m.journal_focus ? "" : "the prompt has the keys · ") + permission::surface_status(m);
     return true;
   }
   if (!m.permission_held_keys.empty()) return after_held(m, k);
@@ -193,12 +230,18 @@ bool turn_by_tab(model::AppModel& m) {
 }
 
 bool take_click(model::AppModel& m, const termui::MouseEvent& e) {
-  if (!m.pending_permission || e.kind != termui::MouseKind::Down || e.button != termui::MouseButton::Left ||
-      !m.permission_box_rect || !m.permission_box_rect->contains({e.column, e.row}))
+  if (!m.pending_permission || e.kind != termui::MouseKind::Down || e.button != termui::MouseButton::Left) return false;
+  if (!m.permission_box_rect || !m.permission_box_rect->contains({e.column, e.row})) {
+    if (m.permission_has_keys) permission::turn_keys(m, false);
     return false;
-  const Keys keys = keys_now(m);
-  if (keys != Keys::Prompt && keys != Keys::Completion) return false;
-  permission::turn_keys(m, true);
+  }
+  if (!m.permission_has_keys) {
+    // Too soon: the press was meant for what was there before the box.
+    if (!armed(m)) return true;
+    permission::turn_keys(m, true);
+  }
+  for (const permission::ChoiceRow& row : m.permission_choice_rows)
+    if (row.rows.contains({e.column, e.row})) point_at(m, row.cursor);
   return true;
 }
 

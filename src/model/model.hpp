@@ -36,6 +36,7 @@
 #include "model/locale.hpp"
 #include "model/model_panel.hpp"
 #include "model/model_route.hpp"
+#include "permission/choice_row.hpp"
 #include "permission/permission.hpp"
 #include "permission/plan_workbench.hpp"
 #include "permission/text_view.hpp"
@@ -349,6 +350,9 @@ struct AppModel {
   std::vector<std::string> completions;  // insert texts; the popup is open when not empty
   std::vector<std::string> completion_labels;
   std::size_t completion_index = 0;
+  // Whether Tab completes the draft as it was last asked (the draft, the
+  // folder and the catalog it was asked for, then the answer).
+  mutable std::optional<std::pair<std::string, bool>> tab_completes_memo;
   bool file_quick_open = false;
   std::string quick_open_query;  // at most 120 characters
   std::vector<complete::CompletionItem> quick_open_hits;
@@ -363,8 +367,13 @@ struct AppModel {
   // The first frame that showed the active request's box: Tab and a click
   // turn to it only a while after that.
   std::optional<Instant> permission_shown_at;
-  // Where the box was painted on the last frame, for a click on it.
+  // Where the box and its choice rows were painted on the last frame, for
+  // a click on them.
   std::optional<termui::Rect> permission_box_rect;
+  std::vector<permission::ChoiceRow> permission_choice_rows;
+  // The status the request last gave for where the keys are, put right in
+  // the status line when the keys move.
+  std::string permission_status_said;
   // An answer key pressed on the box waits a moment: alone it answers, with
   // more keys after it, it was the start of a word. The keys held (the
   // answer key, then what it spelled of "yes" or "no"), when the last one
@@ -773,6 +782,10 @@ struct AppModel {
   // Completion of the draft (slash/model_completion.cpp): slash commands
   // when it begins with "/", paths after its last "@".
   void refresh_slash_or_at_completions();
+  // Tab would complete here: a list is shown, or the draft has a command or
+  // an @path with rows to offer. The Tab handler and every text that says
+  // "Tab completes" ask this.
+  bool tab_completes() const;
   // Replaces the rows, keeping the selection where it was (clamped).
   void set_completions(const std::vector<complete::CompletionItem>& rows);
   void clear_completions();

@@ -89,11 +89,15 @@ std::vector<std::string> AppModel::delivery_ribbon_lines(std::size_t max_lines) 
                    ? (zh ? "⚠ 请求等待中" : "⚠ Request waiting")
                : zh ? "⚠ 请求等待中 · Tab 回答 · 输入进入提示框"
                     : "⚠ Request waiting · Tab to answer · typing goes to the prompt");
+  // On the box: only keys that answer the request on it.
   if (pending_permission) {
     if (pending_permission->is_question())
       return one(zh ? "◇ 你的回合 · ↑↓ 选择 · Enter 确认 · Esc 跳过"
                     : "◇ Your move · ↑↓ choose · Enter confirm · Esc skip");
-    return one(zh ? "⚠ 作业 · 权限待决 · y/a/n 或点面板" : "⚠ Jobs · permission pending · y/a/n or panel");
+    if (pending_permission->is_elicitation())
+      return one(zh ? "◇ 你的回合 · ↑↓ 移动 · Enter · Esc 取消" : "◇ Your move · ↑↓ navigate · Enter · Esc cancel");
+    const std::string keys = pending_permission->always_allow_hint ? "y/a/n" : "y/n";
+    return one((zh ? "⚠ 权限待决 · " : "⚠ Permission pending · ") + keys);
   }
   const std::uint32_t needs = route.workers_needs_input.value_or(0);
   const bool track_choice = last_outcome && model_outcome::outcome_looks_like_track_choice(*last_outcome);

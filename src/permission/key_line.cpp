@@ -35,14 +35,15 @@ std::string turn_text(const model::AppModel& m) {
       break;
     case Keys::Elsewhere:
       return " close what is open, then Tab: answer here ";
+    case Keys::Journal:
+      return " keys go to the journal · Tab: the prompt ";
     case Keys::Arming:
       return " typing goes to the prompt · a moment, then Tab ";
     case Keys::Completion:
       return m.completions.empty() ? " Tab completes first · then Tab: answer here "
                                    : " Tab picks the completion · then Tab: answer here ";
     case Keys::Prompt:
-      return m.journal_focus ? " keys go to the journal · Tab: answer here "
-                             : " typing goes to the prompt · Tab: answer here ";
+      return " typing goes to the prompt · Tab: answer here ";
   }
   return held_text(m.permission_held_keys);
 }

@@ -20,17 +20,20 @@ std::string surface_status(const model::AppModel& m) {
   const std::string more = queued > 0 ? " · " + std::to_string(queued) + " more" : std::string();
   const std::string kind = p.is_question() ? "question" : p.is_elicitation() ? "MCP input" : "permission · " + p.tool;
   if (!m.permission_has_keys) return kind + " · " + request_focus::turn_text(m) + more;
-  if (p.is_question()) return "question · ↑↓ choose · Enter answer · Esc decline" + more;
+  const std::string back = " · " + std::string(kBackKey) + " prompt";
+  if (p.is_question()) return "question · ↑↓ choose · Enter answer · Esc decline" + more + back;
   if (p.is_elicitation())
-    return queued > 0 ? "MCP input · ↑↓ navigate · Enter · Esc cancel" + more
-                      : std::string("MCP input · ↑↓ navigate · Enter edit/accept · Esc cancel");
-  return kind + (p.always_allow_hint ? " · y/a/n" : " · y/n") + more;
+    return (queued > 0 ? "MCP input · ↑↓ navigate · Enter · Esc cancel" + more
+                       : std::string("MCP input · ↑↓ navigate · Enter edit/accept · Esc cancel")) +
+           back;
+  return kind + (p.always_allow_hint ? " · y/a/n" : " · y/n") + more + back;
 }
 
 void turn_keys(model::AppModel& m, bool to_box) {
   m.permission_has_keys = to_box;
+  // The keys left the journal too: back from the box they are the prompt's.
+  if (to_box) m.journal_focus = false;
   m.status = surface_status(m);
-  if (to_box) m.status += " · " + std::string(kBackKey) + " prompt";
   m.rebuild_battlefield_chrome();
 }
 

@@ -126,7 +126,8 @@ struct Surface {
   // and a row that says what is not shown, never the rows or the key line.
   std::size_t text_begin = 0;
   std::size_t text_end = 0;
-  std::size_t frame_entry = 10;
+  // Lines that are choice rows, and the cursor position each stands for.
+  std::vector<std::pair<std::size_t, std::size_t>> choices;
   Line title;
   std::size_t height = 0;
   // URL mode: the line of the first URL row and the URL's bytes shown.
@@ -159,7 +160,6 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
   const std::size_t K = labels.size();
 
   Surface s;
-  s.frame_entry = 3;
   s.title = text_line(waiting == 0 ? " permission " : " permission · 1/" + std::to_string(waiting + 1) + " ", c.fg(7));
   s.height = K + 5 + std::max<std::size_t>(collapse_blank_rows(rows).size(), 1) + (intent ? 1 : 0) + (waiting > 0);
 
@@ -201,6 +201,7 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
                             Span(mark, base.with_fg(c.t.slot(on ? 5 : 7))), Span(" ", base),
                             Span(label, base.with_fg(c.t.slot(5)))};
     if (on) spans.emplace_back(std::string(sub0(inside, width_of(" " + number + " " + mark + " " + label)), ' '), base);
+    s.choices.emplace_back(s.lines.size(), k);
     s.lines.emplace_back(std::move(spans));
   }
   const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K) + ":select | " +
@@ -259,7 +260,8 @@ std::string field_value(const model::AppModel& m, const FormField& f, bool curso
   return blank_or(f, cut(one_line(value), 42), cursor_row && m.permission_form_editing);
 }
 
-void form_rows(const model::AppModel& m, const Colors& c, bool cut_text, std::vector<Line>& lines) {
+void form_rows(const model::AppModel& m, const Colors& c, bool cut_text, Surface& s) {
+  std::vector<Line>& lines = s.lines;
   const std::vector<FormField>& fields = m.pending_permission->form_fields();
   const std::size_t F = fields.size();
   const std::size_t cursor = m.permission_cursor;
@@ -270,9 +272,12 @@ void form_rows(const model::AppModel& m, const Colors& c, bool cut_text, std::ve
     std::string row = std::string(" ") + (on ? "▸" : " ") + " " + f.label + (f.required ? " *" : "") + ": " +
                       field_value(m, f, on) + (on && m.permission_form_editing ? "▌" : "");
     if (!f.description.empty()) row += " · " + cut(f.description, 32);
+    s.choices.emplace_back(lines.size(), i);
     lines.push_back(choice_row(std::move(row), on, c));
   }
+  s.choices.emplace_back(lines.size(), F);
   lines.push_back(choice_row(std::string(" ") + (cursor == F ? "▸" : " ") + " Accept form", cursor == F, c));
+  s.choices.emplace_back(lines.size(), F + 1);
   lines.push_back(choice_row(std::string(" ") + (cursor > F ? "▸" : " ") + " Decline", cursor > F, c));
   const std::string scroll = cut_text ? "PgDn/PgUp scroll   " : "";
   lines.push_back(key_line(m, text_line(m.permission_form_editing
@@ -337,7 +342,9 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   }
 
   const bool first = m.permission_cursor == 0;
+  s.choices.emplace_back(s.lines.size(), 0);
   s.lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
+  s.choices.emplace_back(s.lines.size(), 1);
   s.lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
   s.lines.push_back(key_line(m, text_line(
       std::string(" Enter choose · y copy URL · ") + (cut_text ? "PgDn/PgUp scroll · " : "") + "Esc cancel ", c.fg(7))));
@@ -367,7 +374,7 @@ Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size
   if (p.is_url_elicitation()) {
     url_rows(m, c, S, room, cut_text, s);
   } else {
-    form_rows(m, c, cut_text, s.lines);
+    form_rows(m, c, cut_text, s);
     s.height = std::max(std::min(p.form_fields().size(), kFormWindow) + 9, s.lines.size() + 2);
   }
   return s;
@@ -439,6 +446,7 @@ void answering_rows(const model::AppModel& m, const Colors& c, std::size_t S, Su
   for (std::size_t j = 0; j < std::min(n, kShownOptions); ++j) {
     const QuestionOption& o = q->options[j];
     const std::string tick = !q->multi_select ? "" : m.permission_multi_selected.contains(j) ? "☑ " : "□ ";
+    s.choices.emplace_back(lines.size(), j);
     lines.push_back(
         text_line(std::string(" ") + (j == cursor ? ">" : " ") + " " + tick + std::to_string(j + 1) + ". " + o.label,
                   j == cursor || recommended(o) ? c.bright() : c.fg(5)));
@@ -449,11 +457,13 @@ void answering_rows(const model::AppModel& m, const Colors& c, std::size_t S, Su
   // as its text (digits there pick rows).
   const std::string other = custom.empty() ? std::string("Other · Enter to type")
                                            : cut(one_line(custom), 48) + (m.permission_custom_active ? "▌" : "");
+  s.choices.emplace_back(lines.size(), n);
   lines.push_back(text_line(std::string(" ") + (cursor == n ? ">" : " ") + " " + std::to_string(n + 1) + ". " + other,
                             cursor == n ? c.bright() : c.fg(7)));
 }
 
-void review_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& lines) {
+void review_rows(const model::AppModel& m, const Colors& c, Surface& s) {
+  std::vector<Line>& lines = s.lines;
   const PendingPermission& p = *m.pending_permission;
   const std::size_t count = p.question_count();
   lines.push_back(text_line(" Review your answers", c.fg(5).bold()));
@@ -475,9 +485,11 @@ void review_rows(const model::AppModel& m, const Colors& c, std::vector<Line>& l
   lines.emplace_back();
   lines.push_back(text_line(" Ready to submit your answers?", c.fg(7)));
   const bool submit = m.permission_cursor == 0;
+  s.choices.emplace_back(lines.size(), 0);
   lines.push_back(
       text_line(std::string(" ") + (submit ? ">" : " ") + " 1. Submit answers", submit ? c.bright() : c.fg(5)));
   lines.push_back(text_line("      Send choices and continue", c.fg(8)));
+  s.choices.emplace_back(lines.size(), 1);
   lines.push_back(text_line(std::string(" ") + (submit ? " " : ">") + " 2. Cancel", submit ? c.fg(5) : c.bright()));
   lines.push_back(text_line("      Dismiss without answering", c.fg(8)));
 }
@@ -522,7 +534,7 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
   }
 
   if (review) {
-    review_rows(m, c, s.lines);
+    review_rows(m, c, s);
     std::size_t open = 0;
     for (std::size_t i = 0; i < count; ++i) open += answered(m, p.question_at(i)->text) ? 0 : 1;
     s.height = 13 + 2 * std::min(count, kReviewedQuestions) + (open > 0) + (waiting > 0);
@@ -681,6 +693,39 @@ Surface build(const model::AppModel& m, const Colors& c, const Geometry& g, bool
                             : tool_surface(m, c, g.tw, g.S, cut_text);
 }
 
+// The frame says who has the keys: the focus style of the prompt dock while
+// the box has them, its plain border otherwise.
+Style frame_style(const model::AppModel& m, const Style& surface, const Colors& c) {
+  return m.permission_has_keys ? surface.with_fg(c.t.slot(4)).bold() : surface.with_fg(c.t.slot(3));
+}
+
+// Where the choice rows were painted. They are among the lines after the
+// request's text, which end the box: counted from its last row up.
+std::vector<ChoiceRow> choice_rows(const Surface& s, const Fitted& fitted, std::size_t inside, Rect inner) {
+  // Each line's first row and its row count; a line dropped off the top of
+  // a short box starts above row 0 and is no target.
+  std::vector<std::ptrdiff_t> first(s.lines.size(), -1);
+  std::vector<std::size_t> count(s.lines.size(), 0);
+  auto end = static_cast<std::ptrdiff_t>(fitted.lines.size());
+  std::vector<Line> wrapped;
+  for (std::size_t i = s.lines.size(); i-- > s.text_end;) {
+    wrapped.clear();
+    wrap_into(wrapped, s.lines[i], inside);
+    count[i] = wrapped.size();
+    end -= static_cast<std::ptrdiff_t>(count[i]);
+    first[i] = end;
+  }
+  std::vector<ChoiceRow> out;
+  for (const auto& [line, cursor] : s.choices) {
+    if (line < s.text_end || first[line] < 0) continue;
+    const Rect r = Rect{inner.x, termui::sat_add(inner.y, static_cast<std::uint32_t>(first[line])), inner.width,
+                        static_cast<std::uint16_t>(std::min<std::size_t>(count[line], 0xffff))}
+                       .intersection(inner);
+    if (!r.is_empty()) out.push_back({r, cursor});
+  }
+  return out;
+}
+
 }  // namespace
 
 std::size_t least_height(const model::AppModel& m, std::uint16_t width) {
@@ -720,7 +765,7 @@ Painted draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   const Style surface = Style{}.with_bg(c.t.slot(2));
   termui::Paragraph(fitted.lines)
       .with_block(termui::Block::bordered()
-                      .with_border_style(surface.with_fg(c.t.slot(s.frame_entry)))
+                      .with_border_style(frame_style(m, surface, c))
                       .with_style(surface)
                       .title(s.title))
       .with_style(surface)
@@ -729,6 +774,7 @@ Painted draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   Painted painted;
   painted.box = box;
   painted.text = fitted.view;
+  painted.choices = choice_rows(s, fitted, inside, box.inner({1, 1}));
   if (s.url_starts.empty() || !fitted.url_first_line) return painted;
   // The URL's cells: right of the frame and the quote's lead and mark.
   const Rect inner = box.inner({1, 1});

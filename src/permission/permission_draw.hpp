@@ -3,7 +3,9 @@
 // journal, with its rows, the cursor, the key hints and the waiting count.
 
 #include <optional>
+#include <vector>
 
+#include "permission/choice_row.hpp"
 #include "permission/text_view.hpp"
 #include "permission/url_request.hpp"
 #include "termui/frame.hpp"
@@ -15,12 +17,13 @@ struct AppModel;
 namespace permission {
 
 // What a frame showed of the box, for the mouse and the paging keys: the
-// whole box, where the URL rows of a URL request are, and the rows of the
-// request's own text.
+// whole box, where the URL rows of a URL request are, the rows of the
+// request's own text, and where each choice row is.
 struct Painted {
   std::optional<termui::Rect> box;
   std::optional<UrlRowsHit> url_rows;
   std::optional<TextView> text;
+  std::vector<ChoiceRow> choices;
 };
 
 // Paints the active request centred in `area` (the journal region); nothing

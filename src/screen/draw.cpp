@@ -2,6 +2,7 @@
 
 #include "config/theme.hpp"
 #include "config/theme_quantize.hpp"
+#include "input/request_focus.hpp"
 #include "model/model.hpp"
 #include "screen/changelog_screen.hpp"
 #include "screen/home_screen.hpp"
@@ -37,6 +38,7 @@ void draw(termui::Frame& frame, model::AppModel& m) {
   // Targets of the last frame never outlive it on another screen.
   m.panel_close_rect.reset();
   m.permission_box_rect.reset();
+  m.permission_choice_rows.clear();
   m.header_context_chip_rect.reset();
   m.header_todo_chip_rect.reset();
   m.header_dashboard_chip_rect.reset();
@@ -48,6 +50,9 @@ void draw(termui::Frame& frame, model::AppModel& m) {
   m.tasks_strip_toggle_rect.reset();
   m.tasks_strip_close_rect.reset();
   m.tasks_strip_text_rect.reset();
+  // A request box covered by what this frame draws over it has no keys, and
+  // the texts this frame paints say so.
+  request_focus::before_frame(m);
 
   // The full-screen panel and the viewer show the status as the session
   // header does, and it fades the same way.

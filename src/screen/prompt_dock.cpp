@@ -41,6 +41,13 @@ std::string_view pick(Lang l, std::string_view zh, std::string_view en, std::str
 
 std::size_t sub0(std::size_t a, std::size_t b) { return a > b ? a - b : 0; }
 
+bool box_has_keys(const model::AppModel& m) { return m.pending_permission && m.permission_has_keys; }
+
+std::string_view keys_on_box_text(Lang l) {
+  return pick(l, "按键进入上方的请求 · Ctrl+p 回到这里", "keys go to the request above · Ctrl+p back here",
+              "キーは上のリクエストへ · Ctrl+p でここへ戻る");
+}
+
 // Geometry of the rows mode, shared by painting, the caret and mouse hits.
 struct RowsPlan {
   model_prompt::PromptViewport v;
@@ -144,8 +151,7 @@ std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme
                 "入力はここへ · 上でリクエストが待機中");
   } else if (m.pending_permission) {
     // The request's surface has the keys and the pastes until it is answered.
-    text = pick(l, "按键进入上方的请求 · Ctrl+p 回到这里", "keys go to the request above · Ctrl+p back here",
-                "キーは上のリクエストへ · Ctrl+p でここへ戻る");
+    text = keys_on_box_text(l);
   } else if (m.shell_mode) {
     text = pick(l, "shell 命令 · Enter 执行 · Esc 退出", "shell command · Enter run · Esc exit",
                 "shell コマンド · Enter 実行 · Esc 終了");
@@ -157,7 +163,7 @@ std::vector<Line> placeholder_lines(const model::AppModel& m, const theme::Theme
                 "入力するか / でコマンド · ! shell · 画像ペースト可");
   }
   Line line;
-  line.push(prompt_left_chrome(!m.journal_focus, m.shell_mode));
+  line.push(prompt_left_chrome(!m.journal_focus && !box_has_keys(m), m.shell_mode));
   line.push(Span(std::string(glyph), glyph_style));
   if (blink) line.push(Span("▌", Style{}.with_fg(t.slot(5))));
   // A narrow dock ends the hint with "…" where the draft would wrap, rather
@@ -200,7 +206,7 @@ std::vector<Line> rows_lines(const model::AppModel& m, const theme::Theme& t, st
 }
 
 std::vector<Line> collapsed_lines(const model::AppModel& m, const theme::Theme& t, std::uint16_t width,
-                                  const Style& glyph_style, std::string_view glyph, bool blink) {
+                                  const Style& glyph_style, std::string_view glyph, bool blink, const Style& draft_style) {
   const std::size_t wrap = prompt_content_wrap_width(width);
   const model_prompt::PromptViewport v = m.compute_prompt_viewport(wrap, 999);
   const std::size_t n = v.total_rows;
@@ -216,18 +222,21 @@ std::vector<Line> collapsed_lines(const model::AppModel& m, const theme::Theme& 
   line.push(Span(std::string(glyph), glyph_style));
   if (n > 1 && selection::str_display_width(shown) >= budget)
     shown = selection::truncate_to_display_width(text, sub0(budget, 4));
-  line.push(Span(std::move(shown), Style{}.with_fg(t.slot(5))));
+  line.push(Span(std::move(shown), draft_style));
   if (n > 1) line.push(Span(" …+" + std::to_string(n - 1), Style{}.with_fg(t.slot(8))));
   if (blink) line.push(Span("▌", Style{}.with_fg(t.slot(5))));
   return {line};
 }
 
 std::optional<Line> top_hint(const model::AppModel& m, const theme::Theme& t) {
-  // The surface takes every key and paste while a request is up: no hint
-  // here may promise what the prompt would do with them.
-  if (m.pending_permission) return std::nullopt;
   const Lang l = dock_lang(m.locale);
   const Style on_bg = Style{}.with_bg(t.slot(0));
+  // Over a draft kept while the box has the keys: where they went.
+  if (box_has_keys(m) && !m.input.empty())
+    return Line(Span(" " + std::string(keys_on_box_text(l)) + " ", on_bg.with_fg(t.slot(8))));
+  // While a request waits no hint here may promise what the prompt would do
+  // with keys the box may take.
+  if (m.pending_permission) return std::nullopt;
   if (m.prompt_selection.dragging || m.prompt_selection.finished) {
     return Line(Span(
         std::string(pick(l, " 已选 · Ctrl+Y 复制 · 松手也可复制 ", " selected · Ctrl+Y copy · release also copies ")),
@@ -353,18 +362,22 @@ void paint_prompt_dock(termui::Frame& f, model::AppModel& m, termui::Rect area, 
 
   const std::size_t inner = sub0(area.height, 2);
   const std::size_t budget = std::max<std::size_t>(inner, 1);
-  const Style border = on_bg.with_fg(t.slot(m.journal_focus ? 3 : 4));
+  // The journal or the request box has the keys: the dock looks unfocused,
+  // and a draft kept for later is dimmed while the box has them.
+  const bool box = box_has_keys(m);
+  const bool away = m.journal_focus || box;
+  const Style border = on_bg.with_fg(t.slot(away ? 3 : 4));
   const std::string_view glyph = m.shell_mode ? "! " : "❯ ";
-  const Style glyph_style = Style{}.with_fg(t.slot(m.shell_mode ? 13 : m.journal_focus ? 8 : 5));
-  const bool blink = m.journal_focus && m.cursor_visible();
+  const Style glyph_style = Style{}.with_fg(t.slot(m.shell_mode ? 13 : away ? 8 : 5));
+  const bool blink = m.journal_focus && !box && m.cursor_visible();
 
   std::vector<Line> content;
   if (m.input.empty()) {
     content = placeholder_lines(m, t, area.width, inner, budget, glyph_style, glyph, blink);
-  } else if (!m.journal_focus) {
+  } else if (!away) {
     content = rows_lines(m, t, area.width, budget, glyph_style, glyph);
   } else {
-    content = collapsed_lines(m, t, area.width, glyph_style, glyph, blink);
+    content = collapsed_lines(m, t, area.width, glyph_style, glyph, blink, Style{}.with_fg(t.slot(box ? 8 : 5)));
   }
 
   const std::string fallback = header_format::display_primary_model(m.route, narrow ? 16 : 28);
@@ -382,7 +395,8 @@ void paint_prompt_dock(termui::Frame& f, model::AppModel& m, termui::Rect area, 
   if (hint) block = block.title(std::move(*hint), termui::Alignment::Left);
   f.render_widget(termui::Paragraph(std::move(content)).with_style(on_bg).with_block(block), area);
 
-  if (m.screen != Screen::Session || m.journal_focus) return;
+  // The terminal cursor stays in the draft only while the draft has the keys.
+  if (m.screen != Screen::Session || away) return;
   std::size_t row_off = 0;
   std::size_t col_off = kTextCol0;
   if (m.input.empty()) {

@@ -225,6 +225,8 @@ std::string turn_hint(const model::AppModel& m) {
   switch (request_focus::keys_now(m)) {
     case request_focus::Keys::Elsewhere:
       return "close it, then Tab";
+    case request_focus::Keys::Journal:
+      return "Tab → prompt";
     case request_focus::Keys::Arming:
       return "Tab in a moment";
     case request_focus::Keys::Completion:
@@ -359,7 +361,7 @@ std::vector<termui::Line> needs_input_or_delivery_card_lines(const model::AppMod
                                    ? std::to_string(*m.route.workers_needs_input) + " worker(s)"
                                    : m.route.workers_line;
     texts = {"⚠ Needs Input · " + detail + " · Enter → panel",
-             "· session y/a/n still owns permission · panel for workers"};
+             "· session requests are answered on their box · panel for workers"};
   }
   std::vector<termui::Line> lines;
   for (std::size_t i = 0; i < texts.size() && i < 2; ++i) {

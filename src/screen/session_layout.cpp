@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "input/interaction.hpp"
+#include "input/request_focus.hpp"
 #include "journal/journal_format.hpp"
 #include "model/model.hpp"
 #include "permission/permission_draw.hpp"
@@ -286,9 +287,14 @@ void draw_session(termui::Frame& frame, model::AppModel& m) {
   const permission::Painted box = permission::draw(frame, m, journal);
   m.permission_url_rows = box.url_rows;
   m.permission_text_view = box.text;
-  m.permission_box_rect = box.box;
-  // The box arms from the first frame that showed it.
-  if (box.box && !m.permission_shown_at) m.permission_shown_at = m.clock.now();
+  // A box drawn under a panel or the workbench is no target, and arms only
+  // from the first frame that shows it.
+  if (box.box && !request_focus::covered(m)) {
+    m.permission_box_rect = box.box;
+    m.permission_choice_rows = box.choices;
+  } else {
+    m.permission_shown_at.reset();
+  }
   if (rect[History]) prompt_history_popup::paint(frame, m, *rect[History]);
   if (rect[Responding]) {
     session_chrome::paint_responding_row(frame, m, *rect[Responding], metrics.hpad_left);

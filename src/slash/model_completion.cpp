@@ -45,14 +45,37 @@ std::vector<complete::CompletionItem> slash_rows(std::string_view draft,
   return rows;
 }
 
+// The rows Tab lists for the draft: commands for a draft that begins with
+// "/", paths for an "@" token at its end with no blank after it, else none.
+std::vector<complete::CompletionItem> draft_rows(const AppModel& m) {
+  if (utf8::trim_start(m.input).starts_with('/')) return slash_rows(m.input, m.slash_catalog);
+  const std::size_t at = m.input.rfind('@');
+  if (at == std::string::npos) return {};
+  const std::string token = m.input.substr(at);
+  if (path_tokens::has_bare_white_space(token)) return {};
+  std::vector<complete::CompletionItem> rows = complete::complete_at(token, project_root(m.cwd), m.file_search_bounds);
+  // A typed absolute, home or dot path can still be taken as it is.
+  if (rows.empty() && token.size() > 1 &&
+      (token.starts_with("@/") || token.starts_with("@~/") || token.starts_with("@./")))
+    rows.push_back({token, token, "path"});
+  return rows;
+}
+
+// What the rows depend on besides the files: the draft, the folder, the catalog.
+std::string memo_key(const AppModel& m) {
+  return m.input + '\n' + m.cwd + '\n' + std::to_string(m.slash_catalog.size());
+}
+
 }  // namespace
 
 void AppModel::refresh_slash_or_at_completions() {
   const bool zh = locale.starts_with("zh");
   const std::string_view t = utf8::trim_start(input);
+  if (t == "/") completion_index = 0;
+  const std::vector<complete::CompletionItem> rows = draft_rows(*this);
+  tab_completes_memo = {memo_key(*this), !rows.empty()};
+  set_completions(rows);
   if (t.starts_with('/')) {
-    if (t == "/") completion_index = 0;
-    set_completions(slash_rows(input, slash_catalog));
     // A command typed in full is the one Enter takes ("/mode", not "/model").
     const std::string word = utf8::lower(strings::split_white_space(t).front());
     const auto exact = std::find_if(completions.begin(), completions.end(),
@@ -64,29 +87,22 @@ void AppModel::refresh_slash_or_at_completions() {
     }
     return;
   }
-  const std::size_t at = input.rfind('@');
-  if (at == std::string::npos) {
-    clear_completions();
-    return;
-  }
-  const std::string token = input.substr(at);
-  if (path_tokens::has_bare_white_space(token)) {
-    clear_completions();
-    return;
-  }
-  std::vector<complete::CompletionItem> rows = complete::complete_at(token, project_root(cwd), file_search_bounds);
-  // A typed absolute, home or dot path can still be taken as it is.
-  if (rows.empty() && token.size() > 1 &&
-      (token.starts_with("@/") || token.starts_with("@~/") || token.starts_with("@./")))
-    rows.push_back({token, token, "path"});
-  set_completions(rows);
   if (journal_focus) return;
   if (!completions.empty()) {
     const std::string n = std::to_string(completions.size());
     status = zh ? "文件 " + n + " · ↑↓ 选择 · Tab 补全 · 粘贴路径也可" : "@" + n + " files · ↑↓ · Tab · paste paths ok";
-  } else if (token == "@") {
+  } else if (input.ends_with('@')) {
     status = zh ? "无匹配文件 · 继续输入前缀或粘贴路径/图片" : "no files · type prefix or paste path/image";
   }
+}
+
+bool AppModel::tab_completes() const {
+  if (!completions.empty()) return true;
+  // Asked for every frame's texts: the files are searched once per draft.
+  std::string key = memo_key(*this);
+  if (!tab_completes_memo || tab_completes_memo->first != key)
+    tab_completes_memo = {std::move(key), !draft_rows(*this).empty()};
+  return tab_completes_memo->second;
 }
 
 void AppModel::set_completions(const std::vector<complete::CompletionItem>& rows) {

@@ -221,15 +221,15 @@ TEST_F(BackgroundEvents, PermissionRequests) {
   EXPECT_EQ(r->detail, "permission · Bash");  // a new row leaves the summary out
   EXPECT_EQ(r->state, "permission");
   EXPECT_EQ(r->kind, "background");
-  EXPECT_EQ(m.status, "background t1 · permission · Bash · y/a/n");
+  EXPECT_EQ(m.status, "background t1 · permission · Bash");
 
   m.apply_a2p("background.task.permission", {{"taskId", "t1"}, {"summary", "rm -rf build"}});
   EXPECT_EQ(r->detail, "permission · tool · rm -rf build");
-  EXPECT_EQ(m.status, "background t1 · permission · tool · y/a/n");
+  EXPECT_EQ(m.status, "background t1 · permission · tool");
 
   m.apply_a2p("background.task.permission", json::object());
   EXPECT_EQ(m.bg_tasks.size(), 1u);
-  EXPECT_EQ(m.status, "background task · permission · tool · y/a/n");
+  EXPECT_EQ(m.status, "background task · permission · tool");
 }
 
 TEST_F(BackgroundEvents, CompletionSettlesTheRowAndReportsOnce) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/recorded_p2a.hpp"
 #include "support/request_payloads.hpp"
 #include "support/tui_session.hpp"
 
@@ -62,18 +63,6 @@ std::string arriving(const std::vector<json>& requests, const std::string& then 
   return out + then;
 }
 
-std::vector<json> payloads(const Session& s, const char* type) {
-  std::vector<json> out;
-  for (const auto& j : s.p2a())
-    if (j.value("type", "") == type) out.push_back(j["payload"]);
-  return out;
-}
-std::vector<json> replies(const Session& s) { return payloads(s, "permission.respond"); }
-std::vector<std::string> prompts(const Session& s) {
-  std::vector<std::string> out;
-  for (const json& p : payloads(s, "session.prompt")) out.push_back(p.value("text", ""));
-  return out;
-}
 bool sent_anything(const Session& s) { return !replies(s).empty() || !prompts(s).empty(); }
 
 // The request comes up; returns when its box was seen.
@@ -170,6 +159,14 @@ TEST_F(RequestTurn, KeysBeforeTheTurnGoWhereTheyWouldWithNoRequest) {
     ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || s.screen().find(c.shown) != std::string::npos; }))
         << s.screen();
     ASSERT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
+    // The keys have settled where they went; from the journal the way to the
+    // box goes through the prompt.
+    ASSERT_TRUE(s.wait([&] {
+      const std::string now = s.screen();
+      return now.find("Tab: the prompt") != std::string::npos || now.find("Tab: answer here") != std::string::npos ||
+             now.find("a moment, then Tab") != std::string::npos;
+    })) << s.screen();
+    if (s.screen().find("Tab: the prompt") != std::string::npos) s.keys("Tab");
     turn_to_box(s, Clock::now());
     s.keys(shell_quote(c.answer));
     ASSERT_TRUE(s.wait([&] { return !replies(s).empty(); })) << s.screen();

@@ -15,8 +15,10 @@
 #include "input/handle_key.hpp"
 #include "input/mouse_routing.hpp"
 #include "model/model.hpp"
+#include "permission/key_line.hpp"
 #include "permission/permission.hpp"
 #include "support/model_fixture.hpp"
+#include "support/files.hpp"
 #include "support/p2a_capture.hpp"
 #include "support/typed_keys.hpp"
 
@@ -64,12 +66,16 @@ struct Session {
   std::vector<json> sent;
 
   Session() { m.screen = Screen::Session; }
-  // What the frame drawer does after every pass of the loop: a box on the
-  // session screen is shown (and where).
+  // What the frame drawer does after every pass of the loop: a box with
+  // nothing over it is shown (and where, with its three choice rows).
   void frame() {
-    if (!m.pending_permission || m.screen != Screen::Session) return;
+    request_focus::before_frame(m);
+    m.permission_box_rect.reset();
+    m.permission_choice_rows.clear();
+    if (!m.pending_permission || request_focus::covered(m)) return;
     m.permission_box_rect = kBox;
-    if (!m.permission_shown_at) m.permission_shown_at = m.clock.now();
+    for (std::size_t row = 0; row < 3; ++row)
+      m.permission_choice_rows.push_back({{kBox.x, static_cast<std::uint16_t>(kBox.y + 5 + row), kBox.width, 1}, row});
   }
   void press(const KeyEvent& k) {
     P2aCapture cap(sent);
@@ -139,14 +145,19 @@ TEST(RequestFocus, ARequestNeverTakesTheKeysByItself) {
       s.request("r1", tool_of(input), input);
       EXPECT_FALSE(s.m.permission_has_keys) << c.name << " " << input;
       EXPECT_EQ(s.m.journal_focus, journal) << c.name;
-      EXPECT_EQ(request_focus::keys_now(s.m), Keys::Arming) << c.name;
-      EXPECT_NE(s.m.status.find("typing goes to the prompt · Tab to answer in a moment"), std::string::npos)
-          << c.name << ": " << s.m.status;
+      // From the journal Tab goes to the prompt, as the journal's status says.
+      const Keys waiting = journal ? Keys::Journal : Keys::Arming;
+      EXPECT_EQ(request_focus::keys_now(s.m), waiting) << c.name;
+      const char* said = journal ? "keys go to the journal · Tab → prompt"
+                                 : "typing goes to the prompt · Tab to answer in a moment";
+      EXPECT_NE(s.m.status.find(said), std::string::npos) << c.name << ": " << s.m.status;
       s.wait(kArmDelay - 1ms);
-      EXPECT_EQ(request_focus::keys_now(s.m), Keys::Arming) << c.name;
+      EXPECT_EQ(request_focus::keys_now(s.m), waiting) << c.name;
       s.wait(1ms);
-      EXPECT_EQ(request_focus::keys_now(s.m), Keys::Prompt) << c.name;
+      EXPECT_EQ(request_focus::keys_now(s.m), journal ? Keys::Journal : Keys::Prompt) << c.name;
       EXPECT_FALSE(s.m.permission_has_keys) << c.name;
+      // Once armed no text says "in a moment".
+      EXPECT_EQ(s.m.status.find("in a moment"), std::string::npos) << c.name << ": " << s.m.status;
     }
   }
 
@@ -265,7 +276,8 @@ TEST(RequestFocus, RequestsCloseNothingTheUserHasOpen) {
 }
 
 TEST(RequestFocus, TabClickAndCtrlPTurnToTheBoxAndBack) {
-  // Tab from the prompt and from the journal, once the box has shown a while.
+  // Tab from the prompt once the box has shown a while; from the journal the
+  // first Tab goes to the prompt.
   for (const bool journal : {false, true}) {
     Session s;
     s.m.set_input_full("check the ");
@@ -274,6 +286,11 @@ TEST(RequestFocus, TabClickAndCtrlPTurnToTheBoxAndBack) {
     s.wait(kArmDelay - 1ms);
     EXPECT_FALSE(request_focus::armed(s.m));
     s.wait(1ms);
+    if (journal) {
+      s.press(key(Key::Tab));
+      EXPECT_FALSE(s.m.permission_has_keys);
+      EXPECT_FALSE(s.m.journal_focus);
+    }
     s.press(key(Key::Tab));
     EXPECT_TRUE(s.m.permission_has_keys) << journal;
     EXPECT_EQ(s.m.status, "permission · Bash · y/a/n · Ctrl+p prompt");
@@ -296,15 +313,6 @@ TEST(RequestFocus, TabClickAndCtrlPTurnToTheBoxAndBack) {
   EXPECT_FALSE(c.m.permission_has_keys);
   c.click(kBox.x, kBox.y);
   EXPECT_TRUE(c.m.permission_has_keys);
-
-  // A draft ending in something to complete: Tab completes first.
-  Session d;
-  d.m.set_input_full("see @");
-  d.request("r1");
-  d.wait(kArmDelay);
-  EXPECT_EQ(request_focus::keys_now(d.m), Keys::Completion);
-  d.m.set_input_full("see @x y");
-  EXPECT_EQ(request_focus::keys_now(d.m), Keys::Prompt);
 }
 
 // On the box the keys that only move, toggle or edit act at once; only a
@@ -518,4 +526,196 @@ TEST(RequestFocus, ALetterNoRowTakesIsTypingAndTheTextFieldsTakeLettersAtOnce) {
   f.press(key(Key::Enter));
   EXPECT_EQ(*f.m.permission_form_values.at("name"), "yes");
   EXPECT_EQ(f.m.input, "");
+}
+
+namespace {
+
+const json kPlan{{"content", "1. Add the flag\n2. Ship it"}, {"toolCallId", "call-1"}};
+const json kSettings{{"id", "settings"}, {"rows", json::array({{{"id", "a"}, {"label", "A"}}})}};
+
+struct Cover {
+  const char* name;
+  std::function<void(Session&)> open;
+  std::function<void(Session&)> close;
+};
+
+const Cover kCovers[] = {
+    {"the plan workbench", [](Session& s) { s.m.apply_a2p("plan.present", kPlan); },
+     [](Session& s) { s.m.plan_workbench.open = false; }},
+    {"the language screen", [](Session& s) { s.m.screen = Screen::Language; },
+     [](Session& s) { s.m.screen = Screen::Session; }},
+    {"the viewer", [](Session& s) { s.m.screen = Screen::Viewer; }, [](Session& s) { s.m.screen = Screen::Session; }},
+    {"the settings panel",
+     [](Session& s) {
+       s.m.panel.id = "settings";
+       s.m.panel_overlay = true;
+     },
+     [](Session& s) { s.m.panel.id.clear(); }},
+};
+
+}  // namespace
+
+// Whatever comes up over a box the user turned to takes the keys from it,
+// and only a new turn, a moment after the box is in sight again, gives them
+// back: the keys meant for what covers it answer nothing.
+TEST(RequestFocus, WhatCoversTheBoxTakesTheKeys) {
+  for (const Cover& c : kCovers) {
+    Session s;
+    s.request("r1");
+    s.turn();
+    c.open(s);
+    s.wait(0ms);
+    EXPECT_FALSE(s.m.permission_has_keys) << c.name;
+    EXPECT_EQ(request_focus::keys_now(s.m), Keys::Elsewhere) << c.name;
+    EXPECT_EQ(s.m.status.find("y/a/n"), std::string::npos) << c.name << ": " << s.m.status;
+    for (const KeyEvent& k : {typed('a'), key(Key::Up), key(Key::Enter), key(Key::Tab), typed('y')}) {
+      s.press(k);
+      s.wait(kAnswerMoment);
+    }
+    EXPECT_TRUE(s.replies().empty()) << c.name << ": " << s.replies().front();
+    c.close(s);
+    s.wait(0ms);
+    EXPECT_FALSE(s.m.permission_has_keys) << c.name;
+    // In sight again: its first second counts from now.
+    s.wait(kArmDelay - 1ms);
+    EXPECT_FALSE(request_focus::armed(s.m)) << c.name;
+    s.wait(1ms);
+    EXPECT_TRUE(request_focus::armed(s.m)) << c.name;
+  }
+}
+
+// A box first drawn under something arms from the first frame that shows
+// it: F2, then Tab 0.1 s later and y, answer nothing.
+TEST(RequestFocus, ABoxArmsOnlyWhileInSight) {
+  for (const Cover& c : kCovers) {
+    Session s;
+    c.open(s);
+    s.request("r1");
+    s.wait(3s);
+    EXPECT_FALSE(s.m.permission_shown_at) << c.name;
+    EXPECT_FALSE(request_focus::armed(s.m)) << c.name;
+    c.close(s);
+    s.wait(100ms);
+    s.press(key(Key::Tab));
+    EXPECT_FALSE(s.m.permission_has_keys) << c.name;
+    s.press(typed('y'));
+    s.wait(2s);
+    EXPECT_TRUE(s.replies().empty()) << c.name;
+  }
+}
+
+// No click answers. A click on a choice row turns to the box (once armed)
+// and moves the cursor there; a click on the prompt or the journal gives
+// the keys to what was clicked.
+TEST(RequestFocus, ClicksGoWhereTheyPointAndNeverAnswer) {
+  const std::uint16_t choice = kBox.y + 5;  // the rows `frame` reports
+  const std::uint16_t outside = kBox.y + kBox.height + 2;
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> act;
+    std::vector<json> replies;
+    bool box;
+  };
+  const Case cases[] = {
+      {"Tab, a click on No, reject, Enter",
+       [&](Session& s) {
+         s.turn();
+         s.click(kBox.x + 4, choice + 2);
+         EXPECT_EQ(s.m.permission_cursor, 2u);
+         EXPECT_TRUE(s.replies().empty());
+         s.press(key(Key::Enter));
+       },
+       {kDeny}, false},
+      {"a click on a choice row turns to the box",
+       [&](Session& s) {
+         s.wait(kArmDelay);
+         s.click(kBox.x + 4, choice + 1);
+         EXPECT_EQ(s.m.permission_cursor, 1u);
+       },
+       {}, true},
+      {"a click on a choice row in the first second",
+       [&](Session& s) {
+         const std::size_t cursor = s.m.permission_cursor;
+         s.wait(300ms);
+         s.click(kBox.x + 4, choice + 2);
+         EXPECT_EQ(s.m.permission_cursor, cursor);
+         s.press(key(Key::Enter));
+       },
+       {}, false},
+      {"a click on the box, on the prompt, Up, Enter",
+       [&](Session& s) {
+         s.m.push_prompt_history("run the tests");
+         s.wait(kArmDelay);
+         s.click(kBox.x + 2, kBox.y + 1);
+         EXPECT_TRUE(s.m.permission_has_keys);
+         s.m.prompt_rect = termui::Rect{0, outside, 80, 3};
+         s.click(10, outside + 1);
+         EXPECT_FALSE(s.m.permission_has_keys);
+         s.press(key(Key::Up));
+         EXPECT_EQ(s.m.input, "run the tests");
+         s.press(key(Key::Enter));
+         EXPECT_EQ(s.prompts(), std::vector<std::string>{"run the tests"});
+       },
+       {}, false},
+      {"Tab, a click on the journal, Enter",
+       [&](Session& s) {
+         s.turn();
+         s.click(2, 1);
+         s.press(key(Key::Enter));
+       },
+       {}, false},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.request("r1");
+    c.act(s);
+    s.wait(2s);
+    EXPECT_EQ(s.replies(), c.replies) << c.name;
+    EXPECT_EQ(s.m.permission_has_keys, c.box) << c.name;
+  }
+}
+
+// Tab turns to the box only where it completes nothing, and the texts say
+// "Tab completes first" exactly there: both ask the same question.
+TEST(RequestFocus, TabCompletesFirstExactlyWhereTheTextsSaySo) {
+  test_support::TempDir dir;
+  test_support::write_file(dir.root / "src" / "main.cpp", "");
+  struct Case {
+    const char* draft;
+    bool completes;
+  };
+  const Case cases[] = {
+      {"/he", true},           {"/zzz", false},        {"mail bob@example.com", false},
+      {"see @src/ma", true},   {"see @x y", false},    {"fix the test", false},
+      {"@nothing-here", false},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.m.cwd = dir.str();
+    s.m.set_input_full(c.draft);
+    s.request("r1");
+    s.wait(kArmDelay);
+    EXPECT_EQ(request_focus::keys_now(s.m), c.completes ? Keys::Completion : Keys::Prompt) << c.draft;
+    EXPECT_EQ(s.m.status.find("Tab completes first") != std::string::npos, c.completes) << c.draft << ": " << s.m.status;
+    const std::string line = permission::key_line(s.m, termui::Line()).text();
+    EXPECT_EQ(line.find("Tab completes first") != std::string::npos, c.completes) << c.draft << ": " << line;
+    s.press(key(Key::Tab));
+    EXPECT_EQ(s.m.permission_has_keys, !c.completes) << c.draft;
+    EXPECT_EQ(!s.m.completions.empty(), c.completes) << c.draft;
+  }
+}
+
+// After Ctrl+P every text names the same holder: the box was reached from
+// the journal by a click, and Ctrl+P goes back to the prompt.
+TEST(RequestFocus, AfterCtrlPEveryTextNamesThePrompt) {
+  Session s;
+  s.m.journal_focus = true;
+  s.request("r1");
+  s.wait(kArmDelay);
+  s.click(kBox.x + 2, kBox.y + 1);
+  ASSERT_TRUE(s.m.permission_has_keys);
+  s.press(ctrl('p'));
+  EXPECT_FALSE(s.m.journal_focus);
+  EXPECT_EQ(request_focus::keys_now(s.m), Keys::Prompt);
+  EXPECT_EQ(s.m.status, "back to the prompt · permission · Bash · typing goes to the prompt · Tab to answer");
 }

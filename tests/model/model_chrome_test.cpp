@@ -85,8 +85,23 @@ TEST(DeliveryRibbon, PicksTheOneLineToActOn) {
          m.pending_permission->tool = "Bash";
          m.permission_has_keys = true;
        },
-       {"⚠ Jobs · permission pending · y/a/n or panel"},
+       {"⚠ Permission pending · y/a/n"},
        "tool permission"},
+      {[](AppModel& m) {
+         m.pending_permission.emplace();
+         m.pending_permission->tool = "Bash";
+         m.pending_permission->always_allow_hint = false;
+         m.permission_has_keys = true;
+       },
+       {"⚠ Permission pending · y/n"},
+       "tool permission without always"},
+      {[](AppModel& m) {
+         m.pending_permission.emplace();
+         m.pending_permission->tool = "McpElicitation";
+         m.permission_has_keys = true;
+       },
+       {"◇ Your move · ↑↓ navigate · Enter · Esc cancel"},
+       "form"},
       {[](AppModel& m) {
          m.screen = Screen::Session;
          m.pending_permission.emplace();

@@ -362,7 +362,7 @@ TEST(PermissionDraw, TheKeyLineSaysWhoHasTheKeysInEveryState) {
          test_support::box_shown_a_while(m);
          m.journal_focus = true;
        },
-       " keys go to the journal · Tab: answer here "},
+       " keys go to the journal · Tab: the prompt "},
       {"a completion list",
        [](AppModel& m) {
          test_support::box_shown_a_while(m);

@@ -97,7 +97,7 @@ TEST(PermissionRequests, KindsAndChoiceCounts) {
 
   m.apply_a2p("permission.request", {{"requestId", "u"}, {"tool", "McpElicitation"}, {"input", {{"mode", "url"}}}});
   EXPECT_EQ(m.permission_queue.back().choice_count(0), 2u);
-  EXPECT_EQ(m.status, "question · ↑↓ choose · Enter answer · Esc decline · 1 more");
+  EXPECT_EQ(m.status, "question · ↑↓ choose · Enter answer · Esc decline · 1 more · Ctrl+p prompt");
 }
 
 TEST(PlanPresent, OpensTheWorkbenchAndNotesTheJournal) {

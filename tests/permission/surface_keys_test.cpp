@@ -118,7 +118,7 @@ TEST(SurfaceKeys, AQuestionSetWithoutQuestionsIsAnsweredLikeATool) {
   for (const json& input : {json(nullptr), json{{"questions", json::array()}}, json{{"questions", "x"}}}) {
     Surface s("AskUserQuestion", input);
     EXPECT_EQ(s.m.permission_cursor, 1u) << input;
-    EXPECT_EQ(s.m.status, "permission · AskUserQuestion · y/a/n") << input;
+    EXPECT_EQ(s.m.status, "permission · AskUserQuestion · y/a/n · Ctrl+p prompt") << input;
     s.press({ch('y')});
     ASSERT_EQ(s.sent.size(), 1u) << input;
     EXPECT_EQ(s.sent[0], (json{{"allow", true}, {"always", false}, {"requestId", "r1"}}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "model/model.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
@@ -164,6 +166,33 @@ TEST(PromptDock, CollapsedWhileTheJournalHasTheFocus) {
   m.input = "a long first line\nnext";
   const PaintSnapshot s = paint_dock(m, {0, 0, 20, 3}, 20, 3);
   EXPECT_EQ(trimmed_row(s, 1), "│   ❯ a l… …+2     │");
+}
+
+// Turned to a request box, the dock gives up the look of having the keys:
+// no caret, a dim border and glyph, the draft kept but dimmed, and its top
+// border says where the keys went. Ctrl+P brings it all back.
+TEST(PromptDock, ADraftKeptWhileTheRequestBoxHasTheKeysIsDimmed) {
+  model::AppModel m = dock_model();
+  m.apply_a2p("permission.request", nlohmann::json{{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "ls"}});
+  m.input = "fix the flaky test";
+  m.cursor = 4;
+  const PaintSnapshot before = paint_dock(m, {0, 0, 60, 5}, 60, 5);
+  EXPECT_TRUE(before.cursor);
+
+  m.permission_has_keys = true;
+  const PaintSnapshot s = paint_dock(m, {0, 0, 60, 5}, 60, 5);
+  EXPECT_FALSE(s.cursor);
+  EXPECT_TRUE(trimmed_row(s, 0).starts_with("╭ keys go to the request above · Ctrl+p back here ─")) << s.rows[0];
+  EXPECT_TRUE(s.rows[1].starts_with("│   ❯ fix the flaky test ")) << s.rows[1];
+  EXPECT_EQ(s.style_at(0, 1), "fg=#2e2e32 bg=#121214");  // the unfocused border
+  EXPECT_EQ(s.style_at(4, 1), "fg=#525252 bg=#121214");  // the glyph
+  EXPECT_EQ(s.style_at(6, 1), "fg=#525252 bg=#121214");  // the draft, dimmed
+  EXPECT_EQ(m.input, "fix the flaky test");
+
+  m.permission_has_keys = false;
+  const PaintSnapshot back = paint_dock(m, {0, 0, 60, 5}, 60, 5);
+  EXPECT_EQ(back.rows, before.rows);
+  EXPECT_EQ(back.cursor, before.cursor);
 }
 
 TEST(PromptDock, ShellModeAndLocales) {
