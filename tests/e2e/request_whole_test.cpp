@@ -242,12 +242,10 @@ TEST_F(RequestWhole, AWrappedLabelCannotPassForAnotherOption) {
 TEST_F(RequestWhole, AHugeQuestionLeavesThePagerQuick) {
   std::string question;
   while (question.size() < 256 * 1024) question += "Is this the line that the release should carry forward? ";
+  const json options = json::array({{{"label", "Yes"}}, {{"label", "No"}}});
+  const json questions = json::array({{{"question", question}, {"options", options}}});
   const json request{
-      {"requestId", "h-1"},
-      {"tool", "AskUserQuestion"},
-      {"summary", "ask"},
-      {"input",
-       {{"questions", {{{"question", question}, {"options", {{{"label", "Yes"}}, {{"label", "No"}}}}}}}}}}};
+      {"requestId", "h-1"}, {"tool", "AskUserQuestion"}, {"summary", "ask"}, {"input", {{"questions", questions}}}};
   for (int run = 0; run < 10; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     Session s(arriving(request), "--session", 100, 30);

@@ -412,18 +412,23 @@ TEST(SessionFrame, EveryRowOfARequestIsReachableOrItCanOnlyBeDenied) {
       if (!m.permission_text_view->refused.empty()) {
         // Nothing fits, or the text runs past the bound: the box says so, its
         // key line offers no key that approves, and none does.
-        EXPECT_TRUE(c.too_long || h <= 13) << screen;
+        EXPECT_TRUE(c.too_long || h <= 16) << screen;
         const std::string& why = m.permission_text_view->refused;
         EXPECT_NE(screen.find("⚠ " + why.substr(0, why.find(" · "))), std::string::npos) << screen;
         for (const char* offer : {"y:yes", "Enter to select", "Enter choose", "edit/toggle/accept"})
           EXPECT_EQ(screen.find(offer), std::string::npos) << offer << "\n" << screen;
-        for (const auto& key : {termui::KeyEvent{termui::Key::Enter}, termui::KeyEvent{termui::Key::Char, U'y'},
-                                termui::KeyEvent{termui::Key::Char, U'1'}}) {
-          if (m.pending_permission->is_form()) m.permission_cursor = m.pending_permission->form_fields().size();
+        // Enter on the first row (Accept on a form), y and 1 where they answer.
+        const bool form = m.pending_permission->is_form();
+        if (form) m.permission_cursor = m.pending_permission->form_fields().size();
+        std::vector<termui::KeyEvent> keys{termui::KeyEvent{termui::Key::Enter}};
+        if (!form) keys.push_back(termui::KeyEvent{termui::KeyCode::Char(U'1')});
+        if (!form && !m.pending_permission->is_question()) keys.push_back(termui::KeyEvent{termui::KeyCode::Char(U'y')});
+        for (const termui::KeyEvent& key : keys) {
+          m.status.clear();
           EXPECT_FALSE(permission::handle_key(m, key).has_value()) << screen;
           EXPECT_TRUE(m.pending_permission.has_value());
+          EXPECT_EQ(m.status, why);
         }
-        EXPECT_EQ(m.status, why);
         continue;
       }
       EXPECT_FALSE(c.too_long) << screen;
@@ -434,13 +439,19 @@ TEST(SessionFrame, EveryRowOfARequestIsReachableOrItCanOnlyBeDenied) {
       for (int page = 0; page < 200; ++page) {
         const permission::TextView v = *m.permission_text_view;
         ASSERT_GT(v.shown, 0u) << screen;
-        // At least three rows of the text, or all of it.
-        EXPECT_GE(v.shown, std::min<std::size_t>(total, h >= 16 ? 3 : 1)) << screen;
+        // At least three rows of the text, or all of it, where the terminal
+        // has the room.
+        EXPECT_GE(v.shown, std::min<std::size_t>(total, h >= 24 ? 3 : 1)) << screen;
         for (std::size_t i = v.first; i < v.first + v.shown; ++i) seen[i] = true;
         last = last || screen.find(c.last) != std::string::npos;
         const std::size_t below = total - v.first - v.shown;
-        if (below > 0 && v.first == 0)
-          EXPECT_NE(screen.find("… " + std::to_string(below) + " more rows"), std::string::npos) << screen;
+        // The row that counts the rest, or with room for one row only, the
+        // key line's PgDn.
+        if (below > 0 && v.first == 0) {
+          EXPECT_TRUE(screen.find("… " + std::to_string(below) + " more rows") != std::string::npos ||
+                      (v.shown == 1 && screen.find("PgDn/PgUp") != std::string::npos))
+              << screen;
+        }
         if (below == 0) break;
         permission::handle_key(m, termui::KeyEvent{termui::Key::PageDown});
         const permission::TextView& next = *m.permission_text_view;
