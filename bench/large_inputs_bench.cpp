@@ -1,5 +1,5 @@
 // What a key costs on the largest inputs a session meets: an elicitation
-// form of thousands of fields, thousands of background tasks, a resume list
+// form of thousands of fields, a question of up to 1 MiB, thousands of background tasks, a resume list
 // full of path-like words, a block of 130k lines in the viewer, a 200 MB
 // data URI pasted, a preference saved beside a 1 MiB settings file, a
 // shell command that prints 15 MB, and reasoning texts of up to forty
@@ -123,6 +123,41 @@ void BM_FormKey(benchmark::State& state) {
   state.counters["cursor"] = static_cast<double>(m.permission_cursor);
 }
 BENCHMARK(BM_FormKey)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A question of `KiB` kibibytes on the request box: a letter typed at the
+// prompt and its frame, and a PgDn on the turned-to box and its frame.
+void BM_HugeQuestionKey(benchmark::State& state) {
+  std::string question;
+  while (question.size() < static_cast<std::size_t>(state.range(0)) * 1024)
+    question += "Is this the line that the release should carry forward? ";
+  model::AppModel m = session_model();
+  const json options = json::array({{{"label", "Yes"}}, {{"label", "No"}}});
+  app::dispatch::dispatch(m, "permission.request",
+                          {{"requestId", "q-1"},
+                           {"tool", "AskUserQuestion"},
+                           {"summary", "ask"},
+                           {"input", {{"questions", json::array({{{"question", question}, {"options", options}}})}}}});
+  Screenful s;
+  s.draw(m);
+  m.clock.advance(std::chrono::seconds(2));
+  const bool on_box = state.range(1) != 0;
+  if (on_box) press(m, Key::Tab);
+  s.draw(m);
+  for (auto _ : state) {
+    if (on_box) {
+      press(m, Key::PageDown);
+    } else {
+      press(m, KeyCode::Char(U'x'));
+    }
+    s.draw(m);
+  }
+}
+BENCHMARK(BM_HugeQuestionKey)
+    ->Args({256, 0})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // Ctrl+Q twice, each with its frame, while the form shows.
 // The model outlives the timed part: what the user pays ends with the quit.

@@ -1,8 +1,9 @@
 // Painting the permission surface: the geometry of the box, then the lines of
 // the tool, elicitation (form or URL) or question layout. Every outside text
 // reaches the cells through the buffer's control-character filter, behind the
-// quote mark that tells it from the box's own rows; nothing is kept between
-// frames but what the frame showed of a text too tall for the box.
+// quote mark that tells it from the box's own rows. Only the rows of the
+// request's text that the box shows become lines, so a frame costs what it
+// shows; nothing is kept between frames but what the frame showed of it.
 
 #include "permission/permission_draw.hpp"
 
@@ -19,6 +20,7 @@
 #include "config/theme_quantize.hpp"
 #include "model/model.hpp"
 #include "permission/command_rows.hpp"
+#include "permission/text_rows.hpp"
 #include "permission/key_line.hpp"
 #include "permission/permission.hpp"
 #include "permission/url_request.hpp"
@@ -83,49 +85,59 @@ Line quoted(std::vector<Span> text, const Colors& c, std::size_t inside, std::st
   return Line(std::move(spans));
 }
 
-// Prose in rows of at most `width` columns, broken after white space where
-// it can and at every line feed.
-std::vector<std::string> prose_rows(std::string_view text, std::size_t width) {
-  std::vector<std::string> rows;
-  std::string_view rest = text;
-  while (true) {
-    const std::size_t eol = rest.find('\n');
-    std::string_view line = rest.substr(0, eol);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty()) rows.emplace_back();
-    while (!line.empty()) {
-      const auto [row, chars] = selection::take_by_display_width(line, std::max<std::size_t>(width, 1));
-      rows.push_back(row);
-      line.remove_prefix(utf8::first_chars(line, std::max<std::size_t>(chars, 1)).size());
-    }
-    if (eol == std::string_view::npos) break;
-    rest.remove_prefix(eol + 1);
-  }
-  return rows;
+// A run of `n` blank rows, after `lead`.
+Line blank_run_line(std::size_t n, const Colors& c, std::string_view lead = " ") {
+  return text_line(std::string(lead) + "⋯ " + std::to_string(n) + " blank lines", c.fg(7));
 }
 
-std::string blank_run_text(std::size_t n) { return " ⋯ " + std::to_string(n) + " blank lines"; }
-
-// Outside text as quoted rows, a run of blank rows as one counted row.
-void push_quoted(std::vector<Line>& lines, const std::vector<std::string>& rows, Style style, const Colors& c,
-                 std::size_t inside, std::string_view lead = " ") {
-  for (const TextRow& row : collapse_blank_rows(rows)) {
-    if (row.blank > 0) {
-      lines.push_back(text_line(std::string(lead) + blank_run_text(row.blank).substr(1), c.fg(7)));
-    } else {
-      lines.push_back(quoted({Span(row.text, style)}, c, inside, lead));
-    }
-  }
+// One row of the request's text: quoted, a command coloured as a shell line.
+Line text_row_line(const TextRow& row, bool command, Style style, const Colors& c, std::size_t inside,
+                   std::string_view lead = " ") {
+  if (row.blank > 0) return blank_run_line(row.blank, c, lead);
+  if (command) return quoted(highlight_command_row(row.text), c, inside, lead);
+  return quoted({Span(row.text, style)}, c, inside, lead);
 }
+
+// Outside text that the box's own rows hold (a heading, a description) as
+// quoted rows, up to `bound` of them; false when it runs past them.
+bool push_quoted(std::vector<Line>& lines, std::string_view text, std::size_t width, Style style, const Colors& c,
+                 std::size_t inside, std::size_t bound, std::string_view lead = " ") {
+  const TextRows t = text_rows(text, width, Break::AtSpace, bound);
+  for (const TextRow& row : t.rows) lines.push_back(text_row_line(row, false, style, c, inside, lead));
+  return t.lines_past == 0;
+}
+
+// Why a request can be denied but not approved.
+constexpr std::string_view kTooLong = "too long to show whole here · it can only be denied";
+constexpr std::string_view kNoRoom = "too little room to show it · enlarge the terminal, or deny it";
+
+// The request's own text (a command, question or message), in rows.
+struct Text {
+  TextRows rows;
+  bool command = false;
+  Style style;
+  // Rows with the one that counts the lines past the bound.
+  std::size_t total() const { return rows.rows.size() + (rows.lines_past > 0 ? 1 : 0); }
+};
+
+// What the key line says: whether the text is cut, and why nothing can be
+// approved (empty when it can).
+struct Keys {
+  bool cut = false;
+  std::string_view refused;
+  bool operator==(const Keys&) const = default;
+};
 
 // What the box holds: its lines, frame colour, title and desired height.
 struct Surface {
   std::vector<Line> lines;
-  // Lines [text_begin, text_end) are the request's own text (a command, a
-  // question, a message): on a short terminal it gives way first, to a window
-  // and a row that says what is not shown, never the rows or the key line.
-  std::size_t text_begin = 0;
-  std::size_t text_end = 0;
+  // The request's text goes in before line `text_at`. Above it is the
+  // heading; below it the rows and the key line, which always stay.
+  std::size_t text_at = 0;
+  // Lines of padding (separators, empty rows): they give way first.
+  std::vector<std::size_t> pads;
+  // False when a label, description or URL runs past what the box holds.
+  bool rows_whole = true;
   // Lines that are choice rows, and the cursor position each stands for.
   std::vector<std::pair<std::size_t, std::size_t>> choices;
   Line title;
@@ -134,21 +146,27 @@ struct Surface {
   std::size_t url_first_line = 0;
   std::vector<std::size_t> url_starts;
   std::size_t url_end = 0;
+
+  void pad() {
+    pads.push_back(lines.size());
+    lines.emplace_back();
+  }
 };
+
+// The reason nothing can be approved, then the layout's key line.
+void push_keys(std::vector<Line>& lines, const model::AppModel& m, const Keys& keys, Line own, const Colors& c) {
+  if (!keys.refused.empty()) lines.push_back(text_line(" ⚠ " + std::string(keys.refused), c.fg(13).bold()));
+  lines.push_back(key_line(m, std::move(own)));
+}
 
 // Tool layout.
 
-Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, std::size_t S, bool cut_text) {
+Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, std::size_t S, std::size_t bound,
+                     const Keys& keys, const Text& text) {
   const PendingPermission& p = *m.pending_permission;
   const std::size_t waiting = m.permission_queue.size();
   const std::size_t inside = sub0(S, 2);
   const std::optional<std::string> intent = tool_intent_line(p);
-  const std::string command = tool_command_text(p);
-  // Rows fit the quote's room even where the box is narrower than tw.
-  const std::size_t width = std::max<std::size_t>(std::min(tw, sub0(inside, 3)), 1);
-  std::size_t lines_past = 0;
-  const std::vector<std::string> rows =
-      command.empty() ? std::vector<std::string>{} : command_rows(command, width, &lines_past);
   // "Always" allows this tool for the rest of the session, as the journal
   // block says; no row invites typing, since the replies carry no text.
   const std::string_view tool = utf8::trim(p.tool);
@@ -161,32 +179,16 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
 
   Surface s;
   s.title = text_line(waiting == 0 ? " permission " : " permission · 1/" + std::to_string(waiting + 1) + " ", c.fg(7));
-  s.height = K + 5 + std::max<std::size_t>(collapse_blank_rows(rows).size(), 1) + (intent ? 1 : 0) + (waiting > 0);
+  s.height = K + 5 + std::max<std::size_t>(text.total(), 1) + (intent ? 1 : 0) + (waiting > 0);
 
   if (intent || !tool.empty()) {
-    push_quoted(s.lines, prose_rows(intent ? *intent : std::string(tool), sub0(inside, 3)), c.fg(5).bold(), c, inside);
+    push_quoted(s.lines, intent ? *intent : std::string(tool), sub0(inside, 3), c.fg(5).bold(), c, inside, bound);
   } else {
     s.lines.push_back(text_line(" Permission", c.fg(5).bold()));
   }
-  s.text_begin = s.lines.size();
-  if (rows.empty()) {
-    const std::string_view first = utf8::trim(std::string_view(p.summary).substr(0, p.summary.find('\n')));
-    if (first.empty() || is_permission_boilerplate(first)) {
-      s.lines.push_back(text_line(" (no command detail)", c.fg(7)));
-    } else {
-      push_quoted(s.lines, prose_rows(first, sub0(inside, 3)), c.fg(7), c, inside);
-    }
-  }
-  for (const TextRow& row : collapse_blank_rows(rows)) {
-    if (row.blank > 0) {
-      s.lines.push_back(text_line(blank_run_text(row.blank), c.fg(7)));
-    } else {
-      s.lines.push_back(quoted(highlight_command_row(row.text), c, inside));
-    }
-  }
-  if (lines_past > 0)
-    s.lines.push_back(text_line(" … " + std::to_string(lines_past) + " more lines of the command not shown", c.fg(13)));
-  s.text_end = s.lines.size();
+  s.text_at = s.lines.size();
+  if (text.total() == 0) s.lines.push_back(text_line(" (no command detail)", c.fg(7)));
+  s.pads.push_back(s.lines.size());
   s.lines.push_back(text_line(" " + repeat("─", std::max<std::size_t>(std::min(tw + 2, sub0(S, 4)), 12)), c.fg(3)));
 
   const std::size_t selected = std::min(m.permission_cursor, K - 1);
@@ -204,16 +206,18 @@ Surface tool_surface(const model::AppModel& m, const Colors& c, std::size_t tw, 
     s.choices.emplace_back(s.lines.size(), k);
     s.lines.emplace_back(std::move(spans));
   }
-  const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K) + ":select | " +
-                            (cut_text ? "PgDn/PgUp:scroll | " : "");
-  s.lines.push_back(key_line(m, 
-      text_line(p.always_allow_hint ? " " + count + "Ctrl+o:always this session | Ctrl+c:cancel "
-                                    : " " + count + "Enter · y:yes · n:no | Ctrl+c:cancel ",
-                c.fg(8))));
+  const std::string scroll = keys.cut ? "PgDn/PgUp:scroll | " : "";
+  const std::string count = std::to_string(selected + 1) + "/" + std::to_string(K) + ":select | " + scroll;
+  // Only the keys that answer: with the text out of reach, the denials.
+  const std::string own = !keys.refused.empty() ? " " + scroll + "n · Esc:deny | Ctrl+c:cancel "
+                          : p.always_allow_hint ? " " + count + "Ctrl+o:always this session | Ctrl+c:cancel "
+                                                : " " + count + "Enter · y:yes · n:no | Ctrl+c:cancel ";
+  push_keys(s.lines, m, keys, text_line(own, c.fg(8)), c);
   // The allow-all keys only where they act: on the box.
   if (waiting > 0)
     s.lines.push_back(text_line(" +" + std::to_string(waiting) + " more waiting" +
-                                    (m.permission_has_keys ? " · ! allow-all once · A always-all " : " "),
+                                    (m.permission_has_keys && keys.refused.empty() ? " · ! allow-all once · A always-all "
+                                                                                    : " "),
                                 c.fg(7)));
   return s;
 }
@@ -260,7 +264,7 @@ std::string field_value(const model::AppModel& m, const FormField& f, bool curso
   return blank_or(f, cut(one_line(value), 42), cursor_row && m.permission_form_editing);
 }
 
-void form_rows(const model::AppModel& m, const Colors& c, bool cut_text, Surface& s) {
+void form_rows(const model::AppModel& m, const Colors& c, const Keys& keys, Surface& s) {
   std::vector<Line>& lines = s.lines;
   const std::vector<FormField>& fields = m.pending_permission->form_fields();
   const std::size_t F = fields.size();
@@ -279,17 +283,18 @@ void form_rows(const model::AppModel& m, const Colors& c, bool cut_text, Surface
   lines.push_back(choice_row(std::string(" ") + (cursor == F ? "▸" : " ") + " Accept form", cursor == F, c));
   s.choices.emplace_back(lines.size(), F + 1);
   lines.push_back(choice_row(std::string(" ") + (cursor > F ? "▸" : " ") + " Decline", cursor > F, c));
-  const std::string scroll = cut_text ? "PgDn/PgUp scroll   " : "";
-  lines.push_back(key_line(m, text_line(m.permission_form_editing
-                                                         ? " Type value   Enter save   " + scroll + "Esc stop editing "
-                                                         : " ↑↓ navigate   Enter edit/toggle/accept   " + scroll + "Esc cancel ",
-                                                     c.fg(7))));
+  const std::string scroll = keys.cut ? "PgDn/PgUp scroll   " : "";
+  const std::string own = m.permission_form_editing ? " Type value   Enter save   " + scroll + "Esc stop editing "
+                          : !keys.refused.empty()   ? " ↑↓ navigate   Enter edit   " + scroll + "Esc cancel "
+                                                    : " ↑↓ navigate   Enter edit/toggle/accept   " + scroll + "Esc cancel ";
+  push_keys(lines, m, keys, text_line(own, c.fg(7)), c);
 }
 
 // URL mode: the site the URL leads to on its own rows, whole; then the URL
 // broken over rows with nothing added, as many as the box holds, and a
 // note for the rest, which the copy key and a click copy whole.
-void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room, bool cut_text, Surface& s) {
+void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room, const Keys& keys,
+              std::size_t message, Surface& s) {
   const std::size_t width = std::max<std::size_t>(sub0(S, 3), 1);
   const std::optional<std::string> url = request_url(*m.pending_permission);
   if (const std::optional<std::string> site = request_site(*m.pending_permission)) {
@@ -307,8 +312,7 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   const std::vector<std::size_t> starts = url_row_starts(text, std::max<std::size_t>(sub0(width, 2), 1));
   // Rows left inside the frame for the URL after the rows around it; a long
   // message above gives way to the URL, down to three rows.
-  const std::size_t message = s.text_end - s.text_begin;
-  const std::size_t around = s.lines.size() - message + std::min<std::size_t>(message, 3) + 3;
+  const std::size_t around = s.lines.size() + std::min<std::size_t>(message, 3) + 3;
   std::size_t shown = std::max<std::size_t>(sub0(sub0(room, 2), around), 1);
   if (starts.size() > shown) shown = std::max<std::size_t>(shown - 1, 1);
   shown = std::min(shown, starts.size());
@@ -335,6 +339,7 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   }
   if (url) s.url_starts.assign(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(shown));
   s.url_end = end;
+  s.rows_whole = end >= text.size();
   if (end < text.size()) {
     s.lines.push_back(text_line(" … " + std::to_string(utf8::char_count(std::string_view(text).substr(end))) +
                                     " more characters · y copies all",
@@ -346,13 +351,17 @@ void url_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::siz
   s.lines.push_back(choice_row(std::string(" ") + (first ? "▸" : " ") + " Accept (open the URL yourself)", first, c));
   s.choices.emplace_back(s.lines.size(), 1);
   s.lines.push_back(choice_row(std::string(" ") + (first ? " " : "▸") + " Decline", !first, c));
-  s.lines.push_back(key_line(m, text_line(
-      std::string(" Enter choose · y copy URL · ") + (cut_text ? "PgDn/PgUp scroll · " : "") + "Esc cancel ", c.fg(7))));
-  s.height = s.lines.size() + 2;
+  const std::string scroll = keys.cut ? "PgDn/PgUp scroll · " : "";
+  push_keys(s.lines, m, keys,
+            text_line(keys.refused.empty() ? " Enter choose · y copy URL · " + scroll + "Esc cancel "
+                                           : " y copy URL · " + scroll + "Esc cancel ",
+                      c.fg(7)),
+            c);
+  s.height = s.lines.size() + message + 2;
 }
 
 Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t room,
-                            bool cut_text) {
+                            std::size_t bound, const Keys& keys, const Text& text) {
   const PendingPermission& p = *m.pending_permission;
   const std::size_t inside = sub0(S, 2);
   Surface s;
@@ -362,20 +371,17 @@ Surface elicitation_surface(const model::AppModel& m, const Colors& c, std::size
   s.lines.push_back(text_line(" MCP Input ", head));
   const std::optional<std::string> server = a2p_payload::string_member(*p.input, "serverName");
   if (server) {
-    s.lines.push_back(quoted({Span(cut(one_line(*server), sub0(inside, 3)), c.fg(5).bold())}, c, inside));
+    push_quoted(s.lines, one_line(*server), sub0(inside, 3), c.fg(5).bold(), c, inside, bound);
   } else {
     s.lines.push_back(text_line(" MCP server", c.fg(5).bold()));
   }
-  const std::optional<std::string> message = a2p_payload::string_member(*p.input, "message");
-  s.text_begin = s.lines.size();
-  push_quoted(s.lines, prose_rows(message.value_or(p.summary), sub0(inside, 3)), c.fg(7), c, inside);
-  s.text_end = s.lines.size();
-  s.lines.emplace_back();
+  s.text_at = s.lines.size();
+  s.pad();
   if (p.is_url_elicitation()) {
-    url_rows(m, c, S, room, cut_text, s);
+    url_rows(m, c, S, room, keys, text.total(), s);
   } else {
-    form_rows(m, c, cut_text, s);
-    s.height = std::max(std::min(p.form_fields().size(), kFormWindow) + 9, s.lines.size() + 2);
+    form_rows(m, c, keys, s);
+    s.height = std::max(std::min(p.form_fields().size(), kFormWindow) + 9, s.lines.size() + text.total() + 2);
   }
   return s;
 }
@@ -431,26 +437,37 @@ bool recommended(const QuestionOption& o) {
          utf8::ascii_lower(o.description).find("recommend") != std::string::npos;
 }
 
-void answering_rows(const model::AppModel& m, const Colors& c, std::size_t S, Surface& s) {
+void answering_rows(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t bound, Surface& s) {
   const PendingPermission& p = *m.pending_permission;
   std::vector<Line>& lines = s.lines;
   const std::optional<Question> q = p.question_at(m.permission_question_index);
   const std::size_t n = q ? q->options.size() : 0;
   const std::size_t cursor = std::min(m.permission_cursor, n);
   const std::size_t inside = sub0(S, 2);
-  // The question whole, in as many rows as it takes.
-  s.text_begin = lines.size();
-  push_quoted(lines, prose_rows(q && q->text ? *q->text : p.summary, sub0(inside, 3)), c.fg(5).bold(), c, inside);
-  s.text_end = lines.size();
-  lines.emplace_back();
+  s.text_at = lines.size();
+  s.pad();
   for (std::size_t j = 0; j < std::min(n, kShownOptions); ++j) {
     const QuestionOption& o = q->options[j];
     const std::string tick = !q->multi_select ? "" : m.permission_multi_selected.contains(j) ? "☑ " : "□ ";
-    s.choices.emplace_back(lines.size(), j);
-    lines.push_back(
-        text_line(std::string(" ") + (j == cursor ? ">" : " ") + " " + tick + std::to_string(j + 1) + ". " + o.label,
-                  j == cursor || recommended(o) ? c.bright() : c.fg(5)));
-    if (!o.description.empty()) push_quoted(lines, prose_rows(o.description, sub0(inside, 8)), c.fg(8), c, inside, "     ");
+    const std::string head = std::string(" ") + (j == cursor ? ">" : " ") + " " + tick + std::to_string(j + 1) + ". ";
+    const std::size_t lead = width_of(head);
+    // A label goes on behind a mark no option row starts with.
+    const std::string more = std::string(sub0(lead, 2), ' ') + "↳ ";
+    const Style style = j == cursor || recommended(o) ? c.bright() : c.fg(5);
+    const TextRows label = text_rows(o.label, std::max<std::size_t>(sub0(inside, lead + 1), 1), Break::AtSpace, bound);
+    for (std::size_t k = 0; k < label.rows.size(); ++k) {
+      const TextRow& row = label.rows[k];
+      const std::string start = k == 0 ? head : more;
+      s.choices.emplace_back(lines.size(), j);
+      lines.push_back(row.blank > 0 ? blank_run_line(row.blank, c, start) : text_line(start + row.text, style));
+    }
+    if (label.rows.empty()) {
+      s.choices.emplace_back(lines.size(), j);
+      lines.push_back(text_line(head, style));
+    }
+    s.rows_whole = s.rows_whole && label.lines_past == 0;
+    if (!o.description.empty())
+      s.rows_whole = push_quoted(lines, o.description, sub0(inside, 8), c.fg(8), c, inside, bound, "     ") && s.rows_whole;
   }
   const std::string& custom = m.permission_custom_answer;
   // The row names the key that opens it: letters typed on it are not taken
@@ -494,7 +511,8 @@ void review_rows(const model::AppModel& m, const Colors& c, Surface& s) {
   lines.push_back(text_line("      Dismiss without answering", c.fg(8)));
 }
 
-Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t S, bool cut_text) {
+Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t S, std::size_t bound, const Keys& keys,
+                         const Text& text) {
   const PendingPermission& p = *m.pending_permission;
   const std::size_t count = p.question_count();
   const std::size_t index = m.permission_question_index;
@@ -534,28 +552,34 @@ Surface question_surface(const model::AppModel& m, const Colors& c, std::size_t 
   }
 
   if (review) {
+    s.text_at = s.lines.size();
     review_rows(m, c, s);
     std::size_t open = 0;
     for (std::size_t i = 0; i < count; ++i) open += answered(m, p.question_at(i)->text) ? 0 : 1;
     s.height = 13 + 2 * std::min(count, kReviewedQuestions) + (open > 0) + (waiting > 0);
   } else {
-    answering_rows(m, c, S, s);
+    answering_rows(m, c, S, bound, s);
     const std::optional<Question> q = p.question_at(index);
     s.height = 10 + 2 * std::min(q ? q->options.size() : 0, kShownOptions);
   }
-  const std::string scroll = cut_text ? " · PgDn/PgUp scroll" : "";
+  const std::string scroll = keys.cut ? " · PgDn/PgUp scroll" : "";
 
-  s.lines.emplace_back();
+  s.pad();
   const std::optional<Question> q = review ? std::nullopt : p.question_at(index);
-  s.lines.push_back(key_line(m, 
-      text_line(m.permission_custom_active ? " Type answer · Enter submit" + scroll + " · Esc back"
-                : q && q->multi_select     ? " Enter to select · Space toggle · Tab/Arrow" + scroll + " · Esc to cancel"
-                                           : " Enter to select · Tab/Arrow keys to navigate" + scroll + " · Esc to cancel",
-                c.fg(8))));
+  // With the text out of reach, Enter answers nothing and is not named.
+  const std::string enter = keys.refused.empty() ? " Enter to select ·" : "";
+  push_keys(s.lines, m, keys,
+            text_line(m.permission_custom_active
+                          ? " Type answer" + std::string(keys.refused.empty() ? " · Enter submit" : "") + scroll +
+                                " · Esc back"
+                      : q && q->multi_select ? enter + " Space toggle · Tab/Arrow" + scroll + " · Esc to cancel"
+                                             : enter + " Tab/Arrow keys to navigate" + scroll + " · Esc to cancel",
+                      c.fg(8)),
+            c);
   // No allow-all here: "!" answers only tool requests. No quote mark
   // either: the line is the box's own.
   if (waiting > 0) s.lines.push_back(text_line(" +" + std::to_string(waiting) + " more waiting ", c.fg(7)));
-  s.height = std::max(s.height, s.lines.size() + 2);
+  s.height = std::max(s.height, s.lines.size() + text.total() + 2);
   return s;
 }
 
@@ -608,58 +632,95 @@ void wrap_into(std::vector<Line>& out, Line line, std::size_t inside) {
 // paged to, with a row that counts what is not shown.
 struct Fitted {
   std::vector<Line> lines;
-  std::optional<TextView> view;
+  TextView view;
   bool cut = false;
   std::optional<std::size_t> url_first_line;
+  // For each row after the text, the surface line it was wrapped from, and
+  // the index in `lines` of the first of them (negative where rows were
+  // dropped off the top of a short box).
+  std::vector<std::size_t> tail_from;
+  std::ptrdiff_t tail_at = 0;
 };
 
 std::string cut_note(std::size_t above, std::size_t below, bool keys) {
   const std::string lead = keys ? "" : "Tab, then ";
-  if (above == 0) return " … " + std::to_string(below) + " more lines · " + lead + "PgDn shows them";
-  if (below == 0) return " … " + std::to_string(above) + " lines above · " + lead + "PgUp shows them";
-  return " … " + std::to_string(above) + " lines above, " + std::to_string(below) + " below · " + lead + "PgUp/PgDn";
+  if (above == 0) return " … " + std::to_string(below) + " more rows · " + lead + "PgDn shows them";
+  if (below == 0) return " … " + std::to_string(above) + " rows above · " + lead + "PgUp shows them";
+  return " … " + std::to_string(above) + " rows above, " + std::to_string(below) + " below · " + lead + "PgUp/PgDn";
 }
 
-Fitted fit(const model::AppModel& m, const Surface& s, std::size_t inside, std::size_t room, const Colors& c) {
+Fitted fit(const model::AppModel& m, const Surface& s, const Text& text, std::size_t inside, std::size_t room,
+           const Colors& c) {
   std::vector<Line> head;
+  for (std::size_t i = 0; i < s.text_at; ++i) wrap_into(head, s.lines[i], inside);
   std::vector<Line> tail;
-  for (std::size_t i = 0; i < s.text_begin; ++i) wrap_into(head, s.lines[i], inside);
+  std::vector<std::size_t> from;
+  std::vector<bool> pad;
   std::optional<std::size_t> url_in_tail;
-  for (std::size_t i = s.text_end; i < s.lines.size(); ++i) {
+  for (std::size_t i = s.text_at; i < s.lines.size(); ++i) {
     if (!s.url_starts.empty() && i == s.url_first_line) url_in_tail = tail.size();
     wrap_into(tail, s.lines[i], inside);
+    from.resize(tail.size(), i);
+    pad.resize(tail.size(), std::find(s.pads.begin(), s.pads.end(), i) != s.pads.end());
   }
-  const std::size_t total = s.text_end - s.text_begin;
-  // Too short even for the rows: the lines above the text go first.
-  while (!head.empty() && head.size() + tail.size() + std::min<std::size_t>(total, 2) > room) head.erase(head.begin());
+  const std::size_t total = text.total();
+  // The text keeps three rows and the row that counts the rest, or all of
+  // it where it is shorter: the padding gives way first, then the heading.
+  const std::size_t least = total <= 3 ? total : 4;
+  const auto over = [&] { return head.size() + tail.size() + least > room; };
+  for (std::size_t i = tail.size(); i-- > 0 && over();) {
+    if (!pad[i]) continue;
+    tail.erase(tail.begin() + static_cast<std::ptrdiff_t>(i));
+    from.erase(from.begin() + static_cast<std::ptrdiff_t>(i));
+    if (url_in_tail && *url_in_tail > i) --*url_in_tail;
+  }
+  while (!head.empty() && over()) head.erase(head.begin());
 
   Fitted out;
   out.lines = std::move(head);
   const std::size_t avail = sub0(room, out.lines.size() + tail.size());
   const PendingPermission& p = *m.pending_permission;
-  TextView view{p.request_id, m.permission_question_index, 0, total, total};
+  out.view = TextView{p.request_id, m.permission_question_index, 0, total, total, {}};
+  TextView& view = out.view;
   if (total > avail) {
     out.cut = true;
-    view.shown = sub0(avail, 1);  // one row says what is not shown
+    // One row says what is not shown; a single row is left to the key line,
+    // which names PgDn.
+    view.shown = avail >= 2 ? avail - 1 : avail;
     const TextView* asked = m.permission_text_view ? &*m.permission_text_view : nullptr;
-    if (asked && asked->request_id == view.request_id && asked->question == view.question)
+    if (asked && view.shown > 0 && asked->request_id == view.request_id && asked->question == view.question)
       view.first = std::min(asked->first, total - view.shown);
   }
-  for (std::size_t i = view.first; i < view.first + view.shown; ++i) out.lines.push_back(s.lines[s.text_begin + i]);
-  if (out.cut) {
+  const std::vector<TextRow>& rows = text.rows.rows;
+  for (std::size_t i = view.first; i < view.first + view.shown; ++i) {
+    out.lines.push_back(i < rows.size() ? text_row_line(rows[i], text.command, text.style, c, inside)
+                                        : text_line(" … " + std::to_string(text.rows.lines_past) +
+                                                        " more lines of the request not shown",
+                                                    c.fg(13)));
+  }
+  if (out.cut && avail >= 2) {
     const std::size_t below = total - view.first - view.shown;
-    out.lines.push_back(text_line(view.shown == 0 ? " … " + std::to_string(total) + " lines not shown"
+    out.lines.push_back(text_line(view.shown == 0 ? " … " + std::to_string(total) + " rows not shown"
                                                   : cut_note(view.first, below, m.permission_has_keys),
                                   c.fg(13).bold()));
   }
-  if (total > 0) out.view = view;
   if (url_in_tail) out.url_first_line = out.lines.size() + *url_in_tail;
+  out.tail_at = static_cast<std::ptrdiff_t>(out.lines.size());
+  out.tail_from = std::move(from);
   for (Line& l : tail) out.lines.push_back(std::move(l));
   // Smaller still: the rows and the key line at the bottom stay.
+  bool whole = s.rows_whole && (total == 0 || view.shown > 0);
   if (out.lines.size() > room) {
+    whole = false;
     const std::size_t drop = out.lines.size() - room;
     out.lines.erase(out.lines.begin(), out.lines.begin() + static_cast<std::ptrdiff_t>(drop));
+    out.tail_at -= static_cast<std::ptrdiff_t>(drop);
     if (out.url_first_line) out.url_first_line = *out.url_first_line >= drop ? std::optional(*out.url_first_line - drop) : std::nullopt;
+  }
+  if (text.rows.lines_past > 0) {
+    view.refused = std::string(kTooLong);
+  } else if (!whole) {
+    view.refused = std::string(kNoRoom);
   }
   return out;
 }
@@ -686,11 +747,42 @@ Geometry geometry(Rect frame, const PendingPermission& p, Rect area) {
   return g;
 }
 
-Surface build(const model::AppModel& m, const Colors& c, const Geometry& g, bool cut_text) {
+// The request's own text in rows of the box's width, up to `bound` rows.
+Text request_text(const model::AppModel& m, const Colors& c, const Geometry& g, std::size_t bound) {
   const PendingPermission& p = *m.pending_permission;
-  return p.is_elicitation() ? elicitation_surface(m, c, g.S, g.area.height, cut_text)
-         : p.is_question()  ? question_surface(m, c, g.S, cut_text)
-                            : tool_surface(m, c, g.tw, g.S, cut_text);
+  const std::size_t width = sub0(sub0(g.S, 2), 3);
+  Text t;
+  if (p.is_elicitation()) {
+    const std::optional<std::string> message = a2p_payload::string_member(*p.input, "message");
+    t.rows = text_rows(message.value_or(p.summary), width, Break::AtSpace, bound);
+    t.style = c.fg(7);
+  } else if (p.is_question()) {
+    // The review step has no question of its own.
+    if (p.question_count() >= 2 && m.permission_question_index >= p.question_count()) return t;
+    const std::optional<Question> q = p.question_at(m.permission_question_index);
+    t.rows = text_rows(q && q->text ? *q->text : p.summary, width, Break::AtSpace, bound);
+    t.style = c.fg(5).bold();
+  } else if (const std::string command = tool_command_text(p); !command.empty()) {
+    // Rows fit the quote's room even where the box is narrower than tw.
+    t.rows = text_rows(command, std::min(g.tw, width), Break::Anywhere, bound);
+    t.command = true;
+  } else {
+    const std::string_view first = utf8::trim(std::string_view(p.summary).substr(0, p.summary.find('\n')));
+    if (!first.empty() && !is_permission_boilerplate(first))
+      t.rows = text_rows(utf8::trim(p.summary), width, Break::AtSpace, bound);
+    t.style = c.fg(7);
+  }
+  return t;
+}
+
+// `room` is the area's height, which a URL's rows fill; `bound` the most
+// rows a label or heading is broken into.
+Surface build(const model::AppModel& m, const Colors& c, const Geometry& g, std::size_t room, std::size_t bound,
+              const Keys& keys, const Text& text) {
+  const PendingPermission& p = *m.pending_permission;
+  return p.is_elicitation() ? elicitation_surface(m, c, g.S, room, bound, keys, text)
+         : p.is_question()  ? question_surface(m, c, g.S, bound, keys, text)
+                            : tool_surface(m, c, g.tw, g.S, bound, keys, text);
 }
 
 // The frame says who has the keys: the focus style of the prompt dock while
@@ -699,27 +791,18 @@ Style frame_style(const model::AppModel& m, const Style& surface, const Colors& 
   return m.permission_has_keys ? surface.with_fg(c.t.slot(4)).bold() : surface.with_fg(c.t.slot(3));
 }
 
-// Where the choice rows were painted. They are among the lines after the
-// request's text, which end the box: counted from its last row up.
-std::vector<ChoiceRow> choice_rows(const Surface& s, const Fitted& fitted, std::size_t inside, Rect inner) {
-  // Each line's first row and its row count; a line dropped off the top of
-  // a short box starts above row 0 and is no target.
-  std::vector<std::ptrdiff_t> first(s.lines.size(), -1);
-  std::vector<std::size_t> count(s.lines.size(), 0);
-  auto end = static_cast<std::ptrdiff_t>(fitted.lines.size());
-  std::vector<Line> wrapped;
-  for (std::size_t i = s.lines.size(); i-- > s.text_end;) {
-    wrapped.clear();
-    wrap_into(wrapped, s.lines[i], inside);
-    count[i] = wrapped.size();
-    end -= static_cast<std::ptrdiff_t>(count[i]);
-    first[i] = end;
-  }
+// Where the choice rows were painted: the rows the fit kept of each.
+std::vector<ChoiceRow> choice_rows(const Surface& s, const Fitted& fitted, Rect inner) {
   std::vector<ChoiceRow> out;
   for (const auto& [line, cursor] : s.choices) {
-    if (line < s.text_end || first[line] < 0) continue;
-    const Rect r = Rect{inner.x, termui::sat_add(inner.y, static_cast<std::uint32_t>(first[line])), inner.width,
-                        static_cast<std::uint16_t>(std::min<std::size_t>(count[line], 0xffff))}
+    const auto at = std::find(fitted.tail_from.begin(), fitted.tail_from.end(), line);
+    if (at == fitted.tail_from.end()) continue;
+    std::ptrdiff_t first = fitted.tail_at + (at - fitted.tail_from.begin());
+    std::ptrdiff_t count = std::find_if(at, fitted.tail_from.end(), [&](std::size_t l) { return l != line; }) - at;
+    if (first < 0) count += first, first = 0;  // dropped off the top
+    if (count <= 0) continue;
+    const Rect r = Rect{inner.x, termui::sat_add(inner.y, static_cast<std::uint32_t>(first)), inner.width,
+                        static_cast<std::uint16_t>(std::min<std::ptrdiff_t>(count, 0xffff))}
                        .intersection(inner);
     if (!r.is_empty()) out.push_back({r, cursor});
   }
@@ -728,17 +811,18 @@ std::vector<ChoiceRow> choice_rows(const Surface& s, const Fitted& fitted, std::
 
 }  // namespace
 
-std::size_t least_height(const model::AppModel& m, std::uint16_t width) {
+std::size_t least_height(const model::AppModel& m, std::uint16_t width, std::uint16_t height) {
   if (!m.pending_permission) return 0;
   const Colors c;
   // Hardly any height: a URL shows its first row, as in the least box.
   const Rect area{0, 0, width, 4};
   const Geometry g = geometry(area, *m.pending_permission, area);
-  const Surface s = build(m, c, g, true);
+  // Four rows of the text are all it can keep.
+  const Text text = request_text(m, c, g, 4);
+  const Surface s = build(m, c, g, 4, height, Keys{text.total() > 3, {}}, text);
   std::vector<Line> lines;
-  for (std::size_t i = 0; i < s.lines.size(); ++i)
-    if (i < s.text_begin || i >= s.text_end) wrap_into(lines, s.lines[i], sub0(g.S, 2));
-  return lines.size() + std::min<std::size_t>(s.text_end - s.text_begin, 3) + 2;
+  for (const Line& l : s.lines) wrap_into(lines, l, sub0(g.S, 2));
+  return lines.size() + std::min<std::size_t>(text.total(), 4) + 2;
 }
 
 Painted draw(termui::Frame& f, const model::AppModel& m, Rect area) {
@@ -747,17 +831,27 @@ Painted draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   const Colors c;
   const Geometry g = geometry(frame, *m.pending_permission, area);
   const std::size_t inside = sub0(g.S, 2);
-
-  Surface s = build(m, c, g, false);
   const std::size_t room = sub0(g.area.height, 2);
-  Fitted fitted = fit(m, s, inside, room, c);
-  if (fitted.cut) {
-    // The key line names the keys that show the rest.
-    s = build(m, c, g, true);
-    fitted = fit(m, s, inside, room, c);
-  }
-  const std::size_t wanted = std::max(s.height, fitted.lines.size() + 2);
 
+  const Text text = request_text(m, c, g, kMaxTextRows);
+  // The key line names the keys that show the rest, and only the keys that
+  // answer: a pass or two settles what it says.
+  Keys keys;
+  Surface s;
+  Fitted fitted;
+  for (int pass = 0; pass < 3; ++pass) {
+    s = build(m, c, g, g.area.height, std::max<std::size_t>(room, 1), keys, text);
+    fitted = fit(m, s, text, inside, room, c);
+    // Once refused, refused: the reason only takes rows.
+    const std::string_view refused = fitted.view.refused.empty()   ? std::string_view()
+                                     : fitted.view.refused == kTooLong ? kTooLong
+                                                                       : kNoRoom;
+    const Keys next{fitted.cut, keys.refused.empty() ? refused : keys.refused};
+    if (next == keys) break;
+    keys = next;
+  }
+  if (!keys.refused.empty()) fitted.view.refused = std::string(keys.refused);
+  const std::size_t wanted = std::max(s.height, fitted.lines.size() + 2);
   const auto height = static_cast<std::uint16_t>(std::min<std::size_t>(wanted, g.area.height));
   const Rect box = layout_metrics::centered_rect(g.percent, height, g.area).intersection(frame);
   if (box.is_empty()) return {};
@@ -774,7 +868,7 @@ Painted draw(termui::Frame& f, const model::AppModel& m, Rect area) {
   Painted painted;
   painted.box = box;
   painted.text = fitted.view;
-  painted.choices = choice_rows(s, fitted, inside, box.inner({1, 1}));
+  painted.choices = choice_rows(s, fitted, box.inner({1, 1}));
   if (s.url_starts.empty() || !fitted.url_first_line) return painted;
   // The URL's cells: right of the frame and the quote's lead and mark.
   const Rect inner = box.inner({1, 1});

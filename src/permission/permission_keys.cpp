@@ -357,11 +357,11 @@ bool page_text(model::AppModel& m, const KeyEvent& k) {
   if (!plain(k, Key::PageDown) && !plain(k, Key::PageUp)) return false;
   std::optional<TextView>& v = m.permission_text_view;
   if (!v || v->request_id != m.pending_permission->request_id || v->question != m.permission_question_index ||
-      v->shown >= v->total) {
-    m.status = "the whole request is in view";
+      v->shown == 0 || v->shown >= v->total) {
+    m.status = v && !v->refused.empty() ? v->refused : "the whole request is in view";
     return true;
   }
-  const std::size_t page = std::max<std::size_t>(v->shown, 1);
+  const std::size_t page = v->shown;
   if (k.code.key == Key::PageDown) {
     v->first = std::min(v->first + page, v->total - v->shown);
   } else {
@@ -372,10 +372,47 @@ bool page_text(model::AppModel& m, const KeyEvent& k) {
   return true;
 }
 
+// Why the active request can only be denied, as the last frame found it:
+// the box cannot bring its whole text on screen.
+const std::string* refusal(const model::AppModel& m) {
+  const std::optional<TextView>& v = m.permission_text_view;
+  if (!v || !m.pending_permission || v->request_id != m.pending_permission->request_id || v->refused.empty())
+    return nullptr;
+  return &v->refused;
+}
+
+// Whether the key allows, answers, accepts or submits the active request.
+bool approves(const model::AppModel& m, const KeyEvent& k) {
+  const PendingPermission& p = *m.pending_permission;
+  const bool enter = plain(k, Key::Enter);
+  const std::optional<std::size_t> row = digit_row(k);
+  const bool custom_blank = utf8::trim(m.permission_custom_answer).empty();
+  if (m.permission_custom_active) return enter && !custom_blank;
+  if (p.is_question()) {
+    const std::size_t count = p.question_count();
+    if (count > 0 && m.permission_question_index >= count)
+      return (enter && m.permission_cursor == 0) || (row && *row == 0);
+    const std::optional<Question> q = p.question_at(m.permission_question_index);
+    const std::size_t n = q ? q->options.size() : 0;
+    if (enter) return std::min(m.permission_cursor, n) < n || !custom_blank;
+    return row && *row < n && !(q && q->multi_select);
+  }
+  if (p.is_url_elicitation()) return enter && m.permission_cursor == 0;
+  if (p.is_elicitation()) return enter && !m.permission_form_editing && m.permission_cursor == p.form_fields().size();
+  const std::size_t deny = tool_rows(p).size() - 1;
+  if (enter) return std::min(m.permission_cursor, deny) != deny;
+  if (row) return *row < deny;
+  const char32_t c = k.code.key == Key::Char ? k.code.ch : 0;
+  if (ctrl_held(k)) return c == U'o' || c == U'O';
+  return (none(k) || shift_only(k)) && (c == U'y' || c == U'a' || c == U'A' || c == U'!' || c == U'Y');
+}
+
 }  // namespace
 
 bool answers_alone(const model::AppModel& m, const KeyEvent& k) {
   if (!m.pending_permission || text_field_open(m) || k.code.key != Key::Char) return false;
+  // A key that cannot answer says so at once.
+  if (refusal(m) && approves(m, k)) return false;
   const PendingPermission& p = *m.pending_permission;
   if (p.is_elicitation()) return false;  // a URL's y copies; a form answers with Enter
   const std::optional<std::size_t> row = digit_row(k);
@@ -403,6 +440,10 @@ bool text_field_open(const model::AppModel& m) {
 
 std::optional<std::string> handle_key(model::AppModel& m, const KeyEvent& key) {
   if (m.pending_permission && page_text(m, key)) return std::nullopt;
+  if (const std::string* why = m.pending_permission ? refusal(m) : nullptr; why && approves(m, key)) {
+    m.status = *why;
+    return std::nullopt;
+  }
   if (m.permission_custom_active) return custom_answer_key(m, key);
   if (!m.pending_permission) return std::nullopt;
   const PendingPermission& p = *m.pending_permission;

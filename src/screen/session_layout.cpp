@@ -148,7 +148,7 @@ Stack compute_stack(const model::AppModel& m, std::uint16_t w, std::uint16_t h,
   // The request box is drawn over the journal region: it keeps the rows the
   // box needs for its choices and key line, and the prompt keeps its least.
   if (permission) {
-    const std::size_t least = permission::least_height(m, w);
+    const std::size_t least = permission::least_height(m, w, h);
     s.journal = std::max(s.journal, u16(std::min<std::size_t>(least, h > 1u + s.dock_min ? h - 1u - s.dock_min : 0)));
   }
   if (todo_board_paint::board_has_place(m)) s.todo = u16(todo_board_paint::board_lines(m, h).size());

@@ -30,7 +30,7 @@ TEST_F(RequestBox, AMimicCommandStaysInItsGutterAndTheRowsStayOnScreen) {
       mimic_command() + "\"}}}\n@wait permission.respond\n";
   Session s(script, "--session", 80, 24);
   ASSERT_TRUE(s.wait_screen("┌ permission")) << s.screen();
-  ASSERT_TRUE(s.wait_screen(" more lines · ")) << s.screen();
+  ASSERT_TRUE(s.wait_screen(" more rows · ")) << s.screen();
   const std::string box = s.screen();
   // The command's look-alike rows are inside the gutter; the box's own rows
   // and its key line are on screen.
@@ -48,7 +48,7 @@ TEST_F(RequestBox, AMimicCommandStaysInItsGutterAndTheRowsStayOnScreen) {
   ASSERT_TRUE(s.wait_screen("PgDn/PgUp:scroll")) << s.screen();
   s.keys("PageDown PageDown PageDown");
   ASSERT_TRUE(s.wait_screen("rm -rf ~/project")) << s.screen();
-  EXPECT_NE(s.screen().find(" lines above · PgUp shows them"), std::string::npos) << s.screen();
+  EXPECT_NE(s.screen().find(" rows above · PgUp shows them"), std::string::npos) << s.screen();
   EXPECT_NE(s.screen().find("│ 3 (○) No, reject"), std::string::npos) << s.screen();
   for (const auto& j : s.p2a()) EXPECT_NE(j.value("type", ""), "permission.respond") << j.dump();
   s.keys("C-q C-q");

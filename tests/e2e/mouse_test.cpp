@@ -200,7 +200,8 @@ TEST_F(Mouse, ADoubleClickOnAUserTurnFillsThePrompt) {
 
 // A URL request too long for its box: the site it reaches shows whole; y
 // copies the whole URL and a drag over its rows exactly what it covers, the
-// rows joined with nothing added; neither answers the request.
+// rows joined with nothing added; neither answers the request, which the box
+// cannot show whole and so offers only to decline.
 TEST_F(Mouse, AUrlRequestIsCopiedByItsKeyAndByADrag) {
   const std::string url = "https://accounts.trusted.example" + std::string(3000, 'a') + "@evil.example/login";
   const nlohmann::json request{{"v", "ui/v1"},
@@ -217,7 +218,8 @@ TEST_F(Mouse, AUrlRequestIsCopiedByItsKeyAndByADrag) {
   const auto copied = [&](const std::string& text) { return s.file("home/.quorle/last-copy.txt") == text; };
   ASSERT_TRUE(s.wait_screen("typing goes to the prompt · Tab: answer here")) << s.screen();
   s.keys("Tab");
-  ASSERT_TRUE(s.wait_screen("Enter choose · y copy URL · Esc cancel")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("│ y copy URL · Esc cancel")) << s.screen();
+  EXPECT_NE(s.screen().find("⚠ too little room to show it"), std::string::npos) << s.screen();
   s.keys("y");
   ASSERT_TRUE(s.wait([&] { return copied(url); })) << s.screen();
   EXPECT_TRUE(s.wait_screen("URL copied")) << s.screen();

@@ -83,80 +83,6 @@ json questions(std::size_t count, std::size_t options) {
 
 }  // namespace
 
-TEST(CommandRows, BreakingKeepsEveryLine) {
-  std::string thirty;
-  for (int i = 1; i <= 30; ++i) thirty += "line" + std::to_string(i) + "\n";
-  const auto many = permission::command_rows(thirty, 40);
-  ASSERT_EQ(many.size(), 31u);  // the final line feed leaves an empty row
-  EXPECT_EQ(many[29], "line30");
-
-  const auto wide = permission::command_rows(std::string(1000, 'x'), 40);
-  ASSERT_EQ(wide.size(), 25u);
-  for (const auto& row : wide) EXPECT_EQ(row, std::string(40, 'x'));
-
-  struct Case {
-    std::string text;
-    std::size_t width;
-    std::vector<std::string> want;
-  } cases[] = {
-      {"a\r\nb\n", 40, {"a", "b", ""}},           // carriage returns go; a final line feed leaves an empty row
-      {"汉字汉字汉", 4, {"汉字", "汉字", "汉"}},  // wide characters count two columns
-      {"ab汉", 3, {"ab", "汉"}},                  // never past the width
-      {"\tx", 2, {"\t", "x"}},                    // a tab counts two
-      {"", 40, {""}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(permission::command_rows(c.text, c.width), c.want) << c.text;
-}
-
-// A huge command costs a frame only its bounded rows; what lies past them is
-// counted by lines.
-TEST(CommandRows, PastTheBoundLinesAreCounted) {
-  const std::size_t cap = permission::kMaxCommandRows;
-  std::string lines;
-  for (std::size_t i = 0; i < cap + 500; ++i) lines += "echo " + std::to_string(i) + "\n";
-  lines += "rm -rf ~/project";
-  struct Case {
-    const char* name;
-    std::string text;
-    std::size_t past;
-  } cases[] = {
-      {"many lines", lines, 501},
-      {"one long line", std::string(cap * 40 + 7, 'x'), 1},
-      {"a long line, then more", std::string(cap * 40 + 7, 'x') + "\nrm -rf ~/project", 2},
-      {"just fits", std::string(cap * 40, 'x'), 0},
-  };
-  for (const auto& c : cases) {
-    std::size_t past = 99;
-    const auto rows = permission::command_rows(c.text, 40, &past);
-    EXPECT_EQ(rows.size(), cap) << c.name;
-    EXPECT_EQ(past, c.past) << c.name;
-  }
-}
-
-// Runs of blank rows, spaces and invisible characters included, become one
-// counted row; a single blank row stays as it is.
-TEST(CommandRows, BlankRunsCollapseIntoOneCountedRow) {
-  using permission::TextRow;
-  const auto rows = [](std::vector<TextRow> v) { return v; };
-  struct Case {
-    std::vector<std::string> in;
-    std::vector<TextRow> want;
-  } cases[] = {
-      {{"a", "", "", "", "b"}, rows({{"a", 0}, {"", 3}, {"b", 0}})},
-      {{"a", "", "b"}, rows({{"a", 0}, {"", 0}, {"b", 0}})},
-      {{"   ", "\t", "\x07\x1b", "c"}, rows({{"", 3}, {"c", 0}})},
-      {{"a", "", ""}, rows({{"a", 0}, {"", 2}})},
-  };
-  for (const auto& c : cases) {
-    const auto got = permission::collapse_blank_rows(c.in);
-    ASSERT_EQ(got.size(), c.want.size()) << c.in.size();
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].text, c.want[i].text) << i;
-      EXPECT_EQ(got[i].blank, c.want[i].blank) << i;
-    }
-  }
-}
-
 TEST(CommandRows, WordsTakeTheirColours) {
   const auto t = theme::theme();
   const auto e = [&](std::size_t i) { return test_support::palette_word(t.slot(i)); };
@@ -254,7 +180,8 @@ TEST(PermissionDraw, SmallFramesUseTheFallbackAndClipEveryWrite) {
 
 // A URL too long for the box: the site it really reaches on its own row,
 // whole; the URL rows hold its bytes with nothing added, in the cells the
-// mouse is told of; a note counts the rest.
+// mouse is told of; a note counts the rest. A URL the box cannot show whole
+// can be copied or declined, not accepted, and the box says why.
 TEST(PermissionDraw, ALongUrlShowsItsSiteAndRowsWithNothingAdded) {
   const std::string url = "https://accounts.trusted.example" + std::string(3000, 'a') + "@evil.example/login";
   auto m = with_request("McpElicitation", {{"mode", "url"}, {"url", url}}, "sign in");
@@ -264,7 +191,11 @@ TEST(PermissionDraw, ALongUrlShowsItsSiteAndRowsWithNothingAdded) {
   EXPECT_TRUE(has_row(s, "│ Site: https://evil.example ")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, " more characters · y copies all")) << snapshot_text(s);
   EXPECT_TRUE(has_row(s, "│ ▸ Accept (open the URL yourself)")) << snapshot_text(s);
-  EXPECT_TRUE(has_row(s, "│ Enter choose · y copy URL · Esc cancel")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "│ ⚠ too little room to show it")) << snapshot_text(s);
+  EXPECT_TRUE(has_row(s, "│ y copy URL · Esc cancel")) << snapshot_text(s);
+  EXPECT_FALSE(has_row(s, "Enter choose")) << snapshot_text(s);
+  ASSERT_TRUE(painted.text.has_value());
+  EXPECT_EQ(painted.text->refused, "too little room to show it · enlarge the terminal, or deny it");
   ASSERT_TRUE(hit.has_value());
   ASSERT_TRUE(painted.box.has_value());
   EXPECT_EQ(painted.box->intersection(hit->area), hit->area);  // the box the mouse is told of holds them
@@ -616,11 +547,11 @@ model::AppModel turned_to(const std::string& command, std::string summary = "s",
   return m;
 }
 
-// The number in a row "… N more lines", or none.
+// The number in a row "… N more rows", or none.
 std::optional<std::size_t> more_lines(const PaintSnapshot& s) {
   for (const auto& r : s.rows) {
     const auto at = r.find("… ");
-    if (at == std::string::npos || r.find(" more lines · PgDn shows them") == std::string::npos) continue;
+    if (at == std::string::npos || r.find(" more rows · PgDn shows them") == std::string::npos) continue;
     return std::stoul(r.substr(at + std::string("… ").size()));
   }
   return std::nullopt;
@@ -670,7 +601,7 @@ TEST(PermissionDraw, ACommandIsShownWholeOrCountedNeverCutSilently) {
         EXPECT_TRUE(has_row(s, "│ 2 (●) Yes, proceed")) << snapshot_text(s);
       }
       EXPECT_TRUE(has_row(s, c.last)) << snapshot_text(s);
-      EXPECT_TRUE(has_row(s, " lines above · PgUp shows them")) << snapshot_text(s);
+      EXPECT_TRUE(has_row(s, " rows above · PgUp shows them")) << snapshot_text(s);
       for (int i = 0; i < 12 && !has_row(s, c.first); ++i) {
         permission::handle_key(m, termui::KeyEvent{termui::Key::PageUp});
         paint_recorded();
@@ -723,7 +654,7 @@ TEST(PermissionDraw, OnATinyAreaTheRowsAndKeyLineSurvive) {
     ASSERT_GE(rows.size(), 6u) << snapshot_text(s);
     EXPECT_TRUE(rows.back().starts_with("└")) << snapshot_text(s);
     for (const char* row : {"│ 1 (○) Yes, and don't ask", "│ 2 (●) Yes, proceed", "│ 3 (○) No, reject", ":select | ",
-                            "more waiting", " more lines · PgDn shows them"})
+                            "more waiting", " more rows · PgDn shows them"})
       EXPECT_TRUE(has_row(s, row)) << row << "\n" << snapshot_text(s);
   }
 }

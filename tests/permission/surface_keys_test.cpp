@@ -473,3 +473,53 @@ TEST(SurfacePaste, EachKindTakesItOrHandsItToThePrompt) {
   model::AppModel idle = frozen_model();
   EXPECT_FALSE(permission::handle_paste(idle, "x"));
 }
+
+// A request the box cannot show whole is denied by the keys that deny it,
+// and every key that would approve it says why and answers nothing; such a
+// key is never held to answer later either.
+TEST(SurfaceKeys, WhatTheBoxCannotShowWholeCanOnlyBeDenied) {
+  const std::string why = "too long to show whole here · it can only be denied";
+  const auto refused = [&](Surface& s) {
+    s.m.permission_text_view = permission::TextView{"r1", 0, 0, 5, 40, why};
+  };
+  struct Case {
+    const char* name;
+    const char* tool;
+    json input;
+    std::vector<KeyEvent> approving;
+    KeyEvent denying;
+  };
+  const json question{{"questions", {{{"question", "Q?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}}}}};
+  const Case cases[] = {
+      {"tool", "Bash", {{"command", "ls"}},
+       {kEnter, ch(U'y'), ch(U'a'), ch(U'A'), ch(U'1'), ch(U'2'), ch(U'o', KeyModifiers::Ctrl)}, ch(U'n')},
+      {"tool, Esc", "Bash", {{"command", "ls"}}, {ch(U'y')}, kEsc},
+      {"question", "AskUserQuestion", question, {kEnter, ch(U'1'), ch(U'2')}, kEsc},
+      {"url", "McpElicitation", {{"mode", "url"}, {"url", "https://example.com"}}, {kEnter}, kEsc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface s(c.tool, c.input);
+    refused(s);
+    for (const KeyEvent& k : c.approving) {
+      EXPECT_FALSE(permission::answers_alone(s.m, k));
+      s.m.status.clear();
+      s.press({k});
+      EXPECT_EQ(s.m.status, why);
+      EXPECT_TRUE(s.sent.empty());
+      ASSERT_TRUE(s.m.pending_permission.has_value());
+    }
+    s.press({c.denying});
+    ASSERT_EQ(s.sent.size(), 1u);
+    EXPECT_FALSE(s.sent[0].value("allow", true)) << s.sent[0].dump();
+  }
+  // The deny row answers with Enter; PgDn says why nothing more shows.
+  Surface deny("Bash", {{"command", "ls"}});
+  refused(deny);
+  deny.m.permission_text_view->shown = 40;
+  deny.press({key(Key::PageDown)});
+  EXPECT_EQ(deny.m.status, why);
+  deny.press({kDown, kDown, kDown, kEnter});
+  ASSERT_EQ(deny.sent.size(), 1u);
+  EXPECT_FALSE(deny.sent[0].value("allow", true));
+}

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "permission/permission.hpp"
+#include "permission/text_rows.hpp"
 #include "screen/session_chrome.hpp"
 #include "support/model_fixture.hpp"
 #include "termui/test_backend.hpp"
@@ -332,7 +336,131 @@ TEST(SessionFrame, ARequestBoxKeepsItsRowsAndKeyLineOnShortTerminals) {
       EXPECT_NE(screen.find(keys ? ":select | " : "Tab"), std::string::npos) << screen;
       EXPECT_NE(screen.find("└"), std::string::npos) << screen;
       const bool whole = screen.find("rm -rf ~/project") != std::string::npos;
-      EXPECT_NE(whole, screen.find(" more lines · ") != std::string::npos) << screen;
+      EXPECT_NE(whole, screen.find(" more rows · ") != std::string::npos) << screen;
+    }
+  }
+}
+
+namespace {
+
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+nlohmann::json bash(const std::string& command) {
+  return {{"requestId", "r1"}, {"tool", "Bash"}, {"summary", "Run it"}, {"input", {{"command", command}}}};
+}
+
+}  // namespace
+
+// Once the user has turned to a request, every row of its text can be paged
+// into view at every size, with counts that are right, or, where the box
+// cannot show it whole, the box says why and it can only be denied.
+TEST(SessionFrame, EveryRowOfARequestIsReachableOrItCanOnlyBeDenied) {
+  std::string steps;
+  for (int i = 1; i <= 60; ++i) steps += "echo step " + std::to_string(i) + "\n";
+  std::string huge;
+  for (std::size_t i = 0; i < permission::kMaxTextRows + 10; ++i) huge += "echo " + std::to_string(i) + "\n";
+  std::string question;
+  while (question.size() < 300) question += "Should the release carry the migration notes as well? ";
+  question += "Last words here.";
+  nlohmann::json options = nlohmann::json::array();
+  for (const char* label : {"Ship it", "Hold it", "Split it"})
+    options.push_back({{"label", label}, {"description", std::string(label) + " and tell the team in the channel"}});
+  std::string message;
+  for (int i = 1; i <= 30; ++i) message += "note " + std::to_string(i) + "\n";
+  nlohmann::json props = nlohmann::json::object();
+  for (const char* name : {"a_name", "b_team", "c_when"}) props[name] = {{"type", "string"}, {"title", name}};
+  struct Case {
+    const char* name;
+    nlohmann::json request;
+    std::string first, last;
+    bool too_long;
+  } cases[] = {
+      {"long line", bash("echo " + repeat("abcdefghij", 100) + "Z"), "echo abc", "Z", false},
+      {"long text", bash(steps + "rm -rf ~/project"), "echo step 1", "rm -rf ~/project", false},
+      {"huge", bash(huge), "echo 0", "more lines of the request not shown", true},
+      {"question", {{"requestId", "r1"}, {"tool", "AskUserQuestion"}, {"summary", "ask"},
+                    {"input", {{"questions", {{{"question", question}, {"options", options}}}}}}},
+       "Should the", "here.", false},
+      {"form", {{"requestId", "r1"}, {"tool", "McpElicitation"}, {"summary", "form"},
+                {"input", {{"message", message + "end of the message"},
+                           {"requestedSchema", {{"type", "object"}, {"properties", props}}}}}},
+       "note 1", "end of the message", false},
+  };
+  const std::pair<std::uint16_t, std::uint16_t> sizes[] = {{100, 40}, {80, 24}, {80, 16}, {80, 13}, {80, 12}, {60, 12}};
+  for (const Case& c : cases) {
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(w) + "x" + std::to_string(h));
+      model::AppModel m = session_model(ShellLayout::Standard);
+      m.apply_a2p("permission.request", c.request);
+      m.permission_shown_at = m.clock.now() - std::chrono::seconds(2);
+      m.permission_has_keys = true;
+      std::string screen;
+      const auto paint = [&] {
+        screen.clear();
+        for (const auto& r : termui::test_backend::rows(termui::test_backend::render(w, h, [&](termui::Frame& f) {
+                                                          session_layout::draw_session(f, m);
+                                                        }).buffer))
+          screen += r + "\n";
+      };
+      paint();
+      ASSERT_TRUE(m.permission_text_view) << screen;
+      EXPECT_NE(screen.find("└"), std::string::npos) << screen;
+      if (!m.permission_text_view->refused.empty()) {
+        // Nothing fits, or the text runs past the bound: the box says so, its
+        // key line offers no key that approves, and none does.
+        EXPECT_TRUE(c.too_long || h <= 16) << screen;
+        const std::string& why = m.permission_text_view->refused;
+        EXPECT_NE(screen.find("⚠ " + why.substr(0, why.find(" · "))), std::string::npos) << screen;
+        for (const char* offer : {"y:yes", "Enter to select", "Enter choose", "edit/toggle/accept"})
+          EXPECT_EQ(screen.find(offer), std::string::npos) << offer << "\n" << screen;
+        // Enter on the first row (Accept on a form), y and 1 where they answer.
+        const bool form = m.pending_permission->is_form();
+        if (form) m.permission_cursor = m.pending_permission->form_fields().size();
+        std::vector<termui::KeyEvent> keys{termui::KeyEvent{termui::Key::Enter}};
+        if (!form) keys.push_back(termui::KeyEvent{termui::KeyCode::Char(U'1')});
+        if (!form && !m.pending_permission->is_question()) keys.push_back(termui::KeyEvent{termui::KeyCode::Char(U'y')});
+        for (const termui::KeyEvent& key : keys) {
+          m.status.clear();
+          EXPECT_FALSE(permission::handle_key(m, key).has_value()) << screen;
+          EXPECT_TRUE(m.pending_permission.has_value());
+          EXPECT_EQ(m.status, why);
+        }
+        continue;
+      }
+      EXPECT_FALSE(c.too_long) << screen;
+      EXPECT_NE(screen.find(c.first), std::string::npos) << screen;
+      const std::size_t total = m.permission_text_view->total;
+      std::vector<bool> seen(total, false);
+      bool last = false;
+      for (int page = 0; page < 200; ++page) {
+        const permission::TextView v = *m.permission_text_view;
+        ASSERT_GT(v.shown, 0u) << screen;
+        // At least three rows of the text, or all of it, where the terminal
+        // has the room.
+        EXPECT_GE(v.shown, std::min<std::size_t>(total, h >= 24 ? 3 : 1)) << screen;
+        for (std::size_t i = v.first; i < v.first + v.shown; ++i) seen[i] = true;
+        last = last || screen.find(c.last) != std::string::npos;
+        const std::size_t below = total - v.first - v.shown;
+        // The row that counts the rest, or with room for one row only, the
+        // key line's PgDn.
+        if (below > 0 && v.first == 0) {
+          EXPECT_TRUE(screen.find("… " + std::to_string(below) + " more rows") != std::string::npos ||
+                      (v.shown == 1 && screen.find("PgDn/PgUp") != std::string::npos))
+              << screen;
+        }
+        if (below == 0) break;
+        permission::handle_key(m, termui::KeyEvent{termui::Key::PageDown});
+        const permission::TextView& next = *m.permission_text_view;
+        EXPECT_EQ(m.status, "rows " + std::to_string(next.first + 1) + "–" + std::to_string(next.first + next.shown) +
+                                " of " + std::to_string(total) + " · PgDn/PgUp");
+        paint();
+      }
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << screen;
+      EXPECT_TRUE(last) << screen;
     }
   }
 }
