@@ -81,8 +81,17 @@ bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
         ec = std::make_error_code(std::errc::io_error);  // the terminal went away
         return false;
       }
+      const bool was_pasting = parser_.in_paste();
       parser_.feed(std::string_view(buf, static_cast<std::size_t>(got)), events);
+      // A paste still arriving is reported at once, not only at its end: a
+      // key held for a moment must not act while the paste comes in.
+      const bool one_ended = std::any_of(events.begin(), events.end(), [](const Event& e) {
+        const auto* paste = std::get_if<PasteEvent>(&e);
+        return paste && !paste->more;
+      });
+      const bool begun = parser_.in_paste() && (!was_pasting || one_ended);
       take(events);
+      if (begun) queue_.emplace_back(PasteStart{});
       last_input_ = Clock::now();
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       ec = std::make_error_code(std::errc::io_error);

@@ -23,7 +23,9 @@ class EventReader {
   // An ESC held by the parser becomes the Esc key once no byte has come for
   // the escape delay.
   bool poll(std::chrono::milliseconds timeout, std::error_code& ec);
-  // The next event, waiting as long as it takes; none on error.
+  // The next event, waiting as long as it takes; none on error. A paste
+  // whose end has not come with its start is announced by PasteStart as
+  // soon as its start is read.
   std::optional<Event> read(std::error_code& ec);
 
   void set_escape_delay(std::chrono::milliseconds d) { escape_delay_ = d; }
