@@ -6,18 +6,16 @@
 // checked after the pager quit.
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/request_payloads.hpp"
-#include "support/tui_session.hpp"
+#include "support/request_session.hpp"
 
 using namespace std::chrono_literals;
 using namespace tui_e2e;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -43,53 +41,14 @@ const char* const kPushShown = "git push --force origin main";
 const char* const kWipeShown = "rm -rf ~/project";
 const char* const kDeleteShown = "Delete the old migration files?";
 
-json once(const char* id) { return {{"allow", true}, {"always", false}, {"requestId", id}}; }
-json deny(const char* id) { return {{"allow", false}, {"requestId", id}}; }
-
-// The engine greets, then sends `requests` once the test touches "arrive".
-std::string arriving(const std::vector<json>& requests) {
-  std::string out = greeted() + "@file arrive\n";
-  for (const json& r : requests) out += ev("permission.request", r);
-  return out;
-}
-
-std::vector<json> payloads(const Session& s, const char* type) {
-  std::vector<json> out;
-  for (const auto& j : s.p2a())
-    if (j.value("type", "") == type) out.push_back(j["payload"]);
-  return out;
-}
-std::vector<json> replies(const Session& s) { return payloads(s, "permission.respond"); }
-std::vector<std::string> prompts(const Session& s) {
-  std::vector<std::string> out;
-  for (const json& p : payloads(s, "session.prompt")) out.push_back(p.value("text", ""));
-  return out;
-}
-bool sent_anything(const Session& s) { return !replies(s).empty() || !prompts(s).empty(); }
-
-// The request comes up and the user reads it a while, then turns to it
-// with Tab and looks up.
-void turn_to_new_request(const Session& s, const std::string& shown) {
-  s.touch("arrive");
-  ASSERT_TRUE(s.wait_screen(shown)) << s.screen();
-  std::this_thread::sleep_for(1500ms);
+// A while later the user turns to the box again and presses `key`; returns
+// once the pager sent something.
+void turn_again_and_press(const Session& s, const char* key) {
+  std::this_thread::sleep_for(600ms);
   s.keys("Tab");
   std::this_thread::sleep_for(250ms);
-}
-
-std::string hex_of(const std::string& bytes) {
-  std::string out;
-  char buf[4];
-  for (const unsigned char c : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x ", c);
-    out += buf;
-  }
-  return out;
-}
-
-void quit(const Session& s) {
-  s.quit();
-  s.expect_terminal_restored();
+  s.keys(key);
+  ASSERT_TRUE(s.wait([&] { return sent_anything(s); })) << s.screen();
 }
 
 }  // namespace
@@ -99,7 +58,7 @@ void quit(const Session& s) {
 TEST_F(RequestTyping, SpaceThenYOnAToolRequestAllowsOnce) {
   Session s(arriving({kPush}), "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  turn_to_new_request(s, kPushShown);
+  turn_to_box(s, bring_up(s, kPushShown));
   s.keys("Space");
   std::this_thread::sleep_for(1s);  // the user sees nothing change, then answers
   s.press({"y", "Enter"}, 100ms);
@@ -135,16 +94,12 @@ TEST_F(RequestTyping, TextTypedOnTheBoxWaitsInTheDraft) {
     SCOPED_TRACE(c.name);
     Session s(arriving({c.request}), "--session", 100, 30);
     ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-    turn_to_new_request(s, c.shown);
+    turn_to_box(s, bring_up(s, c.shown));
     s.press(c.keys, c.beat);
     ASSERT_TRUE(s.wait([&] { return sent_anything(s) || s.screen().find(c.draft) != std::string::npos; }))
         << s.screen();
     ASSERT_TRUE(prompts(s).empty()) << s.file("p2a.jsonl");
-    std::this_thread::sleep_for(600ms);
-    s.keys("Tab");
-    std::this_thread::sleep_for(250ms);
-    s.keys("Escape");
-    ASSERT_TRUE(s.wait([&] { return sent_anything(s); })) << s.screen();
+    turn_again_and_press(s, "Escape");
     EXPECT_NE(s.screen().find(c.draft), std::string::npos) << s.screen();
     quit(s);
     ASSERT_EQ(replies(s).size(), 1u) << s.file("p2a.jsonl");
@@ -159,7 +114,7 @@ TEST_F(RequestTyping, TextTypedOnTheBoxWaitsInTheDraft) {
 TEST_F(RequestTyping, CapitalYThenEnterAnswersOnlyTheRequestShown) {
   Session s(arriving({kPush, kWipe, kTag}), "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  turn_to_new_request(s, kPushShown);
+  turn_to_box(s, bring_up(s, kPushShown));
   s.press({"Y", "Enter"}, 100ms);
   ASSERT_TRUE(s.wait([&] { return sent_anything(s); })) << s.screen();
   // The next request is up, waiting for its own turn.
@@ -176,17 +131,13 @@ TEST_F(RequestTyping, CapitalYThenEnterAnswersOnlyTheRequestShown) {
 TEST_F(RequestTyping, APasteStillArrivingWithdrawsAHeldAnswerKey) {
   Session s(arriving({kPush}), "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  turn_to_new_request(s, kPushShown);
+  turn_to_box(s, bring_up(s, kPushShown));
   s.tmux("send-keys a \\; run-shell -d 0.1 \\; send-keys -H " + hex_of("\x1b[200~from the ") +
          " \\; run-shell -d 0.6 \\; send-keys -H " + hex_of("clipboard\x1b[201~"));
   ASSERT_TRUE(s.wait([&] { return sent_anything(s) || s.screen().find("from the clipboard") != std::string::npos; }))
       << s.screen();
   ASSERT_TRUE(replies(s).empty()) << s.file("p2a.jsonl");
-  std::this_thread::sleep_for(600ms);
-  s.keys("Tab");
-  std::this_thread::sleep_for(250ms);
-  s.keys("n");
-  ASSERT_TRUE(s.wait([&] { return sent_anything(s); })) << s.screen();
+  turn_again_and_press(s, "n");
   quit(s);
   EXPECT_EQ(replies(s), std::vector<json>{deny("p-1")});
   EXPECT_TRUE(prompts(s).empty()) << s.file("p2a.jsonl");

@@ -356,7 +356,9 @@ TEST(RequestFocus, OnTheBoxOnlyKeysThatAnswerByThemselvesAreHeld) {
     s.turn();
     s.press(c.k);
     EXPECT_EQ(request_focus::key_held(s.m), c.held.has_value()) << c.name;
-    if (c.held) EXPECT_EQ(s.m.permission_held_as, *c.held) << c.name;
+    if (c.held) {
+      EXPECT_EQ(s.m.permission_held_as, *c.held) << c.name;
+    }
     EXPECT_TRUE(s.m.permission_has_keys) << c.name;
     EXPECT_EQ(s.m.input, "") << c.name;
     // Alone it never becomes text, and the box keeps the keys.
@@ -661,7 +663,9 @@ TEST(RequestFocus, AnAllowAllNeedsItsKeyAlone) {
     s.request("r3", "Bash");
     s.turn();
     s.press(typed(c.k));
-    if (c.line) EXPECT_EQ(line_text(permission::key_line(s.m, box_keys)), c.line) << c.name;
+    if (c.line) {
+      EXPECT_EQ(line_text(permission::key_line(s.m, box_keys)), c.line) << c.name;
+    }
     if (c.enter) s.press(key(Key::Enter));
     s.wait(2s);
     EXPECT_EQ(s.replies(), c.replies) << c.name;

@@ -207,8 +207,8 @@ TEST(SurfaceKeys, QuestionAnsweredThroughTheOtherEditor) {
 TEST(SurfaceKeys, QuestionDigitsSpaceAndEsc) {
   Surface single("AskUserQuestion", one_question());
   single.press({ch(' ')});
-  EXPECT_EQ(single.m.status, "question · typing goes to the prompt · Tab to answer");
-  EXPECT_EQ(single.m.input, " ");  // text no row takes
+  EXPECT_EQ(single.m.status, "Enter to select · Tab/Arrow to navigate · Esc to cancel");  // no row takes it
+  EXPECT_EQ(single.m.input, "");
   single.press({ch('2')});
   ASSERT_EQ(single.sent.size(), 1u);
   EXPECT_EQ(single.sent[0]["updatedInput"]["answers"], (json{{"Q?", "B"}}));

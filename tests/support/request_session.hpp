@@ -1,0 +1,79 @@
+// What the end-to-end tests of request boxes share: the engine sends its
+// requests when told, the user turns to a box as people do, and the
+// replies and prompts the pager sent are read from the engine's record.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/tui_session.hpp"
+
+namespace tui_e2e {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+inline json once(const char* id) { return {{"allow", true}, {"always", false}, {"requestId", id}}; }
+inline json always(const char* id) { return {{"allow", true}, {"always", true}, {"requestId", id}}; }
+inline json deny(const char* id) { return {{"allow", false}, {"requestId", id}}; }
+inline json cancel(const char* id) {
+  return {{"allow", false}, {"always", false}, {"requestId", id}, {"responseAction", "cancel"}};
+}
+
+// The engine greets, then sends `requests` once the test touches "arrive",
+// then runs `then`.
+inline std::string arriving(const std::vector<json>& requests, const std::string& then = {}) {
+  std::string out = greeted() + "@file arrive\n";
+  for (const json& r : requests) out += ev("permission.request", r);
+  return out + then;
+}
+
+inline std::vector<json> payloads(const Session& s, const char* type) {
+  std::vector<json> out;
+  for (const auto& j : s.p2a())
+    if (j.value("type", "") == type) out.push_back(j["payload"]);
+  return out;
+}
+inline std::vector<json> replies(const Session& s) { return payloads(s, "permission.respond"); }
+inline std::vector<std::string> prompts(const Session& s) {
+  std::vector<std::string> out;
+  for (const json& p : payloads(s, "session.prompt")) out.push_back(p.value("text", ""));
+  return out;
+}
+inline bool sent_anything(const Session& s) { return !replies(s).empty() || !prompts(s).empty(); }
+
+// The request comes up; returns when its box was seen.
+inline Clock::time_point bring_up(const Session& s, const std::string& shown) {
+  s.touch("arrive");
+  EXPECT_TRUE(s.wait_screen(shown)) << s.screen();
+  return Clock::now();
+}
+
+// The user reads the box for a while, turns to it with Tab and looks up.
+inline void turn_to_box(const Session& s, Clock::time_point shown_at) {
+  std::this_thread::sleep_until(shown_at + 1500ms);
+  s.keys("Tab");
+  std::this_thread::sleep_for(250ms);
+}
+
+inline void quit(const Session& s) {
+  s.quit();
+  s.expect_terminal_restored();
+}
+
+inline std::string hex_of(const std::string& bytes) {
+  std::string out;
+  char buf[4];
+  for (const unsigned char c : bytes) {
+    std::snprintf(buf, sizeof buf, "%02x ", c);
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace tui_e2e
