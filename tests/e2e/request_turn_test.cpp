@@ -22,8 +22,6 @@ namespace {
 
 class RequestTurn : public TuiTest {};
 
-const json kPush = test_support::bash_request("p-1", "Push the branch", "git push --force origin main");
-const json kWipe = test_support::bash_request("p-2", "Clean up", "rm -rf ~/project");
 const json kSignIn{{"requestId", "u-1"},
                    {"tool", "McpElicitation"},
                    {"summary", "sign in"},
@@ -41,10 +39,6 @@ const json kDeploy{
         {"properties",
          {{"name", {{"type", "string"}, {"title", "Name"}}}, {"notify", {{"type", "boolean"}, {"title", "Notify"}}}}},
         {"required", {"name"}}}}}}};
-
-// What each box shows of its request.
-const char* const kPushShown = "git push --force origin main";
-const char* const kWipeShown = "rm -rf ~/project";
 
 std::string seconds(std::chrono::milliseconds t) { return std::to_string(t.count() / 1000.0); }
 

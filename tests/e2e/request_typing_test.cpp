@@ -21,8 +21,6 @@ namespace {
 
 class RequestTyping : public TuiTest {};
 
-const json kPush = test_support::bash_request("p-1", "Push the branch", "git push --force origin main");
-const json kWipe = test_support::bash_request("p-2", "Clean up", "rm -rf ~/project");
 const json kTag = test_support::bash_request("p-3", "Tag the release", "git tag v2.0");
 const json kDelete = test_support::delete_question("q-1");
 // A choice first, then a text field: names sort "env" before "name".
@@ -37,8 +35,6 @@ const json kRelease{{"requestId", "f-1"},
                          {{"env", {{"type", "string"}, {"title", "Environment"}, {"enum", {"staging", "production"}}}},
                           {"name", {{"type", "string"}, {"title", "Name"}}}}}}}}}};
 
-const char* const kPushShown = "git push --force origin main";
-const char* const kWipeShown = "rm -rf ~/project";
 const char* const kDeleteShown = "Delete the old migration files?";
 
 // A while later the user turns to the box again and presses `key`; returns

@@ -11,12 +11,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/request_payloads.hpp"
 #include "support/tui_session.hpp"
 
 namespace tui_e2e {
 
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
+
+// Two tool requests, and what each box shows of its request.
+inline const json kPush = test_support::bash_request("p-1", "Push the branch", "git push --force origin main");
+inline const json kWipe = test_support::bash_request("p-2", "Clean up", "rm -rf ~/project");
+inline const char* const kPushShown = "git push --force origin main";
+inline const char* const kWipeShown = "rm -rf ~/project";
 
 inline json once(const char* id) { return {{"allow", true}, {"always", false}, {"requestId", id}}; }
 inline json always(const char* id) { return {{"allow", true}, {"always", true}, {"requestId", id}}; }
