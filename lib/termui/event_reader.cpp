@@ -52,6 +52,20 @@ void EventReader::take(std::vector<Event>& events, Instant at) {
   events.clear();
 }
 
+void EventReader::feed(std::string_view bytes, Instant at, std::vector<Event>& events) {
+  const bool was_pasting = parser_.in_paste();
+  parser_.feed(bytes, events);
+  // A paste still arriving is reported at once, not only at its end: a
+  // key held for a moment must not act while the paste comes in.
+  const bool one_ended = std::any_of(events.begin(), events.end(), [](const Event& e) {
+    const auto* paste = std::get_if<PasteEvent>(&e);
+    return paste && !paste->more;
+  });
+  const bool begun = parser_.in_paste() && (!was_pasting || one_ended);
+  take(events, at);
+  if (begun) queue_.emplace_back(PasteStart{}, at);
+}
+
 void EventReader::read_ahead() {
   if (thread_.joinable()) return;
   if (::pipe2(notify_, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(control_, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -133,8 +147,7 @@ std::error_code EventReader::take_read_ahead(std::vector<Event>& events) {
   // Every byte waiting is parsed before an escape is decided, as one read
   // would have taken them.
   for (const Chunk& c : chunks) {
-    parser_.feed(c.bytes, events);
-    take(events, c.at);
+    feed(c.bytes, c.at, events);
     last_input_ = c.at;
   }
   if (chunks.empty()) return ec;
@@ -208,8 +221,7 @@ bool EventReader::poll(std::chrono::milliseconds timeout, std::error_code& ec) {
         return false;
       }
       last_input_ = Clock::now();
-      parser_.feed(std::string_view(buf, static_cast<std::size_t>(got)), events);
-      take(events, last_input_);
+      feed(std::string_view(buf, static_cast<std::size_t>(got)), last_input_, events);
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       ec = std::make_error_code(std::errc::io_error);
       return false;

@@ -32,7 +32,9 @@ class EventReader {
   // An ESC held by the parser becomes the Esc key once no byte has come for
   // the escape delay.
   bool poll(std::chrono::milliseconds timeout, std::error_code& ec);
-  // The next event, waiting as long as it takes; none on error.
+  // The next event, waiting as long as it takes; none on error. A paste
+  // whose end has not come with its start is announced by PasteStart as
+  // soon as its start is read.
   std::optional<Event> read(std::error_code& ec);
   // When the bytes of the event read() gave last came from the terminal.
   Instant last_read_at() const { return last_read_at_; }
@@ -63,6 +65,9 @@ class EventReader {
 
  private:
   void take(std::vector<Event>& events, Instant at);
+  // Parses bytes read at `at` into the queue, with a PasteStart where a
+  // paste began and has not ended yet.
+  void feed(std::string_view bytes, Instant at, std::vector<Event>& events);
   // Feeds the bytes the thread has read to the parser; an error it met.
   std::error_code take_read_ahead(std::vector<Event>& events);
   void read_ahead_loop();

@@ -97,6 +97,7 @@ std::string describe(const Event& e) {
   if (const auto* k = std::get_if<KeyEvent>(&e)) return describe(*k);
   if (const auto* m = std::get_if<MouseEvent>(&e)) return describe_mouse(*m);
   if (const auto* p = std::get_if<PasteEvent>(&e)) return "paste " + std::to_string(p->text.size()) + " bytes";
+  if (std::holds_alternative<PasteStart>(e)) return "paste start";
   if (const auto* r = std::get_if<ResizeEvent>(&e)) {
     return "resize " + std::to_string(r->width) + 'x' + std::to_string(r->height);
   }

@@ -98,6 +98,12 @@ struct PasteEvent {
   friend bool operator==(const PasteEvent&, const PasteEvent&) = default;
 };
 
+// A bracketed paste has begun: its text comes with the PasteEvent at its
+// end, which may be a while later on a slow link.
+struct PasteStart {
+  friend constexpr bool operator==(const PasteStart&, const PasteStart&) = default;
+};
+
 struct ResizeEvent {
   std::uint16_t width = 0;
   std::uint16_t height = 0;
@@ -111,11 +117,11 @@ struct FocusEvent {
   friend constexpr bool operator==(const FocusEvent&, const FocusEvent&) = default;
 };
 
-using Event = std::variant<KeyEvent, MouseEvent, PasteEvent, ResizeEvent, FocusEvent>;
+using Event = std::variant<KeyEvent, MouseEvent, PasteEvent, PasteStart, ResizeEvent, FocusEvent>;
 
 // A short readable form, for logs and tests: "Ctrl+Shift+Left", "Char(a)",
-// "F5 release", "mouse down left 3,4 Alt", "paste 12 bytes", "resize 80x24",
-// "focus gained".
+// "F5 release", "mouse down left 3,4 Alt", "paste start", "paste 12 bytes",
+// "resize 80x24", "focus gained".
 std::string describe(const KeyEvent& e);
 std::string describe(const Event& e);
 

@@ -133,6 +133,10 @@ bool read_batch(LoopTerminal& term, model::AppModel& m, bool& marked, error::Sta
       if (!prompt::drop_oversized_paste(m, *paste) && !permission::handle_paste(m, paste->text))
         prompt::handle_paste(m, std::move(paste->text));
       marked = true;
+    } else if (std::holds_alternative<termui::PasteStart>(*ev)) {
+      // A paste still coming in withdraws a held answer key as its start is read.
+      request_focus::drop_hold(m);
+      marked = true;
     } else if (auto* resize = std::get_if<termui::ResizeEvent>(&*ev)) {
       wheel.apply(m);
       marked = true;

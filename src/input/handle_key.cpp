@@ -200,6 +200,9 @@ void handle_key(model::AppModel& m, const KeyEvent& key, model::Instant read_at)
   if (home_keys::withdraw_unconfirmed_delete(m, key) || dashboard_keys::withdraw_unconfirmed_arm(m, key)) return;
   // Read afresh for every key: a changed TERM_PROGRAM counts at once.
   const TerminalFamily family = terminal_family::current();
+  // Text typed on a request box is in the draft: an Enter typed with it
+  // was meant for the box, and sends nothing, whether the box is still up.
+  if (request_focus::take_typed_burst(m, key)) return;
   if (m.pending_permission) {
     // Quitting answers nothing, so the quit chord stays a way out of any
     // request, and withdraws an answer key still held.

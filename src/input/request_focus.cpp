@@ -46,6 +46,22 @@ bool begins_yes_or_no(const model::AppModel& m, const KeyEvent& k) {
   return !p.is_question() && !p.is_elicitation() && typing_guard::printable(k) && spells_answer({}, k);
 }
 
+// An answer key that alone answers every request waiting: ! and a capital
+// Y or A over a queue.
+bool answers_all(const model::AppModel& m, const KeyEvent& k) {
+  if (m.permission_queue.empty()) return false;
+  return (k.modifiers == termui::KeyModifiers::None && k.code.is_char(U'!')) ||
+         (k.modifiers == termui::KeyModifiers::Shift && (k.code.is_char(U'Y') || k.code.is_char(U'A')));
+}
+
+// The hold a key starts on the box; none for a key that acts at once.
+std::optional<Held> hold_for(const model::AppModel& m, const KeyEvent& k) {
+  if (permission::answers_alone(m, k)) return answers_all(m, k) ? Held::All : Held::One;
+  if (begins_yes_or_no(m, k)) return Held::Word;
+  if (typing_guard::printable(k) && !permission::row_takes(m, k)) return Held::Stray;
+  return std::nullopt;
+}
+
 // The box's reply leaves first, then the ones it queued behind it
 // (allow-all), before the next key.
 void hand_off(model::AppModel& m, const KeyEvent& k) {
@@ -54,20 +70,19 @@ void hand_off(model::AppModel& m, const KeyEvent& k) {
     if (!line.empty()) write_p2a_bytes(line);
 }
 
-void hold(model::AppModel& m, const KeyEvent& k) {
+void hold(model::AppModel& m, const KeyEvent& k, Held as) {
   m.permission_held_keys = {k};
   m.permission_held_at = m.clock.now();
+  m.permission_held_as = as;
   m.permission_held_queue.clear();
   for (const permission::PendingPermission& q : m.permission_queue) m.permission_held_queue.push_back(q.request_id);
 }
 
-// The held key answers what was on screen at the press: requests queued
-// since then wait behind it, whatever the key answers.
-void answer_held(model::AppModel& m) {
-  const std::vector<KeyEvent> keys = std::exchange(m.permission_held_keys, {});
+// The held key answers, as `key`, what was on screen at the press: requests
+// queued since then wait behind it, whatever the key answers.
+void answer_held(model::AppModel& m, const KeyEvent key) {
   const std::vector<std::string> seen = std::exchange(m.permission_held_queue, {});
-  m.permission_held_at.reset();
-  const KeyEvent key = keys.size() == 1 ? keys.front() : KeyEvent{termui::KeyCode::Char(spelled(keys)[0])};
+  drop_hold(m);
   std::deque<permission::PendingPermission> shown;
   std::deque<permission::PendingPermission> later;
   for (permission::PendingPermission& q : m.permission_queue) {
@@ -81,32 +96,63 @@ void answer_held(model::AppModel& m) {
   m.promote_next_permission();
 }
 
-// Keys after a held one: Enter confirms it, more of "yes" or "no" keeps it,
-// other typing makes the burst text, Esc and Backspace withdraw it, and any
-// other key withdraws it and then acts on the box.
-bool after_held(model::AppModel& m, const KeyEvent& k) {
-  if (plain(k, Key::Enter)) {
-    answer_held(m);
-    return true;
+void withdraw_held(model::AppModel& m) {
+  drop_hold(m);
+  m.status = "not answered · " + permission::surface_status(m);
+}
+
+// The held keys were the start of text: they go into the draft, with
+// `next` when there is one, and the prompt has the keys; the burst goes on
+// there.
+void type_held(model::AppModel& m, const KeyEvent* next) {
+  const std::vector<KeyEvent> keys = std::exchange(m.permission_held_keys, {});
+  drop_hold(m);
+  permission::turn_keys(m, false);
+  for (const KeyEvent& typed : keys) typing_guard::type_into_draft(m, typed);
+  if (next) typing_guard::type_into_draft(m, *next);
+  m.permission_typed_at = m.clock.now();
+}
+
+// Enter after a held answer key answers the request on the box as the
+// key's lower-case letter: "Y⏎" and "A⏎" answer only the one shown, and
+// "!⏎" nothing, since answering them all takes the key alone.
+void confirm_held(model::AppModel& m) {
+  const char32_t c = spelled(m.permission_held_keys).front();
+  if (c == U'!') {
+    withdraw_held(m);
+    return;
   }
-  if (spells_answer(m.permission_held_keys, k)) {
+  answer_held(m, KeyEvent{termui::KeyCode::Char(c)});
+}
+
+// Keys after a held one: Enter confirms an answer key (after a key no row
+// takes, both are text), more of "yes" or "no" keeps it, other typing makes
+// the burst text, Esc and Backspace withdraw it, and any other key
+// withdraws it and then acts on the box.
+bool after_held(model::AppModel& m, const KeyEvent& k) {
+  const bool stray = m.permission_held_as == Held::Stray;
+  if (plain(k, Key::Enter)) {
+    if (!stray) {
+      confirm_held(m);
+      return true;
+    }
+    type_held(m, nullptr);
+    return take_typed_burst(m, k);
+  }
+  if (!stray && spells_answer(m.permission_held_keys, k)) {
     m.permission_held_keys.push_back(k);
     m.permission_held_at = m.clock.now();
     return true;
   }
   if (typing_guard::printable(k)) {
-    const std::vector<KeyEvent> keys = std::exchange(m.permission_held_keys, {});
-    drop_hold(m);
-    permission::turn_keys(m, false);
-    for (const KeyEvent& typed : keys) typing_guard::type_into_draft(m, typed);
-    typing_guard::type_into_draft(m, k);
+    type_held(m, &k);
+    return true;
+  }
+  if (plain(k, Key::Esc) || plain(k, Key::Backspace)) {
+    withdraw_held(m);
     return true;
   }
   drop_hold(m);
-  if (plain(k, Key::Esc) || plain(k, Key::Backspace)) {
-    m.status = "not answered · " + permission::surface_status(m);
-    return true;
-  }
   return take_key(m, k);
 }
 
@@ -215,8 +261,10 @@ bool take_key(model::AppModel& m, const KeyEvent& k) {
     m.status = "back to the prompt · " + m.status;
     return true;
   }
-  if (permission::answers_alone(m, k) || begins_yes_or_no(m, k)) {
-    hold(m, k);
+  if (const std::optional<Held> as = hold_for(m, k)) {
+    // No row takes a stray key: the box shows its keys at once.
+    if (*as == Held::Stray) hand_off(m, k);
+    hold(m, k, *as);
     return true;
   }
   hand_off(m, k);
@@ -249,16 +297,41 @@ void drop_hold(model::AppModel& m) {
   m.permission_held_keys.clear();
   m.permission_held_at.reset();
   m.permission_held_queue.clear();
+  m.permission_held_as = Held::One;
 }
 
 bool fire_due(model::AppModel& m) {
   if (!key_held(m) || m.clock.now() - *m.permission_held_at < kAnswerMoment) return false;
-  answer_held(m);
+  if (m.permission_held_as == Held::Stray) {
+    drop_hold(m);  // it showed the box's keys when pressed
+    return false;
+  }
+  answer_held(m, m.permission_held_keys.front());
   return true;
 }
 
 // A word held ("ye", "no") waits for its Enter: only a lone key answers
 // with time.
 bool key_held(const model::AppModel& m) { return m.permission_held_keys.size() == 1 && m.permission_held_at; }
+
+bool take_typed_burst(model::AppModel& m, const KeyEvent& k) {
+  if (!m.permission_typed_at) return false;
+  const time_source::Instant now = m.clock.now();
+  if (now - *m.permission_typed_at >= kAnswerMoment) {
+    m.permission_typed_at.reset();
+    return false;
+  }
+  if (k.code.key == Key::Enter) {
+    m.permission_typed_at = now;  // a second Enter at once is the same burst
+    m.status = "typed on the request box · kept in the prompt, not sent";
+    return true;
+  }
+  if (typing_guard::printable(k) || plain(k, Key::Backspace)) {
+    m.permission_typed_at = now;
+  } else {
+    m.permission_typed_at.reset();
+  }
+  return false;
+}
 
 }  // namespace request_focus

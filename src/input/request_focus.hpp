@@ -3,11 +3,13 @@
 // (Tab from the prompt where it would not complete, or a click on the box,
 // once the box has been in sight a moment) every key, paste and click goes
 // where it would go with no request. Whatever is drawn over the box takes
-// the keys from it, and only a new turn gives them back. On the box its keys act at once, except a key that
-// answers by itself: that one waits a moment. Alone, or followed by Enter,
-// it answers what was on screen when it was pressed; followed by more
-// typing it was the first letter of a word, and the whole burst goes into
-// the draft; Esc or Backspace withdraw it.
+// the keys from it, and only a new turn gives them back. On the box its keys
+// act at once, except a key that answers by itself and a printable key no
+// row takes: those wait a moment. An answer key alone, or followed by Enter,
+// answers what was on screen when it was pressed; a key no row takes alone
+// only shows the box's keys. Followed by more typing either was the first
+// letter of text: the whole burst goes into the draft, and an Enter in that
+// burst sends nothing. Esc or Backspace withdraw a held key.
 
 #include <chrono>
 #include <cstdint>
@@ -39,6 +41,16 @@ enum class Keys : std::uint8_t {
   Completion,  // Tab completes at the cursor first
   Prompt,      // the prompt; Tab turns to the box
 };
+// What a key held on the box does when nothing but Enter follows it.
+enum class Held : std::uint8_t {
+  One,    // alone or with Enter it answers the request on the box
+  All,    // alone it answers every request waiting at the press (!, Y, A);
+          // with Enter only the one on the box (Y, A), or nothing (!)
+  Word,   // a capital Y with nothing else waiting: Enter answers as y does
+  Stray,  // no row takes it: alone it showed the box's keys; with Enter it
+          // is text in the draft and the Enter sends nothing
+};
+
 // Only while a request is active.
 Keys keys_now(const model::AppModel& m);
 // How to reach the box from where the keys are ("Tab to answer", …); empty
@@ -77,7 +89,11 @@ void drop_hold(model::AppModel& m);
 // A held answer key that stayed alone for its moment answers now; true
 // when it did.
 bool fire_due(model::AppModel& m);
-// An answer key is waiting for its moment to pass.
+// An answer key, or a key no row takes, is waiting for its moment to pass.
 bool key_held(const model::AppModel& m);
+// A key right after text typed on the box went into the draft: more typing
+// goes on into it, and an Enter in the same burst sends nothing. True when
+// the key was spent.
+bool take_typed_burst(model::AppModel& m, const termui::KeyEvent& k);
 
 }  // namespace request_focus

@@ -27,6 +27,7 @@
 #include "home/model_home.hpp"
 #include "home/project_pick.hpp"
 #include "input/clickable.hpp"
+#include "input/request_focus.hpp"
 #include "input/scroll_input.hpp"
 #include "input/selection.hpp"
 #include "journal/journal_memo.hpp"
@@ -374,13 +375,18 @@ struct AppModel {
   // The status the request last gave for where the keys are, put right in
   // the status line when the keys move.
   std::string permission_status_said;
-  // An answer key pressed on the box waits a moment: alone it answers, with
-  // more keys after it, it was the start of a word. The keys held (the
-  // answer key, then what it spelled of "yes" or "no"), when the last one
-  // came, and the queued requests on screen at the press.
+  // An answer key pressed on the box, or a printable key no row takes,
+  // waits a moment: alone it answers (or did nothing), with more keys after
+  // it, it was the start of a word. The keys held (the first key, then what
+  // it spelled of "yes" or "no"), when the last one came, the queued
+  // requests on screen at the press, and what the first key does.
   std::vector<termui::KeyEvent> permission_held_keys;
   std::optional<Instant> permission_held_at;
   std::vector<std::string> permission_held_queue;
+  request_focus::Held permission_held_as = request_focus::Held::One;
+  // The last key of text typed on the box that went into the draft with
+  // the keys: an Enter in the same burst sends nothing.
+  std::optional<Instant> permission_typed_at;
   std::deque<permission::PendingPermission> permission_queue;
   std::unordered_set<std::string> resolved_permission_ids;  // never pruned
   std::size_t permission_cursor = 0;

@@ -18,10 +18,17 @@ std::string key_name(const termui::KeyEvent& k) {
   return name;
 }
 
-// A held answer key: alone it answers in a moment; a word of "yes" or "no"
-// waits for its Enter.
-std::string held_text(const std::vector<termui::KeyEvent>& keys) {
-  if (keys.size() == 1) return " " + key_name(keys.front()) + ": answering in a moment · Enter: now · Esc: withdraw ";
+// A held answer key: alone it answers in a moment (an allow-all answers
+// every request waiting, and Enter after it only the one shown); a word of
+// "yes" or "no" waits for its Enter.
+std::string held_text(const model::AppModel& m) {
+  const std::vector<termui::KeyEvent>& keys = m.permission_held_keys;
+  const std::string first = key_name(keys.front());
+  if (keys.size() == 1 && m.permission_held_as == request_focus::Held::One)
+    return " " + first + ": answering in a moment · Enter: now · Esc: withdraw ";
+  if (keys.size() == 1 && m.permission_held_as == request_focus::Held::All)
+    return " " + first + ": answering all waiting in a moment · " +
+           (first == "!" ? "" : "Enter: only this one · ") + "Esc: withdraw ";
   std::string word;
   for (const termui::KeyEvent& k : keys) word += key_name(k);
   const bool yes = keys.front().code.is_char(U'y') || keys.front().code.is_char(U'Y');
@@ -45,13 +52,15 @@ std::string turn_text(const model::AppModel& m) {
     case Keys::Prompt:
       return " typing goes to the prompt · Tab: answer here ";
   }
-  return held_text(m.permission_held_keys);
+  return held_text(m);
 }
 
 }  // namespace
 
 termui::Line key_line(const model::AppModel& m, termui::Line box_keys) {
-  if (m.permission_has_keys && m.permission_held_keys.empty()) return box_keys;
+  // A key no row takes shows the box's keys while it waits.
+  if (m.permission_has_keys && (m.permission_held_keys.empty() || m.permission_held_as == request_focus::Held::Stray))
+    return box_keys;
   return termui::Line(termui::Span(turn_text(m), termui::Style{}.with_fg(theme::theme().slot(13))));
 }
 

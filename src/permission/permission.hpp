@@ -187,6 +187,10 @@ bool handle_paste(model::AppModel& m, std::string_view text);
 // a, n, an allow-all, a digit that commits a row, a question's or the
 // review's digit): the keys that wait a moment on the box.
 bool answers_alone(const model::AppModel& m, const termui::KeyEvent& key);
+// A printable key some row of the active request takes: it answers,
+// moves, ticks, opens a field or copies. Any other printable key only
+// shows the box's keys.
+bool row_takes(const model::AppModel& m, const termui::KeyEvent& key);
 // One of the request's own text fields (an "Other" answer, a form value) is
 // being edited: its letters are text, never answers.
 bool text_field_open(const model::AppModel& m);

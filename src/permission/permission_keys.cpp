@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
-#include "input/typing_guard.hpp"
 #include "model/model.hpp"
 #include "permission/entry_text.hpp"
 #include "permission/permission.hpp"
@@ -49,15 +48,6 @@ std::string as_text(char32_t c) {
   utf8::append(s, c);
   return s;
 }
-// A character no row takes is text: it goes on into the draft, and the
-// prompt has the keys again, so the letters after it cannot answer.
-bool type_past(model::AppModel& m, const KeyEvent& k) {
-  if (!typing_guard::printable(k)) return false;
-  typing_guard::type_into_draft(m, k);
-  turn_keys(m, false);
-  return true;
-}
-
 // Decisions of the rows, top to bottom.
 std::vector<std::string_view> tool_rows(const PendingPermission& p) {
   if (p.always_allow_hint) return {"always", "once", "deny"};
@@ -131,7 +121,6 @@ std::optional<std::string> tool_key(model::AppModel& m, const KeyEvent& k) {
   if ((none(k) || shift_only(k)) && (c == U'n' || c == U'N')) return deny_active(m);
   if (ctrl_held(k) && (c == U'o' || c == U'O')) return always();
   if (ctrl_held(k) && (c == U'c' || c == U'C')) return deny_active(m);
-  if (type_past(m, k)) return std::nullopt;
   return hint();
 }
 
@@ -174,7 +163,7 @@ std::optional<std::string> review_key(model::AppModel& m, const KeyEvent& k, std
   } else if (plain(k, Key::Down, U'j')) {
     m.permission_cursor = 1;
   } else {
-    if (!type_past(m, k)) m.status = "Review · Enter submit · 2/Esc cancel";
+    m.status = "Review · Enter submit · 2/Esc cancel";
   }
   return std::nullopt;
 }
@@ -220,7 +209,7 @@ std::optional<std::string> question_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Esc)) {
     return deny_active(m);
   } else {
-    if (!type_past(m, k)) m.status = "Enter to select · Tab/Arrow to navigate · Esc to cancel";
+    m.status = "Enter to select · Tab/Arrow to navigate · Esc to cancel";
   }
   return std::nullopt;
 }
@@ -238,7 +227,7 @@ std::optional<std::string> url_key(model::AppModel& m, const KeyEvent& k) {
   } else if (none(k) && k.code.is_char(U'y')) {
     copy_request_url(m);  // copies; never answers
   } else {
-    if (!type_past(m, k)) m.status = "MCP URL · Enter accept/decline · y copy URL · Esc cancel";
+    m.status = "MCP URL · Enter accept/decline · y copy URL · Esc cancel";
   }
   return std::nullopt;
 }
@@ -345,7 +334,7 @@ std::optional<std::string> form_key(model::AppModel& m, const KeyEvent& k) {
   } else if (plain(k, Key::Esc)) {
     return cancel_elicitation(m);
   } else {
-    if (!type_past(m, k)) m.status = "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel";
+    m.status = "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel";
   }
   return std::nullopt;
 }
@@ -431,6 +420,24 @@ bool answers_alone(const model::AppModel& m, const KeyEvent& k) {
   if (none(k)) return c == U'y' || ((c == U'a' || c == U'A') && hint) || (c == U'!' && queued);
   if (shift_only(k)) return (c == U'a' && !queued && hint) || (c == U'A' && hint) || (c == U'Y' && queued);
   return false;
+}
+
+bool row_takes(const model::AppModel& m, const KeyEvent& k) {
+  if (!m.pending_permission) return false;
+  if (text_field_open(m) || answers_alone(m, k)) return true;
+  const PendingPermission& p = *m.pending_permission;
+  if (p.is_url_elicitation()) return none(k) && k.code.is_char(U'y');  // copies the URL
+  if (none(k) && (k.code.is_char(U'j') || k.code.is_char(U'k'))) return true;
+  const bool space = none(k) && k.code.is_char(U' ');
+  if (p.is_elicitation()) return space && m.permission_cursor < p.form_fields().size();  // a field's action
+  if (!p.is_question() || m.permission_question_index >= p.question_count()) return false;
+  const std::optional<Question> q = p.question_at(m.permission_question_index);
+  const std::size_t other = q ? q->options.size() : 0;
+  const bool multi = q && q->multi_select;
+  if (space) return multi;  // ticks, or opens the "Other" answer
+  // A digit that ticks a row or opens the "Other" answer.
+  const std::optional<std::size_t> row = digit_row(k);
+  return row && (*row == other || (multi && *row < other));
 }
 
 bool text_field_open(const model::AppModel& m) {

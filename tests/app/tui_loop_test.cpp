@@ -516,6 +516,25 @@ TEST_F(Loop, APasteAfterAHeldAnswerKeyWithdrawsIt) {
   EXPECT_FALSE(m.permission_has_keys);
 }
 
+// A paste whose start has been read withdraws a held answer key at once:
+// its text may come in long after the key's moment.
+TEST_F(Loop, APasteStillComingInWithdrawsAHeldAnswerKey) {
+  std::vector<nlohmann::json> sent;
+  test_support::P2aCapture cap(sent);
+  m.apply_a2p("permission.request", {{"requestId", "r"}, {"tool", "Bash"}, {"input", {{"command", "make"}}}});
+  permission::turn_keys(m, true);
+  input::handle_key(m, KeyEvent{termui::KeyCode::Char('a')});
+  ASSERT_TRUE(request_focus::key_held(m));
+  m.clock.advance(2s);
+  // The start, then a poll that finds nothing (the key's moment is long
+  // past), then the paste's text.
+  term.batches = {{termui::PasteStart{}}, {}, {termui::PasteEvent{"x"}}, {ctrl_q(), ctrl_q()}};
+  EXPECT_FALSE(run().has_value());
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(m.pending_permission);
+  EXPECT_EQ(m.input, "x");
+}
+
 // A pager kept from running past a held key's moment must not answer with
 // it while the next key of the word already waits in the input.
 TEST_F(Loop, AHeldAnswerKeyWithAKeyWaitingBehindItIsTyping) {

@@ -11,21 +11,17 @@
 #include <thread>
 #include <vector>
 
-#include "support/recorded_p2a.hpp"
 #include "support/request_payloads.hpp"
-#include "support/tui_session.hpp"
+#include "support/request_session.hpp"
 
 using namespace std::chrono_literals;
 using namespace tui_e2e;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 class RequestTurn : public TuiTest {};
 
-const json kPush = test_support::bash_request("p-1", "Push the branch", "git push --force origin main");
-const json kWipe = test_support::bash_request("p-2", "Clean up", "rm -rf ~/project");
 const json kSignIn{{"requestId", "u-1"},
                    {"tool", "McpElicitation"},
                    {"summary", "sign in"},
@@ -44,41 +40,6 @@ const json kDeploy{
          {{"name", {{"type", "string"}, {"title", "Name"}}}, {"notify", {{"type", "boolean"}, {"title", "Notify"}}}}},
         {"required", {"name"}}}}}}};
 
-// What each box shows of its request.
-const char* const kPushShown = "git push --force origin main";
-const char* const kWipeShown = "rm -rf ~/project";
-
-json once(const char* id) { return {{"allow", true}, {"always", false}, {"requestId", id}}; }
-json always(const char* id) { return {{"allow", true}, {"always", true}, {"requestId", id}}; }
-json deny(const char* id) { return {{"allow", false}, {"requestId", id}}; }
-json cancel(const char* id) {
-  return {{"allow", false}, {"always", false}, {"requestId", id}, {"responseAction", "cancel"}};
-}
-
-// The engine greets, then sends `requests` once the test touches "arrive",
-// then runs `then`.
-std::string arriving(const std::vector<json>& requests, const std::string& then = {}) {
-  std::string out = greeted() + "@file arrive\n";
-  for (const json& r : requests) out += ev("permission.request", r);
-  return out + then;
-}
-
-bool sent_anything(const Session& s) { return !replies(s).empty() || !prompts(s).empty(); }
-
-// The request comes up; returns when its box was seen.
-Clock::time_point bring_up(const Session& s, const std::string& shown) {
-  s.touch("arrive");
-  EXPECT_TRUE(s.wait_screen(shown)) << s.screen();
-  return Clock::now();
-}
-
-// The user reads the box for a while, turns to it with Tab and looks up.
-void turn_to_box(const Session& s, Clock::time_point shown_at) {
-  std::this_thread::sleep_until(shown_at + 1500ms);
-  s.keys("Tab");
-  std::this_thread::sleep_for(250ms);
-}
-
 std::string seconds(std::chrono::milliseconds t) { return std::to_string(t.count() / 1000.0); }
 
 // The engine is told to send its requests, and `keys` follow `after` that
@@ -91,21 +52,6 @@ void arrive_then_press(const Session& s, std::chrono::milliseconds after, const 
   for (std::size_t i = 0; i < keys.size(); ++i)
     args += (i > 0 ? " \\; run-shell -d " + seconds(beat) : std::string()) + " \\; send-keys " + keys[i];
   s.tmux(args);
-}
-
-void quit(const Session& s) {
-  s.quit();
-  s.expect_terminal_restored();
-}
-
-std::string hex_of(const std::string& bytes) {
-  std::string out;
-  char buf[4];
-  for (const unsigned char c : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x ", c);
-    out += buf;
-  }
-  return out;
 }
 
 }  // namespace

@@ -155,13 +155,14 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(m.status, "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel");
   sent = press(m, {plain('x')});
-  EXPECT_EQ(m.input, "draftx");  // a letter no row takes is text: the prompt has the keys again
+  EXPECT_EQ(m.input, "draft");  // a letter no row takes only shows the box's keys
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(m.status, "permission · Bash · typing goes to the prompt · Tab to answer · 3 more");
+  EXPECT_TRUE(m.permission_has_keys);
+  EXPECT_EQ(m.status, "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel");
 
   // Allow-all answers the active request, then the queued tools in order;
   // the question stays and comes up next.
-  sent = press(m, {key(termui::Key::Tab), plain('!')});
+  sent = press(m, {plain('!')});
   ASSERT_EQ(types_of(sent),
             (std::vector<std::string>{"permission.respond", "permission.respond", "permission.respond"}));
   EXPECT_EQ(sent[0]["payload"], (nlohmann::json{{"requestId", "r1"}, {"allow", true}, {"always", false}}));
@@ -177,7 +178,7 @@ TEST(KeyOrder, PendingPermissionTakesEveryKeyAndFlushesItsQueuedReplies) {
   EXPECT_FALSE(m.permission_has_keys);
   sent = press(m, {plain('z')});
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(m.input, "draftxz");
+  EXPECT_EQ(m.input, "draftz");
 }
 
 TEST(KeyOrder, QuitChordStaysAWayOutOfAnyRequest) {
@@ -227,8 +228,7 @@ TEST(PermissionKeys, ToolPermissionTable) {
       {"! with nothing queued", true, false, plain('!'), std::nullopt, hint3},
       {"Shift+a with a queue", true, true, KeyEvent{KeyCode::Char('a'), shift}, std::nullopt,
        "resolve permission · 1/3:select · Ctrl+o:always · ! all · A always-all · Ctrl+c:cancel"},
-      {"other letter", true, false, plain('x'), std::nullopt,
-       "permission · Bash · typing goes to the prompt · Tab to answer"},
+      {"other letter", true, false, plain('x'), std::nullopt, hint3},
   };
   for (const Case& c : cases) {
     model::AppModel m = session();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -318,31 +319,42 @@ TEST(RequestFocus, TabClickAndCtrlPTurnToTheBoxAndBack) {
 // On the box the keys that only move, toggle or edit act at once; only a
 // key that answers by itself waits its moment.
 TEST(RequestFocus, OnTheBoxOnlyKeysThatAnswerByThemselvesAreHeld) {
+  using request_focus::Held;
   struct Case {
     const char* name;
     json input;
     bool queued;
     KeyEvent k;
-    bool held;
+    std::optional<Held> held;  // none: it acted at once
   };
   const Case cases[] = {
-      {"y", nullptr, false, typed('y'), true},
-      {"n", nullptr, false, typed('n'), true},
-      {"N", nullptr, false, typed('N'), true},
-      {"a", nullptr, false, typed('a'), true},
-      {"2 (a row)", nullptr, false, typed('2'), true},
-      {"4 (no row)", nullptr, false, typed('4'), false},
-      {"! with nothing queued", nullptr, false, typed('!'), false},
-      {"!", nullptr, true, typed('!'), true},
-      {"Y", nullptr, true, typed('Y'), true},
-      {"A", nullptr, true, typed('A'), true},
-      {"j", nullptr, false, typed('j'), false},
-      {"a question's digit", kQuestion, false, typed('2'), true},
-      {"a question's Other digit", kQuestion, false, typed('3'), false},
-      {"a question's k", kQuestion, false, typed('k'), false},
-      {"a multi-select digit", kMultiQuestion, false, typed('2'), false},
-      {"a multi-select Space", kMultiQuestion, false, typed(' '), false},
-      {"a form's j", kForm, false, typed('j'), false},
+      {"y", nullptr, false, typed('y'), Held::One},
+      {"n", nullptr, false, typed('n'), Held::One},
+      {"N", nullptr, false, typed('N'), Held::One},
+      {"a", nullptr, false, typed('a'), Held::One},
+      {"2 (a row)", nullptr, false, typed('2'), Held::One},
+      {"4 (no row)", nullptr, false, typed('4'), Held::Stray},
+      {"! with nothing queued", nullptr, false, typed('!'), Held::Stray},
+      {"Y with nothing queued", nullptr, false, typed('Y'), Held::Word},
+      {"!", nullptr, true, typed('!'), Held::All},
+      {"Y", nullptr, true, typed('Y'), Held::All},
+      {"A", nullptr, true, typed('A'), Held::All},
+      {"a over a queue", nullptr, true, typed('a'), Held::One},
+      {"Space", nullptr, false, typed(' '), Held::Stray},
+      {"x", nullptr, false, typed('x'), Held::Stray},
+      {"j", nullptr, false, typed('j'), std::nullopt},
+      {"a question's digit", kQuestion, false, typed('2'), Held::One},
+      {"a question's Other digit", kQuestion, false, typed('3'), std::nullopt},
+      {"a question's k", kQuestion, false, typed('k'), std::nullopt},
+      {"a question's y", kQuestion, false, typed('y'), Held::Stray},
+      {"a single-select Space", kQuestion, false, typed(' '), Held::Stray},
+      {"a multi-select digit", kMultiQuestion, false, typed('2'), std::nullopt},
+      {"a multi-select Space", kMultiQuestion, false, typed(' '), std::nullopt},
+      {"a form's j", kForm, false, typed('j'), std::nullopt},
+      {"a form field's Space", kForm, false, typed(' '), std::nullopt},
+      {"a form's b", kForm, false, typed('b'), Held::Stray},
+      {"a URL's y (copies)", kUrl, false, typed('y'), std::nullopt},
+      {"a URL's j", kUrl, false, typed('j'), Held::Stray},
   };
   for (const Case& c : cases) {
     Session s;
@@ -350,9 +362,16 @@ TEST(RequestFocus, OnTheBoxOnlyKeysThatAnswerByThemselvesAreHeld) {
     if (c.queued) s.request("r2", "Edit");
     s.turn();
     s.press(c.k);
-    EXPECT_EQ(request_focus::key_held(s.m), c.held) << c.name;
+    EXPECT_EQ(request_focus::key_held(s.m), c.held.has_value()) << c.name;
+    if (c.held) {
+      EXPECT_EQ(s.m.permission_held_as, *c.held) << c.name;
+    }
     EXPECT_TRUE(s.m.permission_has_keys) << c.name;
     EXPECT_EQ(s.m.input, "") << c.name;
+    // Alone it never becomes text, and the box keeps the keys.
+    s.wait(2s);
+    EXPECT_EQ(s.m.input, "") << c.name;
+    EXPECT_TRUE(s.prompts().empty()) << c.name;
   }
 
   // A form filled at normal speed: Enter, a name, Enter, Space, Down, Enter.
@@ -404,6 +423,16 @@ TEST(RequestFocus, WhatFollowsAHeldKeyDecidesWhatItWas) {
       {"y Down", "y", {key(Key::Down)}, {}, "", true},
       {"y Ctrl+Q", "y", {ctrl('q')}, {}, "", true},
       {"y Ctrl+C", "y", {ctrl('c')}, {kDeny}, "", false},
+      // Enter in a burst of typing sends nothing: the text waits in the draft.
+      {"yet Enter", "yet", {key(Key::Enter)}, {}, "yet", false},
+      {"add Backspace Enter", "add", {key(Key::Backspace), key(Key::Enter)}, {}, "ad", false},
+      {"Y Enter, nothing else waiting", "Y", {key(Key::Enter)}, {kOnce}, "", false},
+      // A key no row takes: alone it only shows the box's keys.
+      {"x alone", "x", {}, {}, "", true},
+      {"Space alone", " ", {}, {}, "", true},
+      {"x Enter", "x", {key(Key::Enter)}, {}, "x", false},
+      {"x Esc", "x", {key(Key::Esc)}, {}, "", true},
+      {"Space y, at once", " y", {}, {}, " y", false},
   };
   for (const Case& c : cases) {
     Session s;
@@ -510,13 +539,14 @@ TEST(RequestFocus, AHeldKeyAnswersWhatWasOnScreenAtThePress) {
   EXPECT_EQ(t.m.pending_permission->request_id, "r2");
 }
 
-TEST(RequestFocus, ALetterNoRowTakesIsTypingAndTheTextFieldsTakeLettersAtOnce) {
+TEST(RequestFocus, ALetterNoRowTakesStaysOnTheBoxAndTheTextFieldsTakeLettersAtOnce) {
   Session s;
   s.request("r1");
   s.turn();
   s.press(typed('x'));
-  EXPECT_EQ(s.m.input, "x");
-  EXPECT_FALSE(s.m.permission_has_keys);
+  EXPECT_EQ(s.m.input, "");
+  EXPECT_TRUE(s.m.permission_has_keys);
+  EXPECT_EQ(s.m.status, "resolve permission · 1/3:select · Ctrl+o:always this session · Ctrl+c:cancel");
 
   Session f;
   f.request("r1", "McpElicitation", kForm);
@@ -718,4 +748,138 @@ TEST(RequestFocus, AfterCtrlPEveryTextNamesThePrompt) {
   EXPECT_FALSE(s.m.journal_focus);
   EXPECT_EQ(request_focus::keys_now(s.m), Keys::Prompt);
   EXPECT_EQ(s.m.status, "back to the prompt · permission · Bash · typing goes to the prompt · Tab to answer");
+}
+
+// Typed on a box whose rows do not take it, a word goes into the draft and
+// the Enter typed with it sends nothing; the request still waits, and an
+// Enter of its own, after a pause, sends the draft.
+TEST(RequestFocus, TextTypedOnTheBoxWaitsInTheDraftForAnEnterOfItsOwn) {
+  const json kChoiceForm{
+      {"requestedSchema",
+       {{"properties", {{"env", {{"type", "string"}, {"enum", {"staging", "live"}}}}, {"name", {{"type", "string"}}}}}}}};
+  struct Case {
+    const char* name;
+    json input;
+    std::vector<KeyEvent> before;  // on the box, a beat apart
+    const char* typed_keys;        // then these, a beat apart, and Enter
+    const char* draft;
+  };
+  const Case cases[] = {
+      {"y on a question", kQuestion, {}, "y", "y"},
+      {"yes on a question", kQuestion, {}, "yes", "yes"},
+      {"n on a question", kQuestion, {}, "n", "n"},
+      {"no on a multi-select question", kMultiQuestion, {}, "no", "no"},
+      {"bob on a choice row", kChoiceForm, {key(Key::Enter)}, "bob", "bob"},
+      {"ok on a URL request", kUrl, {}, "ok", "ok"},
+      {"yet on a tool", nullptr, {}, "yet", "yet"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.request("r1", tool_of(c.input), c.input);
+    s.turn();
+    for (const KeyEvent& k : c.before) {
+      s.wait(kBeat);
+      s.press(k);
+    }
+    s.type(c.typed_keys);
+    s.wait(kBeat);
+    s.press(key(Key::Enter));
+    EXPECT_EQ(s.m.input, c.draft) << c.name;
+    EXPECT_TRUE(s.prompts().empty()) << c.name;
+    EXPECT_TRUE(s.replies().empty()) << c.name;
+    EXPECT_EQ(s.m.status, "typed on the request box · kept in the prompt, not sent") << c.name;
+    // A second Enter in the same burst sends nothing either.
+    s.wait(kBeat);
+    s.press(key(Key::Enter));
+    EXPECT_TRUE(s.prompts().empty()) << c.name;
+    s.wait(2s);
+    ASSERT_TRUE(s.m.pending_permission) << c.name;
+    EXPECT_FALSE(s.m.permission_has_keys) << c.name;
+    s.press(key(Key::Enter));
+    EXPECT_EQ(s.prompts(), std::vector<std::string>{c.draft}) << c.name;
+    EXPECT_TRUE(s.replies().empty()) << c.name;
+  }
+
+  // The engine settles the request while the word is typed: its Enter
+  // still sends nothing.
+  Session r;
+  r.request("r1", "AskUserQuestion", kQuestion);
+  r.turn();
+  r.type("ye");
+  r.m.apply_a2p("permission.resolved", {{"requestId", "r1"}, {"outcome", "cancelled"}});
+  r.wait(kBeat);
+  r.press(typed('s'));
+  r.press(key(Key::Enter));
+  EXPECT_TRUE(r.prompts().empty());
+  EXPECT_EQ(r.m.input, "yes");
+
+  // Any other key ends the burst: the Enter after it is the prompt's.
+  Session o;
+  o.request("r1", "AskUserQuestion", kQuestion);
+  o.turn();
+  o.type("ye");
+  o.press(key(Key::Left));
+  o.press(key(Key::Enter));
+  EXPECT_EQ(o.prompts(), std::vector<std::string>{"ye"});
+}
+
+// An allow-all answers every request waiting only when its key is pressed
+// alone; Enter after Y or A answers the one shown, as "Yes⏎" does, and
+// Enter after ! answers nothing. The key line says so while the key waits.
+TEST(RequestFocus, AnAllowAllNeedsItsKeyAlone) {
+  const json kOnce2{{"allow", true}, {"always", false}, {"requestId", "r2"}};
+  const json kOnce3{{"allow", true}, {"always", false}, {"requestId", "r3"}};
+  const json kAlways2{{"allow", true}, {"always", true}, {"requestId", "r2"}};
+  const json kAlways3{{"allow", true}, {"always", true}, {"requestId", "r3"}};
+  struct Case {
+    const char* name;
+    char32_t k;
+    bool enter;
+    const char* line;
+    std::vector<json> replies;
+  };
+  const Case cases[] = {
+      {"Y alone", U'Y', false, " Y: answering all waiting in a moment · Enter: only this one · Esc: withdraw ",
+       {kOnce, kOnce2, kOnce3}},
+      {"Y Enter", U'Y', true, nullptr, {kOnce}},
+      {"A alone", U'A', false, " A: answering all waiting in a moment · Enter: only this one · Esc: withdraw ",
+       {kAlways, kAlways2, kAlways3}},
+      {"A Enter", U'A', true, nullptr, {kAlways}},
+      {"! alone", U'!', false, " !: answering all waiting in a moment · Esc: withdraw ", {kOnce, kOnce2, kOnce3}},
+      {"! Enter", U'!', true, nullptr, {}},
+      {"y alone", U'y', false, " y: answering in a moment · Enter: now · Esc: withdraw ", {kOnce}},
+  };
+  const termui::Line box_keys("the box's own keys");
+  const auto line_text = [](const termui::Line& l) {
+    std::string out;
+    for (const termui::Span& span : l.spans) out += span.content;
+    return out;
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.request("r1");
+    s.request("r2", "Edit");
+    s.request("r3", "Bash");
+    s.turn();
+    s.press(typed(c.k));
+    if (c.line) {
+      EXPECT_EQ(line_text(permission::key_line(s.m, box_keys)), c.line) << c.name;
+    }
+    if (c.enter) s.press(key(Key::Enter));
+    s.wait(2s);
+    EXPECT_EQ(s.replies(), c.replies) << c.name;
+    EXPECT_TRUE(s.prompts().empty()) << c.name;
+  }
+
+  // Y with nothing else waiting waits for its Enter; a key no row takes
+  // leaves the box's own keys on its key line.
+  Session w;
+  w.request("r1");
+  w.turn();
+  w.press(typed('Y'));
+  EXPECT_EQ(line_text(permission::key_line(w.m, box_keys)), " Y · Enter: answer yes · Esc: withdraw ");
+  w.wait(2s);
+  EXPECT_TRUE(w.replies().empty());
+  w.press(typed('x'));
+  EXPECT_EQ(line_text(permission::key_line(w.m, box_keys)), "the box's own keys");
 }

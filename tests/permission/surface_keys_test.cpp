@@ -65,21 +65,62 @@ json one_question(json options = {{{"label", "A"}}, {{"label", "B"}}}) {
 
 }  // namespace
 
-// A character no row takes was meant for the prompt: it goes there, and so
-// do the keys after it. Keys the rows take never touch the draft.
-TEST(SurfaceKeys, ALetterNoRowTakesIsTextAndHandsThePromptTheKeys) {
-  for (const char* tool : {"Bash", "AskUserQuestion", "McpElicitation"}) {
-    Surface s(tool, std::string_view(tool) == "AskUserQuestion" ? one_question() : json(nullptr));
+// A printable key no row takes only shows the box's keys: it types nothing
+// and the box keeps the keys. Which keys a row takes is what decides
+// whether a key waits to see if it starts a word.
+TEST(SurfaceKeys, APrintableKeyNoRowTakesOnlyShowsTheBoxsKeys) {
+  struct Case {
+    const char* name;
+    const char* tool;
+    json input;
+    std::size_t cursor;
+    char32_t c;
+    bool takes;
+    const char* status;  // when no row takes it
+  };
+  const char* const tool_hint = "resolve permission · 1/3:select · Ctrl+o:always this session · Ctrl+c:cancel";
+  const char* const question_hint = "Enter to select · Tab/Arrow to navigate · Esc to cancel";
+  const char* const form_hint = "MCP form · ↑↓ navigate · Enter edit/accept · Esc cancel";
+  const json multi = {{"questions", {{{"question", "Q?"}, {"multiSelect", true}, {"options", {{{"label", "A"}}}}}}}};
+  const json form = {{"requestedSchema", {{"properties", {{"name", {{"type", "string"}}}}}}}};
+  const json url = {{"mode", "url"}, {"url", "https://x.test"}};
+  const Case cases[] = {
+      {"tool y", "Bash", nullptr, 1, U'y', true, nullptr},
+      {"tool j", "Bash", nullptr, 1, U'j', true, nullptr},
+      {"tool x", "Bash", nullptr, 1, U'x', false, tool_hint},
+      {"tool Space", "Bash", nullptr, 1, U' ', false, tool_hint},
+      {"tool ! with nothing queued", "Bash", nullptr, 1, U'!', false, tool_hint},
+      {"tool 4", "Bash", nullptr, 1, U'4', false, nullptr},
+      {"question 1", "AskUserQuestion", one_question(), 0, U'1', true, nullptr},
+      {"question 3 (Other)", "AskUserQuestion", one_question(), 0, U'3', true, nullptr},
+      {"question 4", "AskUserQuestion", one_question(), 0, U'4', false, nullptr},
+      {"question y", "AskUserQuestion", one_question(), 0, U'y', false, question_hint},
+      {"question Space", "AskUserQuestion", one_question(), 0, U' ', false, question_hint},
+      {"multi-select Space", "AskUserQuestion", multi, 0, U' ', true, nullptr},
+      {"multi-select 1", "AskUserQuestion", multi, 0, U'1', true, nullptr},
+      {"form Space on a field", "McpElicitation", form, 0, U' ', true, nullptr},
+      {"form Space on Accept", "McpElicitation", form, 1, U' ', false, form_hint},
+      {"form Space on Decline", "McpElicitation", form, 2, U' ', false, form_hint},
+      {"form b", "McpElicitation", form, 0, U'b', false, form_hint},
+      {"URL y", "McpElicitation", url, 0, U'y', true, nullptr},
+      {"URL k", "McpElicitation", url, 0, U'k', false, "MCP URL · Enter accept/decline · y copy URL · Esc cancel"},
+  };
+  for (const Case& c : cases) {
+    Surface s(c.tool, c.input);
     s.m.set_input_full("ab");
-    ASSERT_TRUE(s.m.permission_has_keys) << tool;
-    s.press({key(Key::Backspace), kDown});
-    EXPECT_EQ(s.m.input, "ab") << tool;
-    EXPECT_TRUE(s.m.permission_has_keys) << tool;
-    s.press({ch('x')});
-    EXPECT_EQ(s.m.input, "abx") << tool;
-    EXPECT_FALSE(s.m.permission_has_keys) << tool;
-    EXPECT_NE(s.m.status.find("typing goes to the prompt · Tab to answer"), std::string::npos) << tool;
-    EXPECT_TRUE(s.sent.empty()) << tool;
+    s.m.permission_cursor = c.cursor;
+    const KeyEvent k = ch(c.c, c.c >= U'A' && c.c <= U'Z' ? KeyModifiers::Shift : KeyModifiers::None);
+    EXPECT_EQ(permission::row_takes(s.m, k), c.takes) << c.name;
+    if (c.takes) continue;
+    const std::string before = s.m.status;
+    s.press({k});
+    EXPECT_EQ(s.m.input, "ab") << c.name;
+    EXPECT_TRUE(s.m.permission_has_keys) << c.name;
+    EXPECT_EQ(s.m.permission_cursor, c.cursor) << c.name;
+    EXPECT_FALSE(s.m.permission_custom_active || s.m.permission_form_editing) << c.name;
+    EXPECT_TRUE(s.m.permission_multi_selected.empty()) << c.name;
+    EXPECT_EQ(s.m.status, c.status ? std::string(c.status) : before) << c.name;
+    EXPECT_TRUE(s.sent.empty()) << c.name;
   }
 }
 
@@ -166,8 +207,8 @@ TEST(SurfaceKeys, QuestionAnsweredThroughTheOtherEditor) {
 TEST(SurfaceKeys, QuestionDigitsSpaceAndEsc) {
   Surface single("AskUserQuestion", one_question());
   single.press({ch(' ')});
-  EXPECT_EQ(single.m.status, "question · typing goes to the prompt · Tab to answer");
-  EXPECT_EQ(single.m.input, " ");  // text no row takes
+  EXPECT_EQ(single.m.status, "Enter to select · Tab/Arrow to navigate · Esc to cancel");  // no row takes it
+  EXPECT_EQ(single.m.input, "");
   single.press({ch('2')});
   ASSERT_EQ(single.sent.size(), 1u);
   EXPECT_EQ(single.sent[0]["updatedInput"]["answers"], (json{{"Q?", "B"}}));

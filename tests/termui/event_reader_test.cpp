@@ -87,18 +87,32 @@ TEST(EventReader, APasteThatNeverEndsGivesTheKeysBackAfterAQuietWhile) {
     r.set_paste_timeout(300ms);
     p.type("\x1b[200~half a paste");
     std::error_code ec;
-    EXPECT_FALSE(r.poll(20ms, ec));  // still open
+    EXPECT_EQ(next(r), "paste start");  // at once, before its text
+    EXPECT_FALSE(r.poll(20ms, ec));     // still open
     EXPECT_EQ(next(r), "paste 12 bytes");
     p.type("\x11");
     EXPECT_EQ(next(r), "Ctrl+Char(q)");
 
-    // A paste that keeps coming is not cut between its parts.
+    // A paste that keeps coming is not cut between its parts, and starts once.
     r.set_paste_timeout(5s);
-    p.type("\x1b[200~one");
+    p.type("a\x1b[200~one");
+    EXPECT_EQ(next(r), "Char(a)");
+    EXPECT_EQ(next(r), "paste start");
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(r.poll(0ms, ec));
     p.type(" two\x1b[201~");
     EXPECT_EQ(next(r), "paste 7 bytes");
+
+    // One whole in a read has nothing to announce; one that ends and another
+    // that begins in the same read announce the second.
+    p.type("\x1b[200~whole\x1b[201~");
+    EXPECT_EQ(next(r), "paste 5 bytes");
+    p.type("\x1b[200~first");
+    EXPECT_EQ(next(r), "paste start");
+    p.type("\x1b[201~b\x1b[200~second");
+    EXPECT_EQ(next(r), "paste 5 bytes");
+    EXPECT_EQ(next(r), "Char(b)");
+    EXPECT_EQ(next(r), "paste start");
   }
 }
 
