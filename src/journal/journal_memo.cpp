@@ -37,7 +37,8 @@ BodyFacts& JournalMemo::body_facts(model::BlockStamp stamp, std::string_view bod
   if (!slot.made || slot.version != stamp.version) {
     slot.version = stamp.version;
     slot.made = true;
-    slot.facts = BodyFacts{strings::line_count(body), std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt};
+    slot.facts = BodyFacts{};
+    slot.facts.lines = strings::line_count(body);
   }
   slot.used = true;
   return slot.facts;
