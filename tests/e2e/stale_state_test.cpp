@@ -47,11 +47,11 @@ TEST_F(StaleState, AnAnsweredRequestLeavesNothingPending) {
   s.tmux("resize-window -x 110 -y 32");
   ASSERT_TRUE(s.wait_screen("⚠ Request waiting · Tab to answer")) << s.screen();
   s.keys("Tab");
-  ASSERT_TRUE(s.wait_screen("⚠ Jobs · permission pending")) << s.screen();
+  ASSERT_TRUE(s.wait_screen("⚠ Permission pending · y/a/n")) << s.screen();
   s.keys("y");
   ASSERT_TRUE(s.wait_screen("Permission · Bash · allowed once")) << s.screen();
   EXPECT_TRUE(s.wait([&] {
-    return shows_none(s.screen(), {"permission pending", "[y] allow once", "requestId=", "┌ permission"});
+    return shows_none(s.screen(), {"Permission pending", "[y] allow once", "requestId=", "┌ permission"});
   })) << s.screen();
   quit(s);
 }

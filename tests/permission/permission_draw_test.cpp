@@ -15,6 +15,7 @@
 #include "base/utf8.hpp"
 #include "config/theme.hpp"
 #include "permission/command_rows.hpp"
+#include "support/files.hpp"
 #include "support/model_fixture.hpp"
 #include "support/paint_snapshot.hpp"
 #include "support/request_box.hpp"
@@ -271,6 +272,9 @@ TEST(PermissionDraw, QuestionOptionsRecommendedAndTicks) {
 // does the box show its own hints.
 TEST(PermissionDraw, TheKeyLineSaysWhoHasTheKeysInEveryState) {
   using model::AppModel;
+  // A folder of one file: its search is done within any budget.
+  test_support::TempDir files;
+  test_support::write_file(files.root / "src" / "main.cpp", "");
   struct State {
     const char* name;
     std::function<void(AppModel&)> set;
@@ -301,9 +305,10 @@ TEST(PermissionDraw, TheKeyLineSaysWhoHasTheKeysInEveryState) {
        },
        " Tab picks the completion · then Tab: answer here "},
       {"something to complete",
-       [](AppModel& m) {
+       [&](AppModel& m) {
          test_support::box_shown_a_while(m);
-         m.set_input_full("see @src");
+         m.cwd = files.str();
+         m.set_input_full("see @src/ma");
        },
        " Tab completes first · then Tab: answer here "},
       {"a panel over the session",
