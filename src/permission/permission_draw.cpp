@@ -794,7 +794,9 @@ Style frame_style(const model::AppModel& m, const Style& surface, const Colors& 
 // Where the choice rows were painted: the rows the fit kept of each.
 std::vector<ChoiceRow> choice_rows(const Surface& s, const Fitted& fitted, Rect inner) {
   std::vector<ChoiceRow> out;
-  for (const auto& [line, cursor] : s.choices) {
+  for (const auto& choice : s.choices) {
+    const std::size_t line = choice.first;
+    const std::size_t cursor = choice.second;
     const auto at = std::find(fitted.tail_from.begin(), fitted.tail_from.end(), line);
     if (at == fitted.tail_from.end()) continue;
     std::ptrdiff_t first = fitted.tail_at + (at - fitted.tail_from.begin());
