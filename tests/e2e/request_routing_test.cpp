@@ -11,24 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "support/recorded_p2a.hpp"
-#include "support/request_payloads.hpp"
-#include "support/tui_session.hpp"
+#include "support/request_session.hpp"
 
 using namespace std::chrono_literals;
 using namespace tui_e2e;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 class RequestRouting : public TuiTest {};
-
-const json kPush = test_support::bash_request("p-1", "Push the branch", "git push --force origin main");
-const char* const kPushShown = "git push --force origin main";
-
-json deny(const char* id) { return {{"allow", false}, {"requestId", id}}; }
-
 
 // The engine greets, then sends `before` and the request once the test
 // touches "arrive", then runs `then`.
@@ -39,14 +30,8 @@ std::string arriving(const std::string& before, const std::string& then = {}) {
 // A press and release of the left button at a 0-based cell, as SGR reports.
 std::string click_at(std::size_t col, std::size_t row) {
   std::string hex;
-  for (const char end : {'M', 'm'}) {
-    const std::string report = "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + end;
-    for (const unsigned char c : report) {
-      char b[4];
-      std::snprintf(b, sizeof b, "%02x ", c);
-      hex += b;
-    }
-  }
+  for (const char end : {'M', 'm'})
+    hex += hex_of("\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + end);
   return hex;
 }
 
@@ -63,23 +48,11 @@ bool click_on(const Session& s, const std::string& text) {
   return true;
 }
 
-// The request comes up; returns when its box was seen.
-Clock::time_point bring_up(const Session& s) {
-  s.touch("arrive");
-  EXPECT_TRUE(s.wait_screen(kPushShown)) << s.screen();
-  return Clock::now();
-}
-
 // The user reads the box a while, then turns to it with Tab.
-void turn_to_box(const Session& s, Clock::time_point shown_at) {
+void turn_and_see(const Session& s, Clock::time_point shown_at) {
   std::this_thread::sleep_until(shown_at + 1500ms);
   s.keys("Tab");
   ASSERT_TRUE(s.wait_screen("Ctrl+p back here")) << s.screen();
-}
-
-void quit(const Session& s) {
-  s.quit();
-  s.expect_terminal_restored();
 }
 
 }  // namespace
@@ -89,7 +62,7 @@ void quit(const Session& s) {
 TEST_F(RequestRouting, AClickOnAChoiceMovesTheCursorThere) {
   Session s(arriving(""), "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  turn_to_box(s, bring_up(s));
+  turn_and_see(s, bring_up(s, kPushShown));
   ASSERT_TRUE(click_on(s, "No, reject")) << s.screen();
   ASSERT_TRUE(s.wait_screen("(●) No, reject")) << s.screen();
   std::this_thread::sleep_for(300ms);
@@ -105,7 +78,7 @@ TEST_F(RequestRouting, AClickOnAChoiceMovesTheCursorThere) {
 TEST_F(RequestRouting, AClickOnThePromptTakesTheKeysBack) {
   Session s(arriving(""), "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  const auto shown = bring_up(s);
+  const auto shown = bring_up(s, kPushShown);
   std::this_thread::sleep_until(shown + 1500ms);
   ASSERT_TRUE(click_on(s, kPushShown)) << s.screen();
   ASSERT_TRUE(s.wait_screen("keys go to the request above · Ctrl+p back here")) << s.screen();
@@ -127,7 +100,7 @@ TEST_F(RequestRouting, TabFromTheJournalGoesToThePrompt) {
   s.type_at_pace("fix the flaky test");
   s.keys("Tab");
   ASSERT_TRUE(s.wait_screen("scrollback · Tab/Esc → prompt")) << s.screen();
-  const auto shown = bring_up(s);
+  const auto shown = bring_up(s, kPushShown);
   std::this_thread::sleep_until(shown + 1500ms);
   s.press({"Tab", "Enter"}, 250ms);
   ASSERT_TRUE(s.wait([&] { return !replies(s).empty() || !prompts(s).empty(); })) << s.screen();
@@ -170,7 +143,7 @@ TEST_F(RequestRouting, ThePlanWorkbenchTakesTheKeysFromTheBox) {
   const json plan{{"content", "# Release\n1. tag the build\n2. publish it"}, {"toolCallId", "call-9"}};
   Session s(arriving("", "@file plan\n" + ev("plan.present", plan)), "--session", 100, 30);
   ASSERT_TRUE(s.wait_screen("connected · scripted")) << s.screen();
-  turn_to_box(s, bring_up(s));
+  turn_and_see(s, bring_up(s, kPushShown));
   s.touch("plan");
   ASSERT_TRUE(s.wait_screen("Would you like to proceed?")) << s.screen();
   std::this_thread::sleep_for(1500ms);
