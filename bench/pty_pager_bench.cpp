@@ -576,7 +576,7 @@ void Tools(benchmark::State& state) {
     const char* lead;
   };
   static constexpr Run kRuns[] = {
-      {"Bash", "make test"}, {"Read", "src/main.cpp"}, {"Grep", "parse"}, {"Task", "explore"}};
+      {"Bash", "make test"}, {"Read", "src/main.cpp"}, {"Grep", "parse"}, {"Agent", "explore"}};
   measure_blocks(state, [&](Pager& pager) {
     bool sent = true;
     for (int i = 0; i < blocks && sent; ++i) {

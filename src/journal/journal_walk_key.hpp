@@ -52,15 +52,13 @@ struct TaskClock {
 
 // What the walk of the newest span reads around its blocks: the journal's
 // length (the tail and the current turn end with it), the selection, the
-// sticky prompt, the page-flip pin and the blocks' first-seen times; and the
-// task clock.
+// sticky prompt, the page-flip pin and the blocks' first-seen times.
 struct AroundKey {
   std::size_t blocks = 0;
   std::size_t selected = 0;
   std::optional<std::size_t> sticky;
   std::optional<std::string> pin;
   std::size_t first_seen = 0;
-  TaskClock tasks;
 
   static AroundKey of(const model::AppModel& m);
   friend bool operator==(const AroundKey&, const AroundKey&) = default;

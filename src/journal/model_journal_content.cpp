@@ -2,6 +2,7 @@
 // per-kind entries, spacer rows) and the clock stamp of user and assistant
 // rows.
 
+#include <algorithm>
 #include <ctime>
 
 #include "a2p/a2p_outcome.hpp"
@@ -235,7 +236,6 @@ AroundKey AroundKey::of(const model::AppModel& m) {
   k.sticky = m.sticky_user_block_index();
   k.pin = m.page_flip_pin;
   k.first_seen = m.block_first_seen.size();
-  k.tasks = TaskClock::of(m);
   return k;
 }
 
@@ -392,6 +392,22 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::
       }
     }
     ++i;
+  }
+  return out;
+}
+
+std::vector<std::optional<scrollback::content::JournalContent>> AppModel::journal_cards(
+    const std::vector<std::size_t>& at) const {
+  using namespace model_journal_content;
+  std::vector<std::optional<JournalContent>> out(at.size());
+  const auto [lo, hi] = std::minmax_element(at.begin(), at.end());
+  if (lo == at.end() || *hi >= blocks.size()) return out;
+  const Walk w(*this, *lo, *hi + 1);
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    const std::size_t i = at[k];
+    const Block& b = blocks[i];
+    if (b.kind == BlockKind::Tool && journal_format::dense::is_task(w.dense_at(i)))
+      out[k] = push_task_tool(w, i, b, w.is_selected(i));
   }
   return out;
 }

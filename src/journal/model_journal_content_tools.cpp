@@ -140,6 +140,7 @@ JournalContent push_task_tool(const Walk& w, std::size_t i, const Block& b, bool
   JournalContent e;
   e.kind = Kind::Tool;
   e.family = ToolFamily::Task;
+  e.clocked = true;
   e.live = live;
   e.failed = failed;
   e.selected = selected;

@@ -53,13 +53,15 @@ const scrollback::row_cache::RowCache& AppModel::journal_rows_at(std::uint16_t g
   slots[0].width = given;
   journal_walk_key::WalkKey walk = journal_walk_key::WalkKey::of(*this);
   journal_walk_key::AroundKey around = journal_walk_key::AroundKey::of(*this);
-  const scrollback::row_cache::Same same{slots[0].walk == walk, slots[0].around == around,
-                                         slots[0].around.tasks == around.tasks};
+  journal_walk_key::TaskClock tasks = journal_walk_key::TaskClock::of(*this);
+  const scrollback::row_cache::Same same{slots[0].walk == walk, slots[0].around == around, slots[0].tasks == tasks};
   slots[0].walk = std::move(walk);
   slots[0].around = std::move(around);
+  slots[0].tasks = std::move(tasks);
   slots[0].rows.update(
       blocks, journal_spans(), same,
-      [this](const scrollback::row_cache::Span& s) { return journal_content(s.first, s.end); },
+      {[this](const scrollback::row_cache::Span& s) { return journal_content(s.first, s.end); },
+       [this](const std::vector<std::size_t>& at) { return journal_cards(at); }},
       render_ctx(*this, given));
   // Only the spans walked ask the memo for values: sweep it once it holds
   // far more than the journal, so values of pruned blocks go.
@@ -297,7 +299,7 @@ std::string AppModel::title_activity_label() const {
   for (std::size_t i = current_turn_begin(); i < blocks.size(); ++i) {
     const Block& b = blocks[i];
     if (!tool(b) || b.state != 2 || b.id == TURN_PROGRESS_ID) continue;
-    std::string label = journal_format::densify_tool_label(b.title);
+    std::string label = journal_memo.dense(b.id, b.title);
     const bool task = label.starts_with("Task ") || label.starts_with("Agent ");
     std::string& slot = task ? task_label : tool_label;
     if (slot.empty()) slot = std::move(label);

@@ -188,6 +188,7 @@ struct AppModel {
     std::uint16_t width = 0;
     journal_walk_key::WalkKey walk;  // the settings the rows were walked under
     journal_walk_key::AroundKey around;
+    journal_walk_key::TaskClock tasks;
     scrollback::row_cache::RowCache rows;
   };
   mutable std::array<JournalRowsAt, 2> journal_rows_cache;
@@ -646,6 +647,10 @@ struct AppModel {
   std::vector<scrollback::content::JournalContent> journal_content() const;
   // The entries of blocks [from, to), where a span of `journal_spans` starts and ends.
   std::vector<scrollback::content::JournalContent> journal_content(std::size_t from, std::size_t to) const;
+  // The sub-agent card of each block of `at` as the walk makes it; none for
+  // a block that is not one.
+  std::vector<std::optional<scrollback::content::JournalContent>> journal_cards(
+      const std::vector<std::size_t>& at) const;
   // The journal cut into spans that the render list builds on their own.
   std::vector<scrollback::row_cache::Span> journal_spans() const;
   // The text, padded with the block's clock stamp at the right when it fits.

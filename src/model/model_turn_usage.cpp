@@ -42,7 +42,9 @@ std::uint32_t AppModel::current_turn_tool_uses() const {
   std::uint32_t count = 0;
   for (std::size_t i = current_turn_begin(); i < blocks.size(); ++i) {
     const Block& b = blocks[i];
-    if (b.kind != BlockKind::Tool || b.id == TURN_PROGRESS_ID || journal_format::is_todos_tool_label(b.title)) continue;
+    if (b.kind != BlockKind::Tool || b.id == TURN_PROGRESS_ID ||
+        journal_format::dense::is_todos(journal_memo.dense(b.id, b.title)))
+      continue;
     if (count < std::numeric_limits<std::uint32_t>::max()) ++count;
   }
   return count;

@@ -82,7 +82,7 @@ model_turn::FlightSnapshot AppModel::flight_snapshot() const {
     if ((b.kind == BlockKind::Assistant || b.kind == BlockKind::Thinking) && live && running) {
       streaming = true;
     } else if (b.kind == BlockKind::Tool && live) {
-      const std::string label = journal_format::densify_tool_label(b.title);
+      const std::string& label = journal_memo.dense(b.id, b.title);
       if (label.starts_with("Task ") || label.starts_with("Agent ")) {
         if (s.agents_running++ == 0) {
           std::string_view head = strings::strip_prefix_run(label, "Task started:");

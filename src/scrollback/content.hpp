@@ -54,6 +54,7 @@ struct JournalContent {
   bool active_intent = false;             // User
   bool latest = false;                    // Assistant: the latest answer
   bool recap = false;                     // System: a recap box
+  bool clocked = false;                   // Tool: a sub-agent's card, whose time follows the clock
   std::uint8_t state = 0;                 // Outcome (2 reported as 1), Verify
   std::size_t block = NO_BLOCK;           // index into the model's blocks
   std::size_t member_count = 0;           // GroupHead

@@ -95,7 +95,7 @@ PassKey PassKey::of(const types::RenderCtx& ctx) {
 }
 
 void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& spans, const Same& same,
-                      const WalkSpan& walk, const types::RenderCtx& ctx) {
+                      const Walk& walk, const types::RenderCtx& ctx) {
   const PassKey key = PassKey::of(ctx);
   if (key_ != key) {
     runs_.clear();
@@ -130,14 +130,15 @@ void RowCache::update(const model::BlockList& blocks, const std::vector<Span>& s
     }
     starts_.push_back(total);
     const auto keeps = [&](const Run& r) {
-      return same.walk && !r.plain && (!r.clocked || same.clock) &&
-             ((r.settled && s.settled) || (newest && same.around)) && same_stamps(r.stamps, blocks, s);
+      return same.walk && !r.plain && ((r.settled && s.settled) || (newest && same.around)) &&
+             same_stamps(r.stamps, blocks, s);
     };
     if (prior && keeps(*prior)) {
       Run& r = runs_.emplace_back(std::move(*prior));
       r.first = s.first;
+      if (r.clocked && !same.clock) recard(r, walk, ctx, th);
     } else {
-      Run r = build(walk(s), prior, ctx, th);
+      Run r = build(walk.span(s), prior, ctx, th);
       ++walked_;
       r.stamps.reserve(s.end - s.first);
       for (std::size_t i = s.first; i < s.end; ++i) r.stamps.push_back(blocks.stamp(i));
@@ -181,32 +182,68 @@ RowCache::Run RowCache::build(std::vector<JournalContent> entries, Run* old, con
       // The next entry is looked for after this one's last paint, so each of
       // a row of live entries finds its own.
       if (like) next = *like + 1;
-      // Painted before `e` moves: `like` may be the kept entry it replaces.
-      const std::size_t plain_before = code_paint::plain_painted_lines();
-      entry_renderer::EntryRows painted =
-          entry_renderer::paint_entry(e, ctx, th, like ? &old->kept[*like].painted : nullptr);
-      const bool plain = code_paint::plain_painted_lines() != plain_before;
-      Kept& k = r.kept.emplace_back(Kept{std::move(e), std::move(painted), plain, std::nullopt, std::nullopt});
-      if (spins) k.spinner = spinner_in(k.painted);
-      // Only a live entry grows by deltas; the others need not keep their
-      // lines.
-      if (k.entry.live) {
-        k.frame = frame_of(k.entry);
-      } else {
-        k.painted.lines = {};
-        k.painted.line_rows = {};
-      }
-      wrapped_ += k.painted.wrapped;
-      ++painted_;
+      r.kept.push_back(paint(std::move(e), like ? &old->kept[*like] : nullptr, spins, ctx, th));
     }
     const Kept& k = r.kept.back();
     r.plain = r.plain || k.plain;
-    // A task card follows the clock, not its block.
-    r.clocked = r.clocked || k.entry.family == content::ToolFamily::Task;
+    // A sub-agent's card follows the clock, not its block.
+    r.clocked = r.clocked || k.entry.clocked;
     rows += k.painted.rows.size();
   }
   r.starts.push_back(rows);
   return r;
+}
+
+RowCache::Kept RowCache::paint(JournalContent e, const Kept* like, bool spins, const types::RenderCtx& ctx,
+                               const theme::Theme& th) {
+  const std::size_t plain_before = code_paint::plain_painted_lines();
+  entry_renderer::EntryRows painted = entry_renderer::paint_entry(e, ctx, th, like ? &like->painted : nullptr);
+  const bool plain = code_paint::plain_painted_lines() != plain_before;
+  Kept k{std::move(e), std::move(painted), plain, std::nullopt, std::nullopt};
+  if (spins) k.spinner = spinner_in(k.painted);
+  // Only a live entry grows by deltas; the others need not keep their lines.
+  if (k.entry.live) {
+    k.frame = frame_of(k.entry);
+  } else {
+    k.painted.lines = {};
+    k.painted.line_rows = {};
+  }
+  wrapped_ += k.painted.wrapped;
+  ++painted_;
+  return k;
+}
+
+void RowCache::recard(Run& run, const Walk& walk, const types::RenderCtx& ctx, const theme::Theme& th) {
+  std::vector<std::size_t> at;
+  std::vector<std::size_t> which;
+  for (std::size_t k = 0; k < run.kept.size(); ++k) {
+    if (!run.kept[k].entry.clocked) continue;
+    at.push_back(block_index(run, run.kept[k]));
+    which.push_back(k);
+  }
+  std::vector<std::optional<JournalContent>> cards = walk.cards(at);
+  bool moved = false;
+  for (std::size_t j = 0; j < cards.size(); ++j) {
+    if (!cards[j]) continue;
+    Kept& k = run.kept[which[j]];
+    JournalContent& e = *cards[j];
+    e.block = k.entry.block;  // counted from the span's first block as built
+    const bool spins = still_spinner(e);
+    if (same(k.entry, e)) continue;
+    const bool alike = k.frame && same_frame(*k.frame, e);
+    // Painted before `k` is replaced: its rows may be taken over.
+    Kept fresh = paint(std::move(e), alike ? &k : nullptr, spins, ctx, th);
+    k = std::move(fresh);
+    run.plain = run.plain || k.plain;
+    moved = true;
+  }
+  if (!moved) return;
+  std::size_t rows = 0;
+  for (std::size_t k = 0; k < run.kept.size(); ++k) {
+    run.starts[k] = rows;
+    rows += run.kept[k].painted.rows.size();
+  }
+  run.starts.back() = rows;
 }
 
 std::optional<RowCache::Spinner> RowCache::spinner_in(const entry_renderer::EntryRows& painted) {

@@ -12,9 +12,10 @@
 //   blocks, such as the selection, the tail or the current turn) and was so
 //   when walked, or when it is the newest span and what its walk reads
 //   around its blocks is as it was (`Same::around`); either way not while
-//   some entry of it waits for its highlight, nor while it holds a task card
-//   and the task clock moved (`Same::clock`). So a tick walks nothing, however
-//   many live entries there are;
+//   some entry of it waits for its highlight. Where the task clock moved
+//   (`Same::clock`), the sub-agent cards of a kept span are made again on
+//   their own (`Walk::cards`) and only those whose text changed are painted.
+//   So a tick walks nothing, however many live entries there are;
 // - any other span is walked again, and its entries equal to one of the last
 //   pass (`JournalContent` compared whole, block index aside) keep their rows.
 // What decides an entry's rows is the entry itself and the pass (`PassKey`:
@@ -78,15 +79,20 @@ struct Same {
   bool clock = false;   // what a task card reads of the clock and its task row
 };
 
-// The entries of one span, with block indexes into the journal.
-using WalkSpan = std::function<std::vector<content::JournalContent>(const Span&)>;
+// How the entries are made.
+struct Walk {
+  // The entries of one span, with block indexes into the journal.
+  std::function<std::vector<content::JournalContent>(const Span&)> span;
+  // The sub-agent card of each of the given blocks, as a walk makes it.
+  std::function<std::vector<std::optional<content::JournalContent>>(const std::vector<std::size_t>&)> cards;
+};
 
 class RowCache {
  public:
   // Brings the rows up to the journal `blocks`, cut into `spans` (in order,
   // covering it), at `ctx`; `same` says what the walk reads is as in the
   // last pass.
-  void update(const model::BlockList& blocks, const std::vector<Span>& spans, const Same& same, const WalkSpan& walk,
+  void update(const model::BlockList& blocks, const std::vector<Span>& spans, const Same& same, const Walk& walk,
               const types::RenderCtx& ctx);
 
   // Rows of the last pass.
@@ -124,7 +130,7 @@ class RowCache {
     std::size_t first = 0;                  // ... as of the last pass
     bool settled = false;                   // walked while settled
     bool plain = false;                     // some entry waits for its highlight
-    bool clocked = false;                   // some entry is a task card
+    bool clocked = false;                   // some entry is a sub-agent card
     std::vector<Kept> kept;
     std::vector<std::size_t> starts;  // first row of each entry within the run, then its rows
   };
@@ -132,6 +138,13 @@ class RowCache {
   // The run of the walked `entries`, reusing the rows of equal entries in `old`.
   Run build(std::vector<content::JournalContent> entries, Run* old, const types::RenderCtx& ctx,
             const theme::Theme& th);
+  // The kept entry of `e`, painted with the rows of `like` where its lines
+  // are those of `like`; `spins` says its head starts with the spinner.
+  Kept paint(content::JournalContent e, const Kept* like, bool spins, const types::RenderCtx& ctx,
+             const theme::Theme& th);
+  // Makes the sub-agent cards of `run`, kept but for the clock, again and
+  // paints those that changed.
+  void recard(Run& run, const Walk& walk, const types::RenderCtx& ctx, const theme::Theme& th);
   // Where the spinner of a live entry's head stands in its rows.
   static std::optional<Spinner> spinner_in(const entry_renderer::EntryRows& painted);
   // Sets the spinner of `row` to the frame of `tick`.

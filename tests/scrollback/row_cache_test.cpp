@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -438,8 +439,66 @@ INSTANTIATE_TEST_SUITE_P(
         LiveCase{"Commands", "Bash", run("Bash", "make test"), progress("Bash"), tool_end("Bash"), 12, true},
         LiveCase{"Reads", "Read", run("Read", "src/main.cpp"), progress("Read"), tool_end("Read"), 12, false},
         LiveCase{"Edits", "Edit", run("Edit", "src/main.cpp"), progress("Edit"), tool_end("Edit"), 26, true},
-        LiveCase{"SubAgents", "Task", run("Task", "explore"), progress("Task"), tool_end("Task"), 4, true}),
+        LiveCase{"SubAgents", "Task", run("Task", "explore"), progress("Task"), tool_end("Task"), 4, true},
+        LiveCase{"SubAgentCards", "Agent", run("Agent", "explore"), progress("Agent"), tool_end("Agent"), 2, false}),
     [](const ::testing::TestParamInfo<LiveCase>& info) { return std::string(info.param.name); });
+
+// Sub-agent cards started at their own moments each show a time that moves
+// on at its own moment, every tenth of a second and later every second. As
+// the clock moves, no span is walked, and exactly the cards whose text
+// changed are painted again; the rows equal a fresh model's.
+TEST(RowCache, SubAgentCardsFollowTheClockWithoutAWalk) {
+  model::AppModel m = session(100, 30);
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    a2p(m, "tool.start", {{"blockId", "r" + n}, {"tool", "Read"}, {"displayName", "Read"}, {"lead", "src/a.rs"}});
+    a2p(m, "tool.start", {{"blockId", "agent" + n}, {"tool", "Agent"}, {"displayName", "Agent"}, {"lead", "explore"}});
+    a2p(m, "tool.progress", {{"blockId", "agent" + n}, {"tool", "Agent"}, {"totalTokens", 100 * i}});
+    m.clock.advance(std::chrono::milliseconds(37));
+  }
+  m.select_prev();  // the journal has the focus, so each tick draws a frame
+  // The text of each card's rows.
+  const auto cards = [&m] {
+    std::map<std::size_t, std::string> out;
+    for (const auto& row : m.journal_visual_lines(100)) {
+      if (std::as_const(m.blocks)[row.block_index].id.starts_with("agent")) out[row.block_index] += row.text + "\n";
+    }
+    return out;
+  };
+  std::map<std::size_t, std::string> before = cards();
+  ASSERT_EQ(before.size(), 40u);
+  std::size_t repainted = 0;
+  for (int t = 0; t < 280; ++t) {
+    ++m.anim_tick;
+    m.clock.advance(std::chrono::milliseconds(42));
+    const scrollback::row_cache::RowCache& rows = m.journal_rows_at(100);
+    const std::size_t walked = rows.walked();
+    const std::size_t painted = rows.painted();
+    const std::map<std::size_t, std::string> after = cards();
+    std::size_t changed = 0;
+    for (const auto& [block, text] : after) {
+      // The spinner turns where the rows are read; that is no change.
+      std::string a = text;
+      std::string b = before[block];
+      for (std::string* s : {&a, &b}) {
+        for (std::string_view f : model::SPINNER_FRAMES) {
+          for (std::size_t at = s->find(f); at != std::string::npos; at = s->find(f, at)) s->replace(at, f.size(), "*");
+        }
+      }
+      changed += a != b;
+    }
+    EXPECT_EQ(walked, 0u) << "tick " << t;
+    EXPECT_EQ(painted, changed) << "tick " << t;
+    repainted += painted;
+    before = after;
+    if (t % 20 == 0) expect_fresh(m, "tick " + std::to_string(t));
+    if (HasFatalFailure()) return;
+  }
+  // Each card's time moved on: 11.8 s in all, past the tenths.
+  EXPECT_GT(repainted, 40u * 10);
+  EXPECT_NE(cards().begin()->second.find("s)"), std::string::npos) << cards().begin()->second;
+  expect_fresh(m, "ticked");
+}
 
 // With highlighting in the background, a code body's first rows are plain;
 // the entry is painted again on each pass until the worker is done, then its
