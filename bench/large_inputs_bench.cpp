@@ -28,6 +28,7 @@
 #include "app/dispatch.hpp"
 #include "app/tui_loop.hpp"
 #include "base/env.hpp"
+#include "base/utf8.hpp"
 #include "input/handle_key.hpp"
 #include "link/bus.hpp"
 #include "link/protocol.hpp"
@@ -351,6 +352,42 @@ BENCHMARK(BM_HugeThinkingKey)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(20);
+
+// A prompt of `KiB` kibibytes while a turn runs: sent (args {K, 0}: the
+// turn's sticky header shows its first rows) or still in the draft (args
+// {K, 1}: the dock shows the rows around the caret). Counters: a second of
+// idling with the prompt and with the journal focused (idle_*_ms_per_s);
+// the time column is one typed letter with its frame.
+void BM_HugePromptKey(benchmark::State& state) {
+  std::string text;
+  for (int n = 0; text.size() < static_cast<std::size_t>(state.range(0)) * 1024; ++n)
+    text += "Line " + std::to_string(n) + " of what the change must keep working, word for word.\n";
+  const bool draft = state.range(1) != 0;
+  model::AppModel m = session_model();
+  Screenful s;
+  s.draw(m);
+  if (draft) {
+    // As the external editor hands it back: the whole text, caret at its end.
+    m.input = text;
+    m.cursor = utf8::char_count(text);
+  } else {
+    app::dispatch::dispatch(m, "user.message", {{"promptId", "p-1"}, {"text", text}});
+  }
+  app::dispatch::dispatch(m, "tool.start", {{"blockId", "run-1"}, {"tool", "Bash"}, {"lead", "make test"}});
+  s.draw(m);
+  state.counters["idle_prompt_ms_per_s"] = idle_second_ms(m, s);
+  press(m, Key::Up, KeyModifiers::Alt);
+  s.draw(m);
+  state.counters["idle_journal_ms_per_s"] = idle_second_ms(m, s);
+  press(m, Key::Esc);
+  m.journal_focus = false;
+  s.draw(m);
+  for (auto _ : state) {
+    press(m, KeyCode::Char('x'));
+    s.draw(m);
+  }
+}
+BENCHMARK(BM_HugePromptKey)->Args({1024, 0})->Args({1024, 1})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // A tool output of 130k log lines in the block viewer: one scroll key and
 // its frame, in styled and in raw mode.

@@ -407,7 +407,7 @@ void route_wheel(model::AppModel& m, const MouseEvent& e) {
   if (hit(e, m.prompt_rect) && !m.input.empty()) {
     const auto& r = *m.prompt_rect;
     const std::size_t wrap = std::max<std::size_t>(r.width > 8 ? r.width - 8u : 0u, 8);
-    const std::size_t rows = model::AppModel::prompt_display_rows(m.input, wrap).size();
+    const std::size_t rows = m.draft_display_rows(wrap).size();
     if (rows > std::max<std::size_t>(r.height > 2 ? r.height - 2u : 0u, 1)) {
       m.journal_focus = false;
       const std::size_t per_notch = std::clamp<std::size_t>(m.scroll_lines.value_or(1), 1, 10);

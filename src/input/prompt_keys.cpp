@@ -396,7 +396,7 @@ bool scroll_prompt_page(model::AppModel& m, std::int32_t dir) {
   } else if (m.width != 0 && m.width < 60) {
     g = 5;
   }
-  const std::size_t n = model::AppModel::prompt_display_rows(m.input, w).size();
+  const std::size_t n = m.draft_display_rows(w).size();
   if (g >= n) return false;
   const std::size_t step = std::min<std::size_t>(std::max<std::size_t>(g - 1, 1), 12);
   if (!m.cursor_move_display_rows(dir, step, w)) return false;

@@ -39,6 +39,8 @@ struct BodyFacts {
   std::optional<bool> worth_chip;                         // `AppModel::body_worth_expand_chip`
   std::optional<bool> diff_like;                          // `journal_format::has_diff_like_line`
   std::optional<std::vector<std::string>> head_and_tail;  // a command's first and last lines
+  std::optional<bool> polluted_goal;                      // `AppModel::user_block_is_polluted_goal`
+  std::optional<std::string> intent;                      // `AppModel::intent_scan_text` of a prompt
   std::size_t prepared_budget = 0;
   std::optional<PreparedBody> prepared;
 };

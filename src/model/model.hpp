@@ -326,6 +326,14 @@ struct AppModel {
   // --- Prompt dock: draft, history, images, queue, completion --------------
   std::string input;
   std::size_t cursor = 0;  // character index into `input`
+  // The draft's display rows at the widths last asked for, most recent
+  // first: the dock asks several times a frame.
+  struct DraftRowsAt {
+    std::string draft;
+    std::size_t wrap = 0;
+    std::vector<model_prompt::PromptDisplayRow> rows;
+  };
+  mutable std::array<DraftRowsAt, 2> draft_rows_cache;
   selection::TextSelection prompt_selection;
   std::optional<Instant> last_input_edit_at;
   std::optional<Instant> last_typed_at;     // the last printable key typed as text (typing_guard)
@@ -572,6 +580,8 @@ struct AppModel {
   // draft at `wrap` columns (at least 4), and the window of at most `rows`
   // of them that keeps the caret in view.
   static std::vector<model_prompt::PromptDisplayRow> prompt_display_rows(std::string_view draft, std::size_t wrap);
+  // `prompt_display_rows` of the draft, kept while the draft and width stay.
+  const std::vector<model_prompt::PromptDisplayRow>& draft_display_rows(std::size_t wrap) const;
   model_prompt::PromptViewport compute_prompt_viewport(std::size_t wrap, std::size_t rows) const;
 
   // Density presets and thinking visibility (model_density.cpp).

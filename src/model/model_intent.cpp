@@ -11,9 +11,16 @@ namespace model {
 namespace {
 
 // Queued prompts the engine has not taken and polluted goals never count.
-bool eligible_user_block(const Block& b) {
-  return b.kind == BlockKind::User && !b.title.starts_with("◇ queued ·") && !b.title.starts_with("queued ·") &&
-         !b.body.starts_with("◇ queued") && !AppModel::user_block_is_polluted_goal(b);
+// Whether a prompt is polluted is worked out once per version of it: the
+// sticky header asks on every frame.
+bool eligible_user_block(const AppModel& m, std::size_t i) {
+  const Block& b = m.blocks[i];
+  if (b.kind != BlockKind::User || b.title.starts_with("◇ queued ·") || b.title.starts_with("queued ·") ||
+      b.body.starts_with("◇ queued"))
+    return false;
+  journal_memo::BodyFacts& facts = m.journal_memo.body_facts(m.blocks.stamp(i), b.body);
+  if (!facts.polluted_goal) facts.polluted_goal = AppModel::user_block_is_polluted_goal(b);
+  return !*facts.polluted_goal;
 }
 
 }  // namespace
@@ -55,7 +62,7 @@ std::optional<std::size_t> AppModel::sticky_user_block_index(std::optional<std::
   if (page_flip_pin) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       if (blocks[i].id != *page_flip_pin) continue;
-      if (eligible_user_block(blocks[i])) return i;
+      if (eligible_user_block(*this, i)) return i;
       break;
     }
   }
@@ -67,16 +74,19 @@ std::optional<std::size_t> AppModel::sticky_user_block_index(std::optional<std::
   const std::size_t from =
       running ? (top_block ? std::min(*top_block, last) + 1 : blocks.size()) : std::min(selected, last) + 1;
   for (std::size_t i = from; i-- > 0;) {
-    if (eligible_user_block(blocks[i])) return i;
+    if (eligible_user_block(*this, i)) return i;
   }
   return std::nullopt;
 }
 
 std::optional<std::vector<std::string>> AppModel::sticky_user_header_lines(std::size_t max_rows, std::uint16_t width,
                                                                            std::optional<std::size_t> top_block) const {
-  const Block* b = block_at(sticky_user_block_index(top_block));
-  if (!b) return std::nullopt;
-  const std::string intent = intent_scan_text(b->body, b->title);
+  const std::optional<std::size_t> at = sticky_user_block_index(top_block);
+  if (!at) return std::nullopt;
+  const Block& b = blocks[*at];
+  journal_memo::BodyFacts& facts = journal_memo.body_facts(blocks.stamp(*at), b.body);
+  if (!facts.intent) facts.intent = intent_scan_text(b.body, b.title);
+  const std::string& intent = *facts.intent;
   if (intent.empty()) return std::nullopt;
 
   const std::size_t budget = std::clamp<std::size_t>(max_rows, 1, 12);
@@ -104,7 +114,7 @@ std::optional<std::vector<std::string>> AppModel::sticky_user_header_lines(std::
 
 bool AppModel::user_block_is_active_intent(std::size_t index) const {
   const Block* b = block_at(index);
-  if (!b || !eligible_user_block(*b)) return false;
+  if (!b || !eligible_user_block(*this, index)) return false;
   if (page_flip_pin && *page_flip_pin == b->id) return true;
   return running && sticky_user_block_index() == index;
 }

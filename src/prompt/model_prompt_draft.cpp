@@ -44,7 +44,7 @@ const std::pair<std::size_t, std::size_t>* token_after(const Ranges& tokens, std
 std::size_t AppModel::input_len_chars() const { return utf8::char_count(input); }
 
 std::size_t AppModel::prompt_display_row_count(std::size_t width) const {
-  return prompt_display_rows(input, width).size();
+  return draft_display_rows(width).size();
 }
 
 bool AppModel::prompt_draft_needs_scroll(std::size_t width, std::size_t max_rows) const {
@@ -188,7 +188,7 @@ void AppModel::cursor_buffer_end() {
 
 bool AppModel::cursor_move_display_rows(std::int32_t direction, std::size_t count, std::size_t width) {
   if (direction == 0 || count == 0) return false;
-  const auto rows = prompt_display_rows(input, width);
+  const auto& rows = draft_display_rows(width);
   const std::size_t n = rows.size();
   if (n <= 1) return false;
   const std::size_t total = input_len_chars();

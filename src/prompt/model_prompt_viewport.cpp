@@ -42,10 +42,24 @@ std::vector<model_prompt::PromptDisplayRow> AppModel::prompt_display_rows(std::s
   return rows;
 }
 
+const std::vector<model_prompt::PromptDisplayRow>& AppModel::draft_display_rows(std::size_t wrap) const {
+  auto& slots = draft_rows_cache;
+  // A made slot holds a row at least, even for an empty draft.
+  const auto holds = [&](const DraftRowsAt& s) { return !s.rows.empty() && s.wrap == wrap && s.draft == input; };
+  if (!holds(slots[0])) std::swap(slots[0], slots[1]);
+  if (!holds(slots[0])) {
+    slots[0].draft = input;
+    slots[0].wrap = wrap;
+    slots[0].rows = prompt_display_rows(input, wrap);
+  }
+  return slots[0].rows;
+}
+
 model_prompt::PromptViewport AppModel::compute_prompt_viewport(std::size_t wrap, std::size_t rows) const {
-  const std::vector<model_prompt::PromptDisplayRow> all = prompt_display_rows(input, wrap);
+  const std::vector<model_prompt::PromptDisplayRow>& all = draft_display_rows(wrap);
   const std::size_t n = all.size();
-  const std::size_t h = std::min(cursor, utf8::char_count(input));
+  // The last row ends at the draft's character count.
+  const std::size_t h = std::min(cursor, all.back().end);
 
   // At a soft wrap the caret position equal to a row's end belongs to the next row.
   std::size_t c = n - 1;
