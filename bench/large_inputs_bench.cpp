@@ -1,10 +1,11 @@
 // What a key costs on the largest inputs a session meets: an elicitation
-// form of thousands of fields, a question of up to 1 MiB, thousands of background tasks, a resume list
-// full of path-like words, a block of 130k lines in the viewer, a 200 MB
-// data URI pasted, a preference saved beside a 1 MiB settings file, a
-// shell command that prints 15 MB, and reasoning texts of up to forty
-// times 7 MiB, live or ended (with the memory they leave resident and what
-// idling beside them costs). Each figure is the process CPU time of
+// form of thousands of fields, a question of up to 1 MiB, thousands of
+// background tasks, a resume list full of path-like words, a block of 130k
+// lines in the viewer, a 200 MB data URI pasted, a preference saved beside a
+// 1 MiB settings file, a shell command that prints 15 MB, reasoning texts of
+// up to forty times 7 MiB, live or ended, and a prompt of 1 MiB sent or in
+// the draft (with the memory they leave resident and what idling beside
+// them costs). Each figure is the process CPU time of
 // one key (or one apply) with the frame it draws, except the shell drain,
 // which is the wall time from start to the output landing.
 
@@ -302,6 +303,23 @@ double idle_second_ms(model::AppModel& m, Screenful& s) {
   return process_cpu_ms() - before;
 }
 
+// A second of idling with the prompt focused, then one with the journal
+// focused (the newest span selected), as counters; then the timed part: a
+// letter typed at the prompt with its frame.
+void idle_then_type(benchmark::State& state, model::AppModel& m, Screenful& s) {
+  state.counters["idle_prompt_ms_per_s"] = idle_second_ms(m, s);
+  press(m, Key::Up, KeyModifiers::Alt);
+  s.draw(m);
+  state.counters["idle_journal_ms_per_s"] = idle_second_ms(m, s);
+  press(m, Key::Esc);
+  m.journal_focus = false;
+  s.draw(m);
+  for (auto _ : state) {
+    press(m, KeyCode::Char('x'));
+    s.draw(m);
+  }
+}
+
 // N reasoning spans of K KiB each, every one a new block of one long line:
 // still streaming (live, args {N, K, 1}: the text in 64 KiB deltas, a frame
 // after each span as the loop draws between backlog slices) or ended (args
@@ -335,17 +353,7 @@ void BM_HugeThinkingKey(benchmark::State& state) {
   for (const model::Block& b : std::as_const(m.blocks)) kept += static_cast<double>(b.body.capacity());
   state.counters["resident_MB"] = resident_mb();
   state.counters["block_text_MB"] = kept / 1e6;
-  state.counters["idle_prompt_ms_per_s"] = idle_second_ms(m, s);
-  press(m, Key::Up, KeyModifiers::Alt);  // the journal takes the focus, the newest span selected
-  s.draw(m);
-  state.counters["idle_journal_ms_per_s"] = idle_second_ms(m, s);
-  press(m, Key::Esc);
-  m.journal_focus = false;
-  s.draw(m);
-  for (auto _ : state) {
-    press(m, KeyCode::Char('x'));
-    s.draw(m);
-  }
+  idle_then_type(state, m, s);
 }
 BENCHMARK(BM_HugeThinkingKey)
     ->Apply(bench_support::reasoning_spans)
@@ -375,17 +383,7 @@ void BM_HugePromptKey(benchmark::State& state) {
   }
   app::dispatch::dispatch(m, "tool.start", {{"blockId", "run-1"}, {"tool", "Bash"}, {"lead", "make test"}});
   s.draw(m);
-  state.counters["idle_prompt_ms_per_s"] = idle_second_ms(m, s);
-  press(m, Key::Up, KeyModifiers::Alt);
-  s.draw(m);
-  state.counters["idle_journal_ms_per_s"] = idle_second_ms(m, s);
-  press(m, Key::Esc);
-  m.journal_focus = false;
-  s.draw(m);
-  for (auto _ : state) {
-    press(m, KeyCode::Char('x'));
-    s.draw(m);
-  }
+  idle_then_type(state, m, s);
 }
 BENCHMARK(BM_HugePromptKey)->Args({1024, 0})->Args({1024, 1})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
