@@ -47,6 +47,9 @@ struct TaskClock {
   std::vector<Row> rows;
 
   static TaskClock of(const model::AppModel& m);
+  // The ids whose row differs from, or is missing in, `other`, and the ids
+  // of `other` missing here.
+  std::unordered_set<std::string> moved_since(const TaskClock& other) const;
   friend bool operator==(const TaskClock&, const TaskClock&) = default;
 };
 

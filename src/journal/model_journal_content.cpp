@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "a2p/a2p_outcome.hpp"
 #include "base/display_width.hpp"
@@ -229,6 +232,19 @@ TaskClock TaskClock::of(const model::AppModel& m) {
   return k;
 }
 
+std::unordered_set<std::string> TaskClock::moved_since(const TaskClock& other) const {
+  std::unordered_map<std::string_view, const Row*> was;
+  for (const Row& r : other.rows) was.emplace(r.id, &r);
+  std::unordered_set<std::string> out;
+  for (const Row& r : rows) {
+    const auto it = was.find(r.id);
+    if (it == was.end() || !(*it->second == r)) out.insert(r.id);
+    if (it != was.end()) was.erase(it);
+  }
+  for (const auto& [id, row] : was) out.emplace(id);
+  return out;
+}
+
 AroundKey AroundKey::of(const model::AppModel& m) {
   AroundKey k;
   k.blocks = m.blocks.size();
@@ -397,14 +413,13 @@ std::vector<scrollback::content::JournalContent> AppModel::journal_content(std::
 }
 
 std::vector<std::optional<scrollback::content::JournalContent>> AppModel::journal_cards(
-    const std::vector<std::size_t>& at) const {
+    const std::vector<std::size_t>& at, const std::unordered_set<std::string>& moved) const {
   using namespace model_journal_content;
   std::vector<std::optional<JournalContent>> out(at.size());
-  const auto [lo, hi] = std::minmax_element(at.begin(), at.end());
-  if (lo == at.end() || *hi >= blocks.size()) return out;
-  const Walk w(*this, *lo, *hi + 1);
   for (std::size_t k = 0; k < at.size(); ++k) {
     const std::size_t i = at[k];
+    if (i >= blocks.size() || !moved.contains(blocks[i].id)) continue;
+    const Walk w(*this, i, i + 1);
     const Block& b = blocks[i];
     if (b.kind == BlockKind::Tool && journal_format::dense::is_task(w.dense_at(i)))
       out[k] = push_task_tool(w, i, b, w.is_selected(i));

@@ -55,13 +55,16 @@ const scrollback::row_cache::RowCache& AppModel::journal_rows_at(std::uint16_t g
   journal_walk_key::AroundKey around = journal_walk_key::AroundKey::of(*this);
   journal_walk_key::TaskClock tasks = journal_walk_key::TaskClock::of(*this);
   const scrollback::row_cache::Same same{slots[0].walk == walk, slots[0].around == around, slots[0].tasks == tasks};
+  // A card whose task row is as it was reads nothing that changed.
+  const std::unordered_set<std::string> moved = same.clock ? std::unordered_set<std::string>{}
+                                                           : tasks.moved_since(slots[0].tasks);
   slots[0].walk = std::move(walk);
   slots[0].around = std::move(around);
   slots[0].tasks = std::move(tasks);
   slots[0].rows.update(
       blocks, journal_spans(), same,
       {[this](const scrollback::row_cache::Span& s) { return journal_content(s.first, s.end); },
-       [this](const std::vector<std::size_t>& at) { return journal_cards(at); }},
+       [this, &moved](const std::vector<std::size_t>& at) { return journal_cards(at, moved); }},
       render_ctx(*this, given));
   // Only the spans walked ask the memo for values: sweep it once it holds
   // far more than the journal, so values of pruned blocks go.

@@ -657,10 +657,10 @@ struct AppModel {
   std::vector<scrollback::content::JournalContent> journal_content() const;
   // The entries of blocks [from, to), where a span of `journal_spans` starts and ends.
   std::vector<scrollback::content::JournalContent> journal_content(std::size_t from, std::size_t to) const;
-  // The sub-agent card of each block of `at` as the walk makes it; none for
-  // a block that is not one.
+  // The sub-agent card of each block of `at` as the walk makes it, for the
+  // blocks whose task row is among `moved`; none for the others.
   std::vector<std::optional<scrollback::content::JournalContent>> journal_cards(
-      const std::vector<std::size_t>& at) const;
+      const std::vector<std::size_t>& at, const std::unordered_set<std::string>& moved) const;
   // The journal cut into spans that the render list builds on their own.
   std::vector<scrollback::row_cache::Span> journal_spans() const;
   // The text, padded with the block's clock stamp at the right when it fits.

@@ -83,7 +83,8 @@ struct Same {
 struct Walk {
   // The entries of one span, with block indexes into the journal.
   std::function<std::vector<content::JournalContent>(const Span&)> span;
-  // The sub-agent card of each of the given blocks, as a walk makes it.
+  // The sub-agent card of each of the given blocks, as a walk makes it;
+  // none where it reads nothing that changed since the last pass.
   std::function<std::vector<std::optional<content::JournalContent>>(const std::vector<std::size_t>&)> cards;
 };
 
