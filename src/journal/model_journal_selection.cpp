@@ -302,10 +302,10 @@ std::string AppModel::title_activity_label() const {
   for (std::size_t i = current_turn_begin(); i < blocks.size(); ++i) {
     const Block& b = blocks[i];
     if (!tool(b) || b.state != 2 || b.id == TURN_PROGRESS_ID) continue;
-    std::string label = journal_memo.dense(b.id, b.title);
+    const std::string& label = journal_memo.dense(b.id, b.title);
     const bool task = label.starts_with("Task ") || label.starts_with("Agent ");
     std::string& slot = task ? task_label : tool_label;
-    if (slot.empty()) slot = std::move(label);
+    if (slot.empty()) slot = label;
   }
   if (snap.agents_running > 0) {
     return task_label.empty() ? std::string("Waiting on task…")
